@@ -1,0 +1,2 @@
+// Entry of the server browser.
+int main() { return 0; }
