@@ -82,6 +82,14 @@ Error Errorf(std::string_view key, A&&... args) {
   return ErrorfArgs(key, std::span<const Arg>(list, sizeof...(A)));
 }
 
+// The process log: one line to standard error, "YYYY/MM/DD HH:MM:SS "
+// (local time) followed by the text. Logf logs Sprintf(key, args...).
+void LogLine(std::string_view text);
+template <class... A>
+void Logf(std::string_view key, A&&... args) {
+  LogLine(Sprintf(key, std::forward<A>(args)...));
+}
+
 void SetLanguage(std::string_view text);
 std::string Lang();
 std::string Base(std::string_view code);
