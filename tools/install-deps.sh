@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev libc-ares-dev libicu-dev
   libimgui-dev libglfw3-dev libgl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  libcjson-dev
+  libcjson-dev nlohmann-json3-dev
   liblitehtml-dev libgumbo-dev libstb-dev
   libmbedtls-dev
   xvfb xauth x11-utils imagemagick
