@@ -29,14 +29,16 @@ bool hasSplitHeader(ByteView d) {
 }
 
 Bytes infoChallengeAnswer(ByteView request, ByteView challenge) {
-  Bytes out(request.begin(), request.end());
-  out.insert(out.end(), challenge.begin(), challenge.begin() + 4);
+  Bytes out(request.size() + 4);
+  std::copy(request.begin(), request.end(), out.begin());
+  std::copy_n(challenge.begin(), 4, out.begin() + static_cast<std::ptrdiff_t>(request.size()));
   return out;
 }
 
 Bytes playersChallengeAnswer(ByteView challenge) {
-  Bytes out = {0xFF, 0xFF, 0xFF, 0xFF, kTypePlayersRequest};
-  out.insert(out.end(), challenge.begin(), challenge.begin() + 4);
+  Bytes out(9, 0xFF);
+  out[4] = kTypePlayersRequest;
+  std::copy_n(challenge.begin(), 4, out.begin() + 5);
   return out;
 }
 

@@ -127,6 +127,41 @@ TEST(CleanText, FastPathTest) {
   EXPECT_FALSE(utils::isCleanASCII(std::string(257, 'a')));
 }
 
+TEST(CleanText, FastPathAgreesWithABytewiseReading) {
+  // The fast path reads 16 bytes at a time; compare it with the rule read
+  // byte by byte, across chunk edges and tails of every length.
+  auto bytewise = [](const std::string& s) {
+    if (s.empty()) return true;
+    if (s.size() > 256 || s.front() == ' ' || s.back() == ' ') return false;
+    int run = 0;
+    for (unsigned char c : s) {
+      if (c < 0x20 || c > 0x7E) return false;
+      run = c == ' ' ? run + 1 : 0;
+      if (run >= 3) return false;
+    }
+    return true;
+  };
+  const char alphabet[] = {' ', 'a', ' ', 'b', '\t', '\x7F', '\x80', '~', '\xFF', '\x1F'};
+  uint32_t x = 12345;
+  for (int len = 0; len <= 260; ++len) {
+    for (int t = 0; t < 60; ++t) {
+      std::string s;
+      for (int k = 0; k < len; ++k) {
+        x = x * 1103515245u + 12345u;
+        s += (x >> 16) % 8 < 6 ? alphabet[(x >> 20) % 4] : alphabet[(x >> 20) % 10];
+      }
+      ASSERT_EQ(utils::isCleanASCII(s), bytewise(s)) << len;
+    }
+  }
+  for (size_t at = 1; at + 4 < 256; ++at) {
+    std::string s(256, 'a');
+    s.replace(at, 3, "   ");
+    EXPECT_FALSE(utils::isCleanASCII(s)) << at;
+    s[at + 1] = 'b';
+    EXPECT_TRUE(utils::isCleanASCII(s)) << at;
+  }
+}
+
 TEST(TruncateText, Table) {
   const Case cases[] = {
       {"n 0", "abc", ""},
