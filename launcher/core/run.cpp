@@ -27,7 +27,7 @@ int WinMain(Platform& platform) {
   const std::string browser = base + sep + browser_exe();
   register_scheme_if_needed(platform, browser);
   if (file_size(platform, browser) < 0) {
-    platform.write_log(std::string(kBrowserMissingText) + browser + "\n");
+    platform.log_write(std::string(kBrowserMissingText) + browser + "\n");
     return 1;
   }
 
@@ -38,7 +38,7 @@ int WinMain(Platform& platform) {
   request.folder = base;
   const StartResult started = platform.start_process(request);
   if (started.started) return 0;
-  platform.write_log(std::string(kStartFailedText) + browser + " (код: " + std::to_string(started.error) + ")\n");
+  platform.log_write(std::string(kStartFailedText) + browser + " (код: " + std::to_string(started.error) + ")\n");
   return 1;
 }
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "platform/command_line.h"
@@ -231,7 +230,7 @@ bool LinuxPlatform::open_log(const std::string& path) {
   return true;
 }
 
-void LinuxPlatform::write_log(std::string_view text) {
+void LinuxPlatform::log_write(std::string_view text) {
   if (log_fd_ >= 0) write_all(log_fd_, text);
 }
 

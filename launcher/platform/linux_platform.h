@@ -47,7 +47,7 @@ class LinuxPlatform final : public Platform {
   bool replace_file(const std::string& path, std::string_view bytes) override;
   bool truncate_file(const std::string& path) override;
   bool open_log(const std::string& path) override;
-  void write_log(std::string_view text) override;
+  void log_write(std::string_view text) override;
   std::optional<std::vector<std::string>> arguments() override;
   StartResult start_process(const StartRequest& request) override;
   std::string wanted_open_command(const std::string& launcher_path) override;

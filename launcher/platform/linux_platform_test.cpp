@@ -114,10 +114,10 @@ TEST_F(LinuxPlatformTest, TruncateEmptiesButNeverCreates) {
 
 TEST_F(LinuxPlatformTest, LogAppendsAndWritesNothingWhileClosed) {
   LinuxPlatform p(config());
-  p.write_log("lost");
+  p.log_write("lost");
   write_file(tmp / "log", "before\n");
   ASSERT_TRUE(p.open_log(tmp / "log"));
-  p.write_log("after\n");
+  p.log_write("after\n");
   EXPECT_EQ(read_file(tmp / "log"), "before\nafter\n");
   ASSERT_TRUE(std::filesystem::create_directory(tmp / "dirlog"));
   EXPECT_FALSE(p.open_log(tmp / "dirlog"));

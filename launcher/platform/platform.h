@@ -82,10 +82,10 @@ class Platform {
   virtual bool truncate_file(const std::string& path) = 0;
 
   // Opens the log for appending, creating it when missing, and keeps it for
-  // write_log and as the browser's standard output and error.
+  // log_write and as the browser's standard output and error.
   virtual bool open_log(const std::string& path) = 0;
   // Writes the text to the open log; does nothing while none is open.
-  virtual void write_log(std::string_view text) = 0;
+  virtual void log_write(std::string_view text) = 0;
 
   // The launcher's own arguments after its program name; none when the
   // command line cannot be split.
