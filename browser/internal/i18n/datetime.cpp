@@ -1,6 +1,5 @@
 // Dates and times by a layout that spells the reference moment
 // 2 January 2006, 15:04:05 the way a language writes dates.
-#include <cstdio>
 #include <ctime>
 
 #include "internal/i18n/i18n.h"
@@ -8,10 +7,15 @@
 namespace i18n {
 namespace {
 
-void Two(std::string& out, int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  out += buf;
+// v in decimal, zero-padded to at least `width` digits.
+void Padded(std::string& out, int v, size_t width) {
+  if (v < 0) {
+    out.push_back('-');
+    v = -v;
+  }
+  const std::string digits = std::to_string(v);
+  if (digits.size() < width) out.append(width - digits.size(), '0');
+  out += digits;
 }
 
 }  // namespace
@@ -22,9 +26,7 @@ std::string FormatDateTime(std::string_view layout, const std::tm& t) {
   for (size_t i = 0; i < layout.size();) {
     const std::string_view rest = layout.substr(i);
     if (rest.starts_with("2006")) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%04d", t.tm_year + 1900);
-      out += buf;
+      Padded(out, t.tm_year + 1900, 4);
       i += 4;
       continue;
     }
@@ -37,7 +39,7 @@ std::string FormatDateTime(std::string_view layout, const std::tm& t) {
       else if (tok == "04") value = t.tm_min;
       else if (tok == "05") value = t.tm_sec;
       if (value >= 0) {
-        Two(out, value);
+        Padded(out, value, 2);
         i += 2;
         continue;
       }

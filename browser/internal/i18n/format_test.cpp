@@ -9,6 +9,14 @@
 namespace i18n {
 namespace {
 
+// Texts, numbers and errors are arguments; other pointers are refused at
+// compile time instead of printing as a bool.
+static_assert(std::is_constructible_v<Arg, char*>);
+static_assert(std::is_constructible_v<Arg, const char (&)[4]>);
+static_assert(std::is_constructible_v<Arg, std::shared_ptr<ErrorValue>>);
+static_assert(!std::is_constructible_v<Arg, int*>);
+static_assert(!std::is_constructible_v<Arg, const std::string*>);
+
 std::string F(std::string_view format, std::vector<Arg> args) { return Format(format, args); }
 
 struct FormatCase {
@@ -48,6 +56,12 @@ TEST(FormatTest, VerbsAndMarkers) {
       {"utf-8 verb", "%é", {1}, "%!é(int=1)"},
   };
   for (const auto& c : cases) EXPECT_EQ(F(c.format, c.args), c.want) << c.name;
+}
+
+TEST(FormatTest, ArgumentKinds) {
+  char buf[] = "mutable";
+  const char* none = nullptr;
+  EXPECT_EQ(F("%s|%s|%d|%d|%v", {buf, none, 'A', static_cast<unsigned char>(200), 0.25f}), "mutable||65|200|0.25");
 }
 
 TEST(FormatTest, NoArgumentsStillMarksPlaceholders) {

@@ -43,6 +43,10 @@ class Arg {
  public:
   using Value = std::variant<std::string, int64_t, uint64_t, double, bool, Error>;
   Arg(const char* s) : v_(std::string(s ? s : "")) {}
+  Arg(char* s) : Arg(static_cast<const char*>(s)) {}
+  // Any other pointer would silently become a bool.
+  template <class T>
+  Arg(T*) = delete;
   Arg(std::string_view s) : v_(std::string(s)) {}
   Arg(const std::string& s) : v_(s) {}
   Arg(std::string&& s) : v_(std::move(s)) {}
