@@ -105,7 +105,7 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
     if (parent.kind == JsonValue::Kind::Array) {
       parent.items.push_back(std::move(v));
     } else {
-      parent.members.emplace_back(std::move(keys_.back()), std::move(v));
+      parent.members.push_back(JsonMember{std::move(keys_.back()), std::move(v)});
     }
     return true;
   }

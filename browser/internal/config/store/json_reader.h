@@ -12,6 +12,8 @@
 
 namespace store {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { Null, Bool, Int, Uint, Float, String, Array, Object };
 
@@ -22,11 +24,16 @@ struct JsonValue {
   double number = 0;      // Float: a literal with a fraction or an exponent
   std::string text;       // String: the value; Float: the literal as written
   std::vector<JsonValue> items;                              // Array
-  std::vector<std::pair<std::string, JsonValue>> members;   // Object, repeats kept
+  std::vector<JsonMember> members;  // Object, in document order, repeats kept
 
   bool IsNull() const { return kind == Kind::Null; }
   // "null", "boolean", "number", "string", "array" or "object".
   std::string_view KindName() const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // Containers nested deeper than this are refused.

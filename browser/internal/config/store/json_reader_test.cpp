@@ -15,16 +15,16 @@ TEST(JsonReader, KeepsMembersInDocumentOrderWithRepeats) {
   const JsonValue& v = r.value;
   ASSERT_EQ(v.kind, Kind::Object);
   ASSERT_EQ(v.members.size(), 4u);
-  EXPECT_EQ(v.members[0].first, "b");
-  EXPECT_EQ(v.members[0].second.integer, 1);
-  EXPECT_EQ(v.members[1].first, "A");
-  ASSERT_EQ(v.members[1].second.items.size(), 3u);
-  EXPECT_TRUE(v.members[1].second.items[0].boolean);
-  EXPECT_TRUE(v.members[1].second.items[1].IsNull());
-  EXPECT_EQ(v.members[1].second.items[2].text, "x");
-  EXPECT_EQ(v.members[2].second.kind, Kind::Float);
-  EXPECT_EQ(v.members[2].second.text, "2.50");
-  EXPECT_EQ(v.members[3].second.kind, Kind::Object);
+  EXPECT_EQ(v.members[0].name, "b");
+  EXPECT_EQ(v.members[0].value.integer, 1);
+  EXPECT_EQ(v.members[1].name, "A");
+  ASSERT_EQ(v.members[1].value.items.size(), 3u);
+  EXPECT_TRUE(v.members[1].value.items[0].boolean);
+  EXPECT_TRUE(v.members[1].value.items[1].IsNull());
+  EXPECT_EQ(v.members[1].value.items[2].text, "x");
+  EXPECT_EQ(v.members[2].value.kind, Kind::Float);
+  EXPECT_EQ(v.members[2].value.text, "2.50");
+  EXPECT_EQ(v.members[3].value.kind, Kind::Object);
 }
 
 TEST(JsonReader, NumberKinds) {

@@ -21,7 +21,10 @@ int64_t nowUnix() {
 
 class TypedFiles : public ::testing::Test {
  protected:
-  void SetUp() override { SetBaseDir(tmp_.path()); }
+  void SetUp() override {
+    i18n::SetLanguage("en");
+    SetBaseDir(tmp_.path());
+  }
   std::string file(const std::string& name) const { return tmp_ / ("vantordata/" + name); }
 
   // The captured log of fn, standard error only.
