@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "internal/config/store/utf8.h"
+#include "internal/utils/utf8.h"
 
 namespace store {
 
@@ -104,18 +104,18 @@ void AppendQuotedJSON(std::string& out, std::string_view s, bool escapeHTML) {
       ++i;
       continue;
     }
-    const Rune r = DecodeRune(s.substr(i));
-    if (!r.valid) {
+    const utils::Rune r = utils::DecodeRune(s, i);
+    if (r.cp == utils::kReplacementChar && r.size == 1) {
       out += "\\ufffd";
       ++i;
       continue;
     }
-    if (r.code == 0x2028 || r.code == 0x2029) {
-      appendU(out, r.code);
+    if (r.cp == 0x2028 || r.cp == 0x2029) {
+      appendU(out, r.cp);
     } else {
-      out.append(s.substr(i, r.size));
+      out.append(s.substr(i, static_cast<size_t>(r.size)));
     }
-    i += r.size;
+    i += static_cast<size_t>(r.size);
   }
   out += '"';
 }

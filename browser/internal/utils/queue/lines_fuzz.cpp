@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "internal/config/store/utf8.h"
+#include "internal/utils/utf8.h"
 #include "internal/utils/queue/list.h"
 
 namespace {
 
 bool validUTF8(std::string_view s) {
-  while (!s.empty()) {
-    const store::Rune r = store::DecodeRune(s);
-    if (!r.valid) return false;
-    s.remove_prefix(r.size);
+  for (size_t i = 0; i < s.size();) {
+    const utils::Rune r = utils::DecodeRune(s, i);
+    if (r.cp == utils::kReplacementChar && r.size == 1) return false;
+    i += static_cast<size_t>(r.size);
   }
   return true;
 }

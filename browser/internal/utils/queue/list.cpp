@@ -8,8 +8,9 @@
 
 #include "internal/config/store/json_reader.h"
 #include "internal/config/store/json_writer.h"
-#include "internal/config/store/utf8.h"
 #include "internal/utils/queue/text.h"
+#include "internal/utils/text.h"
+#include "internal/utils/utf8.h"
 
 namespace queue {
 
@@ -55,7 +56,7 @@ std::string numberText(const store::JsonValue& v) {
 }  // namespace
 
 Entry normalize(std::string_view addr, std::string_view group) {
-  return Entry{std::string(trimSpace(addr)), lowerCase(trimSpace(group))};
+  return Entry{std::string(utils::TrimSpace(addr)), lowerCase(utils::TrimSpace(group))};
 }
 
 bool List::add(std::string_view addr, std::string_view group) {
@@ -78,13 +79,10 @@ std::optional<Quoted> cutQuoted(std::string_view s) {
     if (c == '"') return Quoted{std::move(out), s.substr(i + 1)};
     if (c == '\n') return std::nullopt;
     if (c != '\\') {
-      const store::Rune r = store::DecodeRune(s.substr(i));
-      if (r.valid) {
-        out.append(s.substr(i, r.size));
-      } else {
-        appendUTF8(out, 0xFFFD);
-      }
-      i += r.size;
+      // A byte that is not UTF-8 becomes U+FFFD, as the rune decoder gives it.
+      const utils::Rune r = utils::DecodeRune(s, i);
+      utils::AppendRune(out, r.cp);
+      i += static_cast<size_t>(r.size);
       continue;
     }
     if (++i >= s.size()) return std::nullopt;
@@ -111,7 +109,7 @@ std::optional<Quoted> cutQuoted(std::string_view s) {
         const size_t n = e == 'u' ? 4 : 8;
         auto v = hexValue(s.substr(i), n);
         if (!v || *v > 0x10FFFF || (*v >= 0xD800 && *v <= 0xDFFF)) return std::nullopt;
-        appendUTF8(out, static_cast<char32_t>(*v));
+        utils::AppendRune(out, static_cast<char32_t>(*v));
         i += n;
         break;
       }
@@ -133,8 +131,8 @@ std::optional<Quoted> cutQuoted(std::string_view s) {
 }
 
 std::optional<Entry> ParseLine(std::string_view line) {
-  std::string_view t = trimSpace(line);
-  if (!t.empty() && t.back() == ',') t = trimSpace(t.substr(0, t.size() - 1));
+  std::string_view t = utils::TrimSpace(line);
+  if (!t.empty() && t.back() == ',') t = utils::TrimSpace(t.substr(0, t.size() - 1));
   if (t.empty()) return std::nullopt;
   Entry e;
   if (t.front() != '"') {
@@ -143,9 +141,9 @@ std::optional<Entry> ParseLine(std::string_view line) {
     std::optional<Quoted> addr = cutQuoted(t);
     if (!addr) return std::nullopt;
     std::string group;
-    std::string_view rest = trimLeftSpace(addr->rest);
+    std::string_view rest = utils::TrimSpace(addr->rest);
     if (!rest.empty() && rest.front() == ':') {
-      std::string_view g = trimSpace(rest.substr(1));
+      std::string_view g = utils::TrimSpace(rest.substr(1));
       if (!g.empty() && g.front() == '"') {
         std::optional<Quoted> quoted = cutQuoted(g);
         if (!quoted) return std::nullopt;
@@ -226,7 +224,7 @@ std::string List::MarshalJSON() const {
 }
 
 i18n::Error List::UnmarshalJSON(std::string_view text) {
-  const std::string_view t = trimSpace(text);
+  const std::string_view t = utils::TrimSpace(text);
   if (t.empty() || t == "null") {
     Entries.clear();
     return nullptr;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/utils/guard.h"
 #include "internal/utils/queue/list.h"
+#include "internal/utils/stop.h"
 
 namespace queue {
 
@@ -27,13 +29,6 @@ template <class T>
 using outcome = std::optional<T>;
 
 namespace detail {
-
-// Runs fn under the failure guard: a fault thrown by it is logged and
-// swallowed. False when fn faulted.
-bool RunGuarded(const std::function<void()>& fn);
-// Starts fn as a background task nobody waits for; false when no task
-// could be started.
-bool StartTask(std::function<void()> fn);
 
 // Shared by a race and its tasks; the last one to let go frees it.
 template <class T>
@@ -57,22 +52,30 @@ struct Race {
 
 // Runs worker for every address at once and returns the first success; the
 // other workers see their context stopped and their results are dropped.
-// ctx and stop are watched for the race's length: either stops the workers'
-// context. None when there are no addresses or every worker failed.
+// ctx and stop (absent: null) are watched for the race's length: either
+// stops the workers' context. A worker that throws is logged by the failure
+// guard and counts as failed. None when there are no addresses or every
+// worker failed.
 template <class T>
-std::optional<T> RaceFirst(std::stop_token ctx, std::stop_token stop, const std::vector<std::string>& addrs,
+std::optional<T> RaceFirst(std::stop_token ctx, const utils::Stop& stop, const std::vector<std::string>& addrs,
                            Worker<T> worker) {
   if (addrs.empty()) return std::nullopt;
   auto race = std::make_shared<detail::Race<T>>();
   race->running = addrs.size();
   auto cancel = [race] { race->cancel.request_stop(); };
   std::stop_callback<decltype(cancel)> onContext(ctx, cancel);
-  std::stop_callback<decltype(cancel)> onStop(stop, cancel);
+  // Untied when the race returns.
+  utils::StopTie onStop = utils::CloseOnStop(cancel, stop);
 
   for (const std::string& addr : addrs) {
-    bool started = detail::StartTask([race, worker, addr] {
+    const bool started = utils::SafeGo([race, worker, addr] {
       outcome<T> out;
-      const bool delivered = detail::RunGuarded([&] { out = worker(race->cancel.get_token(), addr); });
+      const bool delivered = utils::SafeValue(
+          [&] {
+            out = worker(race->cancel.get_token(), addr);
+            return true;
+          },
+          false);
       race->finish(delivered ? &out : nullptr);
     });
     if (!started) race->finish(nullptr);
@@ -101,9 +104,9 @@ std::optional<T> RaceFirst(std::stop_token ctx, std::stop_token stop, const std:
 // Races the list's Groups in order until one succeeds; stops before the
 // next group once ctx or stop has been stopped.
 template <class T>
-std::optional<T> RaceQueued(std::stop_token ctx, std::stop_token stop, const List& list, Worker<T> worker) {
+std::optional<T> RaceQueued(std::stop_token ctx, const utils::Stop& stop, const List& list, Worker<T> worker) {
   for (const std::vector<std::string>& group : list.Groups()) {
-    if (ctx.stop_requested() || stop.stop_requested()) return std::nullopt;
+    if (ctx.stop_requested() || utils::Stopped(stop)) return std::nullopt;
     if (std::optional<T> r = RaceFirst<T>(ctx, stop, group, worker)) return r;
   }
   return std::nullopt;

@@ -109,20 +109,20 @@ TEST(RaceFirst, StopSignalEndsTheRace) {
     if (!sleepUnlessStopped(ctx, 10000ms)) ++s->sawStop;
     return std::nullopt;
   };
-  std::stop_source stop;
+  utils::Stop stop = utils::NewStop();
   std::thread raiser([&] {
     std::this_thread::sleep_for(50ms);
-    stop.request_stop();
+    stop->Raise();
   });
   const auto start = Clock::now();
-  EXPECT_FALSE(RaceFirst<int>({}, stop.get_token(), {"a", "b"}, worker));
+  EXPECT_FALSE(RaceFirst<int>({}, stop, {"a", "b"}, worker));
   raiser.join();
   EXPECT_LT(elapsedMs(start), 5000);
   EXPECT_EQ(s->sawStop.load(), 2);
 
   // Already raised: the workers start with a stopped context.
   s->sawStop = 0;
-  EXPECT_FALSE(RaceFirst<int>({}, stop.get_token(), {"a"}, worker));
+  EXPECT_FALSE(RaceFirst<int>({}, stop, {"a"}, worker));
   EXPECT_EQ(s->sawStop.load(), 1);
 }
 
@@ -190,25 +190,25 @@ TEST(RaceQueued, GroupsInOrderUntilOneSucceeds) {
 
 TEST(RaceQueued, StopsBetweenGroups) {
   auto s = std::make_shared<Script>();
-  auto stop = std::make_shared<std::stop_source>();
+  utils::Stop stop = utils::NewStop();
   Worker<int> worker = [s, stop](std::stop_token, const std::string& addr) -> std::optional<int> {
     {
       std::lock_guard lock(s->mu);
       s->calls.push_back(addr);
     }
-    if (addr == "first") stop->request_stop();
+    if (addr == "first") stop->Raise();
     return std::nullopt;
   };
   List l;
   l.add("first", "1");
   l.add("second", "2");
   l.add("third", "");
-  EXPECT_FALSE(RaceQueued<int>({}, stop->get_token(), l, worker));
+  EXPECT_FALSE(RaceQueued<int>({}, stop, l, worker));
   EXPECT_EQ(s->calls, std::vector<std::string>{"first"});
 
   // Stopped before the first group: nothing runs. Same for the context.
   s->calls.clear();
-  EXPECT_FALSE(RaceQueued<int>({}, stop->get_token(), l, worker));
+  EXPECT_FALSE(RaceQueued<int>({}, stop, l, worker));
   std::stop_source ctx;
   ctx.request_stop();
   EXPECT_FALSE(RaceQueued<int>(ctx.get_token(), {}, l, worker));

@@ -1,4 +1,4 @@
-// Trimming and lower-casing of list entries.
+// Lower-casing of racing-group names.
 #pragma once
 
 #include <string>
@@ -6,13 +6,8 @@
 
 namespace queue {
 
-// text without leading and trailing Unicode white space.
-std::string_view trimSpace(std::string_view text);
-std::string_view trimLeftSpace(std::string_view text);
 // Each character through the simple Unicode lower-case mapping; bytes that
 // are not UTF-8 stay as they are.
 std::string lowerCase(std::string_view text);
-// Appends code point c (a valid scalar value) as UTF-8.
-void appendUTF8(std::string& out, char32_t c);
 
 }  // namespace queue
