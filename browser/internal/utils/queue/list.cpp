@@ -16,22 +16,12 @@ namespace queue {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // n hexadecimal digits at the start of s.
 std::optional<uint32_t> hexValue(std::string_view s, size_t n) {
   if (s.size() < n) return std::nullopt;
   uint32_t v = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const int d = hexDigit(s[i]);
-    if (d < 0) return std::nullopt;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
+  auto res = std::from_chars(s.data(), s.data() + n, v, 16);
+  if (res.ec != std::errc() || res.ptr != s.data() + n) return std::nullopt;
   return v;
 }
 
