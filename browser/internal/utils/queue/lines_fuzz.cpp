@@ -38,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Addr.empty() || queue::normalize(e.Addr, e.Queue) != e) std::abort();
   }
   // Lines written by the list read back as the same list, as does its
-  // JSON-object form (both write a bad byte as U+FFFD).
-  if (!validUTF8(text)) return 0;
-  if (queue::ParseLines(parsed.Lines()) != parsed) std::abort();
-  queue::List back;
-  if (back.UnmarshalJSON(parsed.MarshalJSON()) != nullptr || back != parsed) std::abort();
+  // JSON-object form. Both write a byte that is not UTF-8 (plain, or made by
+  // a \x or octal escape) as U+FFFD, so only lists of UTF-8 text compare.
+  bool utf8 = true;
+  for (const queue::Entry& e : parsed.Entries) utf8 = utf8 && validUTF8(e.Addr) && validUTF8(e.Queue);
+  if (utf8) {
+    if (queue::ParseLines(parsed.Lines()) != parsed) std::abort();
+    queue::List back;
+    if (back.UnmarshalJSON(parsed.MarshalJSON()) != nullptr || back != parsed) std::abort();
+  }
   size_t members = 0;
   for (const auto& g : parsed.Groups()) members += g.size();
   if (members != parsed.Entries.size()) std::abort();

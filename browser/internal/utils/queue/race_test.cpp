@@ -58,6 +58,7 @@ TEST(RaceFirst, ReturnsAtTheFirstSuccess) {
   const auto start = Clock::now();
   std::optional<std::string> got = RaceFirst<std::string>({}, {}, {"slow", "fast"}, worker);
   const long ms = elapsedMs(start);
+  RecordProperty("elapsed_ms", static_cast<int>(ms));
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, "fast");
   EXPECT_GE(ms, 45);
