@@ -111,7 +111,9 @@ void Canvas::Focus(Focusable* w) {
   if (!w) return;
   focused_ = w;
   w->canvas_ = this;
+  // Taken during this frame: it is shown, and a click now was its own.
   focusedDrawn_ = true;
+  focusedClicked_ = true;
   w->FocusGained();
 }
 

@@ -10,6 +10,7 @@
 #include "internal/app/ui/deps.h"
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/icons.h"
+#include "internal/app/ui/text.h"
 #include "internal/app/ui/theme.h"
 #include "internal/app/ui/utf8.h"
 
@@ -21,9 +22,7 @@ constexpr auto kCopiedFor = std::chrono::milliseconds(1200);
 }  // namespace
 
 CopyField::CopyField(std::function<void(const std::string&)> onCopy, bool masked)
-    : OnCopy(std::move(onCopy)), masked_(masked) {
-  entry_.Disable();
-}
+    : OnCopy(std::move(onCopy)), masked_(masked) {}
 
 void CopyField::SetText(std::string value) { value_ = std::move(value); }
 
@@ -57,13 +56,21 @@ void CopyField::SetHeld(bool down) {
   revealed_ = down;
 }
 
-ImVec2 CopyField::MinSize() { return entry_.MinSize(); }
+ImVec2 CopyField::MinSize() {
+  return ImVec2(80, ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2);
+}
 
 void CopyField::Draw(ImVec2 pos, ImVec2 size) {
-  entry_.SetText(Shown());
-  entry_.Draw(pos, size);
-  ImGui::PushID(this);
+  // Drawn as a disabled entry: its frame and text, never an input item, so
+  // the tap area over it gets every click.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
   float eye = masked_ ? size.y : 0;
+  dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ToU32(ThemeColor("inputBackground")),
+                    ThemeSize("inputRadius"));
+  float pad = ImGui::GetStyle().FramePadding.x;
+  DrawTextIn(dl, ImVec2(pos.x + pad, pos.y), ImVec2(std::max(size.x - eye - 2 * pad, 0.f), size.y), Shown(),
+             nullptr, ToU32(ThemeColor("disabled")), Align::Leading);
+  ImGui::PushID(this);
   // The transparent tap area over the entry; the eye stands beside it and
   // its presses never reach the area.
   ImGui::SetCursorScreenPos(pos);
@@ -76,9 +83,9 @@ void CopyField::Draw(ImVec2 pos, ImVec2 size) {
     bool held = ImGui::IsItemActive() && ImGui::IsItemHovered();
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     SetHeld(held);
-    float pad = ThemeSize("padding");
+    float ipad = ThemeSize("padding");
     DrawIcon(ThemeIcon(down_ ? "visibility" : "visibilityOff"), ImGui::GetWindowDrawList(),
-             ImVec2(ip.x + pad, ip.y + pad), eye - 2 * pad, ToU32(ThemeColor("foreground")));
+             ImVec2(ip.x + ipad, ip.y + ipad), eye - 2 * ipad, ToU32(ThemeColor("foreground")));
   }
   ImGui::PopID();
 }

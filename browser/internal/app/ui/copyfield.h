@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "internal/app/ui/entry.h"
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/widget.h"
 
@@ -30,7 +29,6 @@ class CopyField : public Widget {
 
  private:
   std::string Display() const;
-  Entry entry_;
   std::string value_;
   TimePoint copiedUntil_{};
   bool masked_;

@@ -66,6 +66,8 @@ void Entry::Draw(ImVec2 pos, ImVec2 size) {
   if (activate_ && !disabled_ && Focused()) {
     activate_ = false;
     ImGui::SetKeyboardFocusHere();
+    // ImGui takes the request at the next frame.
+    awaiting_ = 2;
   }
   ImGuiInputTextFlags flags = 0;
   if (password) flags |= ImGuiInputTextFlags_Password;
@@ -84,10 +86,12 @@ void Entry::Draw(ImVec2 pos, ImVec2 size) {
   ImGui::EndDisabled();
   ImGui::PopID();
   Drawn(pos, size);
+  if (nowActive) awaiting_ = 0;
+  else if (awaiting_ > 0) --awaiting_;
   if (nowActive && !Focused()) {
     c->Focus(this);
     activate_ = false;
-  } else if (!nowActive && Focused() && !activate_ && !submit) {
+  } else if (!nowActive && Focused() && !activate_ && !submit && awaiting_ == 0) {
     // ImGui let go of it (a click elsewhere, a single-line Return).
     c->Unfocus();
   }
