@@ -71,6 +71,7 @@ ImVec2 Button::MinSize() {
 }
 
 void Button::Draw(ImVec2 pos, ImVec2 size) {
+  last_ = ImVec2(pos.x + size.x / 2, pos.y + size.y / 2);
   ImGui::SetCursorScreenPos(pos);
   ImGui::PushID(this);
   ImGui::BeginDisabled(disabled_);

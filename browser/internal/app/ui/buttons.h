@@ -32,9 +32,12 @@ class Button : public Focusable {
   void Draw(ImVec2 pos, ImVec2 size) override;
   void TypedKey(const KeyEvent& k) override;
   bool Focusable_() const override { return Visible() && !disabled_; }
+  // The centre of where it was last drawn.
+  ImVec2 LastCenter() const { return last_; }
 
  private:
   bool disabled_ = false;
+  ImVec2 last_{-1, -1};
 };
 
 std::shared_ptr<Button> NewButton(std::string text, std::function<void()> onTapped);
