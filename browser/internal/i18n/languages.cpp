@@ -8,8 +8,7 @@ using detail::Current;
 
 std::string L(std::string_view key) {
   const detail::State& st = Current();
-  const std::shared_ptr<const std::string> lang = st.current.load();
-  return detail::Lookup(st, *lang, key);
+  return detail::Lookup(st, *st.current.load(std::memory_order_acquire), key);
 }
 
 std::string SprintfArgs(std::string_view key, std::span<const Arg> args) {
@@ -20,11 +19,10 @@ std::string SprintfArgs(std::string_view key, std::span<const Arg> args) {
 }
 
 void SetLanguage(std::string_view text) {
-  detail::State& st = Current();
-  st.current.store(std::make_shared<const std::string>(LanguageCode(text)));
+  detail::SetCurrent(Current(), LanguageCode(text));
 }
 
-std::string Lang() { return *Current().current.load(); }
+std::string Lang() { return *Current().current.load(std::memory_order_acquire); }
 
 std::string Base(std::string_view code) {
   const detail::State& st = Current();

@@ -72,10 +72,16 @@ State* Start(std::span<const EmbeddedFile> files) {
   }
   st->systemLang = DetectSystemLang(*st);
   st->builtin = DisplayOrder(*st);
-  st->current.store(std::make_shared<const std::string>(st->systemLang));
+  SetCurrent(*st, st->systemLang);
   // Logged through this state, not the package one, which is not set yet.
   for (const LoadError& e : errors) LogLine(Format(Lookup(*st, st->systemLang, e.key), e.args));
   return st;
+}
+
+void SetCurrent(State& st, std::string code) {
+  std::lock_guard lock(st.codesMu);
+  const std::string& kept = *st.codes.insert(std::move(code)).first;
+  st.current.store(&kept, std::memory_order_release);
 }
 
 std::string Lookup(const State& st, std::string_view lang, std::string_view key) {

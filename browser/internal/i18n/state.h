@@ -3,7 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,8 +35,15 @@ struct State {
   std::vector<std::string> builtin;             // built-in codes in display order
   std::string systemLang;
   std::vector<UserLoadProblem> userProblems;
-  std::atomic<std::shared_ptr<const std::string>> current;
+  // The current language points into `codes`, whose strings never move
+  // and are never removed, so readers need no lock.
+  std::atomic<const std::string*> current{nullptr};
+  std::mutex codesMu;
+  std::set<std::string, std::less<>> codes;
 };
+
+// Makes code the current language.
+void SetCurrent(State& st, std::string code);
 
 // The package state, started on first use.
 State& Current();
