@@ -87,7 +87,7 @@ void Button::Draw(ImVec2 pos, ImVec2 size) {
   Rgba bg = *fill ? ThemeColor(fill) : Rgba{0, 0, 0, 0};
   if (disabled_) bg = ThemeColor("disabledButton");
   float r = ThemeSize("inputRadius");
-  if (bg.a) dl->AddRectFilled(pos, end, ToU32(bg), r);
+  if (bg.A) dl->AddRectFilled(pos, end, ToU32(bg), r);
   if (!disabled_ && (hovered || held)) dl->AddRectFilled(pos, end, (ToU32(ThemeColor("hover")) & 0x00FFFFFF) | (held ? 0x99000000u : 0x55000000u), r);
   if (Focused()) FocusRing(pos, size);
   ImU32 fg = ToU32(ThemeColor(disabled_ ? "disabled" : TextOnName(importance)));

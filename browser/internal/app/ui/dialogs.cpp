@@ -33,7 +33,8 @@ struct Dialogs::Core : std::enable_shared_from_this<Dialogs::Core> {
 };
 
 struct DialogSlot : std::enable_shared_from_this<DialogSlot> {
-  std::shared_ptr<Dialogs::Core> d;
+  // Weak: open slots must not keep a dropped manager alive.
+  std::weak_ptr<Dialogs::Core> d;
   std::once_flag once;
   std::shared_ptr<const DialogKeys> keys;
   std::function<void()> close;
@@ -68,9 +69,15 @@ struct ConfirmFlow {
 
 void DialogSlot::End() {
   std::call_once(once, [this] {
+    auto d = this->d.lock();
+    if (!d) return;
     std::shared_ptr<const DialogKeys> top;
+    std::function<void()> dropClose;
     {
       std::lock_guard<std::mutex> lock(d->mu);
+      // What the slot held may refer back to it; let go of it here.
+      dropClose.swap(close);
+      keys = nullptr;
       auto& st = d->stack;
       st.erase(std::remove_if(st.begin(), st.end(), [this](const auto& s) { return s.get() == this; }),
                st.end());

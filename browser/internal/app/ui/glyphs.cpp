@@ -14,6 +14,7 @@
 #include "internal/app/ui/fontindex.h"
 #include "internal/app/ui/fonts.h"
 #include "internal/app/ui/utf8.h"
+#include "internal/utils/text.h"
 
 namespace ui {
 namespace {
@@ -123,25 +124,15 @@ std::string GlyphFile(char32_t r) {
 
 std::string_view DisplayText(std::string_view s, std::string& scratch) {
   // Clean printable ASCII skips both the cleaning copy and the walk.
-  bool plain = s.size() <= 256 && !s.empty() && s.front() != ' ' && s.back() != ' ';
-  for (size_t i = 0; plain && i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c > 0x7E) plain = false;
-    else if (c == ' ' && i + 2 < s.size() && s[i + 1] == ' ' && s[i + 2] == ' ') plain = false;
-  }
-  if (plain || s.empty()) return s;
-  std::string t = CleanedText(s);
-  if (!GlyphsReady() || IsAscii(t)) {
-    scratch = std::move(t);
-    return scratch;
-  }
+  std::string_view t = utils::CleanTextView(s, scratch);
+  if (!GlyphsReady() || IsAscii(t)) return t;
   std::string out;
   out.reserve(t.size());
   bool replaced = false, changed = false;
   for (size_t i = 0; i < t.size();) {
     size_t start = i;
     char32_t r = NextChar(t, i);
-    std::string_view raw = std::string_view(t).substr(start, i - start);
+    std::string_view raw = t.substr(start, i - start);
     if (r == U' ') {
       replaced = false;
       out += raw;
@@ -159,7 +150,8 @@ std::string_view DisplayText(std::string_view s, std::string& scratch) {
       replaced = changed = true;
     }
   }
-  scratch = changed ? CleanedText(out) : std::move(t);
+  if (!changed) return t;
+  scratch = CleanedText(out);
   return scratch;
 }
 

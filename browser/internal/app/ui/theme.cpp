@@ -30,6 +30,7 @@ class Defaults final : public ThemeSource {
     if (n == "error") return {0xf4, 0x43, 0x36, 0xff};
     if (n == "warning") return {0xff, 0x98, 0x00, 0xff};
     if (n == "shadow") return {0x00, 0x00, 0x00, 0x66};
+    if (n == "pressed") return {0x00, 0x00, 0x00, 0x33};
     if (n == "foregroundOnError" || n == "foregroundOnSuccess" || n == "foregroundOnWarning")
       return {0x10, 0x12, 0x16, 0xff};
     return {0x80, 0x80, 0x80, 0xff};
@@ -83,8 +84,8 @@ uint64_t ThemeGeneration() { return S().generation; }
 Rgba ThemeColor(std::string_view name) { return CurrentTheme().Color(name); }
 float ThemeSize(std::string_view name) { return CurrentTheme().Size(name); }
 
-ImU32 ToU32(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
-ImVec4 ToVec4(Rgba c) { return ImVec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f); }
+ImU32 ToU32(Rgba c) { return IM_COL32(c.R, c.G, c.B, c.A); }
+ImVec4 ToVec4(Rgba c) { return ImVec4(c.R / 255.f, c.G / 255.f, c.B / 255.f, c.A / 255.f); }
 
 float Scaled(float length) {
   float base = DefaultTheme().Size("text");

@@ -9,8 +9,10 @@
 
 namespace ui {
 
+// Red, green, blue and alpha of 8 bits, not premultiplied; laid out as the
+// colour values of package theme.
 struct Rgba {
-  uint8_t r = 0, g = 0, b = 0, a = 0;
+  uint8_t R = 0, G = 0, B = 0, A = 0;
   bool operator==(const Rgba&) const = default;
 };
 
@@ -26,6 +28,25 @@ class ThemeSource {
 // The kit's own defaults (sizes at font scale 1, a dark palette); the
 // fallback for names a theme does not know.
 const ThemeSource& DefaultTheme();
+
+// Any theme value with Color(name) and Size(name) answering plain RGBA
+// values (such as theme::Theme), as the kit asks it.
+template <class T>
+std::shared_ptr<const ThemeSource> FromTheme(const T& t) {
+  class Adapter final : public ThemeSource {
+   public:
+    explicit Adapter(const T& t) : t_(t) {}
+    Rgba Color(std::string_view n) const override {
+      auto c = t_.Color(n);
+      return Rgba{c.R, c.G, c.B, c.A};
+    }
+    float Size(std::string_view n) const override { return t_.Size(n); }
+
+   private:
+    T t_;
+  };
+  return std::make_shared<Adapter>(t);
+}
 
 // The current theme (the default one until set). UI thread.
 void SetTheme(std::shared_ptr<const ThemeSource> theme);
