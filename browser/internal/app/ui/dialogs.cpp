@@ -198,6 +198,20 @@ Dialogs::Dialogs(Canvas* win) : core_(std::make_shared<Core>()) {
   core_->owner = this;
 }
 
+Dialogs::~Dialogs() {
+  // Open slots and their close functions refer to each other.
+  std::vector<std::function<void()>> drop;
+  {
+    std::lock_guard<std::mutex> lock(core_->mu);
+    for (auto& slot : core_->stack) {
+      drop.push_back(std::move(slot->close));
+      slot->keys = nullptr;
+    }
+    core_->stack.clear();
+    core_->owner = nullptr;
+  }
+}
+
 Canvas* Dialogs::Window() const { return core_->win; }
 bool Dialogs::IsOpen() const { return core_->open.load() > 0; }
 int Dialogs::Depth() const { return core_->open.load(); }

@@ -35,6 +35,9 @@ class Dialogs {
  public:
   // win is the canvas every dialog is shown over.
   explicit Dialogs(Canvas* win);
+  ~Dialogs();
+  Dialogs(const Dialogs&) = delete;
+  Dialogs& operator=(const Dialogs&) = delete;
 
   Canvas* Window() const;
   bool IsOpen() const;

@@ -93,7 +93,7 @@ void DialogWindow::DrawOverlay(Canvas& c, bool top) {
     float limit = cs.x * 0.8f;
     float tw = MeasureText(msg, Font(FontStyle::Regular)).x;
     float wrap = tw <= limit ? 0 : limit;
-    ImGui::PushTextWrapPos(wrap > 0 ? ImGui::GetCursorPosX() + wrap : 0.0f);
+    ImGui::PushTextWrapPos(wrap > 0 ? ImGui::GetCursorPosX() + wrap : -1.0f);
     ImGui::TextUnformatted(msg.c_str());
     ImGui::PopTextWrapPos();
   }
