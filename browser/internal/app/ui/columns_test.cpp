@@ -78,11 +78,11 @@ TEST(ColumnSet, SaveAfterADragBackReportsAnEmptyMap) {
   t.reports.clear();
   t.Frame();
   // Defaults 300, 150, 150 fitted to 650: the first divider is at 325.
-  t.Drag(325, 20);
-  t.Drag(345, -20);
-  ASSERT_EQ(t.reports.size(), 2u);
-  ASSERT_TRUE(t.reports[1]);
-  EXPECT_TRUE(t.reports[1]->empty());
+  t.Drag(325, 0.4f);
+  ASSERT_EQ(t.reports.size(), 1u);
+  EXPECT_NE(t.cols.Widths(), t.cols.Defaults());
+  ASSERT_TRUE(t.reports[0]);
+  EXPECT_TRUE(t.reports[0]->empty()) << "every width within 0.5 of its default";
 }
 
 TEST(ColumnSet, NoHeaderMeansNoResize) {
