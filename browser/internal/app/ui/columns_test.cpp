@@ -78,7 +78,8 @@ TEST(ColumnSet, SaveAfterADragBackReportsAnEmptyMap) {
   t.reports.clear();
   t.Frame();
   // Defaults 300, 150, 150 fitted to 650: the first divider is at 325.
-  t.Drag(325, 0.4f);
+  t.cols.Resize(0, 0.4f);
+  t.cols.Save();
   ASSERT_EQ(t.reports.size(), 1u);
   EXPECT_NE(t.cols.Widths(), t.cols.Defaults());
   ASSERT_TRUE(t.reports[0]);
