@@ -34,21 +34,15 @@ class Frames {
     for (; *s; ++s) Frame({}, {static_cast<unsigned char>(*s)});
     Frame();
   }
-  // Presses and releases the left button at p, with settling frames.
-  void Click(ImVec2 p) {
+  // Presses and releases a mouse button at p, with settling frames.
+  void Click(ImVec2 p) { Press(p, down); }
+  void RightClick(ImVec2 p) { Press(p, rightDown); }
+  void Press(ImVec2 p, bool& button) {
     mouse = p;
     Frame();
-    down = true;
+    button = true;
     Frame();
-    down = false;
-    Frame();
-  }
-  void RightClick(ImVec2 p) {
-    mouse = p;
-    Frame();
-    rightDown = true;
-    Frame();
-    rightDown = false;
+    button = false;
     Frame();
   }
 
