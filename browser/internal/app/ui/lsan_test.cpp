@@ -1,0 +1,3 @@
+// Fontconfig keeps what it parsed from its configuration files for the life
+// of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
