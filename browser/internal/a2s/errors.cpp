@@ -11,24 +11,9 @@ const i18n::Error& keyed(const char* key) {
 
 }  // namespace
 
-const i18n::Error& ErrBadHeader() {
-  static const i18n::Error& e = keyed("err_a2s_bad_header");
-  return e;
-}
-
-const i18n::Error& ErrShortPacket() {
-  static const i18n::Error& e = keyed("err_a2s_short_packet");
-  return e;
-}
-
-const i18n::Error& ErrUnsupportedType() {
-  static const i18n::Error& e = keyed("err_a2s_unsupported_type");
-  return e;
-}
-
-const i18n::Error& ErrNotDK16() {
-  static const i18n::Error& e = keyed("err_a2s_not_dk16");
-  return e;
-}
+const i18n::Error& ErrBadHeader() { static const i18n::Error& e = keyed("err_a2s_bad_header"); return e; }
+const i18n::Error& ErrShortPacket() { static const i18n::Error& e = keyed("err_a2s_short_packet"); return e; }
+const i18n::Error& ErrUnsupportedType() { static const i18n::Error& e = keyed("err_a2s_unsupported_type"); return e; }
+const i18n::Error& ErrNotDK16() { static const i18n::Error& e = keyed("err_a2s_not_dk16"); return e; }
 
 }  // namespace a2s

@@ -169,7 +169,17 @@ TEST(Errors, SharedAndTranslatedWhenRead) {
   EXPECT_NE(a2s::ErrBadHeader(), a2s::ErrShortPacket());
   const i18n::Error wrapped = i18n::Errorf("label_recovered_panic", "h", 1, a2s::ErrNotDK16());
   EXPECT_TRUE(i18n::Is(wrapped, a2s::ErrNotDK16()));
-  EXPECT_EQ(i18n::Message(a2s::ErrBadHeader()), i18n::L("err_a2s_bad_header"));
+  i18n::SetLanguage("en");
+  EXPECT_EQ(i18n::Message(a2s::ErrBadHeader()), "a2s: bad packet header");
+  EXPECT_EQ(i18n::Message(a2s::ErrShortPacket()), "a2s: packet too short");
+  EXPECT_EQ(i18n::Message(a2s::ErrUnsupportedType()), "a2s: unsupported response type");
+  EXPECT_EQ(i18n::Message(a2s::ErrNotDK16()), "a2s: not a Dunmark 1.6 (Emberline) response");
+  // The same shared value reads in the language current when it is read.
+  i18n::SetLanguage("ru");
+  EXPECT_EQ(i18n::Message(a2s::ErrBadHeader()), "a2s: \xD0\xBD\xD0\xB5\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9 "
+                                                "\xD0\xB7\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA "
+                                                "\xD0\xBF\xD0\xB0\xD0\xBA\xD0\xB5\xD1\x82\xD0\xB0");
+  i18n::SetLanguage("en");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "internal/i18n/i18n.h"
+
 // Outside any anonymous namespace so that the stack trace can name it.
 __attribute__((noinline)) void GuardTestThrowDeep(int depth) {
   if (depth == 0) throw std::runtime_error("boom in the deep");
@@ -24,6 +26,13 @@ __attribute__((noinline)) int GuardTestLibraryThrow() {
 }
 
 namespace {
+
+// The log lines are compared with their English texts.
+class English : public ::testing::Environment {
+ public:
+  void SetUp() override { i18n::SetLanguage("en"); }
+};
+[[maybe_unused]] const auto* const kEnglish = ::testing::AddGlobalTestEnvironment(new English);
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -58,6 +58,30 @@ struct Recorder {
 
 Clock::time_point soon() { return Clock::now() + 10s; }
 
+// The messages the error callback was given.
+struct ErrorLog {
+  std::mutex mu;
+  std::vector<std::string> messages;
+  utils::LatestSaver<int>::ErrorFunc callback() {
+    return [this](const i18n::Error& e) {
+      std::lock_guard lock(mu);
+      messages.push_back(i18n::Message(e));
+    };
+  }
+  std::vector<std::string> snapshot() {
+    std::lock_guard lock(mu);
+    return messages;
+  }
+};
+
+// Saves each value in turn, waiting for the worker after each.
+void saveEach(utils::LatestSaver<int>& saver, std::initializer_list<int> values) {
+  for (int v : values) {
+    saver.Save(v);
+    ASSERT_TRUE(saver.Flush(soon())) << v;
+  }
+}
+
 TEST(LatestSaver, BurstDuringAWriteEndsInTwoWrites) {
   auto rec = std::make_shared<Recorder>();
   rec->holdFirst = true;
@@ -73,10 +97,7 @@ TEST(LatestSaver, BurstDuringAWriteEndsInTwoWrites) {
 TEST(LatestSaver, SaveAfterIdleStartsANewWorker) {
   auto rec = std::make_shared<Recorder>();
   auto saver = utils::NewLatestSaver<int>([rec](const int& v) { return rec->save(v); });
-  saver->Save(1);
-  ASSERT_TRUE(saver->Flush(soon()));
-  saver->Save(2);
-  ASSERT_TRUE(saver->Flush(soon()));
+  saveEach(*saver, {1, 2});
   EXPECT_EQ(rec->snapshot(), (std::vector<int>{1, 2}));
 }
 
@@ -95,44 +116,25 @@ TEST(LatestSaver, ConcurrentSavesLeaveNothingBehind) {
 }
 
 TEST(LatestSaver, EveryFailedValueReachesTheCallbackOnce) {
-  std::mutex mu;
-  std::vector<std::string> errors;
+  ErrorLog errors;
   auto saver = utils::NewLatestSaver<int>(
-      [](const int& v) { return i18n::NewError("disk full " + std::to_string(v)); },
-      [&](const i18n::Error& e) {
-        std::lock_guard lock(mu);
-        errors.push_back(i18n::Message(e));
-      });
-  saver->Save(1);
-  ASSERT_TRUE(saver->Flush(soon()));
-  saver->Save(2);
-  ASSERT_TRUE(saver->Flush(soon()));
-  std::lock_guard lock(mu);
-  EXPECT_EQ(errors, (std::vector<std::string>{"disk full 1", "disk full 2"}));
+      [](const int& v) { return i18n::NewError("disk full " + std::to_string(v)); }, errors.callback());
+  saveEach(*saver, {1, 2});
+  EXPECT_EQ(errors.snapshot(), (std::vector<std::string>{"disk full 1", "disk full 2"}));
 }
 
 TEST(LatestSaver, ThrowingSaveBecomesAnErrorAndTheSaverGoesOn) {
-  std::mutex mu;
-  std::vector<std::string> errors;
-  std::vector<int> written;
+  ErrorLog errors;
+  auto rec = std::make_shared<Recorder>();
   auto saver = utils::NewLatestSaver<int>(
-      [&](const int& v) -> i18n::Error {
+      [rec](const int& v) -> i18n::Error {
         if (v == 1) throw std::runtime_error("disk on fire");
-        std::lock_guard lock(mu);
-        written.push_back(v);
-        return nullptr;
+        return rec->save(v);
       },
-      [&](const i18n::Error& e) {
-        std::lock_guard lock(mu);
-        errors.push_back(i18n::Message(e));
-      });
-  saver->Save(1);
-  ASSERT_TRUE(saver->Flush(soon()));
-  saver->Save(2);
-  ASSERT_TRUE(saver->Flush(soon()));
-  std::lock_guard lock(mu);
-  EXPECT_EQ(errors, (std::vector<std::string>{"disk on fire"}));
-  EXPECT_EQ(written, (std::vector<int>{2}));
+      errors.callback());
+  saveEach(*saver, {1, 2});
+  EXPECT_EQ(errors.snapshot(), (std::vector<std::string>{"disk on fire"}));
+  EXPECT_EQ(rec->snapshot(), (std::vector<int>{2}));
 }
 
 TEST(LatestSaver, WithoutCallbackErrorsAreDropped) {
@@ -142,10 +144,7 @@ TEST(LatestSaver, WithoutCallbackErrorsAreDropped) {
     if (calls == 1) throw 5;
     return i18n::NewError("no");
   });
-  saver->Save(1);
-  ASSERT_TRUE(saver->Flush(soon()));
-  saver->Save(2);
-  ASSERT_TRUE(saver->Flush(soon()));
+  saveEach(*saver, {1, 2});
   EXPECT_EQ(calls.load(), 2);
 }
 

@@ -5,7 +5,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <thread>
 
@@ -39,6 +38,7 @@ void Signal::Raise() {
       if (hooks_.empty()) break;
       h = std::move(hooks_.front());
       hooks_.pop_front();
+      h->linked = false;
       h->running = true;
       h->runner = std::this_thread::get_id();
     }
@@ -83,15 +83,16 @@ int Signal::Fd() {
 bool Signal::addHook(const std::shared_ptr<Hook>& h) {
   std::lock_guard lock(mu_);
   if (Raised()) return false;
-  hooks_.push_back(h);
+  h->pos = hooks_.insert(hooks_.end(), h);
+  h->linked = true;
   return true;
 }
 
 void Signal::removeHook(const std::shared_ptr<Hook>& h) {
   std::unique_lock lock(mu_);
-  auto it = std::find(hooks_.begin(), hooks_.end(), h);
-  if (it != hooks_.end()) {
-    hooks_.erase(it);
+  if (h->linked) {
+    hooks_.erase(h->pos);
+    h->linked = false;
     return;
   }
   // Raise has taken it: wait for the closer to return, unless this is the

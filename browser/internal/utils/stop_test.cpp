@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,20 @@ TEST(CloseOnStop, CloserMayCancelItsOwnTie) {
   tie = utils::CloseOnStop([&] { tie.Cancel(); }, stop);
   auto done = std::async(std::launch::async, [stop] { stop->Raise(); });
   EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CloseOnStop, ManyTiesOnOneSignal) {
+  utils::Stop stop = utils::NewStop();
+  std::vector<int> closed(200, 0);
+  std::vector<utils::StopTie> ties;
+  for (size_t i = 0; i < closed.size(); ++i) ties.push_back(utils::CloseOnStop([&, i] { ++closed[i]; }, stop));
+  for (size_t i = 0; i < ties.size(); i += 2) ties[i].Cancel();
+  stop->Raise();
+  for (size_t i = 0; i < closed.size(); ++i) EXPECT_EQ(closed[i], i % 2 == 0 ? 0 : 1) << i;
 }
 
 }  // namespace
