@@ -82,15 +82,6 @@ void String::adopt_block(char* block, size_t n) {
   }
 }
 
-void String::set_length(size_t n) {
-  if (is_heap()) {
-    heap_data()[n] = '\0';
-    set_heap_length(n);
-  } else {
-    set_inline_length(n);
-  }
-}
-
 char* String::ensure_capacity(size_t needed, size_t keep) {
   if (!is_heap()) {
     if (needed <= sizeof bytes_ - 1) return bytes_;
@@ -149,7 +140,7 @@ String& String::assign(const char* p, size_t n) {
 
 String& String::assign(const char* text) { return assign(text, Strings::length(text)); }
 
-String& String::append(const char* p, size_t n) {
+String& String::append_growing(const char* p, size_t n) {
   if (p == nullptr || n == 0) return *this;
   size_t old = length();
   size_t total = old + n;

@@ -87,7 +87,17 @@ class String {
   String& assign(const char* p, size_t n);
   String& assign(const char* text);
   String& assign(StringRef text) { return assign(text.data, text.length); }
-  String& append(const char* p, size_t n);
+  String& append(const char* p, size_t n) {
+    // Most appends fit the storage already; memmove copes with any overlap.
+    size_t old = length();
+    if (p != nullptr && n < capacity() - old) {
+      char* d = data();
+      std::memmove(d + old, p, n);
+      set_length(old + n);
+      return *this;
+    }
+    return append_growing(p, n);
+  }
   String& append(const char* text);
   String& append(StringRef text) { return append(text.data, text.length); }
   void push_back(char c);
@@ -96,7 +106,14 @@ class String {
   // caller fills them and calls set_length.
   char* make_room(size_t n);
   // Sets the length within the capacity and writes the terminator.
-  void set_length(size_t n);
+  void set_length(size_t n) {
+    if (is_heap()) {
+      heap_data()[n] = '\0';
+      set_heap_length(n);
+    } else {
+      set_inline_length(n);
+    }
+  }
   // Grows the storage to at least `needed` bytes keeping the first `keep`.
   char* ensure_capacity(size_t needed, size_t keep);
 
@@ -165,6 +182,7 @@ class String {
     bytes_[n] = '\0';
     bytes_[23] = static_cast<char>(0x80u + n);
   }
+  String& append_growing(const char* p, size_t n);
   void release_heap();
   // Stores a heap block's text as this string's contents, inline when short.
   void adopt_block(char* block, size_t n);

@@ -165,7 +165,8 @@ TEST(StringAppend, SizeOverflowIsFatal) {
   EXPECT_DEATH(
       {
         String s("ab");
-        s.append("x", npos - 1);
+        volatile size_t huge = npos - 1;  // hidden from the compiler's bound checks
+        s.append("x", huge);
       },
       "^String size computation overflow\n");
   EXPECT_DEATH(
