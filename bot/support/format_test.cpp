@@ -4,30 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/counting_allocator_test.h"
 #include "support/format.h"
 
 namespace tstd {
 namespace {
 
-struct CountingAllocator {
-  static inline size_t allocations = 0;
-  static void* alloc(size_t n) {
-    ++allocations;
-    return std::malloc(n);
-  }
-  static void* grow(void* p, size_t n) {
-    ++allocations;
-    return std::realloc(p, n);
-  }
-  static void drop(void* p) { std::free(p); }
-  static constexpr AllocatorHooks hooks = {alloc, grow, drop};
-
-  CountingAllocator() {
-    allocations = 0;
-    set_allocator_hooks(&hooks);
-  }
-  ~CountingAllocator() { set_allocator_hooks(nullptr); }
-};
+using testing_support::CountingAllocator;
 
 std::string str(const String& s) { return std::string(s.data(), s.length()); }
 

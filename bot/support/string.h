@@ -131,7 +131,11 @@ class String {
   size_t rfind(StringRef needle) const { return view().rfind(needle); }
   // A null text equals the empty string.
   bool equals(const char* text) const;
-  bool equals(const String& other) const { return view().equals(other.view()); }
+  bool equals(const String& other) const {
+    if (!is_heap() && !other.is_heap()) return equal_inline(other);
+    size_t n = length();
+    return n == other.length() && std::memcmp(data(), other.data(), n) == 0;
+  }
   // FNV-1a over the bytes.
   uint32_t hash() const { return view().hash(); }
 
@@ -176,6 +180,21 @@ class String {
     std::memcpy(bytes_, &p, sizeof p);
     std::memcpy(bytes_ + 8, &length, sizeof length);
     std::memcpy(bytes_ + 16, &capacity, sizeof capacity);
+  }
+  // Two inline texts compare as three words, each masked to the text's bytes.
+  bool equal_inline(const String& other) const {
+    if (bytes_[23] != other.bytes_[23]) return false;
+    size_t n = static_cast<unsigned char>(bytes_[23]) - 0x80u;
+    uint64_t a[3], b[3];
+    std::memcpy(a, bytes_, sizeof a);
+    std::memcpy(b, other.bytes_, sizeof b);
+    uint64_t diff = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      size_t valid = n > 8 * i ? n - 8 * i : 0;
+      uint64_t mask = valid >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * valid)) - 1;
+      diff |= (a[i] ^ b[i]) & mask;
+    }
+    return diff == 0;
   }
   void set_heap_length(size_t n) { std::memcpy(bytes_ + 8, &n, sizeof n); }
   void set_inline_length(size_t n) {

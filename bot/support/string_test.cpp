@@ -8,31 +8,13 @@
 #include <random>
 #include <string>
 
+#include "support/counting_allocator_test.h"
 #include "support/string.h"
 
 namespace tstd {
 namespace {
 
-// Counts the blocks that go through the guarded allocator.
-struct CountingAllocator {
-  static inline size_t allocations = 0;
-  static void* alloc(size_t n) {
-    ++allocations;
-    return std::malloc(n);
-  }
-  static void* grow(void* p, size_t n) {
-    ++allocations;
-    return std::realloc(p, n);
-  }
-  static void drop(void* p) { std::free(p); }
-  static constexpr AllocatorHooks hooks = {alloc, grow, drop};
-
-  CountingAllocator() {
-    allocations = 0;
-    set_allocator_hooks(&hooks);
-  }
-  ~CountingAllocator() { set_allocator_hooks(nullptr); }
-};
+using testing_support::CountingAllocator;
 
 unsigned char form_byte(const String& s) {
   unsigned char bytes[24];
@@ -435,6 +417,26 @@ TEST(Strings, EqualsComparesLengthAndBytes) {
   EXPECT_TRUE(StringRef("prefix-rest").starts_with(StringRef("prefix")));
   EXPECT_FALSE(StringRef("pre").starts_with(StringRef("prefix")));
   EXPECT_TRUE(StringRef("file.cfg").ends_with(StringRef(".cfg")));
+}
+
+TEST(Strings, InlineEqualityIgnoresBytesPastTheTextAndSeesEveryByteOfIt) {
+  for (size_t n = 0; n <= 22; ++n) {
+    std::string text(n, 'm');
+    String shrunk(std::string(22, 'q').c_str());
+    shrunk.erase(0, 22 - n);  // leaves old bytes behind the terminator
+    shrunk.assign(text.c_str());
+    EXPECT_TRUE(shrunk.equals(String(text.c_str()))) << n;
+    for (size_t i = 0; i < n; ++i) {
+      std::string other = text;
+      other[i] = 'x';
+      EXPECT_FALSE(shrunk.equals(String(other.c_str()))) << n << " at " << i;
+    }
+  }
+  EXPECT_FALSE(String("abc").equals(String("abcd")));
+  EXPECT_TRUE(String(std::string(30, 'h').c_str()).equals(String(std::string(30, 'h').c_str())));
+  String heap(std::string(30, 'h').c_str());
+  heap.assign("abc");
+  EXPECT_TRUE(heap.equals(String("abc")));
 }
 
 TEST(Strings, Utf8CutNeverSplitsASequence) {
