@@ -157,11 +157,6 @@ String& String::append_growing(const char* p, size_t n) {
   return *this;
 }
 
-String& String::append(const char* text) {
-  if (text == nullptr) return *this;
-  return append(text, Strings::length(text));
-}
-
 void String::push_back(char c) {
   size_t n = length();
   if (!is_heap() && n <= 21) {

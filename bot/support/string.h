@@ -98,7 +98,7 @@ class String {
     }
     return append_growing(p, n);
   }
-  String& append(const char* text);
+  String& append(const char* text) { return text == nullptr ? *this : append(text, std::strlen(text)); }
   String& append(StringRef text) { return append(text.data, text.length); }
   void push_back(char c);
 
