@@ -40,7 +40,7 @@ int TeamOf(int player) {
 
 }  // namespace
 
-CvarRecord* ChatEcho_RegisterCvar() { return Engine().registerCvar("orza_hide_saytext_console", "1", 1025); }
+CvarRecord* ChatEcho_RegisterCvar() { return Engine().registerCvar("orza_hide_saytext_console", "1", kExtCvarFlags); }
 
 void ChatEcho_QueueLine(const CvarRecord* hideConsole, const char* text, int player) {
     if (!text || !*text) return;
@@ -88,11 +88,10 @@ void ChatColors_OnTeamInfo(int player, int team) {
 }
 
 void ChatSpan_RegisterCvars() {
-    EngineFuncTable& e = Engine();
-    e.registerCvar("orza_chat_span_top", "12", 1025);
-    e.registerCvar("orza_chat_span_down", "0", 1025);
-    e.registerCvar("orza_chat_span_left", "0", 1025);
-    e.registerCvar("orza_chat_span_right", "0", 1025);
+    ExtRegisterCvars({{"orza_chat_span_top", "12"},
+                      {"orza_chat_span_down", "0"},
+                      {"orza_chat_span_left", "0"},
+                      {"orza_chat_span_right", "0"}});
 }
 
 int ChatSpan_ComputeTop(int top, int lineHeight, int lineCount) {

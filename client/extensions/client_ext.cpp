@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kExtCvarFlags = 1025;
-
 struct ExtState {
     CvarRecord* conInfo = nullptr;      // orza_con_info
     CvarRecord* specMinimap = nullptr;  // orza_spec_minimap

@@ -23,6 +23,10 @@ int ExtCvarClamped(const char* name, int low, int high) {
     return static_cast<int>(v);
 }
 
+void ExtRegisterCvars(std::initializer_list<ExtCvarDefault> cvars) {
+    for (const ExtCvarDefault& cvar : cvars) Engine().registerCvar(cvar.name, cvar.value, kExtCvarFlags);
+}
+
 int ExtLog_DebugLevel() {
     const CvarRecord* cvar = ExtCvar("orza_debug");
     return cvar ? static_cast<int>(cvar->value) : 0;

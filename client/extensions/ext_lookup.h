@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <initializer_list>
 
 #include "core/engine/engine.h"
 
@@ -13,6 +14,16 @@ void* ExtLookup(const char* name);
 CvarRecord* ExtCvar(const char* name);
 bool ExtCvarOn(const char* name);                      // exists and is not 0
 int ExtCvarClamped(const char* name, int low, int high);  // 0 when absent
+
+// Every variable of the layer carries this flag word.
+constexpr int kExtCvarFlags = 1025;
+
+// Registers a list of the layer's variables.
+struct ExtCvarDefault {
+    const char* name;
+    const char* value;
+};
+void ExtRegisterCvars(std::initializer_list<ExtCvarDefault> cvars);
 
 // The layer's own console lines begin with its tag.
 constexpr const char* kExtTag = "^3[^5orza^3]^7 ";

@@ -6,7 +6,7 @@
 #include "hud/player_records.h"
 
 void Killfeed_RegisterCvars() {
-    static const char* const kCvars[][2] = {
+    ExtRegisterCvars({
         {"orza_killfeed_span", "4"},
         {"orza_killfeed_span_right", "0"},
         {"orza_killfeed_span_top", "0"},
@@ -26,8 +26,7 @@ void Killfeed_RegisterCvars() {
         {"orza_killfeed_highlight_all_bg", "1"},
         {"orza_killfeed_highlight_all_alpha", "40"},
         {"orza_killfeed_highlight_all_border", "1"},
-    };
-    for (const auto& cvar : kCvars) Engine().registerCvar(cvar[0], cvar[1], 1025);
+    });
 }
 
 int Killfeed_ComputeTop(int y) {

@@ -19,10 +19,7 @@ bool ReadBombColor(int* r, int* g, int* b) {
 }  // namespace
 
 void RadarExt_RegisterCvars() {
-    EngineFuncTable& e = Engine();
-    e.registerCvar("orza_radar_restore", "1", 1025);
-    e.registerCvar("orza_radar_color_bomb", "255 0 0", 1025);
-    e.registerCvar("orza_radar_flash", "1", 1025);
+    ExtRegisterCvars({{"orza_radar_restore", "1"}, {"orza_radar_color_bomb", "255 0 0"}, {"orza_radar_flash", "1"}});
 }
 
 void RadarExt_BombColor(int* r, int* g, int* b) {

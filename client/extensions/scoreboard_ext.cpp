@@ -19,11 +19,10 @@ ScoreboardState g_board;
 }  // namespace
 
 void ScoreboardExt_RegisterCvars() {
-    EngineFuncTable& e = Engine();
-    e.registerCvar("orza_scoreboard_x", "0", 1025);
-    e.registerCvar("orza_scoreboard_y", "0", 1025);
-    e.registerCvar("orza_auto_scale", "1", 1025);
-    e.registerCvar("orza_scoreboard_winup", "0", 1025);
+    ExtRegisterCvars({{"orza_scoreboard_x", "0"},
+                      {"orza_scoreboard_y", "0"},
+                      {"orza_auto_scale", "1"},
+                      {"orza_scoreboard_winup", "0"}});
 }
 
 int ScoreboardExt_BottomY(int top) {

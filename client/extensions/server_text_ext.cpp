@@ -96,11 +96,10 @@ bool HudMessageExt_ExtendRepeat(const HudTitleMessage* shown, const HudTitleMess
 }
 
 void StatusSpan_RegisterCvars() {
-    EngineFuncTable& e = Engine();
-    e.registerCvar("orza_statustext_span_top", "0", 1025);
-    e.registerCvar("orza_statustext_span_left", "0", 1025);
-    e.registerCvar("orza_statustext_span_right", "0", 1025);
-    e.registerCvar("orza_statustext_span_down", "0", 1025);
+    ExtRegisterCvars({{"orza_statustext_span_top", "0"},
+                      {"orza_statustext_span_left", "0"},
+                      {"orza_statustext_span_right", "0"},
+                      {"orza_statustext_span_down", "0"}});
 }
 
 void StatusSpan_Apply(int* x, int* y, int line, int width, int height) {

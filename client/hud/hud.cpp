@@ -38,6 +38,53 @@ bool EqualsNoCase(const char* a, const char* b) {
     return *a == *b;
 }
 
+// The HUD's variables in registration order, with the member that keeps a record.
+struct HudCvar {
+    const char* name;
+    const char* defaultText;
+    int flags;
+    CvarRecord* CHud::*kept;
+};
+const HudCvar kHudCvars[] = {
+    {"_kgui_menus", "1", 3, nullptr},
+    {"_cl_autowepswitch", "1", 3, nullptr},
+    {"_ah", "0", 3, nullptr},
+    {"numericalmenu", "1", 1, nullptr},
+    {"numericalmenu_clientonly", "1", 1, nullptr},
+    {"checkscoreboard", "1", 1, nullptr},
+    {"dkcl_currentmap", "", 0, nullptr},
+    {"dkcl_mapprefix", "", 0, nullptr},
+    {"dkcl_currentmoney", "0", 0, nullptr},
+    {"teammenu_showscores", "0", 1, nullptr},
+    {"menu_bg_fill", "0", 1, nullptr},
+    {"buymenu_stayon", "0", 1, nullptr},
+    {"hud_textmode", "0", 1, &CHud::m_pCvarTextMode},
+    {"hud_colored", "0", 1, &CHud::m_pCvarColored},
+    {"cl_righthand", "1", 1, &CHud::m_pCvarRightHand},
+    {"cl_weather", "1", 1, &CHud::m_pCvarWeather},
+    {"cl_minmodels", "0", 1, &CHud::m_pCvarMinModels},
+    {"cl_min_t", "6", 1, &CHud::m_pCvarMinT},
+    {"cl_min_ct", "4", 1, &CHud::m_pCvarMinCt},
+    {"default_fov", "90", 0, &CHud::m_pCvarDefaultFov},
+    {"hud_draw", "1", 1, &CHud::m_pCvarDraw},
+    {"fastsprites", "0", 1, nullptr},
+    {"cl_gunsmoke", "0", 1, &CHud::m_pCvarGunSmoke},
+    {"cl_weapon_sparks", "1", 1, &CHud::m_pCvarWeaponSparks},
+    {"cl_weapon_wallpuff", "1", 1, &CHud::m_pCvarWallPuff},
+    {"zoom_sensitivity_ratio", "1.2", 0, &CHud::m_pCvarZoomRatio},
+    {"cl_viewbob", "1", 1, &CHud::m_pCvarViewBob},
+    {"scoreboard_showhealth", "1", 1, &CHud::m_pCvarShowHealth},
+    {"scoreboard_showmoney", "1", 1, &CHud::m_pCvarShowMoney},
+    {"hud_color", "255 160 0", 1, &CHud::m_pCvarColor},
+};
+// Registered only for developers.
+const HudCvar kFogCvars[] = {
+    {"cl_fog_density", "0", 0, &CHud::m_pCvarFogDensity},
+    {"cl_fog_r", "0", 0, &CHud::m_pCvarFogR},
+    {"cl_fog_g", "0", 0, &CHud::m_pCvarFogG},
+    {"cl_fog_b", "0", 0, &CHud::m_pCvarFogB},
+};
+
 // Frames of the animated logo, 20 entries a second.
 constexpr int kLogoFrames[56] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 13, 13, 13, 13, 13, 12,
                                  11, 10, 9,  8,  14, 15, 16, 17, 18, 19, 20, 20, 20, 20, 20, 20, 21, 22, 23,
@@ -99,41 +146,12 @@ void CHud::Init() {
     e.hookUserMessage("WeatherPos", Weather_MsgWeatherPos);
     e.hookUserMessage("ReceiveW", Weather_MsgReceiveW);
 
-    e.registerCvar("_kgui_menus", "1", 3);
-    e.registerCvar("_cl_autowepswitch", "1", 3);
-    e.registerCvar("_ah", "0", 3);
-    e.registerCvar("numericalmenu", "1", 1);
-    e.registerCvar("numericalmenu_clientonly", "1", 1);
-    e.registerCvar("checkscoreboard", "1", 1);
-    e.registerCvar("dkcl_currentmap", "", 0);
-    e.registerCvar("dkcl_mapprefix", "", 0);
-    e.registerCvar("dkcl_currentmoney", "0", 0);
-    e.registerCvar("teammenu_showscores", "0", 1);
-    e.registerCvar("menu_bg_fill", "0", 1);
-    e.registerCvar("buymenu_stayon", "0", 1);
-    m_pCvarTextMode = e.registerCvar("hud_textmode", "0", 1);
-    m_pCvarColored = e.registerCvar("hud_colored", "0", 1);
-    m_pCvarRightHand = e.registerCvar("cl_righthand", "1", 1);
-    m_pCvarWeather = e.registerCvar("cl_weather", "1", 1);
-    m_pCvarMinModels = e.registerCvar("cl_minmodels", "0", 1);
-    m_pCvarMinT = e.registerCvar("cl_min_t", "6", 1);
-    m_pCvarMinCt = e.registerCvar("cl_min_ct", "4", 1);
-    m_pCvarDefaultFov = e.registerCvar("default_fov", "90", 0);
-    m_pCvarDraw = e.registerCvar("hud_draw", "1", 1);
-    e.registerCvar("fastsprites", "0", 1);
-    m_pCvarGunSmoke = e.registerCvar("cl_gunsmoke", "0", 1);
-    m_pCvarWeaponSparks = e.registerCvar("cl_weapon_sparks", "1", 1);
-    m_pCvarWallPuff = e.registerCvar("cl_weapon_wallpuff", "1", 1);
-    m_pCvarZoomRatio = e.registerCvar("zoom_sensitivity_ratio", "1.2", 0);
-    m_pCvarViewBob = e.registerCvar("cl_viewbob", "1", 1);
-    m_pCvarShowHealth = e.registerCvar("scoreboard_showhealth", "1", 1);
-    m_pCvarShowMoney = e.registerCvar("scoreboard_showmoney", "1", 1);
-    m_pCvarColor = e.registerCvar("hud_color", "255 160 0", 1);
+    for (const HudCvar& cvar : kHudCvars) {
+        CvarRecord* record = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
+        if (cvar.kept) this->*cvar.kept = record;
+    }
     if (e.cvarFloat("developer") > 0.0f) {
-        m_pCvarFogDensity = e.registerCvar("cl_fog_density", "0", 0);
-        m_pCvarFogR = e.registerCvar("cl_fog_r", "0", 0);
-        m_pCvarFogG = e.registerCvar("cl_fog_g", "0", 0);
-        m_pCvarFogB = e.registerCvar("cl_fog_b", "0", 0);
+        for (const HudCvar& cvar : kFogCvars) this->*cvar.kept = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
     }
     m_pCvarCharset = e.findCvar("cl_charset");
     m_pCvarConCharset = e.findCvar("con_charset");

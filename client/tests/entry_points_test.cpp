@@ -140,11 +140,8 @@ TEST_F(GameMenu, AFailedMenuInitialisationWarnsAndKeepsTheMenu) {
     engine.gameMenu.initResult = false;
     ASSERT_TRUE(lib.Start(engine));
     EXPECT_EQ(engine.log.Args("conPrintf"), std::vector<std::string>{Quoted("Warning: Menu initialization failed\n")});
-    engine.gameMenu.open = true;
-    engine.mouseX = 320;
-    engine.mouseY = 200;
     lib.table.hudFrame(1.0);
-    EXPECT_EQ(engine.log.Args("GameMenuObject::SetCursorPos"), std::vector<std::string>{"320, 200"});
+    EXPECT_EQ(engine.log.Count("GameMenuObject::IsOpen"), 1) << "the menu stays in use";
 }
 
 TEST_F(GameMenu, TheCursorFollowsOnlyWhileTheMenuIsOpen) {
@@ -336,7 +333,21 @@ TEST_F(ModelEvents, EventsByNumber) {
     EXPECT_EQ(engine.log.Mark(), beforeUnknown);
 }
 
-using EntityHooks = CLibraryTest;
+class EntityHooks : public CLibraryTest {
+protected:
+    // The engine hands over a player's network state with the user integers given.
+    void SendPlayerState(int number, int iuser0, int iuser1, int iuser2, int iuser3) {
+        EntityStateRecord source{};
+        source.number = number;
+        source.iuser[0] = iuser0;
+        source.iuser[1] = iuser1;
+        source.iuser[2] = iuser2;
+        source.iuser[3] = iuser3;
+        EntityStateRecord destination{};
+        destination.number = number;
+        lib.table.hudProcessPlayerState(&destination, &source);
+    }
+};
 
 TEST_F(EntityHooks, PlayerStateCopiesTheListedFieldsOnly) {
     engine.localPlayerIndex = 3;
@@ -371,12 +382,7 @@ TEST_F(EntityHooks, PlayerStateCopiesTheListedFieldsOnly) {
 TEST_F(EntityHooks, NoInterpolationAndTheSpectatedPlayer) {
     engine.localPlayerIndex = 1;
     ASSERT_TRUE(lib.Start(engine));
-    EntityStateRecord state{};
-    state.number = 5;
-    state.iuser[3] = 1;
-    EntityStateRecord destination{};
-    destination.number = 5;
-    lib.table.hudProcessPlayerState(&destination, &state);
+    SendPlayerState(5, 0, 0, 0, 1);
 
     EntityRecord* five = engine.Entity(5);
     five->player = 1;
@@ -396,13 +402,7 @@ TEST_F(EntityHooks, NoInterpolationAndTheSpectatedPlayer) {
     EXPECT_EQ(far.origin[0], 2.0f);
 
     // The local player watches player 7 in the in-eye mode.
-    EntityStateRecord spectator{};
-    spectator.number = 1;
-    spectator.iuser[0] = 4;
-    spectator.iuser[1] = 7;
-    EntityStateRecord localState{};
-    localState.number = 1;
-    lib.table.hudProcessPlayerState(&localState, &spectator);
+    SendPlayerState(1, 4, 7, 0, 0);
     EXPECT_EQ(lib.table.hudAddEntity(1, engine.Entity(7), ""), 0);
     EXPECT_EQ(lib.table.hudAddEntity(1, engine.Entity(8), ""), 1);
 }
@@ -410,14 +410,7 @@ TEST_F(EntityHooks, NoInterpolationAndTheSpectatedPlayer) {
 TEST_F(EntityHooks, PredictionTransferTakesSpectatorTargetsForSpectators) {
     engine.localPlayerIndex = 1;
     ASSERT_TRUE(lib.Start(engine));
-    EntityStateRecord spectator{};
-    spectator.number = 1;
-    spectator.iuser[0] = 3;
-    spectator.iuser[1] = 9;
-    spectator.iuser[2] = 11;
-    EntityStateRecord localState{};
-    localState.number = 1;
-    lib.table.hudProcessPlayerState(&localState, &spectator);
+    SendPlayerState(1, 3, 9, 11, 0);
 
     EntityStateRecord ps{}, pps{};
     LocalPlayerData pcd{}, ppcd{};
@@ -491,4 +484,18 @@ TEST_F(Fog, DeveloperFogVariablesFollowTheMessage) {
     size_t mark = engine.log.Mark();
     lib.table.hudDrawTransparentTriangles();
     EXPECT_EQ(engine.log.Args("triangleApi.fogParams", mark), std::vector<std::string>{"0.75, 0"});
+}
+
+using StudioInterface = CLibraryTest;
+
+TEST_F(StudioInterface, OnlyVersionOneIsAccepted) {
+    ASSERT_TRUE(lib.Start(engine));
+    ClientStudioInterface* studio = reinterpret_cast<ClientStudioInterface*>(0x1);
+    EXPECT_EQ(lib.table.hudGetStudioModelInterface(2, &studio, &engine.studio), 0);
+    EXPECT_EQ(studio, reinterpret_cast<ClientStudioInterface*>(0x1)) << "a refused version writes nothing";
+    EXPECT_EQ(lib.table.hudGetStudioModelInterface(1, &studio, &engine.studio), 1);
+    ASSERT_NE(studio, nullptr);
+    EXPECT_EQ(studio->version, 1);
+    EXPECT_NE(studio->drawEntity, nullptr);
+    EXPECT_NE(studio->drawPlayer, nullptr);
 }

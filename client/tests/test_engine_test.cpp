@@ -100,9 +100,9 @@ TEST(TestEngineTraps, EveryUnlistedSlotFailsTheTest) {
     CTestEngine& engine = TestEngine();
     engine.Reset();
     EXPECT_NONFATAL_FAILURE(engine.table.unused1(), "EngineFuncTable slot 1");
-    EXPECT_NONFATAL_FAILURE(engine.table.unused133(), "slot 133");
+    EXPECT_NONFATAL_FAILURE(engine.table.unused131[2](), "slot 133");
     EXPECT_NONFATAL_FAILURE(engine.triangleApi.unused14(), "triangleApi slot 14");
-    EXPECT_NONFATAL_FAILURE(engine.render.unused58(), "renderApi slot 58");
+    EXPECT_NONFATAL_FAILURE(engine.render.unused35[23](), "renderApi slot 58");
     EXPECT_NONFATAL_FAILURE(engine.mobile.unused2(), "mobileApi slot 2");
     EXPECT_NONFATAL_FAILURE(engine.studio.unused44(), "studioApi slot 44");
     EXPECT_NONFATAL_FAILURE(engine.gameMenu.Slot2(), "GameMenuObject slot 2");

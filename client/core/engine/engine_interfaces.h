@@ -22,70 +22,17 @@ using RenderClearDecalsFn = void (*)(void* unused);
 // The render interface (renderApi.*), handed to HUD_GetRenderInterface and copied whole.
 struct RenderInterface {
     RenderGetParameterFn getParameter;  // 0
-    EngineSlot unused1;  // 1
-    EngineSlot unused2;  // 2
-    EngineSlot unused3;  // 3
-    EngineSlot unused4;  // 4
-    EngineSlot unused5;  // 5
-    EngineSlot unused6;  // 6
-    EngineSlot unused7;  // 7
-    EngineSlot unused8;  // 8
-    EngineSlot unused9;  // 9
-    EngineSlot unused10;  // 10
-    EngineSlot unused11;  // 11
-    EngineSlot unused12;  // 12
-    EngineSlot unused13;  // 13
-    EngineSlot unused14;  // 14
+    EngineSlot unused1[14];  // 1..14
     RenderLoadTextureFn loadTexture;  // 15
     RenderCreateTextureFn createTexture;  // 16
-    EngineSlot unused17;  // 17
-    EngineSlot unused18;  // 18
+    EngineSlot unused17[2];  // 17..18
     RenderFreeTextureFn freeTexture;  // 19
-    EngineSlot unused20;  // 20
-    EngineSlot unused21;  // 21
-    EngineSlot unused22;  // 22
-    EngineSlot unused23;  // 23
-    EngineSlot unused24;  // 24
-    EngineSlot unused25;  // 25
-    EngineSlot unused26;  // 26
-    EngineSlot unused27;  // 27
-    EngineSlot unused28;  // 28
-    EngineSlot unused29;  // 29
-    EngineSlot unused30;  // 30
-    EngineSlot unused31;  // 31
-    EngineSlot unused32;  // 32
+    EngineSlot unused20[13];  // 20..32
     RenderBindTextureFn bindTexture;  // 33
     RenderSelectTextureUnitFn selectTextureUnit;  // 34
-    EngineSlot unused35;  // 35
-    EngineSlot unused36;  // 36
-    EngineSlot unused37;  // 37
-    EngineSlot unused38;  // 38
-    EngineSlot unused39;  // 39
-    EngineSlot unused40;  // 40
-    EngineSlot unused41;  // 41
-    EngineSlot unused42;  // 42
-    EngineSlot unused43;  // 43
-    EngineSlot unused44;  // 44
-    EngineSlot unused45;  // 45
-    EngineSlot unused46;  // 46
-    EngineSlot unused47;  // 47
-    EngineSlot unused48;  // 48
-    EngineSlot unused49;  // 49
-    EngineSlot unused50;  // 50
-    EngineSlot unused51;  // 51
-    EngineSlot unused52;  // 52
-    EngineSlot unused53;  // 53
-    EngineSlot unused54;  // 54
-    EngineSlot unused55;  // 55
-    EngineSlot unused56;  // 56
-    EngineSlot unused57;  // 57
-    EngineSlot unused58;  // 58
+    EngineSlot unused35[24];  // 35..58
     RenderErrorBoxFn errorBox;  // 59
-    EngineSlot unused60;  // 60
-    EngineSlot unused61;  // 61
-    EngineSlot unused62;  // 62
-    EngineSlot unused63;  // 63
-    EngineSlot unused64;  // 64
+    EngineSlot unused60[5];  // 60..64
     RenderClearDecalsFn clearDecals;  // 65
 };
 static_assert(sizeof(RenderInterface) == 66 * sizeof(void*));
@@ -205,10 +152,7 @@ struct StudioEngineInterface {
     StudioEntityLightFn entityLight;  // 23
     StudioApplyLightingFn applyLighting;  // 24
     StudioDrawSubModelFn drawSubModel;  // 25
-    EngineSlot unused26;  // 26
-    EngineSlot unused27;  // 27
-    EngineSlot unused28;  // 28
-    EngineSlot unused29;  // 29
+    EngineSlot unused26[4];  // 26..29
     StudioSetColorsFn setColors;  // 30
     StudioPlayerModelFn playerModel;  // 31
     StudioFireEventsFn fireEvents;  // 32

@@ -118,73 +118,26 @@ DM_ASSERT_SLOT(TriangleApi, fogParams, 19);
 
 // Temporary effects (effectsApi.*).
 struct EffectsApi {
-    EngineSlot unused0;  // 0
-    EngineSlot unused1;  // 1
-    EngineSlot unused2;  // 2
-    EngineSlot unused3;  // 3
-    EngineSlot unused4;  // 4
-    EngineSlot unused5;  // 5
-    EngineSlot unused6;  // 6
-    EngineSlot unused7;  // 7
+    EngineSlot unused0[8];  // 0..7
     FxImpactParticlesFn impactParticles;  // 8
-    EngineSlot unused9;  // 9
-    EngineSlot unused10;  // 10
-    EngineSlot unused11;  // 11
-    EngineSlot unused12;  // 12
-    EngineSlot unused13;  // 13
-    EngineSlot unused14;  // 14
-    EngineSlot unused15;  // 15
-    EngineSlot unused16;  // 16
-    EngineSlot unused17;  // 17
-    EngineSlot unused18;  // 18
+    EngineSlot unused9[10];  // 9..18
     FxMuzzleFlashFn muzzleFlash;  // 19
-    EngineSlot unused20;  // 20
-    EngineSlot unused21;  // 21
-    EngineSlot unused22;  // 22
-    EngineSlot unused23;  // 23
-    EngineSlot unused24;  // 24
-    EngineSlot unused25;  // 25
-    EngineSlot unused26;  // 26
-    EngineSlot unused27;  // 27
-    EngineSlot unused28;  // 28
-    EngineSlot unused29;  // 29
+    EngineSlot unused20[10];  // 20..29
     FxTrailFn trail;  // 30
-    EngineSlot unused31;  // 31
-    EngineSlot unused32;  // 32
+    EngineSlot unused31[2];  // 31..32
     FxSparkShowerFn sparkShower;  // 33
-    EngineSlot unused34;  // 34
-    EngineSlot unused35;  // 35
-    EngineSlot unused36;  // 36
-    EngineSlot unused37;  // 37
-    EngineSlot unused38;  // 38
-    EngineSlot unused39;  // 39
-    EngineSlot unused40;  // 40
-    EngineSlot unused41;  // 41
+    EngineSlot unused34[8];  // 34..41
     FxSplashStreaksFn splashStreaks;  // 42
-    EngineSlot unused43;  // 43
-    EngineSlot unused44;  // 44
-    EngineSlot unused45;  // 45
-    EngineSlot unused46;  // 46
-    EngineSlot unused47;  // 47
+    EngineSlot unused43[5];  // 43..47
     FxTempModelFn tempModel;  // 48
     FxAnimatedSpriteFn animatedSprite;  // 49
     EngineSlot unused50;  // 50
     FxDecalIndexFn decalIndex;  // 51
     FxDecalIndexByNameFn decalIndexByName;  // 52
     FxPlaceDecalFn placeDecal;  // 53
-    EngineSlot unused54;  // 54
-    EngineSlot unused55;  // 55
-    EngineSlot unused56;  // 56
-    EngineSlot unused57;  // 57
-    EngineSlot unused58;  // 58
-    EngineSlot unused59;  // 59
-    EngineSlot unused60;  // 60
-    EngineSlot unused61;  // 61
-    EngineSlot unused62;  // 62
-    EngineSlot unused63;  // 63
+    EngineSlot unused54[10];  // 54..63
     FxAllocDlightFn allocDlight;  // 64
-    EngineSlot unused65;  // 65
-    EngineSlot unused66;  // 66
+    EngineSlot unused65[2];  // 65..66
     FxAllocTempEntityFn allocTempEntity;  // 67
 };
 static_assert(sizeof(EffectsApi) == 68 * sizeof(void*));
@@ -220,8 +173,7 @@ struct EventApi {
     EvSetTraceHullFn setTraceHull;  // 14
     EvPlayerTraceFn playerTrace;  // 15
     EvWeaponAnimationFn weaponAnimation;  // 16
-    EngineSlot unused17;  // 17
-    EngineSlot unused18;  // 18
+    EngineSlot unused17[2];  // 17..18
     EvHitTextureNameFn hitTextureName;  // 19
 };
 static_assert(sizeof(EventApi) == 20 * sizeof(void*));
@@ -337,8 +289,7 @@ struct EngineFuncTable {
     EngineSlot unused5;  // 5
     DrawSpriteFn drawSprite;  // 6: rect null: whole frame
     DrawSpriteAdditiveFn drawSpriteAdditive;  // 7
-    EngineSlot unused8;  // 8
-    EngineSlot unused9;  // 9
+    EngineSlot unused8[2];  // 8..9
     LoadSpriteListFn loadSpriteList;  // 10: engine-owned records, null when missing
     FillRectFn fillRect;  // 11
     GetScreenInfoFn getScreenInfo;  // 12
@@ -372,9 +323,7 @@ struct EngineFuncTable {
     ConsolePrintfFn conPrintf;  // 40
     ConsolePrintfFn conDevPrintf;  // 41: developer console only
     NotifyPrintfFn conNotifyPrintf;  // 42: on a numbered notify line
-    EngineSlot unused43;  // 43
-    EngineSlot unused44;  // 44
-    EngineSlot unused45;  // 45
+    EngineSlot unused43[3];  // 43..45
     ClientMaxSpeedFn clientMaxSpeed;  // 46
     EngineSlot unused47;  // 47
     KeyEventFn keyEvent;  // 48
@@ -404,10 +353,7 @@ struct EngineFuncTable {
     FindCvarFn findCvar;  // 72: null when unknown
     KeyForBindingFn keyForBinding;  // 73: null when unbound
     LevelNameFn levelName;  // 74: with or without the maps folder; may be empty
-    EngineSlot unused75;  // 75
-    EngineSlot unused76;  // 76
-    EngineSlot unused77;  // 77
-    EngineSlot unused78;  // 78
+    EngineSlot unused75[4];  // 75..78
     LoadGameFileFn loadGameFile;  // 79: zero-terminated copy, null when missing
     ParseTokenFn parseToken;  // 80: rest after the token, null at the end
     FreeGameFileFn freeGameFile;  // 81
@@ -415,54 +361,22 @@ struct EngineFuncTable {
     EffectsApi* effectsApi;  // 83
     EventApi* eventApi;  // 84
     DemoApi* demoApi;  // 85
-    EngineSlot unused86;  // 86
-    EngineSlot unused87;  // 87
+    EngineSlot unused86[2];  // 86..87
     SpectatorOnlyFn spectatorOnly;  // 88
     LoadMapImageFn loadMapImage;  // 89
-    EngineSlot unused90;  // 90
-    EngineSlot unused91;  // 91
+    EngineSlot unused90[2];  // 90..91
     PlayerInfoValueFn playerInfoValue;  // 92
     EngineSlot unused93;  // 93
     PlayerUniqueIdFn playerUniqueId;  // 94: 0 when the engine has no id
-    EngineSlot unused95;  // 95
-    EngineSlot unused96;  // 96
+    EngineSlot unused95[2];  // 95..96
     SendToServerFn sendToServer;  // 97
-    EngineSlot unused98;  // 98
-    EngineSlot unused99;  // 99
-    EngineSlot unused100;  // 100
-    EngineSlot unused101;  // 101
-    EngineSlot unused102;  // 102
-    EngineSlot unused103;  // 103
-    EngineSlot unused104;  // 104
-    EngineSlot unused105;  // 105
-    EngineSlot unused106;  // 106
-    EngineSlot unused107;  // 107
-    EngineSlot unused108;  // 108
-    EngineSlot unused109;  // 109
-    EngineSlot unused110;  // 110
-    EngineSlot unused111;  // 111
-    EngineSlot unused112;  // 112
-    EngineSlot unused113;  // 113
-    EngineSlot unused114;  // 114
-    EngineSlot unused115;  // 115
-    EngineSlot unused116;  // 116
-    EngineSlot unused117;  // 117
-    EngineSlot unused118;  // 118
-    EngineSlot unused119;  // 119
-    EngineSlot unused120;  // 120
+    EngineSlot unused98[23];  // 98..120
     SetCvarStringFn setCvarString;  // 121
     EngineSlot unused122;  // 122
     PlayVoiceSoundByNameFn playVoiceSoundByName;  // 123
-    EngineSlot unused124;  // 124
-    EngineSlot unused125;  // 125
-    EngineSlot unused126;  // 126
-    EngineSlot unused127;  // 127
-    EngineSlot unused128;  // 128
-    EngineSlot unused129;  // 129
+    EngineSlot unused124[6];  // 124..129
     FillRectBlendFn fillRectBlend;  // 130
-    EngineSlot unused131;  // 131
-    EngineSlot unused132;  // 132
-    EngineSlot unused133;  // 133
+    EngineSlot unused131[3];  // 131..133
     FilteredClientCommandFn filteredClientCommand;  // 134: server text the engine filters
 };
 static_assert(sizeof(EngineFuncTable) == 135 * sizeof(void*));
