@@ -6,6 +6,7 @@
 #include <span>
 
 #include "internal/config/store/store.h"
+#include "internal/utils/utf8.h"
 
 namespace config {
 
@@ -286,6 +287,10 @@ Config::Encoded Config::MarshalJSON() const {
 }
 
 i18n::Error Config::UnmarshalJSON(std::string_view text) {
+  // A stray byte that is not UTF-8 (a path the launcher could not convert)
+  // must not cost the user every setting: it becomes U+FFFD.
+  std::string repaired;
+  if (!utils::ValidUTF8(text)) text = repaired = utils::ToValidUTF8(text);
   store::ParseResult parsed = store::ParseJSON(text);
   if (parsed.err) return parsed.err;
   if (parsed.value.IsNull()) return i18n::Errorf("err_settings_null");

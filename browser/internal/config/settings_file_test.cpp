@@ -418,6 +418,19 @@ TEST_F(SettingsFile, FileWrittenByTheLauncherLoadsUnchanged) {
   EXPECT_EQ(read(), Slurp(std::string(CONFIG_TESTDATA) + "/launcher_settings_saved.json"));
 }
 
+TEST_F(SettingsFile, BytesThatAreNotUTF8CostOnlyThemselves) {
+  const std::string text = "{\"game\": {\"launch_mode\": \"custom\", \"exe\": \"C:\\\\Spiele\\\\\xE4\xFF.exe\"},"
+                           " \"interface\": {\"start_tab\": \"rating\"}}";
+  write(text);
+  std::string log;
+  const Config c = load(false, &log);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(c.GameExe, "C:\\Spiele\\\uFFFD\uFFFD.exe");
+  EXPECT_EQ(c.StartTab, "rating");
+  EXPECT_EQ(read(), text);
+  EXPECT_FALSE(Exists(file() + ".bak"));
+}
+
 TEST_F(SettingsFile, UnreadableFileKeepsTheDefaultsAndTheFile) {
   std::filesystem::create_directories(file());  // a folder where the file should be
   std::string log;

@@ -4,6 +4,7 @@
 #include "internal/config/store/json_reader.h"
 #include "internal/i18n/text.h"
 #include "internal/utils/text.h"
+#include "internal/utils/utf8.h"
 
 namespace theme {
 
@@ -44,6 +45,10 @@ i18n::Error readTextMap(const store::JsonValue& v, std::map<std::string, std::st
 }
 
 i18n::Error decode(std::string_view bytes, themeFile& f) {
+  // Bytes that are not UTF-8 (a name saved in a legacy code page) become
+  // U+FFFD rather than costing the whole file.
+  std::string repaired;
+  if (!utils::ValidUTF8(bytes)) bytes = repaired = utils::ToValidUTF8(bytes);
   store::ParseResult parsed = store::ParseFirstJSON(bytes);
   if (parsed.err) return parsed.err;
   return store::ReadObject(parsed.value, "", [&](std::string_view name, const store::JsonValue& v,

@@ -41,6 +41,13 @@ TEST_F(Parse, OnlyTheFirstValueIsRead) {
   EXPECT_EQ(t.names, (std::map<std::string, std::string>{{"de", "Meer"}}));
 }
 
+TEST_F(Parse, BytesThatAreNotUTF8BecomeReplacementCharacters) {
+  // "Море" saved in a legacy Cyrillic code page.
+  const parsedTheme t = parse("{\"variant\": \"dark\", \"lang\": {\"ru\": \"\xCC\xEE\xF0\xE5\"}}");
+  ASSERT_EQ(t.err, nullptr) << i18n::Message(t.err);
+  EXPECT_EQ(t.names.at("ru"), "\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
 TEST_F(Parse, NullsAndRepeats) {
   const parsedTheme t = parse(R"({"variant": "dark", "lang": {"en": "A", "en": "B"},
                                   "colors": {"primary": "#000000", "primary": "#ffffff"}, "order": null})");
