@@ -196,29 +196,31 @@ TEST(Setters, WindowSizeNeedsTwoPositiveFiniteValues) {
 
 TEST(Setters, ChoicesFallBackToTheirDefaults) {
   Config c = defaultConfig(true);
-  c.SetStartTab("players");
-  EXPECT_EQ(c.StartTab, "internet");
-  c.SetStartTab("rating");
-  EXPECT_EQ(c.StartTab, "rating");
-  c.SetFontSize("Large");
-  EXPECT_EQ(c.FontSize, "normal");
-  c.SetFontSize("huge");
-  EXPECT_EQ(c.FontSize, "huge");
-  c.SetLaunchMode("Custom");
-  EXPECT_EQ(c.LaunchMode, "skyport");
-  c.SetLaunchMode("custom");
-  EXPECT_EQ(c.LaunchMode, "custom");
-  c.SetSkyportMethod("runspec");
-  EXPECT_EQ(c.SkyportMethod, "runspec");
-  c.SetSkyportMethod("open");
-  EXPECT_EQ(c.SkyportMethod, "connect");
-  c.SetCacheServers("2d");  // unchecked until the next load
-  EXPECT_EQ(c.CacheServers, "2d");
+  struct Case {
+    void (Config::*set)(std::string_view);
+    std::string Config::*field;
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {&Config::SetStartTab, &Config::StartTab, "players", "internet"},
+      {&Config::SetStartTab, &Config::StartTab, "rating", "rating"},
+      {&Config::SetFontSize, &Config::FontSize, "Large", "normal"},
+      {&Config::SetFontSize, &Config::FontSize, "huge", "huge"},
+      {&Config::SetLaunchMode, &Config::LaunchMode, "Custom", "skyport"},
+      {&Config::SetLaunchMode, &Config::LaunchMode, "custom", "custom"},
+      {&Config::SetSkyportMethod, &Config::SkyportMethod, "runspec", "runspec"},
+      {&Config::SetSkyportMethod, &Config::SkyportMethod, "open", "connect"},
+      {&Config::SetCacheServers, &Config::CacheServers, "2d", "2d"},  // unchecked until the next load
+      {&Config::SetLanguage, &Config::Language, "xx", "xx"},
+  };
+  for (const Case& k : cases) {
+    (c.*k.set)(k.in);
+    EXPECT_EQ(c.*k.field, k.want) << k.in;
+  }
   c.SetGameConfig(" /opt/game ", "-x ");
   EXPECT_EQ(c.GameExe, " /opt/game ");
   EXPECT_EQ(c.AddParams, "-x ");
-  c.SetLanguage("xx");
-  EXPECT_EQ(c.Language, "xx");
 }
 
 TEST(Themes, OnlyRegisteredKeysAreKept) {
