@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "internal/config/config.h"
+#include "internal/config/endpoints.h"
 #include "internal/i18n/test_support.h"
 
 namespace config {
@@ -269,6 +270,28 @@ TEST(Clone, SharesNothingWithItsSource) {
   EXPECT_FALSE(a.Sort("internet")->Desc);
   EXPECT_EQ(a.AutoLoad.size(), 5u);
   EXPECT_FALSE(a.RemembersSort("rating"));
+}
+
+}  // namespace
+}  // namespace config
+
+namespace config {
+namespace {
+
+// The built-in lists are placeholders: nothing may name a real host, and no
+// usage report may leave the machine unless a receiver is configured.
+TEST(Endpoints, OnlyReservedNamesAndNoReportReceiver) {
+  const auto reserved = [](const std::string& addr) {
+    for (const char* host : {".example.com", ".example.net", ".example.org", "192.0.2."})
+      if (addr.find(host) != std::string::npos) return true;
+    return false;
+  };
+  for (const queue::List& list : {DefaultMasterServers(), DefaultSortUrls(), DefaultRatingUrls()}) {
+    EXPECT_FALSE(list.Entries.empty());
+    for (const auto& e : list.Entries) EXPECT_TRUE(reserved(e.Addr)) << e.Addr;
+  }
+  EXPECT_TRUE(DefaultMetricsUrls().Entries.empty());
+  EXPECT_EQ(DefaultMasterServers().Groups().front().size(), 2u);  // raced together first
 }
 
 }  // namespace
