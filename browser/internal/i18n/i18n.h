@@ -2,13 +2,16 @@
 // resolved in the current language at the moment of use.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,6 +64,9 @@ class Arg {
 // Formats with %s %d %v %q and %%; a placeholder without a matching
 // argument, or an argument of the wrong kind, prints a visible marker.
 std::string Format(std::string_view format, std::span<const Arg> args);
+// s in double quotes, with backslash escapes for quotes, backslashes,
+// control and other unprintable characters and invalid UTF-8 (what %q prints).
+std::string Quote(std::string_view s);
 
 // The key's text in the current language, through the fallback chain;
 // the key itself when no language has it.
@@ -103,5 +109,13 @@ void LoadUserTranslations(const std::string& folder);
 void LogUserLoadProblems();
 // The system language code, detected from the locale.
 std::string SystemLang();
+
+// A time in a layout that spells the reference moment 2 January 2006,
+// 15:04:05: 02 day, 01 month, 2006 year, 15 hour (24-hour clock), 04 minute,
+// 05 second, each zero-padded; every other character is copied. The layout
+// is normally L("format_datetime").
+std::string FormatDateTime(std::string_view layout, const std::tm& local);
+// The same for a moment, shown in local time.
+std::string FormatDateTime(std::string_view layout, std::chrono::system_clock::time_point when);
 
 }  // namespace i18n
