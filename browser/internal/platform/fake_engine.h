@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "internal/platform/platform.h"
+
 #ifndef FAKE_ENGINE_PATH
 #error "FAKE_ENGINE_PATH names the built fake engine"
 #endif
@@ -85,9 +87,22 @@ class FakeEngine {
                           "FAKE_ENGINE_RESTART", "FAKE_ENGINE_IGNORE_TERM"})
       ::unsetenv(v);
   }
-  // Nothing the test started may outlive it.
+  // Nothing the test started may outlive it: every process running the
+  // private copy is ended, also one that had no time to write its record.
   ~FakeEngine() {
-    for (const StartRecord& r : Starts()) ::kill(r.pid, SIGKILL);
+    const std::string identity = platform::ExecutableIdentity(exe_);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      bool any = false;
+      for (const platform::ProcessInfo& p : platform::ListProcesses().first) {
+        if (p.exe == identity && platform::ProcessAlive(p.pid)) {
+          ::kill(p.pid, SIGKILL);
+          any = true;
+        }
+      }
+      if (!any) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   const std::string& Exe() const { return exe_; }
