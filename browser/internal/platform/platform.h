@@ -60,6 +60,10 @@ std::pair<std::vector<ProcessInfo>, i18n::Error> ListProcesses();
 // ProcessInfo::created; 0 when it cannot be read. Stable for one process.
 int64_t ProcessCreationTime(Pid pid);
 
+// Now, in ms since the Unix epoch on the clock of creation times. It keeps
+// step with them when the wall clock is set while the browser runs.
+int64_t ProcessClockNow();
+
 // Whether pid names a process that has not yet ended (an ended process whose
 // exit nobody has collected counts as gone).
 bool ProcessAlive(Pid pid);

@@ -166,6 +166,12 @@ int64_t ProcessCreationTime(Pid pid) {
   return creationMillis(st);
 }
 
+int64_t ProcessClockNow() {
+  timespec boot{};
+  ::clock_gettime(CLOCK_BOOTTIME, &boot);
+  return bootEpochMillis() + int64_t(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000;
+}
+
 bool ProcessAlive(Pid pid) {
   StatLine st;
   if (pid <= 0 || !readStat(pid, st)) return false;

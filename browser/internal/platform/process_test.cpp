@@ -118,6 +118,7 @@ TEST(ListProcesses, DescribesThisProcessAndAFreshChild) {
   EXPECT_GE(child->created, before - 1000);
   EXPECT_LE(child->created, after + 1000);
   EXPECT_LE(self->created, child->created);
+  EXPECT_LE(std::abs(platform::ProcessClockNow() - nowMs()), 1000);
   // The same process always gets the same number.
   EXPECT_EQ(platform::ProcessCreationTime(pid), child->created);
   EXPECT_EQ(platform::ProcessCreationTime(pid), child->created);

@@ -4,7 +4,6 @@
 #include <unicode/uchar.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -25,7 +24,7 @@ struct LaunchState {
   std::atomic<bool> busy{false};
   std::mutex mu;  // over the three fields below
   platform::Pid cmd = 0;  // the last direct launch's process; 0 before the first
-  std::chrono::system_clock::time_point started;  // taken just before it was started
+  int64_t started = 0;  // taken just before it was started, on the process clock (ms)
   int64_t created = 0;  // its creation time in ms since the Unix epoch; 0 unknown
 };
 
@@ -45,10 +44,6 @@ struct Hooks {
     if (setStatus) setStatus(text);
   }
 };
-
-int64_t epochMillis(std::chrono::system_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
 
 // The address the game is to connect to: the first address of the host with
 // the port.
@@ -89,8 +84,7 @@ i18n::Error launchSkyport(const Hooks& hooks, const std::string& method, const s
 // Stops the game tree of the previous direct launch, if there was one.
 i18n::Error stopPrevious(LaunchState& st, const std::string& exe) {
   platform::Pid pid;
-  std::chrono::system_clock::time_point started;
-  int64_t created;
+  int64_t started, created;
   {
     std::lock_guard lock(st.mu);
     pid = st.cmd;
@@ -100,7 +94,7 @@ i18n::Error stopPrevious(LaunchState& st, const std::string& exe) {
   if (pid == 0) return nullptr;
   auto [procs, err] = platform::ListProcesses();
   if (err) return nullptr;  // nothing can be told apart, so nothing is stopped
-  return terminate(gameProcessIDs(procs, platform::ExecutableIdentity(exe), pid, created, epochMillis(started)), exe);
+  return terminate(gameProcessIDs(procs, platform::ExecutableIdentity(exe), pid, created, started), exe);
 }
 
 i18n::Error launch(LaunchState& st, const Hooks& hooks, const std::string& exe, const std::string& params,
@@ -128,7 +122,7 @@ i18n::Error launch(LaunchState& st, const Hooks& hooks, const std::string& exe, 
 
   std::string workDir = std::filesystem::path(exe).parent_path().string();
   if (workDir.empty()) workDir = ".";
-  const auto started = std::chrono::system_clock::now();
+  const int64_t started = platform::ProcessClockNow();
   auto [pid, err] = platform::StartProcess(exe, args, workDir);
   if (err) return err;
   const int64_t created = platform::ProcessCreationTime(pid);
