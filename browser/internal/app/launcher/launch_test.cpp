@@ -66,6 +66,13 @@ class LaunchTest : public ::testing::Test {
 
   bool gone(int pid) const { return !platform::ProcessAlive(pid); }
 
+  // Starts the game without a server and waits for n processes of its tree.
+  std::vector<StartRecord> launchAndWait(size_t n) {
+    const i18n::Error err = launcher.Run(direct(), std::nullopt);
+    EXPECT_EQ(err, nullptr) << i18n::Message(err);
+    return engine.WaitStarts(n);
+  }
+
   FakeEngine engine;
   launcher::Launcher launcher;
   std::mutex mu;
@@ -131,14 +138,12 @@ TEST_F(LaunchTest, TheSystemResolverAnswersLocalhost) {
 TEST_F(LaunchTest, LaunchingTwiceStopsTheFirstTreeBeforeTheSecondStarts) {
   engine.Set("FAKE_ENGINE_CHILDREN", "2");
   engine.Set("FAKE_ENGINE_GRANDCHILD", "1");
-  ASSERT_OK(launcher.Run(direct(), std::nullopt));
-  const auto first = engine.WaitStarts(5);
+  const auto first = launchAndWait(5);
   ASSERT_EQ(first.size(), 5u);
   const int firstRoot = rootsOf(first).at(0).pid;
   const int64_t firstCreated = platform::ProcessCreationTime(firstRoot);
 
-  ASSERT_OK(launcher.Run(direct(), std::nullopt));
-  const auto all = engine.WaitStarts(10);
+  const auto all = launchAndWait(10);
   ASSERT_EQ(all.size(), 10u);
   long long secondStart = 0;
   for (const auto& r : rootsOf(all))
@@ -163,8 +168,7 @@ TEST_F(LaunchTest, LaunchingTwiceStopsTheFirstTreeBeforeTheSecondStarts) {
 TEST_F(LaunchTest, ATreeThatIgnoresThePoliteRequestIsForced) {
   engine.Set("FAKE_ENGINE_CHILDREN", "1");
   engine.Set("FAKE_ENGINE_IGNORE_TERM", "1");
-  ASSERT_OK(launcher.Run(direct(), std::nullopt));
-  const auto first = engine.WaitStarts(2);
+  const auto first = launchAndWait(2);
   ASSERT_EQ(first.size(), 2u);
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_OK(launcher.Run(direct(), std::nullopt));
@@ -231,8 +235,7 @@ TEST_F(LaunchTest, FailuresStartNothing) {
 }
 
 TEST_F(LaunchTest, UnsafePasswordsAreRefusedInEveryModeAndStopNothing) {
-  ASSERT_OK(launcher.Run(direct(), std::nullopt));
-  const auto first = engine.WaitStarts(1);
+  const auto first = launchAndWait(1);
   ASSERT_EQ(first.size(), 1u);
   for (const char* pw : {"-x", "+exec evil", "a;b", "a\"b", "a\nb", "\t"}) {
     launcher::Target t{"127.0.0.1", 27015, "n", pw};
@@ -246,8 +249,7 @@ TEST_F(LaunchTest, UnsafePasswordsAreRefusedInEveryModeAndStopNothing) {
 }
 
 TEST_F(LaunchTest, SkyportOpensTheLinkAndStopsNothing) {
-  ASSERT_OK(launcher.Run(direct(), std::nullopt));
-  const auto game = engine.WaitStarts(1);
+  const auto game = launchAndWait(1);
   ASSERT_EQ(game.size(), 1u);
   statuses.clear();
 
