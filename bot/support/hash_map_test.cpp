@@ -126,6 +126,25 @@ TEST(HashMap, InsertFindsExistingEntriesAndAddReportsNewKeys) {
   EXPECT_TRUE(set.add(-4));
 }
 
+// Table positions depend on the hash, so the word-at-a-time FNV-1a must agree
+// with the byte-at-a-time definition at every length and alignment.
+TEST(HashMap, TextHashIsFnv1aOverTheBytes) {
+  auto reference = [](const unsigned char* p, size_t n) {
+    uint32_t h = 0x811c9dc5u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+  };
+  std::mt19937 rng(1);
+  unsigned char bytes[48];
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
+  for (size_t start = 0; start < 8; ++start)
+    for (size_t n = 0; start + n <= sizeof bytes; ++n)
+      ASSERT_EQ(Strings::fnv1a(bytes + start, n), reference(bytes + start, n)) << start << " " << n;
+  EXPECT_EQ(Strings::fnv1a("", 0), 0x811c9dc5u);
+  EXPECT_EQ(StringRef("a").hash(), 0xe40c292cu);
+  EXPECT_EQ(String("foobar").hash(), 0xbf9cf968u);
+}
+
 TEST(HashMap, StringKeysWithEqualHashesAreBothStored) {
   String a("k32728"), b("k261234");
   ASSERT_EQ(a.hash(), b.hash());
