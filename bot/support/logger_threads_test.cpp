@@ -128,6 +128,22 @@ TEST_F(LoggerThreadsTest, ConcurrentLinesNeverInterleave) {
   EXPECT_EQ(off_thread_prints, 0);
 }
 
+// Views are copied for the formatter, so a worker never touches the shared
+// scratch slots that the server thread formats views with.
+TEST_F(LoggerThreadsTest, ViewArgumentsFromWorkersUseNoSharedBuffers) {
+  const char* text = "a view of some text";
+  std::thread worker([this, text] {
+    for (int i = 0; i < 300; ++i) log.info("%s/%d", StringRef(text, 6), i);
+  });
+  size_t total = 0;
+  for (int i = 0; i < 300; ++i) total += Strings::length(Strings::format("%s", StringRef(text + 2, 4)));
+  worker.join();
+  EXPECT_EQ(total, 300u * 4);
+  log.flush_console();
+  ASSERT_EQ(console.size(), 300u);
+  EXPECT_EQ(console[299], "a view/299");
+}
+
 // The server thread logs and flushes while workers log.
 TEST_F(LoggerThreadsTest, FlushingWhileWorkersLogLosesNothing) {
   constexpr int kWorkers = 4, kLines = 500;
