@@ -38,114 +38,94 @@ const Grid& grid() {
   return g;
 }
 
+using Entry = std::pair<int32_t, int32_t>;
+
+// The heaps under test behind one face: push, pop, empty, clear.
+struct TstdHeap {
+  tstd::BinaryHeap heap;
+  void push(int32_t p, int32_t id) { heap.push(p, id); }
+  Entry pop() {
+    tstd::BinaryHeap::Entry e = heap.pop();
+    return {e.priority, e.id};
+  }
+  bool empty() const { return heap.empty(); }
+  void clear() { heap.clear(); }
+};
+struct StdQueue {
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+  void push(int32_t p, int32_t id) { heap.emplace(p, id); }
+  Entry pop() {
+    Entry e = heap.top();
+    heap.pop();
+    return e;
+  }
+  bool empty() const { return heap.empty(); }
+  void clear() { heap = {}; }
+};
+// The standard heap algorithms over a vector that keeps its storage.
+struct StdHeapVector {
+  std::vector<Entry> heap;
+  void push(int32_t p, int32_t id) {
+    heap.emplace_back(p, id);
+    std::push_heap(heap.begin(), heap.end(), std::greater<Entry>());
+  }
+  Entry pop() {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<Entry>());
+    Entry e = heap.back();
+    heap.pop_back();
+    return e;
+  }
+  bool empty() const { return heap.empty(); }
+  void clear() { heap.clear(); }
+};
+
 // Shortest distances from node 0; stale entries are skipped on pop.
-template <class Push, class Pop, class Empty>
-int64_t search(std::vector<int32_t>& best, Push push, Pop pop, Empty empty) {
+template <class Heap>
+int64_t search(std::vector<int32_t>& best, Heap& heap) {
   const Grid& g = grid();
   std::fill(best.begin(), best.end(), INT32_MAX);
   best[0] = 0;
-  push(0, 0);
+  heap.push(0, 0);
   int64_t pops = 0;
-  while (!empty()) {
-    auto [d, node] = pop();
+  while (!heap.empty()) {
+    auto [d, node] = heap.pop();
     ++pops;
     if (d > best[node]) continue;
     for (auto [to, cost] : g.links[node]) {
       int32_t nd = d + cost;
       if (nd < best[to]) {
         best[to] = nd;
-        push(nd, to);
+        heap.push(nd, to);
       }
     }
   }
   return pops;
 }
 
-void BM_Tstd_PathSearch(benchmark::State& state) {
+// A fresh heap per search, or one kept by the planner with only its entries
+// dropped between searches.
+template <class Heap, bool kKept>
+void BM_PathSearch(benchmark::State& state) {
   std::vector<int32_t> best(Grid::kNodes);
+  Heap kept;
   int64_t pops = 0;
   for (auto _ : state) {
-    tstd::BinaryHeap heap;
-    pops = search(
-        best, [&](int32_t p, int32_t id) { heap.push(p, id); },
-        [&] {
-          tstd::BinaryHeap::Entry e = heap.pop();
-          return std::pair<int32_t, int32_t>(e.priority, e.id);
-        },
-        [&] { return heap.empty(); });
+    if constexpr (kKept) {
+      kept.clear();
+      pops = search(best, kept);
+    } else {
+      Heap fresh;
+      pops = search(best, fresh);
+    }
     benchmark::DoNotOptimize(best.data());
   }
   state.counters["pops"] = static_cast<double>(pops);
   state.SetItemsProcessed(state.iterations() * pops);
 }
 
-void BM_Std_PathSearch(benchmark::State& state) {
-  std::vector<int32_t> best(Grid::kNodes);
-  int64_t pops = 0;
-  using Entry = std::pair<int32_t, int32_t>;
-  for (auto _ : state) {
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-    pops = search(
-        best, [&](int32_t p, int32_t id) { heap.emplace(p, id); },
-        [&] {
-          Entry e = heap.top();
-          heap.pop();
-          return e;
-        },
-        [&] { return heap.empty(); });
-    benchmark::DoNotOptimize(best.data());
-  }
-  state.counters["pops"] = static_cast<double>(pops);
-  state.SetItemsProcessed(state.iterations() * pops);
-}
-
-// A planner keeps its heap between searches; only the entries go.
-void BM_Tstd_PathSearchKeptHeap(benchmark::State& state) {
-  std::vector<int32_t> best(Grid::kNodes);
-  tstd::BinaryHeap heap;
-  int64_t pops = 0;
-  for (auto _ : state) {
-    heap.clear();
-    pops = search(
-        best, [&](int32_t p, int32_t id) { heap.push(p, id); },
-        [&] {
-          tstd::BinaryHeap::Entry e = heap.pop();
-          return std::pair<int32_t, int32_t>(e.priority, e.id);
-        },
-        [&] { return heap.empty(); });
-    benchmark::DoNotOptimize(best.data());
-  }
-  state.SetItemsProcessed(state.iterations() * pops);
-}
-
-void BM_Std_PathSearchKeptHeap(benchmark::State& state) {
-  std::vector<int32_t> best(Grid::kNodes);
-  using Entry = std::pair<int32_t, int32_t>;
-  std::vector<Entry> heap;
-  int64_t pops = 0;
-  for (auto _ : state) {
-    heap.clear();
-    pops = search(
-        best,
-        [&](int32_t p, int32_t id) {
-          heap.emplace_back(p, id);
-          std::push_heap(heap.begin(), heap.end(), std::greater<Entry>());
-        },
-        [&] {
-          std::pop_heap(heap.begin(), heap.end(), std::greater<Entry>());
-          Entry e = heap.back();
-          heap.pop_back();
-          return e;
-        },
-        [&] { return heap.empty(); });
-    benchmark::DoNotOptimize(best.data());
-  }
-  state.SetItemsProcessed(state.iterations() * pops);
-}
-
-BENCHMARK(BM_Tstd_PathSearch);
-BENCHMARK(BM_Std_PathSearch);
-BENCHMARK(BM_Tstd_PathSearchKeptHeap);
-BENCHMARK(BM_Std_PathSearchKeptHeap);
+BENCHMARK(BM_PathSearch<TstdHeap, false>);
+BENCHMARK(BM_PathSearch<StdQueue, false>);
+BENCHMARK(BM_PathSearch<TstdHeap, true>);
+BENCHMARK(BM_PathSearch<StdHeapVector, true>);
 
 }  // namespace

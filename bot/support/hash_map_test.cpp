@@ -159,13 +159,18 @@ TEST(HashMap, StringKeysWithEqualHashesAreBothStored) {
   EXPECT_EQ(*m.find(b), 2);
 }
 
+// Keys and values formatted from 0 to n - 1.
+void fill(HashMap<String, String>& m, int n, const char* key_format, const char* value_format) {
+  for (int i = 0; i < n; ++i) {
+    String key;
+    key.assignf(key_format, i);
+    m.insert(std::move(key))->assignf(value_format, i);
+  }
+}
+
 TEST(HashMap, StringMapsAreSearchedByViewsAndCStrings) {
   HashMap<String, String> m;
-  for (int i = 0; i < 200; ++i) {
-    String key;
-    key.assignf("name-%d", i);
-    m.insert(std::move(key))->assignf("a value long enough for the heap, number %d", i);
-  }
+  fill(m, 200, "name-%d", "a value long enough for the heap, number %d");
   EXPECT_EQ(m.count(), 200u);
   const char* text = "xxname-17yy";
   ASSERT_NE(m.find(StringRef(text + 2, 7)), nullptr);
@@ -186,11 +191,7 @@ TEST(HashMap, StringMapsAreSearchedByViewsAndCStrings) {
 // table: the key must be copied before the old slots go away.
 TEST(HashMap, KeyThatViewsTheTableSurvivesTheRebuild) {
   HashMap<String, String> m;
-  for (int i = 0; i < 5; ++i) {
-    String key;
-    key.assignf("%d", i);
-    m.insert(std::move(key))->assignf("value number %d, long enough for the heap", i);
-  }
+  fill(m, 5, "%d", "value number %d, long enough for the heap");
   ASSERT_EQ(m.slot_count(), 8u);
   StringRef inside = m.find("3")->view();
   *m.insert(inside) = "found";

@@ -14,10 +14,7 @@
 namespace tstd {
 namespace {
 
-using testing_support::fixed_clock;
-using testing_support::lines_of;
-using testing_support::read_file;
-using testing_support::TempFolder;
+using namespace testing_support;
 
 class LoggerThreadsTest : public ::testing::Test {
  protected:
