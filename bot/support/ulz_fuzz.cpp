@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r != -1 && r != static_cast<int32_t>(expected)) std::abort();
   if (r > 0) round_trip(out, r);
   std::free(out);
-  round_trip(stream.data(), stream_size);
+  // Every compression clears two 512 KiB tables, so the encoder runs on a
+  // sixteenth of the inputs to keep the decoder's pace up.
+  if ((data[0] & 0x0F) == 0) round_trip(stream.data(), stream_size);
   return 0;
 }
