@@ -387,7 +387,7 @@ bool Detour::restore() {
 
 bool Detour::patch(const uint8_t* bytes, bool enabled) {
   if (target_ == nullptr || bytes == nullptr || patch_length_ == 0) return false;
-  std::lock_guard<std::mutex> hold(lock_);
+  LockGuard hold(lock_);
   CodeMemory::SavedProtection saved;
   if (!CodeMemory::unprotect(target_, patch_length_, saved)) return false;
   std::memcpy(target_, bytes, patch_length_);

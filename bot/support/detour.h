@@ -4,9 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-
 #include "support/array.h"
+#include "support/sync.h"
 
 namespace tstd {
 
@@ -73,7 +72,7 @@ class Detour {
   bool build_trampoline();
   void release_trampoline();
 
-  std::mutex lock_;                  // serialises writes to the target's code
+  Mutex lock_;                       // serialises writes to the target's code
   void* target_ = nullptr;           // first byte of the redirected function
   void* replacement_ = nullptr;      // where callers of the target go while enabled
   uint8_t* trampoline_ = nullptr;    // relocated first instructions + jump back
