@@ -20,6 +20,11 @@ uint32_t load32(const uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+uint32_t load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 uint64_t load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -121,6 +126,72 @@ void copy_match(uint8_t* op, size_t d, size_t len, const uint8_t* end) {
     std::memcpy(op + done, src, n);
     done += n;
   }
+}
+
+// copy_match for when at least len + 16 bytes of room follow op.
+void wild_match(uint8_t* op, size_t d, size_t len) {
+  const uint8_t* src = op - d;
+  if (d >= 16) {
+    // Most matches are short: two words without a loop.
+    std::memcpy(op, src, 16);
+    std::memcpy(op + 16, src + 16, 16);
+    for (size_t i = 32; i < len; i += 16) std::memcpy(op + i, src + i, 16);
+  } else if (d >= 8) {
+    for (size_t i = 0; i < len; i += 8) std::memcpy(op + i, src + i, 8);
+  } else {
+    // Eight bytes one by one, then whole words from a whole number of
+    // periods back (8 to 14 bytes).
+    for (size_t i = 0; i < 8; ++i) op[i] = src[i];
+    const size_t back = d * ((8 + d - 1) / d);
+    for (size_t i = 8; i < len; i += 8) std::memcpy(op + i, op + i - back, 8);
+  }
+}
+
+// Decodes tokens while far from both ends, where a token with one-byte
+// varints (at most 134 literals and 146 match bytes) cannot break any bound,
+// so its copies may move whole words and run a little past what they
+// produce. Stops before the first token it does not take; false for a
+// distance outside the output.
+bool decode_far(const uint8_t*& ip_io, const uint8_t* ie, uint8_t*& op_io, const uint8_t* oe, const uint8_t* output) {
+  if (ie - ip_io < 160 || oe - op_io < 320) return true;
+  const uint8_t* ip = ip_io;
+  uint8_t* op = op_io;
+  const uint8_t* const ip_last = ie - 160;
+  const uint8_t* const op_last = oe - 320;
+  bool ok = true;
+  while (ip <= ip_last && op <= op_last) {
+    const uint32_t token = *ip;
+    const uint8_t* p = ip + 1;
+    size_t lit = token >> 5;
+    size_t len = (token & 15) + 4;
+    if (lit == 7) {
+      if (*p >= 0x80) break;
+      lit += *p++;
+    }
+    const uint8_t* literals = p;
+    p += lit;
+    // Long matches are too common to branch on well.
+    const size_t long_match = len == 19;
+    const size_t extra = *p & (0 - long_match);
+    if (extra >= 0x80) break;
+    len += extra;
+    p += long_match;
+    const size_t d = (static_cast<size_t>(token & 0x10) << 12) | load16(p);
+    uint8_t* const match = op + lit;
+    // One compare for both: a distance of 0 wraps around.
+    if (d - 1 >= static_cast<size_t>(match - output)) {
+      ok = false;
+      break;
+    }
+    std::memcpy(op, literals, 16);
+    for (size_t i = 16; i < lit; i += 16) std::memcpy(op + i, literals + i, 16);
+    wild_match(match, d, len);
+    op = match + len;
+    ip = p + 2;
+  }
+  ip_io = ip;
+  op_io = op;
+  return ok;
 }
 
 }  // namespace
@@ -229,6 +300,8 @@ int32_t ULZ::decompress(const uint8_t* input, int32_t length, uint8_t* output, i
   uint8_t* const oe = output + output_length;
 
   while (ip < ie) {
+    if (!decode_far(ip, ie, op, oe, output)) return -1;
+    if (ip == ie) break;
     const uint32_t token = *ip++;
     if (token >= 32) {
       size_t lit = token >> 5;

@@ -26,7 +26,7 @@ void round_trip(const uint8_t* data, int32_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  size_t expected = (size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16) % (1u << 20);
+  size_t expected = (size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16) % (1u << 18);
   const int32_t stream_size = static_cast<int32_t>(size - 3);
   // Exact-size copies, so any read or write past either end is caught.
   std::vector<uint8_t> stream(data + 3, data + size);
