@@ -43,12 +43,17 @@ Bytes ulz_packed(const Bytes& in) {
   return out;
 }
 
+// Level 0 is lz4's default compressor, any other its HC one at that level.
+int lz4_pack(const Bytes& in, Bytes& out, int level) {
+  const char* src = reinterpret_cast<const char*>(in.data());
+  char* dst = reinterpret_cast<char*>(out.data());
+  int n = static_cast<int>(in.size()), room = static_cast<int>(out.size());
+  return level == 0 ? LZ4_compress_default(src, dst, n, room) : LZ4_compress_HC(src, dst, n, room, level);
+}
+
 Bytes lz4_packed(const Bytes& in, int level) {
   Bytes out(static_cast<size_t>(LZ4_compressBound(static_cast<int>(in.size()))));
-  int n = level == 0 ? LZ4_compress_default(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
-                                            static_cast<int>(in.size()), static_cast<int>(out.size()))
-                     : LZ4_compress_HC(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
-                                       static_cast<int>(in.size()), static_cast<int>(out.size()), level);
+  int n = lz4_pack(in, out, level);
   if (n <= 0) std::abort();
   out.resize(static_cast<size_t>(n));
   return out;
@@ -79,29 +84,18 @@ void BM_UlzDecompress(benchmark::State& state) {
   report(state, in.size(), packed.size());
 }
 
-void BM_Lz4Compress(benchmark::State& state) {
+void lz4_compress(benchmark::State& state, int level) {
   const Bytes& in = sample(state.range(0));
   Bytes out(static_cast<size_t>(LZ4_compressBound(static_cast<int>(in.size()))));
   int n = 0;
   for (auto _ : state) {
-    n = LZ4_compress_default(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
-                             static_cast<int>(in.size()), static_cast<int>(out.size()));
+    n = lz4_pack(in, out, level);
     benchmark::DoNotOptimize(n);
   }
   report(state, in.size(), static_cast<size_t>(n));
 }
-
-void BM_Lz4HcCompress(benchmark::State& state) {
-  const Bytes& in = sample(state.range(0));
-  Bytes out(static_cast<size_t>(LZ4_compressBound(static_cast<int>(in.size()))));
-  int n = 0;
-  for (auto _ : state) {
-    n = LZ4_compress_HC(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
-                        static_cast<int>(in.size()), static_cast<int>(out.size()), 9);
-    benchmark::DoNotOptimize(n);
-  }
-  report(state, in.size(), static_cast<size_t>(n));
-}
+void BM_Lz4Compress(benchmark::State& state) { lz4_compress(state, 0); }
+void BM_Lz4HcCompress(benchmark::State& state) { lz4_compress(state, 9); }
 
 void lz4_decompress(benchmark::State& state, int level) {
   const Bytes& in = sample(state.range(0));
