@@ -103,11 +103,14 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
   if (take > 0) {
     const size_t need = t->body.size() + take;
     if (need > t->body.capacity()) {
-      // Grow geometrically, never past the limit: memory stays bounded by it.
-      // A fresh string gets exactly what it reserves (growing one in place
-      // may double it).
+      // An announced length is taken at its word, up to the limit: one
+      // allocation. Otherwise grow geometrically, never past the limit. A
+      // fresh string gets exactly what it reserves (growing one in place may
+      // double it).
+      size_t want = std::max(need, t->body.capacity() + t->body.capacity() / 2);
+      if (t->body.empty() && t->announced >= 0) want = std::max(need, static_cast<size_t>(t->announced));
       std::string grown;
-      grown.reserve(std::min(static_cast<size_t>(t->limit), std::max(need, t->body.capacity() * 2)));
+      grown.reserve(std::min(static_cast<size_t>(t->limit), want));
       grown.append(t->body);
       t->body.swap(grown);
     }
