@@ -142,7 +142,9 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   if (trimOWS(line).empty()) {
     // End of a header block: a 1xx or a redirect that curl follows is not
     // the final answer.
-    const bool interim = t->blockStatus / 100 == 1 || (t->blockStatus / 100 == 3 && t->blockLocation);
+    const long s = t->blockStatus;
+    const bool redirect = s == 300 || s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
+    const bool interim = s / 100 == 1 || (redirect && t->blockLocation);
     if (!interim && t->blockStatus != 0) {
       t->final = true;
       t->status = t->blockStatus;
