@@ -14,7 +14,8 @@
 namespace a2s {
 
 bool literalEndpoint(std::string_view host, int port, Endpoint& out) {
-  if (host.empty() || host.size() >= INET6_ADDRSTRLEN) return false;
+  // inet_pton would stop at a NUL and judge only the text before it.
+  if (host.empty() || host.size() >= INET6_ADDRSTRLEN || host.find('\0') != std::string_view::npos) return false;
   char buf[INET6_ADDRSTRLEN];
   std::memcpy(buf, host.data(), host.size());
   buf[host.size()] = '\0';

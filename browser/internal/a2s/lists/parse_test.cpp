@@ -48,6 +48,7 @@ TEST(SortEntries, Lines) {
       {"1.2.3.4:0 TOP", std::nullopt},
       {"1.2.3.4:70000 TOP", std::nullopt},
       {"1.2.3.4:abc TOP", std::nullopt},
+      {"1.2.3.4\x01 TOP", std::nullopt},
   };
   for (const auto& c : cases) {
     const std::vector<sortEntry> got = parseSortEntries({c.line});
@@ -58,6 +59,13 @@ TEST(SortEntries, Lines) {
       EXPECT_TRUE(got.empty()) << c.line;
     }
   }
+}
+
+TEST(SortEntries, HostWithANulIsNoIPLiteral) {
+  using namespace std::string_literals;
+  EXPECT_TRUE(parseSortEntries({"1.2.3.4\0x TOP"s}).empty());
+  EXPECT_TRUE(parseSortEntries({"1.2.3.4\0:27015 TOP"s}).empty());
+  EXPECT_FALSE(parseRatingEntries({"1.2.3.4\0:27015 5"s}).has_value());
 }
 
 TEST(SortEntries, RanksByTagAndOrder) {
