@@ -55,6 +55,7 @@ const char* const kRequiredKeys[] = {
     "err_process_exit_timeout", "err_get_executable", "err_restart_failed", "err_theme_variant",
     "err_theme_color_name", "err_theme_color_value", "err_theme_no_name", "err_theme_duplicate",
     "err_user_translation_base", "err_settings_null", "err_link_bad", "log_config_dir_failed",
+    "err_password_unsafe", "err_skyport_password",
     "log_config_read_failed", "log_config_write_default_failed", "log_config_corrupted",
     "log_config_corrupted_ignoring", "log_history_save_failed", "log_favorites_save_failed",
     "log_config_save_failed", "log_i18n_dir_failed", "log_i18n_read_failed", "log_i18n_bad_json",

@@ -167,6 +167,21 @@ bool ValidUTF8(std::string_view s) {
   return true;
 }
 
+std::string ToValidUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s, i);
+    if (r.cp == kReplacementChar && r.size == 1) {
+      AppendRune(out, kReplacementChar);
+    } else {
+      out.append(s.substr(i, static_cast<size_t>(r.size)));
+    }
+    i += static_cast<size_t>(r.size);
+  }
+  return out;
+}
+
 size_t RuneCount(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); i += DecodeRune(s, i).size) ++n;

@@ -205,3 +205,22 @@ TEST(DisplayHelpers, UpperFirstAndOrDash) {
 }
 
 }  // namespace
+
+TEST(Utf8, ToValidUTF8ReplacesEachBadByte) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // cut sequence: one per byte
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong form
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                // a real U+FFFD stays
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utils::ToValidUTF8(c.in), c.want);
+    EXPECT_TRUE(utils::ValidUTF8(utils::ToValidUTF8(c.in)));
+  }
+}

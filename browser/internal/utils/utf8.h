@@ -61,6 +61,9 @@ inline void AppendRune(std::string& out, char32_t cp) {
 // True when the whole text is valid UTF-8.
 bool ValidUTF8(std::string_view s);
 
+// The text with each byte that is not valid UTF-8 replaced by U+FFFD.
+std::string ToValidUTF8(std::string_view s);
+
 // The number of characters in s, counting each bad byte as one.
 size_t RuneCount(std::string_view s);
 

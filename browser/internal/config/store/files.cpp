@@ -174,4 +174,6 @@ i18n::Error removeFileLocked(const std::string& path) {
   return nullptr;
 }
 
+i18n::Error MkdirAll(const std::string& dir) { return mkdirAll(dir); }
+
 }  // namespace store

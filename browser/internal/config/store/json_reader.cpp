@@ -134,20 +134,29 @@ std::string_view JsonValue::KindName() const {
   return "value";
 }
 
-ParseResult ParseJSON(std::string_view text) {
+namespace {
+
+// strict: nothing but white space may follow the value.
+ParseResult parse(std::string_view text, bool strict) {
   // The library skips a byte order mark; the files must not carry one.
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
     return {JsonValue{}, i18n::NewError("json: invalid character at offset 0: byte order mark")};
   }
   TreeBuilder builder;
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                                  /*strict=*/true, /*ignore_comments=*/false);
+                                  strict, /*ignore_comments=*/false);
   if (!ok) {
     if (builder.error.empty()) builder.error = "json: malformed input";
     return {JsonValue{}, i18n::NewError(builder.error)};
   }
   return {std::move(builder.root), nullptr};
 }
+
+}  // namespace
+
+ParseResult ParseJSON(std::string_view text) { return parse(text, true); }
+
+ParseResult ParseFirstJSON(std::string_view text) { return parse(text, false); }
 
 bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -165,6 +174,10 @@ i18n::Error TypeError(const JsonValue& v, std::string_view want, std::string_vie
   if (v.kind == JsonValue::Kind::Float) got += " " + v.text;
   if (v.kind == JsonValue::Kind::Uint) got += " " + std::to_string(v.unsign);
   return i18n::NewError("json: cannot decode " + got + " as " + std::string(want) + at(where));
+}
+
+i18n::Error UnknownMemberError(std::string_view where) {
+  return i18n::NewError("json: unknown member \"" + std::string(where) + "\"");
 }
 
 i18n::Error ReadString(const JsonValue& v, std::string& out, std::string_view where) {

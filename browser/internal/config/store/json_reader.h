@@ -48,12 +48,17 @@ struct ParseResult {
 // byte order mark, further text after the value, text that is not UTF-8 and
 // nesting beyond kMaxJsonDepth are errors.
 ParseResult ParseJSON(std::string_view text);
+// The same for the first value of text; whatever follows it is not examined.
+ParseResult ParseFirstJSON(std::string_view text);
 
 // Member names match fields without regard to ASCII letter case.
 bool EqualFold(std::string_view a, std::string_view b);
 
 // The error for a value of the wrong kind; where names its place ("[2].port").
 i18n::Error TypeError(const JsonValue& v, std::string_view want, std::string_view where);
+// The error for a member that the layout being read does not have, for the
+// strict readers; where names it ("interface.colour").
+i18n::Error UnknownMemberError(std::string_view where);
 
 // Typed reads. null leaves the target unchanged; a value of another kind is a
 // TypeError. ReadInt refuses fractions, exponents and values beyond int64.

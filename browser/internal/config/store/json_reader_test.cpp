@@ -78,6 +78,17 @@ TEST(JsonReader, AcceptsTheDeepestAllowedAndSurroundingSpace) {
   EXPECT_EQ(r.value.text, "<\u2028 é");
 }
 
+TEST(JsonReader, FirstValueOnlyLeavesTheRestUnread) {
+  ParseResult r = ParseFirstJSON("{\"a\": 1} {[ \xFF");
+  ASSERT_EQ(r.err, nullptr) << i18n::Message(r.err);
+  ASSERT_EQ(r.value.members.size(), 1u);
+  EXPECT_EQ(r.value.members[0].value.integer, 1);
+  EXPECT_NE(ParseFirstJSON("{\"a\": ").err, nullptr);
+  EXPECT_NE(ParseFirstJSON("\xEF\xBB\xBF{}").err, nullptr);
+  EXPECT_NE(ParseJSON("{} {}").err, nullptr);
+  EXPECT_EQ(i18n::Message(UnknownMemberError("interface.colour")), "json: unknown member \"interface.colour\"");
+}
+
 TEST(JsonReader, TypedReads) {
   const JsonValue n = ParseJSON("null").value;
   int64_t i = 7;

@@ -32,6 +32,9 @@ void SetBaseDir(std::string_view base);
 
 // --- Raw access ------------------------------------------------------------
 
+// Creates dir and its missing parents with permission bits 0755.
+i18n::Error MkdirAll(const std::string& dir);
+
 // The process-wide store lock: reads hold it shared, every file change holds
 // it exclusively. It is innermost: take no other lock while holding it.
 std::shared_mutex& Lock();

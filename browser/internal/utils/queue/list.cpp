@@ -222,8 +222,17 @@ i18n::Error List::UnmarshalJSON(std::string_view text) {
   if (t.front() != '{') return i18n::KeyError("err_queue_expected_object");
   store::ParseResult parsed = store::ParseJSON(t);
   if (parsed.err) return parsed.err;
+  return UnmarshalValue(parsed.value);
+}
+
+i18n::Error List::UnmarshalValue(const store::JsonValue& v) {
+  if (v.IsNull()) {
+    Entries.clear();
+    return nullptr;
+  }
+  if (v.kind != store::JsonValue::Kind::Object) return i18n::KeyError("err_queue_expected_object");
   List list;
-  for (const auto& [key, value] : parsed.value.members) {
+  for (const auto& [key, value] : v.members) {
     switch (value.kind) {
       case store::JsonValue::Kind::String: list.add(key, value.text); break;
       case store::JsonValue::Kind::Null: list.add(key, ""); break;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/config/store/json_reader.h"
 #include "internal/i18n/i18n.h"
 
 namespace queue {
@@ -39,6 +40,8 @@ struct List {
   // Replaces the entries on success; an empty text or null gives an empty
   // list. On failure the list is left as it was.
   i18n::Error UnmarshalJSON(std::string_view text);
+  // The same for a value already parsed (a member of a larger file).
+  i18n::Error UnmarshalValue(const store::JsonValue& v);
 
   bool operator==(const List&) const = default;
 };

@@ -157,6 +157,18 @@ TEST(List, UnmarshalJSON) {
   }
 }
 
+TEST(List, UnmarshalValueOfAParsedMember) {
+  const store::ParseResult doc = store::ParseJSON(R"({"list": {"a": "X", "b": 7}, "arr": [], "none": null})");
+  ASSERT_EQ(doc.err, nullptr);
+  List l;
+  ASSERT_EQ(l.UnmarshalValue(doc.value.members[0].value), nullptr);
+  EXPECT_EQ(l.Entries, (std::vector<Entry>{{"a", "x"}, {"b", "7"}}));
+  EXPECT_EQ(i18n::Message(l.UnmarshalValue(doc.value.members[1].value)), i18n::L("err_queue_expected_object"));
+  EXPECT_EQ(l.Entries.size(), 2u);
+  ASSERT_EQ(l.UnmarshalValue(doc.value.members[2].value), nullptr);
+  EXPECT_TRUE(l.Entries.empty());
+}
+
 TEST(List, UnmarshalJSONFailuresLeaveTheList) {
   List l;
   l.add("keep", "g");

@@ -1,0 +1,40 @@
+// Do-nothing bodies of the client modules not written yet.
+#include "core/pending.h"
+
+#include "core/load_order.h"
+
+void Input_Init() {}
+void Input_Shutdown() {}
+int Input_ButtonBits(int reset) { return 0; }
+void Input_SyncButtonBits(int bits) {}
+void CAM_LeaveThirdPerson() {}
+
+void View_SetIdleScale(float scale) {}
+
+void Localize_Init() {}
+void Localize_Shutdown() {}
+
+void HookWeaponEvents() {}
+PredictionOutputsRecord PredictionOutputs{};
+float DecalResetTime = 0.0f;
+
+IParticleMan* ParticleMan_Create() { return nullptr; }
+void ParticleRegistry_Destroy() {}
+
+int Weather_MsgRain(const char*, int, void*) { return 1; }
+int Weather_MsgSnow(const char*, int, void*) { return 1; }
+int Weather_MsgWeatherPos(const char*, int, void*) { return 1; }
+int Weather_MsgReceiveW(const char*, int, void*) { return 1; }
+void Weather_NewMap() {}
+void Weather_VideoRestart() {}
+void Weather_Frame() {}
+void Weather_ClearLists() {}
+
+CGameStudioModelRenderer g_studioRenderer DM_LOAD_ORDER(DM_ORDER_STUDIO_RENDERER);
+
+bool TrackOverviewEntity(int, EntityRecord*, const char*) { return false; }
+void DrawOverviewScene() {}
+void SpectatorDirectorMessage(int, void*) {}
+
+CVoiceStatus g_voiceStatus DM_LOAD_ORDER(DM_ORDER_VOICE_STATUS);
+CVoiceStatusHud g_voiceStatusHud DM_LOAD_ORDER(DM_ORDER_VOICE_HUD);

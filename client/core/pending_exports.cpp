@@ -1,0 +1,82 @@
+// Exports whose modules are not written yet, and the shared empty operation under all its names.
+#include <cstring>
+
+#include "core/entry_points.h"
+#include "extensions/motd.h"
+
+extern "C" void SharedEmptyOperation() {}
+
+#define DM_EMPTY_EXPORT(name) DM_EXPORT void name() __attribute__((alias("SharedEmptyOperation")))
+#define DM_EMPTY_MEMBER(symbol, mangled)                                                            \
+    extern "C" __attribute__((visibility("default"))) void symbol() __asm__(mangled) \
+        __attribute__((alias("SharedEmptyOperation")))
+
+DM_EMPTY_EXPORT(IN_ActivateMouse);
+DM_EMPTY_EXPORT(IN_DeactivateMouse);
+DM_EMPTY_EXPORT(IN_ClearStates);
+DM_EMPTY_EXPORT(IN_Accumulate);
+DM_EMPTY_EXPORT(HUD_ChatInputPosition);
+
+// The member exports keep their decorated names; they do nothing in the client.
+DM_EMPTY_MEMBER(ItemAttemptToMaterialize, "_ZN15CBasePlayerItem20AttemptToMaterializeEv");
+DM_EMPTY_MEMBER(GrenadeC4Touch, "_ZN8CGrenade7C4TouchEP11CBaseEntity");
+DM_EMPTY_MEMBER(AmmoDefaultTouch, "_ZN15CBasePlayerAmmo12DefaultTouchEP11CBaseEntity");
+DM_EMPTY_MEMBER(ItemDefaultTouch, "_ZN15CBasePlayerItem12DefaultTouchEP11CBaseEntity");
+DM_EMPTY_MEMBER(ItemDestroyItem, "_ZN15CBasePlayerItem11DestroyItemEv");
+DM_EMPTY_MEMBER(ItemFallThink, "_ZN15CBasePlayerItem9FallThinkEv");
+DM_EMPTY_MEMBER(AmmoMaterialize, "_ZN15CBasePlayerAmmo11MaterializeEv");
+DM_EMPTY_MEMBER(ItemMaterialize, "_ZN15CBasePlayerItem11MaterializeEv");
+DM_EMPTY_MEMBER(EntitySubRemove, "_ZN11CBaseEntity10SUB_RemoveEv");
+DM_EMPTY_MEMBER(KnifeSmack, "_ZN6CKnife5SmackEv");
+// These two get their bodies with the weapon classes.
+DM_EMPTY_MEMBER(EntitySubCallUseToggle, "_ZN11CBaseEntity17SUB_CallUseToggleEv");
+DM_EMPTY_MEMBER(KnifeSwingAgain, "_ZN6CKnife10SwingAgainEv");
+
+// Input.
+DM_EXPORT void CL_CreateMove(float frameTime, MoveCommand* command, int active) {}
+DM_EXPORT KeyButton* KB_Find(const char* name) { return nullptr; }
+DM_EXPORT void IN_MouseEvent(int buttons) {}
+DM_EXPORT void IN_ClientLookEvent(float yawDelta, float pitchDelta) {}
+DM_EXPORT void IN_ClientMoveEvent(float forward, float side) {}
+
+DM_EXPORT int HUD_Key_Event(int down, int key, const char* binding) {
+    if (!g_bridge.engineHeld) return 1;
+    if (g_bridge.gameMenu) g_bridge.gameMenu->KeyEvent(key, down);
+    return MotdPanel_KeyEvent(down, key) ? 0 : 1;
+}
+
+// Camera.
+DM_EXPORT void CAM_Think() {}
+DM_EXPORT int CL_IsThirdPerson() { return 0; }
+DM_EXPORT void CL_CameraOffset(float* offset) {
+    if (offset) std::memset(offset, 0, 3 * sizeof(float));
+}
+
+// View.
+DM_EXPORT void V_CalcRefdef(ViewParams* view) {}
+
+// Studio models: the interface is exchanged; drawing arrives with the renderer.
+namespace {
+StudioEngineInterface g_studioEngine{};
+int StudioRenderEntity(int flags) { return 1; }
+int StudioRenderPlayer(int flags, EntityStateRecord* state) { return 1; }
+ClientStudioInterface g_clientStudio{kStudioInterfaceVersion, StudioRenderEntity, StudioRenderPlayer};
+}  // namespace
+
+DM_EXPORT int HUD_GetStudioModelInterface(int version, ClientStudioInterface** out, StudioEngineInterface* studio) {
+    if (version != kStudioInterfaceVersion || !out || !studio) return 0;
+    *out = &g_clientStudio;
+    g_studioEngine = *studio;
+    return 1;
+}
+
+// Prediction and movement.
+DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
+                              double time, uint32_t randomSeed) {}
+DM_EXPORT void HUD_PlayerMove(PlayerMoveState* move, int server) {}
+DM_EXPORT void HUD_PlayerMoveInit(PlayerMoveState* move) {}
+DM_EXPORT char HUD_PlayerMoveTexture(char* name) { return 'C'; }
+
+// Temporary entities.
+DM_EXPORT void HUD_TempEntUpdate(double frameTime, double clientTime, double gravity, TempEntityRecord** freeList,
+                                 TempEntityRecord** activeList, TempEntAddFn addVisible, TempEntHitSoundFn hitSound) {}

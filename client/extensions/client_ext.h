@@ -1,0 +1,16 @@
+// Start-up and per-frame hooks of the extension layer.
+#pragma once
+
+#include "core/engine/engine.h"
+
+void ClientExt_Init(const char* buildNumber);
+void HudExt_Frame();
+void HudExt_DrawMenusWhenHidden(float time, int intermission);
+void EngineExt_ConEndLine();
+void EngineExt_MenuModelReset();
+void ClientExt_FindSnowCvars(CvarRecord** speed, CvarRecord** rate, CvarRecord** distance, CvarRecord** meltTime,
+                             CvarRecord** size);
+bool SpecMinimap_Enabled();
+
+// HUD time at which the numbered menu was last seen on screen, for the UI sound block.
+float HudExt_LastMenuShownTime();

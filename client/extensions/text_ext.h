@@ -1,0 +1,22 @@
+// Glyph hooks of HUD text and small text services of the extension layer.
+#pragma once
+
+#include <cstddef>
+
+#include "core/engine/engine.h"
+
+bool Glyphs_UseTrueType(float scale);
+bool Glyphs_DrawHudChar(int x, int y, int character, int r, int g, int b, float scale, int* advance);
+int Glyphs_HudCharWidth(int character, int engineWidth);
+int Glyphs_CharAdvance(int character, float scale);
+void Glyphs_SetPendingCodepoint(int codepoint);
+int Glyphs_SetElement(int element);
+int Glyphs_ElementForMessage(const HudTitleMessage* message);
+float Glyphs_TextScaleForMessage(const HudTitleMessage* message);
+int Glyphs_ScaledLineHeight(float scale);
+int Glyphs_MaxMessageWidth(int defaultWidth);
+
+// The text itself, or a copy without "^digit" pairs when colours are off.
+const char* ConsoleColors_StripIfPlain(const char* text);
+bool IsBlankText(const char* text);
+void EnsureTrailingNewline(char* text, size_t size);

@@ -1,0 +1,9 @@
+// The HUD's per-player records.
+#include "hud/player_records.h"
+
+HudPlayerRecord g_hudPlayers[kMaxHudPlayers + 1];
+
+HudPlayerRecord* HudPlayer(int player) {
+    if (player < 1 || player > kMaxHudPlayers) return nullptr;
+    return &g_hudPlayers[player];
+}
