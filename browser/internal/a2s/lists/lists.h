@@ -105,6 +105,8 @@ std::optional<T> fetchQueued(const utils::Stop& stop, const queue::List& urls, P
 
 // The rating lists' entries, raced over urls (the rating endpoint list).
 std::optional<std::vector<store::RatingEntry>> FetchRatings(const utils::Stop& stop, const queue::List& urls);
+// FetchRatings over the configured rating lists.
+std::optional<std::vector<store::RatingEntry>> FetchRatings(const utils::Stop& stop);
 
 // --- The sort-rank cache -----------------------------------------------------
 
@@ -141,5 +143,7 @@ std::pair<SortMap, bool> fetchSortRanksFromNetwork(const utils::Stop& stop, cons
 
 // The process-wide cached sort ranks; none when stopped while waiting.
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop, const queue::List& urls);
+// FetchSortRanks over the configured sort lists.
+std::optional<SortMap> FetchSortRanks(const utils::Stop& stop);
 
 }  // namespace lists

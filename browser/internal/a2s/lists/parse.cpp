@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "internal/a2s/addr.h"
+#include "internal/config/endpoints.h"
 #include "internal/a2s/lists/lists.h"
 #include "internal/utils/color.h"
 
@@ -103,6 +104,10 @@ std::optional<std::vector<store::RatingEntry>> parseRatingEntries(const std::vec
 
 std::optional<std::vector<store::RatingEntry>> FetchRatings(const utils::Stop& stop, const queue::List& urls) {
   return fetchQueued<std::vector<store::RatingEntry>>(stop, urls, parseRatingEntries);
+}
+
+std::optional<std::vector<store::RatingEntry>> FetchRatings(const utils::Stop& stop) {
+  return FetchRatings(stop, config::DefaultRatingUrls());
 }
 
 }  // namespace lists

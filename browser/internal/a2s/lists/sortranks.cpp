@@ -1,6 +1,7 @@
 // The sort-rank cache: one load at a time fills it, later callers wait for
 // that load or take its result.
 #include "internal/a2s/lists/lists.h"
+#include "internal/config/endpoints.h"
 
 namespace lists {
 
@@ -66,6 +67,10 @@ std::optional<SortMap> FetchSortRanks(const utils::Stop& stop, const queue::List
   // Never destroyed: loads on other threads may still be finishing at exit.
   static SortRankCache& cache = *new SortRankCache();
   return cache.Fetch(stop, [&urls](const utils::Stop& s) { return fetchSortRanksFromNetwork(s, urls); });
+}
+
+std::optional<SortMap> FetchSortRanks(const utils::Stop& stop) {
+  return FetchSortRanks(stop, config::DefaultSortUrls());
 }
 
 }  // namespace lists

@@ -2,6 +2,7 @@
 // takes it.
 #include <chrono>
 
+#include "internal/config/endpoints.h"
 #include "internal/config/store/json_writer.h"
 #include "internal/utils/queue/race.h"
 #include "internal/utils/scrub.h"
@@ -49,5 +50,7 @@ void SendMetrics(const Report& report, const queue::List& urls) {
   }
   utils::Scrub();
 }
+
+void SendMetrics(const Report& report) { SendMetrics(report, config::DefaultMetricsUrls()); }
 
 }  // namespace web

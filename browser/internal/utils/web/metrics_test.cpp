@@ -61,6 +61,10 @@ TEST(Metrics, NothingLeavesWithoutEndpointsOrWithABadReport) {
   SendMetrics({{"ping", int64_t{1}}}, queue::List{});
   SendMetrics({{"bad", std::numeric_limits<double>::infinity()}}, listOf({{srv.URL("/"), ""}}));
   EXPECT_EQ(srv.Count(), 0u);
+  // Nothing is configured to receive reports: the call returns at once.
+  const auto t0 = std::chrono::steady_clock::now();
+  SendMetrics(ConnectReport(true, false, 20, "1.2.3.4:27015"));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -91,5 +91,7 @@ Report ConnectReport(bool alive, bool isFavorite, int64_t ping, std::string_view
 // in order; blocks until one accepted it or all failed, so run it on a
 // background task. Nothing is reported back.
 void SendMetrics(const Report& report, const queue::List& urls);
+// SendMetrics to the configured report endpoints (none by default).
+void SendMetrics(const Report& report);
 
 }  // namespace web
