@@ -102,10 +102,12 @@ void DialogWindow::DrawOverlay(Canvas& c, bool top) {
     ImVec2 avail = ImGui::GetContentRegionAvail();
     float btnH = confirm_->MinSize().y + pad * 2;
     ImVec2 area(std::max(avail.x, m.x), size_.y > 0 ? std::max(avail.y - btnH, m.y) : m.y);
-    // Centred in its area.
+    // Centred in its area; content that fills (a scrolled form) takes the
+    // whole area of a dialog of fixed size.
     ImVec2 p = ImGui::GetCursorScreenPos();
-    ImVec2 at(p.x + (area.x - m.x) / 2, p.y + (area.y - m.y) / 2);
-    if (content_->Visible()) content_->Draw(at, m);
+    bool fill = size_.y > 0 && content_->FillsHeight();
+    ImVec2 at = fill ? p : ImVec2(p.x + (area.x - m.x) / 2, p.y + (area.y - m.y) / 2);
+    if (content_->Visible()) content_->Draw(at, fill ? area : m);
     ImGui::SetCursorScreenPos(p);
     ImGui::Dummy(area);
   }
