@@ -144,6 +144,11 @@ void Canvas::NoteDrawn(Focusable* w, ImVec2 pos, ImVec2 size) {
   }
 }
 
+bool Canvas::Shows(const Focusable* w) const {
+  return std::find(order_.begin(), order_.end(), w) != order_.end() ||
+         std::find(lastOrder_.begin(), lastOrder_.end(), w) != lastOrder_.end();
+}
+
 bool Canvas::TakeKey(int key, int* mods) {
   for (size_t i = 0; i < keys_.size(); ++i) {
     if (!taken_[i] && keys_[i].key == key) {

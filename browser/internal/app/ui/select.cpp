@@ -10,6 +10,7 @@
 #include "internal/app/ui/deps.h"
 #include "internal/app/ui/icons.h"
 #include "internal/app/ui/kitstrings.h"
+#include "internal/app/ui/run.h"
 #include "internal/app/ui/text.h"
 #include "internal/app/ui/theme.h"
 
@@ -97,8 +98,16 @@ void Select::TypedKey(const KeyEvent& k) {
     if (n == 0) return;
     if (k.key == GLFW_KEY_LEFT) Choose(i < 0 ? 0 : std::max(i - 1, 0));
     else Choose(i < 0 ? 0 : std::min(i + 1, n - 1));
-    // Keep the focus through whatever the change callback did.
-    if (Canvas::Alive(canvas_) && Visible() && !disabled_) canvas_->Focus(this);
+    // Keep the focus through whatever the change callback did, also through
+    // an unfocus it posted.
+    if (Canvas::Alive(canvas_) && Visible() && !disabled_) {
+      canvas_->Focus(this);
+      Canvas* c = canvas_;
+      Select* self = this;
+      RunOnMain([c, self] {
+        if (Canvas::Alive(c) && c->Shows(self) && self->Visible() && !self->disabled_) c->Focus(self);
+      });
+    }
   } else if (k.key == GLFW_KEY_SPACE) {
     openList_ = true;
   }
