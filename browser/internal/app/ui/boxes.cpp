@@ -22,55 +22,35 @@ void DrawChild(WidgetPtr w, ImVec2 pos, ImVec2 size) {
 
 float Padding() { return ThemeSize("padding"); }
 
-ImVec2 VBox::MinSize() {
+// The length along the box's line and across it.
+static float& Along(ImVec2& v, bool vertical) { return vertical ? v.y : v.x; }
+static float& Across(ImVec2& v, bool vertical) { return vertical ? v.x : v.y; }
+
+ImVec2 Box::MinSize() {
   ImVec2 m(0, 0);
   int n = 0;
   for (auto& o : objects) {
     if (!Shown(o)) continue;
     ImVec2 c = o->MinSize();
-    m.x = std::max(m.x, c.x);
-    m.y += c.y;
+    Across(m, vertical_) = std::max(Across(m, vertical_), Across(c, vertical_));
+    Along(m, vertical_) += Along(c, vertical_);
     ++n;
   }
-  if (n > 1) m.y += GapOr(gap) * (n - 1);
+  if (n > 1) Along(m, vertical_) += GapOr(gap) * (n - 1);
   return m;
 }
 
-void VBox::Draw(ImVec2 pos, ImVec2 size) {
+void Box::Draw(ImVec2 pos, ImVec2 size) {
   auto objs = objects;
-  float y = pos.y;
   float g = GapOr(gap);
+  ImVec2 at = pos;
   for (auto& o : objs) {
     if (!Shown(o)) continue;
-    float h = o->MinSize().y;
-    DrawChild(o, ImVec2(pos.x, y), ImVec2(size.x, h));
-    y += h + g;
-  }
-}
-
-ImVec2 HBox::MinSize() {
-  ImVec2 m(0, 0);
-  int n = 0;
-  for (auto& o : objects) {
-    if (!Shown(o)) continue;
-    ImVec2 c = o->MinSize();
-    m.x += c.x;
-    m.y = std::max(m.y, c.y);
-    ++n;
-  }
-  if (n > 1) m.x += GapOr(gap) * (n - 1);
-  return m;
-}
-
-void HBox::Draw(ImVec2 pos, ImVec2 size) {
-  auto objs = objects;
-  float x = pos.x;
-  float g = GapOr(gap);
-  for (auto& o : objs) {
-    if (!Shown(o)) continue;
-    float w = o->MinSize().x;
-    DrawChild(o, ImVec2(x, pos.y), ImVec2(w, size.y));
-    x += w + g;
+    ImVec2 m = o->MinSize();
+    ImVec2 cell = size;
+    Along(cell, vertical_) = Along(m, vertical_);
+    DrawChild(o, at, cell);
+    Along(at, vertical_) += Along(m, vertical_) + g;
   }
 }
 

@@ -15,25 +15,30 @@ namespace ui {
 // The theme's "padding": the gap the containers use unless told otherwise.
 float Padding();
 
-// Objects top to bottom, each as wide as the box at its minimum height,
-// with gap between visible neighbours.
-class VBox : public Widget {
+// Objects in a line with gap between visible neighbours: top to bottom,
+// each as wide as the box at its minimum height, or left to right, each at
+// its minimum width and the full height.
+class Box : public Widget {
  public:
-  explicit VBox(std::vector<WidgetPtr> objects, float gap = -1) : objects(std::move(objects)), gap(gap) {}
+  Box(bool vertical, std::vector<WidgetPtr> objects, float gap)
+      : objects(std::move(objects)), gap(gap), vertical_(vertical) {}
   std::vector<WidgetPtr> objects;
   float gap;  // below 0: the theme's padding
   ImVec2 MinSize() override;
   void Draw(ImVec2 pos, ImVec2 size) override;
+
+ private:
+  bool vertical_;
 };
 
-// Objects left to right, each at its minimum width and the full height.
-class HBox : public Widget {
+class VBox : public Box {
  public:
-  explicit HBox(std::vector<WidgetPtr> objects, float gap = -1) : objects(std::move(objects)), gap(gap) {}
-  std::vector<WidgetPtr> objects;
-  float gap;
-  ImVec2 MinSize() override;
-  void Draw(ImVec2 pos, ImVec2 size) override;
+  explicit VBox(std::vector<WidgetPtr> objects, float gap = -1) : Box(true, std::move(objects), gap) {}
+};
+
+class HBox : public Box {
+ public:
+  explicit HBox(std::vector<WidgetPtr> objects, float gap = -1) : Box(false, std::move(objects), gap) {}
 };
 
 // The content with room around it.
