@@ -113,6 +113,10 @@ void Scroll::Draw(ImVec2 pos, ImVec2 size) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::BeginChild("##scroll", ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)), false);
   ImGui::PopStyleVar();
+  if (scrollTo_ >= 0) {
+    ImGui::SetScrollY(scrollTo_);
+    scrollTo_ = -1;
+  }
   if (Shown(c)) {
     float h = std::max(c->MinSize().y, size.y);
     ImVec2 p = ImGui::GetCursorScreenPos();

@@ -73,9 +73,14 @@ class Scroll : public Widget {
  public:
   explicit Scroll(WidgetPtr content) : content(std::move(content)) {}
   WidgetPtr content;
+  // Scrolls to y (clamped to the end) at the next draw.
+  void ScrollTo(float y) { scrollTo_ = y; }
   ImVec2 MinSize() override;
   void Draw(ImVec2 pos, ImVec2 size) override;
   bool FillsHeight() const override { return true; }
+
+ private:
+  float scrollTo_ = -1;
 };
 
 // A theme colour, optionally with its alpha replaced.
