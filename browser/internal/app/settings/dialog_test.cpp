@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
 #include <stb/stb_image.h>
 
 #include <cstdlib>
@@ -250,12 +249,10 @@ TEST(DialogOnScreen, SettingsAndCreditsScreenshots) {
   EXPECT_GT(Colours(shot).size(), 30u);
 
   // Scrolled to the end: the tabs matrix and the about card.
-  glfwSetCursorPos(win->Handle(), 500, 350);
+  auto scroll = std::dynamic_pointer_cast<ui::Scroll>(form->box->content);
+  ASSERT_TRUE(scroll);
+  scroll->ScrollTo(1e6f);
   for (int i = 0; i < 4; ++i) {
-    ImGuiContext* prev = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(win->GetCanvas().Context());
-    ImGui_ImplGlfw_ScrollCallback(win->Handle(), 0, -20);
-    ImGui::SetCurrentContext(prev);
     ui::RequestRedraw();
     ui::Window::Pump();
   }

@@ -151,11 +151,10 @@ TEST(Window, ASecondWindowSharesTheLoopAndLeavesTheFirstIntact) {
     EXPECT_NEAR(y, (mode->height - 400) / 2, 2);
   }
 
-  Entry mainEntry, secondEntry;
-  mainEntry.SetText("main window text");
-  secondEntry.SetText("second window");
-  main->GetCanvas().SetContent([&] { mainEntry.Draw(ImVec2(20, 20), ImVec2(300, 30)); });
-  second->GetCanvas().SetContent([&] { secondEntry.Draw(ImVec2(20, 20), ImVec2(300, 30)); });
+  // Labels: nothing that hovering pointers of other tests could change.
+  Label mainText("main window text"), secondText("second window");
+  main->GetCanvas().SetContent([&] { mainText.Draw(ImVec2(20, 20), ImVec2(300, 30)); });
+  second->GetCanvas().SetContent([&] { secondText.Draw(ImVec2(20, 20), ImVec2(300, 30)); });
   // Keys typed in one window reach only that window's canvas.
   std::vector<int> mainKeys, secondKeys;
   main->GetCanvas().OnTypedKey = [&](const KeyEvent& k) { mainKeys.push_back(k.key); };
