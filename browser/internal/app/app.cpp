@@ -157,10 +157,13 @@ void BrowserApp::Run() {
   if (!win_) return;  // a test canvas: the test draws the frames
   glfwShowWindow(win_->Handle());
   win_->Run();
-  // The window has closed.
+  windowClosed();
+  flushSaves(Clock::now() + kExitFlushBudget);
+}
+
+void BrowserApp::windowClosed() {
   beginShutdown();
   stopChan_->Raise();
-  flushSaves(Clock::now() + kExitFlushBudget);
 }
 
 void BrowserApp::onStarted() {

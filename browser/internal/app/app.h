@@ -183,8 +183,13 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   // The program's arguments without its name (for a restart).
   std::vector<std::string> Args;
 
-  // Returns when the event loop has ended.
+  // Publishes the application, starts its tasks and runs the event loop;
+  // returns when the loop has ended. On a test canvas it returns at once and
+  // the test draws the frames.
   void Run();
+  // The window's on-closed action: shutdown, and the end of the tasks that
+  // live until the window closes.
+  void windowClosed();
 
   // Host operations.
   config::Config Config() const;
