@@ -89,6 +89,7 @@ class Canvas {
   friend class Focusable;
   void Forget(Focusable* w);
   void NoteDrawn(Focusable* w, ImVec2 pos, ImVec2 size);
+  void NoteClicks(Focusable* w, ImVec2 pos, ImVec2 size);
   void RouteKeys();
 
   ImGuiContext* ctx_ = nullptr;

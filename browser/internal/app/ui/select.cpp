@@ -77,6 +77,8 @@ void Select::Draw(ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, 0), ImVec2(FLT_MAX, 300));
   open_ = ImGui::BeginPopup(popup);
   if (open_) {
+    // A click on the list is a click on the select, which keeps its focus.
+    ClaimClicks(ImGui::GetWindowPos(), ImGui::GetWindowSize());
     if (closeList_) ImGui::CloseCurrentPopup();
     for (size_t i = 0; i < options.size(); ++i) {
       EnsureGlyphs(options[i]);
