@@ -12,7 +12,7 @@ PACKAGES=(
   libcjson-dev nlohmann-json3-dev
   liblitehtml-dev libgumbo-dev libstb-dev
   libmbedtls-dev
-  libgl1-mesa-dri xvfb xauth x11-utils imagemagick
+  libgl1-mesa-dri xvfb xauth x11-utils imagemagick xdotool
 )
 
 missing=()
