@@ -90,6 +90,7 @@ void BrowserApp::construct() {
     };
   if (!parts_.executable) parts_.executable = executablePath;
   if (!parts_.pages) parts_.pages = placeholderPages;
+  if (!parts_.showSettings) parts_.showSettings = showSettingsDialog;
 
   const config::Config c = Config();
   // 1-2: the toolkit, its theme and the main window.

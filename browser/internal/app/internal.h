@@ -27,6 +27,9 @@ inline constexpr std::chrono::milliseconds kTickPeriod{2000};
 // The running executable with links resolved; none when it cannot be told.
 std::optional<std::string> executablePath();
 
+// Opens the settings dialog with the application as its host.
+void showSettingsDialog(BrowserApp& a);
+
 // Empty pages that stand in until the real pages are built.
 std::vector<std::shared_ptr<page>> placeholderPages(BrowserApp& a);
 
