@@ -41,8 +41,14 @@ void form::browseForGame() {
 
 void Show(Host& host) { showForm(host); }
 
-std::shared_ptr<form> showForm(Host& host) {
+void Show(std::shared_ptr<Host> host) {
+  Host& h = *host;
+  showForm(h, std::move(host));
+}
+
+std::shared_ptr<form> showForm(Host& host, std::shared_ptr<Host> keep) {
   auto f = newForm(host);
+  f->keep = std::move(keep);
   ui::Dialogs* dialogs = host.Dialogs();
   dialogs->Run([f, dialogs](ui::EndFunc end) {
     f->end = std::move(end);

@@ -40,6 +40,7 @@ using CheckMap = std::map<std::string, std::shared_ptr<ui::Check>, std::less<>>;
 
 struct form : std::enable_shared_from_this<form> {
   Host* h = nullptr;
+  std::shared_ptr<Host> keep;  // a host owned by the dialog, if any
   config::Config cfg;  // the copy taken when the dialog opened
 
   std::shared_ptr<ui::Select> launchMode, skyportMethod;
@@ -107,7 +108,7 @@ struct form : std::enable_shared_from_this<form> {
 std::shared_ptr<form> newForm(Host& h);
 
 // Show, giving the form for a look inside.
-std::shared_ptr<form> showForm(Host& h);
+std::shared_ptr<form> showForm(Host& h, std::shared_ptr<Host> keep = nullptr);
 
 // The caption key of a tab's column in the tabs card.
 std::string tabCaptionKey(std::string_view tab);

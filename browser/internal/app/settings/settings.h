@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "internal/config/config.h"
@@ -40,7 +41,9 @@ class Host {
 };
 
 // Builds the form and opens the dialog in a new slot of the host's dialog
-// manager; returns at once. UI thread.
+// manager; returns at once. UI thread. The host must outlive the dialog.
 void Show(Host& host);
+// The same for a host the dialog keeps alive while it is open.
+void Show(std::shared_ptr<Host> host);
 
 }  // namespace settings
