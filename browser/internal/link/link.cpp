@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "internal/link/address_syntax.h"
+#include "internal/a2s/addr.h"
 #include "internal/utils/text.h"
 
 namespace serverlink {
@@ -125,10 +125,10 @@ std::pair<Server, i18n::Error> Parse(std::string_view text) {
   if (!body.empty() && body.back() == '/') body.remove_suffix(1);
 
   const HostCut cut = cutHost(body);
-  auto address = normalizeAddressSyntax(cut.host);
-  if (!address) return bad;
+  auto [address, err] = a2s::NormalizeAddressSyntax(cut.host);
+  if (err) return bad;
 
-  Server server{std::move(*address), {}};
+  Server server{std::move(address), {}};
   if (!cut.path.empty()) {
     auto pw = unescape(cut.path, false);
     if (!pw) return bad;

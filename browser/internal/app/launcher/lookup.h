@@ -1,5 +1,4 @@
-// Name resolution for launch targets until the address package offers its
-// own lookup.
+// Name resolution for launch targets: the address package's uncached lookup.
 #pragma once
 
 #include <string>
@@ -11,7 +10,8 @@
 namespace launcher {
 
 // The addresses of host (a name or an IP literal) as texts: the IPv4 ones
-// when there are any (mapped IPv6 forms written as IPv4), else the IPv6 ones.
+// when there are any (mapped IPv6 forms written as IPv4), else the IPv6 ones;
+// a name is given at most 5 seconds.
 std::pair<std::vector<std::string>, i18n::Error> systemLookup(const std::string& host);
 
 }  // namespace launcher
