@@ -56,6 +56,8 @@ ImVec2 serverRow::MinSize() { return click->MinSize(); }
 void serverRow::Draw(ImVec2 pos, ImVec2 size) {
   // The background goes under the cells but is filled last, so a hover that
   // changes while the cells are drawn shows in this very frame.
+  lastPos = pos;
+  lastSize = size;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->ChannelsSplit(2);
   dl->ChannelsSetCurrent(1);

@@ -25,6 +25,7 @@ class serverRow : public ui::Widget {
   std::vector<std::shared_ptr<ui::Cell>> labels;  // one per column of the Spec, in order
   int rowID = -1;                              // the visible row it shows; -1 for none
   std::string highlight;                       // the shown server's highlight colour text
+  ImVec2 lastPos{}, lastSize{};                // where it was last drawn (screen pixels)
 
   // The label of a column key, or null.
   ui::Cell* label(std::string_view key) const;

@@ -75,6 +75,10 @@ void Tab::WaitIdle(std::chrono::milliseconds timeout) {
   if (idle) idle->WaitFor(timeout);
 }
 
+std::chrono::milliseconds Tab::refreshEvery() const {
+  return rlock([&] { return refreshEvery_; });
+}
+
 int Tab::ConcurrencyFor(const config::Config& cfg, size_t n) {
   int64_t c = config::ConcurrentLoadsRange.OrDefault(cfg.ConcurrentLoads);
   return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(c, static_cast<int64_t>(n))));

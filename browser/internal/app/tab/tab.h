@@ -206,6 +206,8 @@ class Tab : public std::enable_shared_from_this<Tab> {
   // Returns once a holding scan has released the table, or after timeout.
   void WaitIdle(std::chrono::milliseconds timeout);
   bool IsLoading() const;
+  // The running scan's refresh interval; 0 before the first ticker.
+  std::chrono::milliseconds refreshEvery() const;
   void RefreshServer(const ServerPtr& record);
   // Writes a query result (or its absence) into a record, then filters.
   void ApplyInfo(const ServerPtr& record, const a2s::Info* result);
