@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "internal/app/tab/pending_query.h"
+#include "internal/a2s/querier.h"
+#include "internal/a2s/same_server.h"
 #include "internal/app/ui/icons.h"
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/widget.h"
