@@ -5,23 +5,22 @@
 #include <latch>
 #include <thread>
 
-#include "internal/a2s/fake_server.h"
-#include "internal/a2s/fake_packets.h"
+#include "internal/a2s/fake_farm.h"
 #include "internal/app/tab/test_support.h"
 
 namespace tab {
 namespace {
 
 using namespace std::chrono_literals;
-using a2s::fake::FakeServer;
+using a2s::fake::Behaviour;
 using a2s::fake::InfoBody;
 using testing::addresses;
 using testing::eventually;
 using testing::Fixture;
 using Clock = std::chrono::steady_clock;
 
-// Game servers on ephemeral ports of 127.0.0.1, each answering with its own
-// body after its own delay, or not at all.
+// Game servers on 127.0.0.1, each answering with its own body after its own
+// delay, or not at all.
 class Farm {
  public:
   struct Plan {
@@ -36,36 +35,33 @@ class Farm {
     std::function<bool(int)> silent = [](int) { return false; };
   };
 
-  Farm(int n, Plan plan) : plan_(std::move(plan)) {
-    for (int i = 0; i < n; ++i)
-      servers_.push_back(std::make_unique<FakeServer>([this, i](const a2s::fake::Bytes&, int) {
-        ++requests;
-        FakeServer::Reply r;
-        if (plan_.silent(i)) return r;
-        return r.Send(plan_.body(i).Reply(), plan_.delay(i));
-      }));
-  }
+  Farm(int n, const Plan& plan)
+      : farm_(n, [&](int i) {
+          Behaviour b;
+          b.kind = plan.silent(i) ? Behaviour::Kind::Silent : Behaviour::Kind::Answer;
+          b.delay = plan.delay(i);
+          b.info = plan.body(i);
+          return b;
+        }) {}
   explicit Farm(int n) : Farm(n, Plan{}) {}
 
-  std::string address(int i) const { return "127.0.0.1:" + std::to_string(servers_[i]->Port()); }
+  std::string address(int i) const { return farm_.Address(i); }
+  int requests() { return static_cast<int>(farm_.TotalRequests()); }
   // Fresh records as a page's source makes them: not queried yet.
   ServerList records() const {
     ServerList out;
-    for (size_t i = 0; i < servers_.size(); ++i) {
+    for (int i = 0; i < farm_.Size(); ++i) {
       auto s = std::make_shared<model::GameServer>();
       s->IP = "127.0.0.1";
-      s->Port = servers_[i]->Port();
-      s->DisplayAddress = address(static_cast<int>(i));
+      s->Port = farm_.Port(i);
+      s->DisplayAddress = address(i);
       out.push_back(s);
     }
     return out;
   }
 
-  std::atomic<int> requests{0};
-
  private:
-  Plan plan_;
-  std::vector<std::unique_ptr<FakeServer>> servers_;
+  a2s::fake::FakeFarm farm_;
 };
 
 Source sourceOf(std::function<ServerList()> make, std::atomic<int>* loads = nullptr) {
@@ -177,7 +173,7 @@ TEST(Scan, SecondScanWhileQueryingIsDropped) {
   f.host->querier.Timeout = 3s;
   std::atomic<int> first{0}, second{0};
   std::thread a([&] { f.t->Scan(sourceOf([&] { return farm.records(); }, &first)); });
-  ASSERT_TRUE(eventually([&] { return f.t->IsScanning() && farm.requests.load() >= 5; }));
+  ASSERT_TRUE(eventually([&] { return f.t->IsScanning() && farm.requests() >= 5; }));
   auto t0 = Clock::now();
   f.t->Scan(sourceOf([&] { return farm.records(); }, &second));
   EXPECT_LT(Clock::now() - t0, 200ms);
@@ -199,15 +195,15 @@ TEST(Scan, StopDuringQueriesKeepsAnswersAndStartsNoMore) {
   src.AfterScan = [&] { ++afterScan; };
   Clock::time_point stopped;
   std::thread a([&] { f.t->Scan(src); });
-  ASSERT_TRUE(eventually([&] { return answered(*f.t) == 5 && farm.requests.load() >= 15; }));
-  int sent = farm.requests.load();
+  ASSERT_TRUE(eventually([&] { return answered(*f.t) == 5 && farm.requests() >= 15; }));
+  int sent = farm.requests();
   stopped = Clock::now();
   f.t->StopScan();
   EXPECT_FALSE(f.t->IsScanning());
   a.join();
   EXPECT_LT(Clock::now() - stopped, 2s) << "pending queries end with the stop";
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(farm.requests.load(), sent) << "no query starts after the stop";
+  EXPECT_EQ(farm.requests(), sent) << "no query starts after the stop";
   EXPECT_EQ(f.host->get(f.host->flashes), std::vector<std::string>{"Stopped!"});
   EXPECT_EQ(afterScan.load(), 0);
   EXPECT_EQ(answered(*f.t), 5);
@@ -285,7 +281,7 @@ TEST(Scan, ConcurrencyAndRefreshFromTheSettings) {
   f.host->cfg.ScanRefreshMs = 50;
   f.host->querier.Timeout = 3s;
   std::thread a([&] { f.t->Scan(sourceOf([&] { return farm.records(); })); });
-  EXPECT_TRUE(eventually([&] { return farm.requests.load() == 10; }, 400ms));
+  EXPECT_TRUE(eventually([&] { return farm.requests() == 10; }, 400ms));
   EXPECT_TRUE(eventually([&] { return f.t->refreshEvery() == 250ms; }));
   a.join();
 }

@@ -206,7 +206,7 @@ ServerList DropIPDuplicates(ServerList records, bool resolve) {
   std::vector<std::string> addrs;
   addrs.reserve(records.size());
   for (const auto& r : records) addrs.push_back(r->Address());
-  std::vector<std::string> kept = resolve ? a2s::DropIPDuplicates(addrs) : a2s::DropIPDuplicatesCached(addrs);
+  std::vector<std::string> kept = (resolve ? a2s::DropIPDuplicates(addrs) : a2s::DropIPDuplicatesCached(addrs)).kept;
   if (kept.size() == records.size()) return records;
   ServerList out;
   size_t cursor = 0;
