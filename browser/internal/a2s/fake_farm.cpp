@@ -3,6 +3,7 @@
 #include "fake_farm.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -137,6 +138,11 @@ size_t FakeFarm::PeakPending() {
   return peakPending_;
 }
 
+void FakeFarm::ResetPeakPending() {
+  std::lock_guard lock(mu_);
+  peakPending_ = queue_.size();
+}
+
 void FakeFarm::SendToClient(int i, const Bytes& d) {
   sockaddr_in to;
   {
@@ -252,6 +258,15 @@ void FakeFarm::loop() {
     }
     armTimer();
   }
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
 }
 
 }  // namespace a2s::fake

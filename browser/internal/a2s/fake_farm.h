@@ -70,6 +70,7 @@ class FakeFarm {
   bool WaitRequests(int i, size_t n);
   // The most replies that were waiting to be sent at one moment.
   size_t PeakPending();
+  void ResetPeakPending();
 
   // Sends d to the last client of server i, from its own socket or from a
   // socket of a stranger on this host.
@@ -108,6 +109,9 @@ class FakeFarm {
   uint64_t rng_;
   std::thread thread_;
 };
+
+// Descriptors this process holds now (the listing's own among them).
+size_t OpenDescriptors();
 
 // One scripted server: the farm of one that the exchange tests talk to.
 class FakeServer {
