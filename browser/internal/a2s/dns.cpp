@@ -129,6 +129,12 @@ void prefetch(std::span<const std::string> addrs) {
   for (auto& t : workers) t.join();
 }
 
+void ClearDNSCache() {
+  Cache& c = cache();
+  std::lock_guard lock(c.mu);
+  c.records.clear();
+}
+
 void SetDNSClock(std::function<Clock::time_point()> now) {
   Cache& c = cache();
   std::lock_guard lock(c.mu);

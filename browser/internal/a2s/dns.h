@@ -57,6 +57,8 @@ std::vector<std::string> CachedIPs(std::string_view host);
 // and returns when all are done.
 void prefetch(std::span<const std::string> addrs);
 
+// Forgets every record; for tests that share a process.
+void ClearDNSCache();
 // The clock of the cache's lifetimes; tests move it. Null restores the
 // steady clock.
 void SetDNSClock(std::function<std::chrono::steady_clock::time_point()> now);

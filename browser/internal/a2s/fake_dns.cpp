@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "internal/a2s/addr.h"
+#include "internal/a2s/udp.h"
 
 namespace a2s::fake {
 namespace {
@@ -152,6 +153,57 @@ void FakeDNS::loop() {
       it = due.erase(it);
     }
   }
+}
+
+void TableResolver::Set(const std::string& name, Answer a) {
+  std::lock_guard lock(mu_);
+  answers_[lowerASCII(name)] = std::move(a);
+}
+
+void TableResolver::SetDelay(std::chrono::milliseconds d) {
+  std::lock_guard lock(mu_);
+  delay_ = d;
+}
+
+std::pair<std::vector<std::string>, i18n::Error> TableResolver::Resolve(const std::string& name,
+                                                                         Clock::time_point deadline,
+                                                                         const utils::Stop& stop) {
+  std::chrono::milliseconds delay;
+  {
+    std::lock_guard lock(mu_);
+    ++total_;
+    ++calls_[name];
+    peak_ = std::max(peak_, ++running_);
+    delay = delay_;
+  }
+  const auto until = std::min(deadline, Clock::now() + delay);
+  if (stop) {
+    stop->WaitUntil(until);
+  } else {
+    std::this_thread::sleep_until(until);
+  }
+  std::lock_guard lock(mu_);
+  --running_;
+  if (utils::Stopped(stop)) return {{}, NetError("lookup", name, ErrClosed())};
+  if (Clock::now() >= deadline && delay.count() > 0) return {{}, NetError("lookup", name, ErrTimeout())};
+  const auto it = answers_.find(lowerASCII(name));
+  if (it == answers_.end() || it->second.fail) return {{}, NetError("lookup", name, i18n::NewError("no such host"))};
+  return {it->second.ips, nullptr};
+}
+
+int TableResolver::Calls() {
+  std::lock_guard lock(mu_);
+  return total_;
+}
+
+int TableResolver::Calls(const std::string& name) {
+  std::lock_guard lock(mu_);
+  return calls_[name];
+}
+
+int TableResolver::PeakParallel() {
+  std::lock_guard lock(mu_);
+  return peak_;
 }
 
 }  // namespace a2s::fake

@@ -109,7 +109,7 @@ TEST(UdpConn, DialRefusals) {
 TEST(UdpConn, NamesAndIPv6LiteralsResolve) {
   FakeServer server(nullptr);
   a2s::fake::FakeDNS dns;
-  dns.Set("gamehost.test", {.v4 = {"127.0.0.1"}, .v6 = {"::1"}});
+  dns.Set("gamehost.test", a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"}, {"::1"}));
   a2s::SetResolver(dns.NewResolver());
   auto [byName, err] = a2s::UdpConn::Dial("GameHost.test", server.Port(), 5s);
   ASSERT_FALSE(err) << i18n::Message(err);
