@@ -137,6 +137,11 @@ size_t FakeFarm::PeakPending() {
   return peakPending_;
 }
 
+void FakeFarm::ResetPeakPending() {
+  std::lock_guard lock(mu_);
+  peakPending_ = queue_.size();
+}
+
 void FakeFarm::SendToClient(int i, const Bytes& d) {
   sockaddr_in to;
   {

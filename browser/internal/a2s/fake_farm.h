@@ -70,6 +70,7 @@ class FakeFarm {
   bool WaitRequests(int i, size_t n);
   // The most replies that were waiting to be sent at one moment.
   size_t PeakPending();
+  void ResetPeakPending();
 
   // Sends d to the last client of server i, from its own socket or from a
   // socket of a stranger on this host.

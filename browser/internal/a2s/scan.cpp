@@ -1,10 +1,14 @@
 // The scan engine. One epoll loop on the caller's thread drives every
 // socket of a scan: no thread per query, one receive buffer, descriptors at
-// the concurrency plus a few. Each exchange follows InfoReader, the same
-// rules as the blocking exchange. Host names are resolved by a few helper
-// threads, whose answers come back through an eventfd.
+// the concurrency plus a few. Each slot keeps its socket and points it at
+// the next server, and datagrams are checked against the peer, so a late
+// reply of an earlier server never counts for the next one. Each exchange
+// follows InfoReader, the same rules as the blocking exchange. Host names
+// are resolved by a few helper threads, whose answers come back through an
+// eventfd.
 #include "internal/a2s/scan.h"
 
+#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -37,15 +41,13 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr size_t kMaxSlots = size_t(1) << 20;
-constexpr uint64_t kSlotBits = 24;
+// Epoll tags: a socket's own descriptor, or one of these.
 constexpr uint64_t kTagStop = UINT64_MAX;
 constexpr uint64_t kTagLookups = UINT64_MAX - 1;
 constexpr size_t kLookupThreads = 16;
 // How often a socket that found no free descriptor tries again when none of
 // the scan's own sockets is about to close.
 constexpr auto kDescriptorRetry = 20ms;
-
-uint64_t tagOf(size_t slot, uint64_t gen) { return gen << kSlotBits | slot; }
 
 i18n::Error errnoError(int err) { return i18n::NewError(std::strerror(err)); }
 
@@ -123,7 +125,7 @@ class Lookups {
       lock.unlock();
       Result r{job.slot, job.gen, {}, nullptr};
       utils::Safe([&] { std::tie(r.addrs, r.err) = resolveUDP(job.host, job.port, job.deadline, stop_); });
-      if (!r.err && r.addrs.empty()) r.err = ErrClosed();  // the guard caught a failure
+      if (!r.err && r.addrs.empty()) r.err = NetError("lookup", job.host, i18n::NewError("lookup failed"));
       lock.lock();
       results_.push_back(std::move(r));
       const uint64_t one = 1;
@@ -147,8 +149,9 @@ struct Slot {
   State state = State::Free;
   size_t target = 0;
   int triesLeft = 0;
-  uint64_t gen = 0;  // changes with every try; older timers, events and lookups are ignored
-  int fd = -1;
+  uint64_t gen = 0;  // changes with every try; older timers and lookups are ignored
+  int fd = -1;       // kept across targets: reconnecting is far cheaper than a new socket
+  int family = AF_UNSPEC;
   Endpoint peer;
   Clock::time_point tryEnd;  // a try waiting for a descriptor gives up here
   Clock::time_point timer = Clock::time_point::max();
@@ -161,6 +164,18 @@ struct Timer {
   uint64_t gen;
   bool operator>(const Timer& o) const { return at > o.at; }
 };
+
+bool samePeer(const sockaddr_storage& from, const Endpoint& peer) {
+  if (from.ss_family != peer.addr.ss_family) return false;
+  if (from.ss_family == AF_INET) {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(from);
+    const auto& b = reinterpret_cast<const sockaddr_in&>(peer.addr);
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+  }
+  const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
+  const auto& b = reinterpret_cast<const sockaddr_in6&>(peer.addr);
+  return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
+}
 
 class Engine {
  public:
@@ -204,9 +219,9 @@ class Engine {
           takeLookups();
           continue;
         }
-        const size_t i = tag & ((uint64_t(1) << kSlotBits) - 1);
-        if (i >= slots_.size() || slots_[i].gen != tag >> kSlotBits || slots_[i].state != Slot::State::Reading)
-          continue;
+        const int fd = static_cast<int>(tag);
+        if (static_cast<size_t>(fd) >= owner_.size() || owner_[static_cast<size_t>(fd)] < 0) continue;
+        const size_t i = static_cast<size_t>(owner_[static_cast<size_t>(fd)]);
         guarded(i, [&] { onReadable(i); });
       }
       runTimers();
@@ -227,11 +242,11 @@ class Engine {
     return true;
   }
 
-  void watch(int fd, uint64_t tag) {
+  bool watch(int fd, uint64_t tag) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = tag;
-    ::epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev);
+    return ::epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) == 0;
   }
 
   // Milliseconds to the earliest timer, rounded up so that it has passed on
@@ -288,7 +303,15 @@ class Engine {
     }
   }
 
+  // Starts targets in list order while slots are free. A slot that finishes
+  // starts the next target at once, so nothing waits for the rest of a batch.
   void fill() {
+    if (filling_) return;  // a target that finished at once, inside this loop
+    filling_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{filling_};
     while (!free_.empty() && next_ < targets_.size() && !utils::Stopped(stop_)) {
       const size_t i = free_.back();
       free_.pop_back();
@@ -311,7 +334,6 @@ class Engine {
       ++stats_.exchanges;
       i18n::Error err = startTry(i);
       if (!err) return;
-      closeSocket(i);
       if (isPermanentInfoError(err)) break;
     }
     finish(i, std::nullopt);
@@ -324,7 +346,7 @@ class Engine {
     if (t.port < 1 || t.port > 65535) return ErrInvalidPort();
     const int port = static_cast<int>(t.port);
     s.tryEnd = Clock::now() + timeout_;
-    if (literalEndpoint(t.host, port, s.peer)) return openSocket(i);
+    if (literalEndpoint(t.host, port, s.peer)) return sendRequest(i);
     if (!lookups_) {
       lookups_ = std::make_unique<Lookups>(stop_);
       if (lookups_->Fd() < 0) {
@@ -338,30 +360,67 @@ class Engine {
     return nullptr;
   }
 
-  i18n::Error openSocket(size_t i) {
+  enum class Connected { Ready, Waiting, Failed };
+
+  // Points the slot's socket at its peer, opening one when it has none or
+  // one of the other family.
+  Connected connectSocket(size_t i, i18n::Error& err) {
     Slot& s = slots_[i];
+    if (s.fd >= 0 && s.family == s.peer.addr.ss_family) {
+      if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&s.peer.addr), s.peer.len) == 0) return Connected::Ready;
+      closeSocket(i);
+    } else if (s.fd >= 0) {
+      closeSocket(i);
+    }
     const int fd = connectUDP(s.peer);
     if (fd < 0) {
-      const int err = errno;
+      const int code = errno;
       const Clock::time_point now = Clock::now();
-      if (!outOfDescriptors(err) || now >= s.tryEnd) return errnoError(err);
-      // Wait for a descriptor instead of failing: a closing socket of this
-      // scan wakes the first waiter; otherwise try again shortly.
+      if (!outOfDescriptors(code) || now >= s.tryEnd) {
+        err = errnoError(code);
+        return Connected::Failed;
+      }
+      // Wait for a descriptor instead of failing: a socket this scan closes
+      // or no longer needs goes to the first waiter; otherwise try again
+      // shortly.
       s.state = Slot::State::WaitingDescriptor;
       ++stats_.descriptorWaits;
       waiters_.push_back({i, s.gen});
       setTimer(i, sockets_ > 0 ? s.tryEnd : std::min(now + kDescriptorRetry, s.tryEnd));
-      return nullptr;
+      return Connected::Waiting;
     }
-    s.fd = fd;
+    if (!watch(fd, static_cast<uint64_t>(fd))) {
+      err = errnoError(errno);
+      ::close(fd);
+      return Connected::Failed;
+    }
+    own(i, fd, s.peer.addr.ss_family);
     ++sockets_;
     stats_.peakSockets = std::max(stats_.peakSockets, sockets_);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = tagOf(i, s.gen);
-    if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) != 0) return errnoError(errno);
+    return Connected::Ready;
+  }
+
+  void own(size_t i, int fd, int family) {
+    if (owner_.size() <= static_cast<size_t>(fd)) owner_.resize(static_cast<size_t>(fd) + 1, -1);
+    owner_[static_cast<size_t>(fd)] = static_cast<int32_t>(i);
+    slots_[i].fd = fd;
+    slots_[i].family = family;
+  }
+
+  i18n::Error sendRequest(size_t i) {
+    Slot& s = slots_[i];
+    i18n::Error err;
+    switch (connectSocket(i, err)) {
+      case Connected::Failed: return err;
+      case Connected::Waiting: return nullptr;
+      case Connected::Ready: break;
+    }
     const Clock::time_point sent = Clock::now();
-    if (::send(fd, kInfoRequest.data(), kInfoRequest.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) return errnoError(errno);
+    if (::send(s.fd, kInfoRequest.data(), kInfoRequest.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+      err = errnoError(errno);
+      closeSocket(i);  // it may hold an error of its own now
+      return err;
+    }
     s.reader.emplace(ByteView(kInfoRequest), timeout_, sent + timeout_, sent);
     s.state = Slot::State::Reading;
     setTimer(i, s.reader->ReadDeadline());
@@ -370,38 +429,51 @@ class Engine {
 
   void onReadable(size_t i) {
     Slot& s = slots_[i];
-    InfoReader& r = *s.reader;
     for (;;) {
-      if (Clock::now() >= r.ReadDeadline()) return tryFailed(i, r.OnReadError(ErrTimeout()));
-      const ssize_t n = ::recv(s.fd, buf_.data(), kRecvBufSize, MSG_DONTWAIT);
+      if (s.state == Slot::State::Reading && Clock::now() >= s.reader->ReadDeadline())
+        return tryFailed(i, s.reader->OnReadError(ErrTimeout()));
+      sockaddr_storage from{};
+      socklen_t fromLen = sizeof from;
+      const ssize_t n = ::recvfrom(s.fd, buf_.data(), kRecvBufSize, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                   &fromLen);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        return tryFailed(i, r.OnReadError(errnoError(errno)));
+        i18n::Error err = errnoError(errno);
+        closeSocket(i);  // a reported error (an unreachable port) belongs to this socket's peer
+        if (s.state == Slot::State::Reading) return tryFailed(i, s.reader->OnReadError(err));
+        return;
       }
+      // A slot between targets, or a datagram its previous peer sent before
+      // the socket was pointed elsewhere: not for this exchange.
+      if (s.state != Slot::State::Reading || !samePeer(from, s.peer)) continue;
+      InfoReader& r = *s.reader;
       InfoReader::Next next = r.OnDatagram(ByteView(buf_.data(), static_cast<size_t>(n)), Clock::now());
       if (next == InfoReader::Next::Answer) {
         const Bytes& answer = r.Answer();
-        if (::send(s.fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
-          return tryFailed(i, errnoError(errno));
+        if (::send(s.fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+          i18n::Error err = errnoError(errno);
+          closeSocket(i);
+          return tryFailed(i, err);
+        }
         next = r.AnswerSent(Clock::now());
       }
       if (next == InfoReader::Next::Done) {
         Info info = r.TakeInfo();
-        closeSocket(i);
+        s.reader.reset();
         repairInfoTexts(info);
         return finish(i, std::move(info));
       }
       if (next == InfoReader::Next::Failed) return tryFailed(i, r.Failure());
     }
-    setTimer(i, r.ReadDeadline());
+    if (s.state == Slot::State::Reading) setTimer(i, s.reader->ReadDeadline());
   }
 
   void onTimer(size_t i) {
     Slot& s = slots_[i];
     if (s.state == Slot::State::Reading) return tryFailed(i, s.reader->OnReadError(ErrTimeout()));
     if (s.state == Slot::State::WaitingDescriptor) {
-      if (i18n::Error err = openSocket(i)) tryFailed(i, err);
+      if (i18n::Error err = sendRequest(i)) tryFailed(i, err);
     }
   }
 
@@ -413,44 +485,53 @@ class Engine {
       guarded(r.slot, [&] {
         if (r.err) return tryFailed(r.slot, r.err);
         s.peer = r.addrs.front();
-        if (i18n::Error err = openSocket(r.slot)) tryFailed(r.slot, err);
+        if (i18n::Error err = sendRequest(r.slot)) tryFailed(r.slot, err);
       });
     }
   }
 
-  // err by value: it may live in the reader that closing the socket drops.
+  // err by value: it may live in the reader that the next try replaces.
   void tryFailed(size_t i, i18n::Error err) {
-    closeSocket(i);
+    slots_[i].reader.reset();
     if (isPermanentInfoError(err)) return finish(i, std::nullopt);
     nextTry(i);
   }
 
   void closeSocket(size_t i) {
     Slot& s = slots_[i];
-    s.reader.reset();
     if (s.fd < 0) return;
+    owner_[static_cast<size_t>(s.fd)] = -1;
     ::close(s.fd);  // also leaves the epoll set
     s.fd = -1;
     --sockets_;
-    // The descriptor just freed goes to the longest waiter.
+    if (const auto w = nextWaiter()) setTimer(*w, Clock::now());
+  }
+
+  std::optional<size_t> nextWaiter() {
     while (!waiters_.empty()) {
       const auto [w, gen] = waiters_.front();
       waiters_.pop_front();
-      if (slots_[w].gen == gen && slots_[w].state == Slot::State::WaitingDescriptor) {
-        setTimer(w, Clock::now());
-        break;
-      }
+      if (slots_[w].gen == gen && slots_[w].state == Slot::State::WaitingDescriptor) return w;
     }
+    return std::nullopt;
   }
 
   void release(size_t i) {
     Slot& s = slots_[i];
-    closeSocket(i);
+    s.reader.reset();
     s.state = Slot::State::Free;
     ++s.gen;
     s.timer = Clock::time_point::max();
     --active_;
     free_.push_back(i);
+    // A socket this slot no longer needs goes straight to a waiting slot.
+    if (s.fd >= 0 && !waiters_.empty()) {
+      if (const auto w = nextWaiter()) {
+        own(*w, s.fd, s.family);
+        s.fd = -1;
+        setTimer(*w, Clock::now());
+      }
+    }
   }
 
   void finish(size_t i, std::optional<Info> info) {
@@ -459,6 +540,7 @@ class Engine {
     if (utils::Stopped(stop_)) return;
     if (info) ++stats_.answered;
     utils::Safe([&] { done_(target, std::move(info)); });
+    fill();
   }
 
   void abandon(size_t i) { release(i); }
@@ -475,6 +557,7 @@ class Engine {
   const ScanDone& done_;
   std::vector<Slot> slots_;
   std::vector<size_t> free_;
+  std::vector<int32_t> owner_;  // by descriptor: the slot holding it, or -1
   std::deque<std::pair<size_t, uint64_t>> waiters_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
   std::unique_ptr<Lookups> lookups_;
@@ -484,6 +567,7 @@ class Engine {
   size_t next_ = 0;
   size_t active_ = 0;
   size_t sockets_ = 0;
+  bool filling_ = false;
   ScanStats stats_;
 };
 

@@ -213,16 +213,49 @@ size_t openDescriptors() {
   return n;
 }
 
+TEST(UpdateServersIncremental, ALateReplyNeverCountsForTheNextServer) {
+  // One slot: the first server answers after its time limit, while the
+  // slot's socket already waits for the second one.
+  FakeFarm farm(2, [](int i) { return named(i, i == 0 ? 600ms : 300ms); });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  querier(400ms).UpdateServersIncremental(records, 1, 1, lock);
+  EXPECT_FALSE(records[0]->Alive);
+  EXPECT_TRUE(records[1]->Alive);
+  EXPECT_EQ(records[1]->Name, "Server 1");
+  EXPECT_TRUE(records[0]->Name.empty());
+}
+
+TEST(UpdateServersIncremental, AClosedPortFailsAloneAndTheSlotGoesOn) {
+  FakeFarm farm(1, [](int i) { return named(i); });
+  int closedPort = 0;
+  {
+    a2s::fake::FakeFarm gone(1, [](int i) { return named(i); });
+    closedPort = gone.Port(0);
+  }
+  Records records = {
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("127.0.0.1:" + std::to_string(closedPort))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(0))),
+  };
+  std::shared_mutex lock;
+  const auto t0 = Clock::now();
+  querier(5s).UpdateServersIncremental(records, 1, 1, lock);
+  EXPECT_LT(Clock::now() - t0, 2s);  // refused at once, not timed out
+  EXPECT_TRUE(records[0]->Queried && !records[0]->Alive);
+  EXPECT_TRUE(records[1]->Alive);
+}
+
 TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   FakeFarm farm(40, [](int i) { return named(i, 30ms); });
   Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  querier().UpdateServersIncremental(records, 40, 1, lock);  // warm, so nothing new is needed when tight
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   // Room for the loop's own descriptor and a handful of sockets only.
   rlimit tight = saved;
   tight.rlim_cur = openDescriptors() + 6;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  std::shared_mutex lock;
   const a2s::ScanStats st = querier().UpdateServersIncremental(records, 40, 1, lock);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_GT(st.descriptorWaits, 0u);
