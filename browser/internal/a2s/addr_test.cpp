@@ -67,6 +67,8 @@ TEST(IsIPAddr, LiteralsOnly) {
   EXPECT_FALSE(a2s::IsIPAddr("1.2.3"));
   EXPECT_FALSE(a2s::IsIPAddr("01.2.3.4"));
   EXPECT_FALSE(a2s::IsIPAddr("fe80::1%eth0"));
+  EXPECT_FALSE(a2s::IsIPLiteral(std::string_view("2::\0junk", 9)));
+  EXPECT_FALSE(a2s::IsIPLiteral(std::string_view("1.2.3.4\0", 8)));
 }
 
 TEST(IsPublicServer, RefusesEveryReservedRangeAndNames) {
@@ -133,6 +135,9 @@ TEST(NormalizeAddress, WithoutResolving) {
       {"[]:27015", "", &a2s::ErrInvalidAddress()},
       {"host;rm", "", &a2s::ErrInvalidAddress()},
   };
+  // A zero byte never passes, not even behind a valid literal.
+  EXPECT_TRUE(a2s::NormalizeAddressSyntax(std::string_view("2::\0ff:1:]", 11)).second);
+  EXPECT_TRUE(a2s::NormalizeAddressSyntax(std::string_view("1.2.3.4\0:5", 11)).second);
   for (const auto& c : cases) {
     const auto [addr, err] = a2s::normalizeAddress(c.text, false);
     EXPECT_EQ(addr, c.want) << c.text;

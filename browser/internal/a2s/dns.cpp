@@ -13,6 +13,7 @@
 
 #include "internal/a2s/addr.h"
 #include "internal/a2s/resolver.h"
+#include "internal/a2s/udp.h"
 #include "internal/utils/guard.h"
 
 namespace a2s {
@@ -51,6 +52,9 @@ std::string noAddressesFoundHostError::Message() const { return i18n::Sprintf("n
 std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host, Clock::time_point deadline,
                                                              const utils::Stop& stop) {
   if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
+  // The resolver reads C texts: a zero byte would resolve a shorter name.
+  if (host.empty() || host.find('\0') != std::string_view::npos)
+    return {{}, NetError("lookup", std::string(host), i18n::NewError("missing or malformed host"))};
   auto [ips, err] = CurrentResolver()->Resolve(std::string(host), deadline, stop);
   if (err) return {{}, err};
   std::vector<std::string> v4, v6;

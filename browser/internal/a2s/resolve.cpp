@@ -14,7 +14,8 @@
 namespace a2s {
 
 bool literalEndpoint(std::string_view host, int port, Endpoint& out) {
-  if (host.empty() || host.size() >= INET6_ADDRSTRLEN) return false;
+  // A zero byte would end the text early for inet_pton: "2::\0junk" is no literal.
+  if (host.empty() || host.size() >= INET6_ADDRSTRLEN || host.find('\0') != std::string_view::npos) return false;
   char buf[INET6_ADDRSTRLEN];
   std::memcpy(buf, host.data(), host.size());
   buf[host.size()] = '\0';
@@ -40,8 +41,6 @@ std::pair<std::vector<Endpoint>, i18n::Error> resolveUDP(std::string_view host, 
                                                          std::chrono::steady_clock::time_point deadline,
                                                          const utils::Stop& stop) {
   const std::string name(host);
-  if (name.empty() || name.find('\0') != std::string::npos)
-    return {{}, NetError("lookup", name, i18n::NewError("missing or malformed host"))};
   Endpoint e;
   if (literalEndpoint(host, port, e)) return {{e}, nullptr};
   auto [ips, err] = lookupUntil(host, deadline, stop);
