@@ -6,7 +6,6 @@
 //                  descriptors the process held above its count before the scan
 //   cpu_us/answer  CPU time of the scanning thread per answered server
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,14 +41,7 @@ a2s::fake::FakeFarm& farm() {
   return *f;
 }
 
-long openDescriptors() {
-  long n = 0;
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (::readdir(d)) ++n;
-    ::closedir(d);
-  }
-  return n;
-}
+long openDescriptors() { return static_cast<long>(a2s::fake::OpenDescriptors()); }
 
 double threadCPUMicros() {
   timespec ts{};

@@ -3,6 +3,7 @@
 #include "fake_farm.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -257,6 +258,15 @@ void FakeFarm::loop() {
     }
     armTimer();
   }
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
 }
 
 }  // namespace a2s::fake

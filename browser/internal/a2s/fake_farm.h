@@ -110,6 +110,9 @@ class FakeFarm {
   std::thread thread_;
 };
 
+// Descriptors this process holds now (the listing's own among them).
+size_t OpenDescriptors();
+
 // One scripted server: the farm of one that the exchange tests talk to.
 class FakeServer {
  public:

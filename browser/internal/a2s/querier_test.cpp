@@ -32,15 +32,11 @@ Behaviour of(Kind kind) {
   return b;
 }
 
-a2s::ServerInfoQuerier querier(Clock::duration timeout = 1500ms) {
-  a2s::ServerInfoQuerier q;
-  q.Timeout = timeout;
-  return q;
-}
+using Querier = a2s::ServerInfoQuerier;
 
 TEST(QueryInfo, RepairsTheTexts) {
   FakeFarm farm(1, [](int) { return answering(); });
-  auto [info, err] = querier().QueryInfo("127.0.0.1", farm.Port(0));
+  auto [info, err] = Querier{}.QueryInfo("127.0.0.1", farm.Port(0));
   ASSERT_FALSE(err) << i18n::Message(err);
   EXPECT_EQ(info.Name, "Сервер №1");
   EXPECT_EQ(info.MapName, "de_dust2");
@@ -54,10 +50,10 @@ TEST(QueryInfo, PortsOutsideTheRangeNeverReachASocket) {
   const int64_t port = farm.Port(0);
   // Each of these would land on the farm's port if cut to 16 or 32 bits.
   for (int64_t bad : {port + 65536, port + (int64_t(1) << 32), port - 65536, int64_t(0), int64_t(-1)}) {
-    auto [info, err] = querier().QueryInfo("127.0.0.1", bad);
+    auto [info, err] = Querier{}.QueryInfo("127.0.0.1", bad);
     EXPECT_TRUE(i18n::Is(err, a2s::ErrInvalidPort())) << bad << ": " << i18n::Message(err);
-    EXPECT_FALSE(querier().QueryInfoWithRetries("127.0.0.1", bad, 3));
-    EXPECT_TRUE(querier().GetPlayers("127.0.0.1", bad).empty());
+    EXPECT_FALSE(Querier{}.QueryInfoWithRetries("127.0.0.1", bad, 3));
+    EXPECT_TRUE(Querier{}.GetPlayers("127.0.0.1", bad).empty());
   }
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(farm.RequestCount(0), 0u);
@@ -71,7 +67,7 @@ TEST(QueryInfoWithRetries, PermanentFailuresAreAskedOnce) {
     return a2s::fake::Reply().Send({0xFF, 0xFF, 0xFF, 0xFF, 0x6D, 0});
   };
   FakeFarm farm(4, [&](int i) { return std::vector<Behaviour>{other, unsupported, of(Kind::Silent), of(Kind::Challenge)}[size_t(i)]; });
-  const auto q = querier(200ms);
+  const Querier q{200ms};
   EXPECT_FALSE(q.QueryInfoWithRetries("127.0.0.1", farm.Port(0), 3));
   EXPECT_FALSE(q.QueryInfoWithRetries("127.0.0.1", farm.Port(1), 3));
   EXPECT_FALSE(q.QueryInfoWithRetries("127.0.0.1", farm.Port(2), 3));
@@ -96,18 +92,18 @@ TEST(QueryInfoWithRetries, AStopEndsTheTries) {
     stop->Raise();
   });
   const auto t0 = Clock::now();
-  EXPECT_FALSE(querier(10s).QueryInfoWithRetries("127.0.0.1", farm.Port(0), 3, stop));
+  EXPECT_FALSE(Querier{10s}.QueryInfoWithRetries("127.0.0.1", farm.Port(0), 3, stop));
   raiser.join();
   EXPECT_LT(Clock::now() - t0, 5s);
   EXPECT_EQ(farm.RequestCount(0), 1u);
-  EXPECT_FALSE(querier().QueryInfoWithRetries("127.0.0.1", farm.Port(0), 3, stop));  // raised already
+  EXPECT_FALSE(Querier{}.QueryInfoWithRetries("127.0.0.1", farm.Port(0), 3, stop));  // raised already
   EXPECT_EQ(farm.RequestCount(0), 1u);
 }
 
 TEST(GetPlayers, RepairedNamesInTheOrderSent) {
   FakeFarm farm(2, [](int i) { return of(i == 0 ? Kind::Answer : Kind::Challenge); });
   for (int i = 0; i < 2; ++i) {
-    const auto players = querier().GetPlayers("127.0.0.1", farm.Port(i));
+    const auto players = Querier{}.GetPlayers("127.0.0.1", farm.Port(i));
     ASSERT_EQ(players.size(), 2u);
     EXPECT_EQ(players[0].Name, "Игрок");
     EXPECT_EQ(players[0].Score, 7);
@@ -121,7 +117,7 @@ TEST(GetPlayers, WaitsThreeSecondsWhateverTheTimeout) {
   Behaviour slow = answering();
   slow.delay = 2s;  // later than the querier's limit, within the players' one
   FakeFarm farm(2, [&](int i) { return i == 0 ? slow : of(Kind::Silent); });
-  const auto q = querier(100ms);
+  const Querier q{100ms};
   EXPECT_EQ(q.GetPlayers("127.0.0.1", farm.Port(0)).size(), 2u);
   const auto t0 = Clock::now();
   EXPECT_TRUE(q.GetPlayers("127.0.0.1", farm.Port(1)).empty());

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <thread>
 
@@ -42,18 +40,14 @@ Records recordsFor(FakeFarm& farm) {
   return out;
 }
 
-a2s::ServerInfoQuerier querier(Clock::duration timeout = 1500ms) {
-  a2s::ServerInfoQuerier q;
-  q.Timeout = timeout;
-  return q;
-}
+using Querier = a2s::ServerInfoQuerier;
 
 TEST(UpdateServersIncremental, WritesEveryAnswerIntoItsRecord) {
   FakeFarm farm(40, [](int i) { return named(i, 20ms); });
   Records records = recordsFor(farm);
   records.push_back(nullptr);  // tolerated, left alone
   std::shared_mutex lock;
-  const a2s::ScanStats st = querier().UpdateServersIncremental(records, 8, 3, lock);
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 8, 3, lock);
   EXPECT_EQ(st.started, 41u);
   EXPECT_EQ(st.answered, 40u);
   EXPECT_EQ(st.peakInFlight, 8u);
@@ -72,7 +66,7 @@ TEST(UpdateServersIncremental, WritesEveryAnswerIntoItsRecord) {
     EXPECT_LT(s.Ping, 1000);
     EXPECT_EQ(farm.RequestCount(i), 1u);
   }
-  EXPECT_TRUE(querier().UpdateServersIncremental({}, 8, 3, lock).started == 0);
+  EXPECT_TRUE(Querier{}.UpdateServersIncremental({}, 8, 3, lock).started == 0);
 }
 
 TEST(UpdateServersIncremental, ASilentServerKeepsItsLastAnswer) {
@@ -83,14 +77,14 @@ TEST(UpdateServersIncremental, ASilentServerKeepsItsLastAnswer) {
   });
   Records records = recordsFor(farm);
   std::shared_mutex lock;
-  querier().UpdateServersIncremental(records, 2, 3, lock);
+  Querier{}.UpdateServersIncremental(records, 2, 3, lock);
   ASSERT_TRUE(records[1]->Alive == false && records[1]->Queried);
   // An earlier answer left its texts; the server is silent now.
   records[1]->Name = "Old name";
   records[1]->MapName = "old_map";
   records[1]->Players = 3;
   records[1]->Alive = true;
-  querier(200ms).UpdateServersIncremental(records, 2, 2, lock);
+  Querier{200ms}.UpdateServersIncremental(records, 2, 2, lock);
   EXPECT_TRUE(records[1]->Queried);
   EXPECT_FALSE(records[1]->Alive);
   EXPECT_EQ(records[1]->Name, "Old name");
@@ -108,12 +102,12 @@ TEST(UpdateServersIncremental, PermanentFailuresAndZeroTries) {
   });
   Records records = recordsFor(farm);
   std::shared_mutex lock;
-  querier().UpdateServersIncremental(std::span(records).first(1), 1, 3, lock);
+  Querier{}.UpdateServersIncremental(std::span(records).first(1), 1, 3, lock);
   EXPECT_EQ(farm.RequestCount(0), 1u);
   EXPECT_TRUE(records[0]->Queried);
   EXPECT_FALSE(records[0]->Alive);
 
-  querier().UpdateServersIncremental(std::span(records).last(1), 1, 0, lock);
+  Querier{}.UpdateServersIncremental(std::span(records).last(1), 1, 0, lock);
   EXPECT_EQ(farm.RequestCount(1), 0u);
   EXPECT_TRUE(records[1]->Queried);
   EXPECT_FALSE(records[1]->Alive);
@@ -129,7 +123,7 @@ TEST(UpdateServersIncremental, PortsOutsideTheRangeAreNotAliveAndSendNothing) {
     records.push_back(s);
   }
   std::shared_mutex lock;
-  const a2s::ScanStats st = querier().UpdateServersIncremental(records, 3, 3, lock);
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 3, 3, lock);
   EXPECT_EQ(st.peakSockets, 0u);
   for (const auto& s : records) EXPECT_TRUE(s->Queried && !s->Alive) << s->Port;
   std::this_thread::sleep_for(50ms);
@@ -152,7 +146,7 @@ TEST(UpdateServersIncremental, AStopStartsNothingMoreAndLeavesRecordsAlone) {
     stop->Raise();
   });
   const auto t0 = Clock::now();
-  const a2s::ScanStats st = querier(10s).UpdateServersIncremental(records, 2, 3, lock, stop);
+  const a2s::ScanStats st = Querier{10s}.UpdateServersIncremental(records, 2, 3, lock, stop);
   raiser.join();
   EXPECT_LT(Clock::now() - t0, 3s);
   EXPECT_EQ(st.started, 2u);
@@ -160,7 +154,7 @@ TEST(UpdateServersIncremental, AStopStartsNothingMoreAndLeavesRecordsAlone) {
   for (const auto& s : records) EXPECT_FALSE(s->Queried);
 
   // Raised before the call: nothing is sent at all.
-  EXPECT_EQ(querier().UpdateServersIncremental(records, 2, 3, lock, stop).started, 0u);
+  EXPECT_EQ(Querier{}.UpdateServersIncremental(records, 2, 3, lock, stop).started, 0u);
   EXPECT_EQ(farm.TotalRequests(), 2u);
 }
 
@@ -169,7 +163,7 @@ TEST(UpdateServersIncremental, WritesOnlyUnderTheLock) {
   Records records = recordsFor(farm);
   std::shared_mutex lock;
   std::unique_lock held(lock);
-  std::thread scan([&] { querier().UpdateServersIncremental(records, 10, 3, lock); });
+  std::thread scan([&] { Querier{}.UpdateServersIncremental(records, 10, 3, lock); });
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(farm.WaitRequests(i, 1));
   std::this_thread::sleep_for(200ms);  // the answers are in; the writes wait
   for (const auto& s : records) EXPECT_FALSE(s->Queried);
@@ -194,7 +188,7 @@ TEST(UpdateServersIncremental, NamesResolveWithoutHoldingUpTheOthers) {
       std::make_shared<model::GameServer>(a2s::NewServerFromAddr("nowhere.test:" + std::to_string(farm.Port(2)))),
   };
   std::shared_mutex lock;
-  querier().UpdateServersIncremental(records, 4, 1, lock);
+  Querier{}.UpdateServersIncremental(records, 4, 1, lock);
   EXPECT_TRUE(records[0]->Alive);
   EXPECT_TRUE(records[1]->Alive);
   EXPECT_TRUE(records[2]->Alive);
@@ -204,22 +198,13 @@ TEST(UpdateServersIncremental, NamesResolveWithoutHoldingUpTheOthers) {
   EXPECT_LT(records[2]->Ping, 300);
 }
 
-size_t openDescriptors() {
-  size_t n = 0;
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (::readdir(d)) ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
 TEST(UpdateServersIncremental, ALateReplyNeverCountsForTheNextServer) {
   // One slot: the first server answers after its time limit, while the
   // slot's socket already waits for the second one.
   FakeFarm farm(2, [](int i) { return named(i, i == 0 ? 600ms : 300ms); });
   Records records = recordsFor(farm);
   std::shared_mutex lock;
-  querier(400ms).UpdateServersIncremental(records, 1, 1, lock);
+  Querier{400ms}.UpdateServersIncremental(records, 1, 1, lock);
   EXPECT_FALSE(records[0]->Alive);
   EXPECT_TRUE(records[1]->Alive);
   EXPECT_EQ(records[1]->Name, "Server 1");
@@ -239,7 +224,7 @@ TEST(UpdateServersIncremental, AClosedPortFailsAloneAndTheSlotGoesOn) {
   };
   std::shared_mutex lock;
   const auto t0 = Clock::now();
-  querier(5s).UpdateServersIncremental(records, 1, 1, lock);
+  Querier{5s}.UpdateServersIncremental(records, 1, 1, lock);
   EXPECT_LT(Clock::now() - t0, 2s);  // refused at once, not timed out
   EXPECT_TRUE(records[0]->Queried && !records[0]->Alive);
   EXPECT_TRUE(records[1]->Alive);
@@ -249,14 +234,14 @@ TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   FakeFarm farm(40, [](int i) { return named(i, 30ms); });
   Records records = recordsFor(farm);
   std::shared_mutex lock;
-  querier().UpdateServersIncremental(records, 40, 1, lock);  // warm, so nothing new is needed when tight
+  Querier{}.UpdateServersIncremental(records, 40, 1, lock);  // warm, so nothing new is needed when tight
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   // Room for the loop's own descriptor and a handful of sockets only.
   rlimit tight = saved;
-  tight.rlim_cur = openDescriptors() + 6;
+  tight.rlim_cur = a2s::fake::OpenDescriptors() + 6;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const a2s::ScanStats st = querier().UpdateServersIncremental(records, 40, 1, lock);
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 40, 1, lock);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_GT(st.descriptorWaits, 0u);
   EXPECT_LT(st.peakSockets, 40u);
