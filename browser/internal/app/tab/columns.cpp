@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 
+#include <unicode/uchar.h>
+
 #include "internal/i18n/i18n.h"
-#include "internal/i18n/text.h"
 #include "internal/utils/text.h"
+#include "internal/utils/utf8.h"
 
 namespace tab {
 
@@ -17,13 +19,37 @@ const std::vector<std::string> HistoryColumns{"name",    "address",  "game", "la
 const std::vector<std::string> RatingColumns{"name",    "address",  "game", "rating",
                                              "players", "password", "map",  "latency"};
 
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) return i18n::text::Lower(s);
-    if (u >= 'A' && u <= 'Z') c = static_cast<char>(u + ('a' - 'A'));
+void appendLower(std::string& out, std::string_view s) {
+  // ASCII straight into place; the rest character by character.
+  const size_t start = out.size();
+  out.resize(start + s.size());
+  char* d = out.data() + start;
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
+    auto u = static_cast<unsigned char>(s[i]);
+    if (u >= 0x80) break;
+    d[i] = static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
   }
+  out.resize(start + i);
+  while (i < s.size()) {
+    auto u = static_cast<unsigned char>(s[i]);
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+      ++i;
+      continue;
+    }
+    utils::Rune r = utils::DecodeRune(s, i);
+    // A byte that is not UTF-8 stays as it is.
+    if (r.cp == utils::kReplacementChar && r.size == 1) out.push_back(s[i]);
+    else utils::AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(r.cp))));
+    i += static_cast<size_t>(r.size);
+  }
+}
+
+std::string lowerText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  appendLower(out, s);
   return out;
 }
 
@@ -49,34 +75,28 @@ std::string ratingText(const model::GameServer& s) {
   return s.RatingScore == 0 ? i18n::L("symbol_no") : std::to_string(s.RatingScore);
 }
 
+void lowered(sortKey&, std::string_view s, std::string& buf) { appendLower(buf, s); }
+
 const std::array<columnDef, 9> kColumns{{
     {"name", "label_server", 320, 250, nameText,
-     [](const sortKey& a, const sortKey& b) { return a.name < b.name; },
-     [](sortKey& k, const model::GameServer& s) { k.name = lowerText(s.Name); }, false},
+     [](sortKey& k, const model::GameServer& s, std::string& buf) { lowered(k, s.Name, buf); }, false},
     {"address", "label_address", 200, 170, addressText,
-     [](const sortKey& a, const sortKey& b) { return a.addr < b.addr; },
-     [](sortKey& k, const model::GameServer& s) { k.addr = s.Address(); }, false},
+     [](sortKey&, const model::GameServer& s, std::string& buf) { buf += s.Address(); }, false},
     {"game", "label_game", 200, 140, gameText,
-     [](const sortKey& a, const sortKey& b) { return a.game < b.game; },
-     [](sortKey& k, const model::GameServer& s) { k.game = lowerText(s.GameName); }, false},
+     [](sortKey& k, const model::GameServer& s, std::string& buf) { lowered(k, s.GameName, buf); }, false},
     {"lastvisit", "label_last_visit", 200, 150, lastVisitText,
-     [](const sortKey& a, const sortKey& b) { return a.lastVisit > b.lastVisit; },
-     [](sortKey& k, const model::GameServer& s) { k.lastVisit = s.LastVisit; }, true},
+     [](sortKey& k, const model::GameServer& s, std::string&) { k.num = -s.LastVisit.time_since_epoch().count(); },
+     true},
     {"players", "label_players", 80, 80, playersText,
-     [](const sortKey& a, const sortKey& b) { return a.players > b.players; },
-     [](sortKey& k, const model::GameServer& s) { k.players = s.Players; }, true},
+     [](sortKey& k, const model::GameServer& s, std::string&) { k.num = -int64_t{s.Players}; }, true},
     {"password", "label_password", 90, 90, passwordText,
-     [](const sortKey& a, const sortKey& b) { return !a.password && b.password; },
-     [](sortKey& k, const model::GameServer& s) { k.password = s.HasPassword; }, false},
+     [](sortKey& k, const model::GameServer& s, std::string&) { k.num = s.HasPassword ? 1 : 0; }, false},
     {"map", "label_map", 150, 130, mapText,
-     [](const sortKey& a, const sortKey& b) { return a.mapName < b.mapName; },
-     [](sortKey& k, const model::GameServer& s) { k.mapName = lowerText(s.MapName); }, false},
+     [](sortKey& k, const model::GameServer& s, std::string& buf) { lowered(k, s.MapName, buf); }, false},
     {"latency", "label_ping", 90, 70, latencyText,
-     [](const sortKey& a, const sortKey& b) { return a.ping < b.ping; },
-     [](sortKey& k, const model::GameServer& s) { k.ping = s.Ping; }, false},
+     [](sortKey& k, const model::GameServer& s, std::string&) { k.num = s.Ping; }, false},
     {"rating", "label_rating", 200, 150, ratingText,
-     [](const sortKey& a, const sortKey& b) { return a.rating > b.rating; },
-     [](sortKey& k, const model::GameServer& s) { k.rating = s.RatingScore; }, true},
+     [](sortKey& k, const model::GameServer& s, std::string&) { k.num = -s.RatingScore; }, true},
 }};
 
 }  // namespace
@@ -120,25 +140,70 @@ bool flipDesc(std::string_view key, bool flag) {
   return flag != (c && c->desc);
 }
 
+namespace {
+
+// What the sort moves: a 128-bit prefix of the key that orders like the key
+// itself (the number biased to unsigned, or the text's first 16 bytes
+// big-endian and zero-padded) and the record's position.
+struct sortRef {
+  uint64_t head, head2;
+  uint32_t index;
+};
+
+void prefetchTexts(const model::GameServer& s) {
+  __builtin_prefetch(s.Name.data());
+  __builtin_prefetch(s.MapName.data());
+}
+
+uint64_t textHead(std::string_view t, size_t from) {
+  uint64_t h = 0;
+  for (size_t j = from; j < from + 8; ++j) h = h << 8 | (j < t.size() ? static_cast<unsigned char>(t[j]) : 0);
+  return h;
+}
+
+}  // namespace
+
 void sortServers(ServerList& records, std::string_view key, bool reversed) {
   const columnDef* c = findColumn(key);
-  if (!c || !c->less) return;
-  std::vector<sortKey> keys(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    keys[i].srv = &records[i];
-    c->fill(keys[i], *records[i]);
+  if (!c || !c->fill) return;
+  const size_t n = records.size();
+  std::vector<sortKey> keys(n);
+  std::string buf;
+  buf.reserve(n * 32);
+  for (size_t i = 0; i < n; ++i) {
+    // The records and their texts lie all over the heap: ask for them a
+    // few records ahead.
+    if (i + 16 < n) __builtin_prefetch(records[i + 16].get());
+    if (i + 8 < n) prefetchTexts(*records[i + 8]);
+    keys[i].off = buf.size();
+    c->fill(keys[i], *records[i], buf);
+    keys[i].len = static_cast<uint32_t>(buf.size() - keys[i].off);
   }
-  // Sorting pointers keeps the moves cheap; the keys stay where they are.
-  std::vector<const sortKey*> order(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) order[i] = &keys[i];
-  auto less = c->less;
-  if (reversed)
-    std::stable_sort(order.begin(), order.end(), [less](const sortKey* x, const sortKey* y) { return less(*y, *x); });
-  else
-    std::stable_sort(order.begin(), order.end(), [less](const sortKey* x, const sortKey* y) { return less(*x, *y); });
+  const bool text = !buf.empty();
+  std::vector<sortRef> refs(n);
+  for (size_t i = 0; i < n; ++i) {
+    // Views only once the buffer has stopped growing.
+    keys[i].text = std::string_view(buf.data() + keys[i].off, keys[i].len);
+    if (text) refs[i] = {textHead(keys[i].text, 0), textHead(keys[i].text, 8), static_cast<uint32_t>(i)};
+    else refs[i] = {static_cast<uint64_t>(keys[i].num) ^ (uint64_t{1} << 63), 0, static_cast<uint32_t>(i)};
+  }
+  // Equal heads of texts fall back to the whole texts; records that are
+  // still equal keep their input order, so this order is the stable one
+  // (and reversing swaps only the keys, not the positions).
+  const sortKey* k = keys.data();
+  auto order = [k, text, reversed](const sortRef& a, const sortRef& b) {
+    if (a.head != b.head) return reversed ? b.head < a.head : a.head < b.head;
+    if (a.head2 != b.head2) return reversed ? b.head2 < a.head2 : a.head2 < b.head2;
+    if (text) {
+      int cmp = k[a.index].text.compare(k[b.index].text);
+      if (cmp != 0) return reversed ? cmp > 0 : cmp < 0;
+    }
+    return a.index < b.index;
+  };
+  std::stable_sort(refs.begin(), refs.end(), order);
   ServerList sorted;
-  sorted.reserve(records.size());
-  for (const sortKey* k : order) sorted.push_back(std::move(*k->srv));
+  sorted.reserve(n);
+  for (const sortRef& r : refs) sorted.push_back(std::move(records[r.index]));
   records.swap(sorted);
 }
 

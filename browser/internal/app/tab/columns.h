@@ -11,19 +11,14 @@
 
 namespace tab {
 
-// The prepared values one sort compares, made once per record and pass.
-// Only the fields the sort column reads are filled.
+// The prepared values one sort compares, made once per record and pass:
+// every column's natural order is "num rising, then text rising", so a
+// column that runs from high to low stores its value negated.
 struct sortKey {
-  ServerPtr* srv = nullptr;  // the record, in the list being sorted
-  std::string name;     // lower-cased raw name
-  std::string addr;     // Address
-  std::string game;     // lower-cased game name
-  std::string mapName;  // lower-cased map name
-  std::chrono::system_clock::time_point lastVisit{};
-  int64_t players = 0;
-  int64_t ping = 0;
-  int64_t rating = 0;
-  bool password = false;
+  int64_t num = 0;        // the column's number in rising order
+  std::string_view text;  // lower-cased name, game or map, or the address
+  uint32_t len = 0;       // length of text
+  size_t off = 0;         // where text starts in the pass's text buffer
 };
 
 struct columnDef {
@@ -32,10 +27,8 @@ struct columnDef {
   float width;                // default width
   float compactWidth;         // width in CompactWidths
   std::string (*text)(const model::GameServer&);
-  // True when a comes first in the column's natural order.
-  bool (*less)(const sortKey& a, const sortKey& b);
-  // Fills the fields of k that less reads.
-  void (*fill)(sortKey& k, const model::GameServer& s);
+  // Fills k.num for s, or appends its text to buf.
+  void (*fill)(sortKey& k, const model::GameServer& s, std::string& buf);
   bool desc;  // the natural order runs from high to low
 };
 
@@ -56,5 +49,6 @@ void sortServers(ServerList& records, std::string_view key, bool reversed);
 
 // Simple per-character lower-casing, quick for ASCII.
 std::string lowerText(std::string_view s);
+void appendLower(std::string& out, std::string_view s);
 
 }  // namespace tab

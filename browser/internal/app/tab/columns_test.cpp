@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "internal/a2s/resolver.h"
 #include "internal/app/tab/columns.h"
 #include "internal/app/tab/test_support.h"
 
@@ -15,14 +16,10 @@ using testing::FakeHost;
 using testing::Fixture;
 using testing::server;
 
-std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int mi, int s) {
+// A moment given in local time as "YYYY-MM-DD HH:MM:SS".
+std::chrono::system_clock::time_point localTime(const char* text) {
   std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
+  strptime(text, "%Y-%m-%d %H:%M:%S", &tm);
   tm.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
@@ -41,7 +38,7 @@ TEST(Columns, CellTexts) {
       {"game", [](auto& s) { s.GameName = "Dunmark\t 1.6"; }, "Dunmark 1.6"},
       {"map", [](auto& s) { s.MapName = " de_nuke "; }, "de_nuke"},
       {"lastvisit", [](auto&) {}, "-"},
-      {"lastvisit", [](auto& s) { s.LastVisit = localTime(2024, 3, 4, 5, 6, 7); }, "03/04/2024 05:06:07"},
+      {"lastvisit", [](auto& s) { s.LastVisit = localTime("2024-03-04 05:06:07"); }, "03/04/2024 05:06:07"},
       {"players", [](auto& s) { s.Players = 3; s.MaxPlayers = 16; }, "3/16"},
       {"password", [](auto& s) { s.HasPassword = true; }, "+"},
       {"password", [](auto&) {}, "-"},
@@ -100,8 +97,8 @@ TEST(Columns, NaturalOrdersAndStableTies) {
   a->RatingScore = 10;
   b->RatingScore = 30;
   d->RatingScore = 30;
-  a->LastVisit = localTime(2024, 1, 1, 0, 0, 0);
-  b->LastVisit = localTime(2024, 6, 1, 0, 0, 0);
+  a->LastVisit = localTime("2024-01-01 00:00:00");
+  b->LastVisit = localTime("2024-06-01 00:00:00");
   a->MapName = "de_Nuke";
   b->MapName = "cs_office";
   c->GameName = "zeta";
@@ -147,6 +144,7 @@ TEST(Columns, NamesCompareLowerCasedRawNotCleaned) {
   EXPECT_EQ(addresses(list), (std::vector<std::string>{"10.0.0.3:1", "10.0.0.2:1", "10.0.0.1:1"}));
   EXPECT_EQ(lowerText("\xD0\x91" "AbC"), "\xD0\xB1" "abc");
   EXPECT_EQ(lowerText("MiXeD"), "mixed");
+  EXPECT_EQ(lowerText("\xFF" "AB\xD0"), "\xFF" "ab\xD0") << "bytes that are not UTF-8 stay";
 }
 
 // The sort state of a table: taps, the remembered sort and the defaults.
@@ -240,6 +238,32 @@ TEST(TableData, LookupIsExactAndSnapshotsAreCopies) {
   EXPECT_FALSE(f.t->HasData());
   EXPECT_TRUE(f.t->Rows().empty());
   EXPECT_EQ(f.t->selectedIndex(), -1);
+}
+
+// Names answered by the test itself; every other name fails at once.
+class Names final : public a2s::Resolver {
+ public:
+  std::pair<std::vector<std::string>, i18n::Error> Resolve(const std::string& name,
+                                                           std::chrono::steady_clock::time_point,
+                                                           const utils::Stop&) override {
+    if (answering && name == "game.test") return {{"10.9.0.5"}, nullptr};
+    return {{}, i18n::NewError("no such name")};
+  }
+  std::atomic<bool> answering{true};
+};
+
+TEST(TableData, DropIPDuplicatesDropsTheAddressOfANamedServer) {
+  auto names = std::make_shared<Names>();
+  a2s::SetResolver(names);
+  auto named = server("game.test:27015", "by name");
+  auto literal = server("10.9.0.5:27015", "by address");
+  auto other = server("10.9.0.6:27015", "other");
+  auto again = server("10.9.0.6:27015", "listed twice");
+  ServerList out = DropIPDuplicates({literal, named, other, again}, true);
+  EXPECT_EQ(out, (ServerList{named, other}));
+  // Now cached: the same without resolving.
+  names->answering = false;
+  EXPECT_EQ(DropIPDuplicates({other, literal, named}, false), (ServerList{other, named}));
 }
 
 TEST(TableData, DropIPDuplicatesKeepsTheVeryListWhenNothingGoes) {

@@ -10,13 +10,25 @@ namespace tab {
 
 const std::vector<int> latencyPresets{15, 20, 25, 30, 35, 40, 45, 50, 75, 100, 125, 150, 175, 200};
 
+namespace {
+
+// Whether the lower-cased text contains needle; scratch is reused per thread
+// so a pass does not allocate per record.
+bool containsLower(std::string_view text, std::string_view needle) {
+  thread_local std::string scratch;
+  scratch.clear();
+  appendLower(scratch, text);
+  return scratch.find(needle) != std::string::npos;
+}
+
+}  // namespace
+
 bool filterState::match(const model::GameServer& s) const {
   // Containment on the raw texts, not the cleaned ones the cells show.
-  if (!search.empty() && lowerText(s.Name).find(search) == std::string::npos &&
-      lowerText(s.Address()).find(search) == std::string::npos &&
-      lowerText(s.GameName).find(search) == std::string::npos)
+  if (!search.empty() && !containsLower(s.Name, search) && !containsLower(s.Address(), search) &&
+      !containsLower(s.GameName, search))
     return false;
-  if (!mapFilter.empty() && lowerText(s.MapName).find(mapFilter) == std::string::npos) return false;
+  if (!mapFilter.empty() && !containsLower(s.MapName, mapFilter)) return false;
   if (maxPing > 0 && (!s.Queried || s.Ping > maxPing)) return false;
   if (notEmpty && s.Players == 0) return false;
   if (notFull && s.MaxPlayers > 0 && s.Players >= s.MaxPlayers) return false;
@@ -38,7 +50,10 @@ std::pair<ServerList, int> Tab::viewLocked() const {
   ServerList rows;
   rows.reserve(all_.size());
   int answering = 0;
-  for (const auto& s : all_) {
+  for (size_t i = 0; i < all_.size(); ++i) {
+    // The records lie all over the heap: ask for them a few ahead.
+    if (i + 16 < all_.size()) __builtin_prefetch(all_[i + 16].get());
+    const ServerPtr& s = all_[i];
     if (s->Queried && s->Alive) ++answering;
     if (filters_.match(*s)) rows.push_back(s);
   }
@@ -64,8 +79,11 @@ void Tab::applyFilters(bool quiet) {
 
   int reselect = -1;
   std::string prev;
+  // The rows a publication replaces are released after the lock.
+  ServerList old;
   bool published = lock([&] {
     if (filterSeq_.load() != seq) return false;
+    old.swap(filtered_);
     filtered_ = std::move(view.first);
     prev = selectedAddress_;
     if (!prev.empty()) {

@@ -2,7 +2,6 @@
 // passes and the rule that the newest pass wins, without a view.
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <thread>
 
 #include "internal/app/tab/test_support.h"
@@ -89,6 +88,20 @@ TEST(Filter, CountsLineAndEmptyText) {
   EXPECT_EQ(f.host->get(f.host->statuses).size(), n);
 }
 
+// Holds the table's next pass after it has computed its rows, until
+// released; the test runs other passes meanwhile.
+struct HeldPass {
+  explicit HeldPass(Tab& t) : first(t.filterSeq() + 1) {
+    t.beforePublish = [this](uint64_t seq) {
+      if (seq != first) return;
+      computed.open();
+      released.wait();
+    };
+  }
+  uint64_t first;
+  testing::Gate computed, released;
+};
+
 TEST(Filter, NewestPassWins) {
   Fixture f;
   f.t->SetServers({server("10.0.0.1:1", "alpha"), server("10.0.0.2:1", "bravo")});
@@ -96,20 +109,14 @@ TEST(Filter, NewestPassWins) {
   st.search = "alpha";
   f.t->setFilters(st);
 
-  std::latch computed(1), released(1);
-  uint64_t first = f.t->filterSeq() + 1;
-  f.t->beforePublish = [&](uint64_t seq) {
-    if (seq != first) return;
-    computed.count_down();
-    released.wait();
-  };
+  HeldPass held(*f.t);
   std::thread older([&] { f.t->ApplyFilters(); });
-  computed.wait();
+  ASSERT_TRUE(held.computed.wait());
   st.search = "bravo";
   f.t->setFilters(st);
   f.t->ApplyFilters();
   EXPECT_EQ(addresses(f.t->Rows()), std::vector<std::string>{"10.0.0.2:1"});
-  released.count_down();
+  held.released.open();
   older.join();
   EXPECT_EQ(addresses(f.t->Rows()), std::vector<std::string>{"10.0.0.2:1"}) << "the older pass gave way";
   EXPECT_EQ(f.host->get(f.host->statuses), std::vector<std::string>{"Show: 1 | Online: 2 | All: 2"});
@@ -118,17 +125,11 @@ TEST(Filter, NewestPassWins) {
 TEST(Filter, SortStartedDuringAPassWins) {
   Fixture f;
   f.t->SetServers({server("10.0.0.2:1", "bravo"), server("10.0.0.1:1", "alpha")});
-  std::latch computed(1), released(1);
-  uint64_t first = f.t->filterSeq() + 1;
-  f.t->beforePublish = [&](uint64_t seq) {
-    if (seq != first) return;
-    computed.count_down();
-    released.wait();
-  };
+  HeldPass held(*f.t);
   std::thread pass([&] { f.t->ApplyFilters(); });
-  computed.wait();
+  ASSERT_TRUE(held.computed.wait());
   f.t->SortByColumn("name");
-  released.count_down();
+  held.released.open();
   pass.join();
   EXPECT_EQ(addresses(f.t->Rows()), (std::vector<std::string>{"10.0.0.1:1", "10.0.0.2:1"}));
 }

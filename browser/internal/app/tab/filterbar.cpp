@@ -165,15 +165,23 @@ ui::WidgetPtr filterBar::content(ui::WidgetPtr extra, ui::WidgetPtr right) {
     }
     int n = extra ? 5 : 4;
     float cw = std::max(0.0f, (gridW - pad * (n - 1)) / n);
-    auto at = [&](int i) { return ImVec2(pos.x + i * (cw + pad), pos.y); };
-    ImVec2 cell(cw, size.y);
-    drawSearch(at(0), cell);
-    mapEntry->Draw(at(1), cell);
-    latency->Draw(at(2), cell);
-    buttonPos_ = at(3);
-    buttonSize_ = cell;
-    button->Draw(at(3), cell);
-    if (extra) extra->Draw(at(4), cell);
+    // Each control at its own height, centred in the row.
+    auto place = [&](ui::Widget& w, int i) {
+      float h = std::min(w.MinSize().y, size.y);
+      return std::make_pair(ImVec2(pos.x + i * (cw + pad), pos.y + (size.y - h) / 2), ImVec2(cw, h));
+    };
+    auto [sp, ss] = place(*search, 0);
+    drawSearch(sp, ss);
+    auto [mp, ms] = place(*mapEntry, 1);
+    mapEntry->Draw(mp, ms);
+    auto [lp, ls] = place(*latency, 2);
+    latency->Draw(lp, ls);
+    std::tie(buttonPos_, buttonSize_) = place(*button, 3);
+    button->Draw(buttonPos_, buttonSize_);
+    if (extra) {
+      auto [ep, es] = place(*extra, 4);
+      extra->Draw(ep, es);
+    }
   };
   class Content : public ui::Widget {
    public:

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <map>
 
 #include "internal/app/ui/columns.h"
@@ -22,12 +23,31 @@ std::shared_ptr<ui::Cell> newCellLabel(std::string_view key) {
   return ui::NewCell(key == "name" ? ui::Align::Leading : ui::Align::Center);
 }
 
+namespace {
+
+// A leading cell set in by the theme's inner padding, as its header title.
+class Inset : public ui::Widget {
+ public:
+  explicit Inset(ui::WidgetPtr w) : w_(std::move(w)) {}
+  ImVec2 MinSize() override { return w_->MinSize(); }
+  void Draw(ImVec2 pos, ImVec2 size) override {
+    float pad = std::min(ui::ThemeSize("innerPadding"), size.x);
+    w_->Draw(ImVec2(pos.x + pad, pos.y), ImVec2(size.x - pad, size.y));
+  }
+  bool FillsHeight() const override { return w_->FillsHeight(); }
+
+ private:
+  ui::WidgetPtr w_;
+};
+
+}  // namespace
+
 serverRow::serverRow(Tab& t) : tab(t) {
   std::vector<ui::WidgetPtr> objects;
   for (const auto& key : t.spec_.Columns) {
     auto c = newCellLabel(key);
     labels.push_back(c);
-    objects.push_back(c);
+    objects.push_back(key == "name" ? std::make_shared<Inset>(c) : ui::WidgetPtr(c));
   }
   cells = t.cols_->Row(std::move(objects), Tab::kRowHeight);
   click = ui::NewClickableRow(cells);

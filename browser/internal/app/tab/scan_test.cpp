@@ -2,7 +2,6 @@
 // loading, keeping known state, bounded passes, stopping and winding down.
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <thread>
 
 #include "internal/a2s/fake_farm.h"
@@ -212,18 +211,18 @@ TEST(Scan, StopDuringQueriesKeepsAnswersAndStartsNoMore) {
 
 TEST(Scan, ScanAfterStopWaitsForTheWindDown) {
   Fixture f;
-  std::latch loading(1);
+  testing::Gate loading;
   Clock::time_point released;
   Source slow;
   slow.Load = [&](const utils::Stop& stop) {
-    loading.count_down();
-    stop->Wait();
+    loading.open();
+    stop->WaitFor(10s);
     std::this_thread::sleep_for(300ms);  // a source that takes its time to notice
     released = Clock::now();
     return std::make_pair(ServerList{}, false);
   };
   std::thread a([&] { f.t->Scan(slow); });
-  loading.wait();
+  ASSERT_TRUE(loading.wait());
   f.t->StopScan();
   Clock::time_point loadedAt;
   Source next = sourceOf([&] {

@@ -148,7 +148,8 @@ bool Tab::userSorted() const {
   return rlock([&] { return userSort_; });
 }
 
-int Tab::resortLocked() {
+int Tab::resortLocked(ServerList& old) {
+  old.swap(filtered_);
   filtered_ = viewLocked().first;
   if (selectedAddress_.empty()) return -1;
   int idx = indexIn(filtered_, selectedAddress_);
@@ -163,13 +164,14 @@ void Tab::sortWith(const std::function<std::pair<std::string, bool>()>& choice) 
   std::string key;
   bool rev = false;
   int reselect = -1;
+  ServerList old;
   lock([&] {
     std::tie(key, rev) = choice();
     sortColumn_ = key;
     sortRev_ = rev;
     userSort_ = true;
     filterSeq_.fetch_add(1);
-    reselect = resortLocked();
+    reselect = resortLocked(old);
   });
   host_->SaveSort(spec_.Name, key, flipDesc(key, rev));
   post([reselect](Tab& t) { t.afterSort(reselect); });

@@ -256,7 +256,8 @@ class Tab : public std::enable_shared_from_this<Tab> {
   bool isCurrent() const;
   void applyFilters(bool quiet);
   // Recomputes `filtered` and the re-selection index; under the write side.
-  int resortLocked();
+  // The rows replaced go to old, to be released after the lock.
+  int resortLocked(ServerList& old);
   void afterFilter(uint64_t seq, int reselect, bool scanning, bool follow, const std::string& prevAddress);
   void afterSort(int reselect);
   void onSelected(int index);

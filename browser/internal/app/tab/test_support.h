@@ -3,8 +3,6 @@
 // deadlines.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -128,6 +126,13 @@ inline bool eventually(const std::function<bool()>& pred,
   }
   return true;
 }
+
+// A one-shot event a test opens and others wait for, never past a deadline.
+struct Gate {
+  void open() { s->Raise(); }
+  bool wait(std::chrono::milliseconds d = std::chrono::seconds(10)) const { return s->WaitFor(d); }
+  utils::Stop s = utils::NewStop();
+};
 
 // A table over a fresh host and lock, filters cleared so every record shows.
 struct Fixture {

@@ -3,7 +3,6 @@
 // menu, row colours, the filter bar and the virtual list.
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <thread>
 
 #include "internal/app/tab/filterbar.h"
@@ -86,6 +85,46 @@ TEST(View, HeaderArrowsFollowTapsAndReset) {
   EXPECT_EQ(v.host().get(v.host().sorts).back(), std::make_tuple(std::string("history"), std::string(""), false));
 }
 
+TEST(View, RowsHoldAsManyTextsAsTheSpecHasColumns) {
+  // All nine columns and one the column table lacks: ten texts per row.
+  std::vector<std::string> all{"name", "address", "game", "lastvisit", "players",
+                               "password", "map", "latency", "rating", "extra"};
+  View v(Spec{.Name = "internet", .Columns = all});
+  ServerList list = threeByPlayers();
+  list[0]->RatingScore = 77;
+  v.set(list);
+  ASSERT_FALSE(v.t().rowWidgets().empty());
+  const serverRow* first = nullptr;
+  for (const auto& r : v.t().rowWidgets())
+    if (r->rowID == 0) first = r.get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->labels.size(), 10u);
+  EXPECT_EQ(first->label("rating")->Text(), "77");
+  EXPECT_EQ(first->label("latency")->Text(), "30");
+  EXPECT_EQ(first->label("extra")->Text(), "");
+  EXPECT_EQ(v.t().columns()->Cell("extra")->Title(), "EXTRA");
+  EXPECT_EQ(v.t().columns()->Defaults()[9], 100);
+}
+
+TEST(View, StoredWidthsApplyAndResizesAreSaved) {
+  testing::Fixture f(Spec{.Name = "history", .Columns = HistoryColumns, .Widths = CompactWidths()});
+  f.host->cfg.SetWidths("history", {{"name", 500}, {"map", 10}});
+  Frames frames;
+  f.host->canvas = &frames.canvas;
+  ui::WidgetPtr w = f.t->Build();
+  ui::ColumnSet& cols = *f.t->columns();
+  EXPECT_EQ(cols.Widths()[0], 500) << "a stored width in range replaces the default";
+  EXPECT_EQ(cols.Widths()[6], 130) << "one out of range is ignored";
+  EXPECT_EQ(cols.Defaults()[3], 150) << "the page's compact widths are the defaults";
+  cols.Reset();
+  cols.Save();
+  auto saved = f.host->get(f.host->widths);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_FALSE(saved[0]) << "a reset forgets the widths";
+  ASSERT_TRUE(saved[1]);
+  EXPECT_TRUE(saved[1]->empty());
+}
+
 TEST(View, TapSelectsAndTheSelectionFollowsItsServer) {
   View v;
   v.set(threeByPlayers());
@@ -144,15 +183,15 @@ TEST(View, DuringAScanTheListFollowsAtMostOncePerInterval) {
   ASSERT_EQ(v.t().selectedAddress(), "10.0.0.1:1");
 
   // A scan that holds the table in its querying state while its source loads.
-  std::latch loading(1), release(1);
+  testing::Gate loading, release;
   Source held;
   held.Load = [&](const utils::Stop&) {
-    loading.count_down();
+    loading.open();
     release.wait();
     return std::make_pair(ServerList{}, false);
   };
   std::thread scan([&] { v.t().Scan(held); });
-  loading.wait();
+  ASSERT_TRUE(loading.wait());
   ASSERT_TRUE(v.t().IsScanning());
 
   auto alpha = v.t().serverAt(0);
@@ -175,7 +214,7 @@ TEST(View, DuringAScanTheListFollowsAtMostOncePerInterval) {
   // Each pass reports once; the quiet selects add nothing.
   EXPECT_EQ(v.host().selectionChanged.load() - changes, 4);
 
-  release.count_down();
+  release.open();
   scan.join();
 }
 
