@@ -16,6 +16,7 @@
 #include "internal/platform/platform.h"
 #include "internal/theme/theme.h"
 #include "internal/utils/guard.h"
+#include "internal/utils/web/web.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int run(int argc, char** argv) {
   });
 
   const instance::Release release = instance::CheckSingleInstance(start);
+  web::InitOSInfo();
 
   // The application lives as long as the process.
   auto* browser = new std::shared_ptr<app::BrowserApp>(app::NewBrowserApp(std::move(cfg)));

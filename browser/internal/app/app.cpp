@@ -89,8 +89,12 @@ void BrowserApp::construct() {
       return err;
     };
   if (!parts_.executable) parts_.executable = executablePath;
-  if (!parts_.pages) parts_.pages = placeholderPages;
+  if (!parts_.pages) parts_.pages = realPages;
   if (!parts_.showSettings) parts_.showSettings = showSettingsDialog;
+  if (!parts_.launch)
+    parts_.launch = [this](launcher::Options o, std::optional<launcher::Target> t, std::function<void()> onSuccess) {
+      launcher_.Launch(std::move(o), std::move(t), std::move(onSuccess));
+    };
 
   const config::Config c = Config();
   // 1-2: the toolkit, its theme and the main window.
@@ -104,12 +108,17 @@ void BrowserApp::construct() {
     canvas_ = &win_->GetCanvas();
     setIcon(win_->Handle());
   }
-  // 3: the dialog manager (the querier is a value made on demand).
+  // 3: the querier and the dialog manager.
+  querier_.Timeout = std::chrono::milliseconds(1500);
   dialogs_ = std::make_unique<ui::Dialogs>(canvas_);
   // 5: the start page.
   currentTab_ = config::NormalizeTab(c.StartTab);
   // 6: the top dialog's keys.
   dialogs_->SetKeys = [this](std::shared_ptr<const ui::DialogKeys> k) { setDialogKeys(std::move(k)); };
+  // 7: the launcher's ways to the user.
+  launcher_.SetStatus = [this](const std::string& text) { FlashStatus(text); };
+  launcher_.ShowError = [this](const i18n::Error& err) { dialogs_->ShowError(err); };
+  launcher_.OpenURL = [](const std::string& url) { return platform::OpenURI(url); };
   // 8: the pages.
   pageList_ = parts_.pages(*this);
   for (size_t i = 0; i < pageList_.size() && i < PageNames().size(); ++i) pages_[PageNames()[i]] = pageList_[i];
@@ -117,6 +126,8 @@ void BrowserApp::construct() {
   cfgSaver_ = utils::NewLatestSaver<config::Config>(
       [](const config::Config& copy) { return copy.Save(); },
       [](const i18n::Error& err) { i18n::Logf("log_config_save_failed", err); });
+  // 10: the favourites' background clean-up.
+  if (favoritesPage* f = favorites()) f->Start();
   // 12: in front until told otherwise.
   isAppActive_.store(true);
   if (win_) previousFocus = glfwSetWindowFocusCallback(win_->Handle(), onFocus);

@@ -16,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/a2s/info.h"
+#include "internal/a2s/querier.h"
 #include "internal/app/instance/instance.h"
+#include "internal/app/launcher/launcher.h"
+#include "internal/app/players/players.h"
 #include "internal/app/ui/buttons.h"
 #include "internal/app/ui/dialogs.h"
 #include "internal/app/ui/entry.h"
@@ -25,6 +29,7 @@
 #include "internal/app/ui/widget.h"
 #include "internal/config/config.h"
 #include "internal/i18n/i18n.h"
+#include "internal/model/model.h"
 #include "internal/utils/saver.h"
 #include "internal/utils/stop.h"
 
@@ -36,6 +41,8 @@ class Window;
 namespace app {
 
 using Clock = std::chrono::steady_clock;
+// A table's live record: read and written under the shared data lock.
+using ServerPtr = std::shared_ptr<model::GameServer>;
 
 // What a page's description tells the application.
 struct pageSpec {
@@ -44,7 +51,7 @@ struct pageSpec {
   ui::Icon Icon;               // the tab's icon
   bool CanAddFavorite = false;  // servers opened from it may be added to the favorites
   bool CanAutoUpdate = false;   // takes part in auto-update
-  bool CanRemove = false;       // has a Remove action for its rows
+  std::function<void(const ServerPtr&)> Remove;  // the page's removal of a row, when it has one
 };
 
 // The server table of a page, as the application drives it.
@@ -65,11 +72,14 @@ class pageTable {
   virtual void MoveSelection(bool up) = 0;
   // Hides the filter drop-down; false when none was shown.
   virtual bool CloseFilters() = 0;
-  virtual bool HasSelection() const = 0;
-  // Whether the selected row's server is full (false with no selection).
-  virtual bool SelectedIsFull() const = 0;
-  // The page's Remove action on the selected row (which may ask first).
-  virtual void RemoveSelected() = 0;
+  // The selected row's record, or null.
+  virtual ServerPtr Selected() const = 0;
+  // A copy of a record taken under the data lock.
+  virtual model::GameServer Snapshot(const ServerPtr& record) const = 0;
+  // A copy of the first record with exactly that address.
+  virtual std::optional<model::GameServer> Lookup(std::string_view address) const = 0;
+  // Writes a query result (or its absence) into a live record, then filters.
+  virtual void ApplyInfo(const ServerPtr& record, const a2s::Info* result) = 0;
   // The page's content around the quick-connect field and its button (UI
   // thread, once).
   virtual ui::WidgetPtr Build(std::shared_ptr<ui::Entry> quick, std::shared_ptr<ui::Button> go) = 0;
@@ -94,6 +104,26 @@ class clearer {
  public:
   virtual ~clearer() = default;
   virtual void ClearConfirm() = 0;
+};
+// The favorites page's operations the application calls.
+class favoritesPage {
+ public:
+  virtual ~favoritesPage() = default;
+  virtual bool IsFavorite(std::string_view address) = 0;
+  // Adds after asking (or reports that it is listed).
+  virtual void AddAsk(const std::string& address) = 0;
+  // Adds without asking, with notices in the status line.
+  virtual void AddQuiet(const std::string& address) = 0;
+  // A pasted text: added after asking when it parses.
+  virtual void PasteRaw(const std::string& text) = 0;
+  // The background de-duplication at start.
+  virtual void Start() = 0;
+};
+// The history page: records a visit.
+class historyPage {
+ public:
+  virtual ~historyPage() = default;
+  virtual void Add(const model::GameServer& server) = 0;
 };
 // Pages with a background saver: writes what is pending by the deadline.
 class flusher {
@@ -152,6 +182,8 @@ struct Parts {
   std::function<i18n::Error(const std::string& exe, const std::vector<std::string>& args)> spawn;
   // The running executable.
   std::function<std::optional<std::string>()> executable;
+  // Starts the game (the launcher's Launch).
+  std::function<void(launcher::Options, std::optional<launcher::Target>, std::function<void()> onSuccess)> launch;
 };
 
 // The page names in tab order.
@@ -192,10 +224,14 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   void windowClosed();
 
   // Host operations.
+  void AddFavorite(const std::string& address);
   config::Config Config() const;
+  void CopyAddress(const ServerPtr& server);
   std::string CurrentTab() const;
   ui::Dialogs* Dialogs() { return dialogs_.get(); }
   void FlashStatus(const std::string& text);
+  void Launch(const ServerPtr& server);
+  a2s::ServerInfoQuerier Querier() const { return querier_; }
   void SetStatus(const std::string& text);
   // An empty column forgets the tab's sort; null widths forget its widths.
   void SaveSort(const std::string& tab, const std::string& column, bool desc);
@@ -215,6 +251,10 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   // Pages.
   page& pageByName(std::string_view name) const;
   page& currentPage() const;
+  // The first queried record with that address on any page, by page order.
+  std::pair<model::GameServer, bool> findServer(std::string_view address) const;
+  favoritesPage* favorites() const;
+  historyPage* history() const;
   bool isAppActive() const { return isAppActive_.load(); }
   void setAppActive(bool on) { isAppActive_.store(on); }
 
@@ -261,8 +301,15 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   void handleActivations();
   void handleRequest(const std::string& address, const std::string& password, bool direct, bool open);
   void QuickConnect(const std::string& text, std::function<void()> clear);
-  // The Launch Game button: the game alone.
-  void launchNone();
+  void openServer(const std::string& address, const std::string& password, std::function<void()> clear);
+  void ShowPlayers(const ServerPtr& server);
+  players::Deps playersDeps(bool mayAddFavorite, const model::GameServer& server);
+  void connectNow(const std::string& address, const std::string& password);
+  void launchWithPassword(std::optional<model::GameServer> server, const std::string& password);
+  void askPassword(const std::string& title, std::function<void(const std::string&)> action);
+  void startLaunch(std::optional<model::GameServer> server, const std::string& password);
+  // Puts the text on the clipboard; flashes the status when it is not empty.
+  void copyText(const std::string& text, const std::string& status);
 
   // The widgets of the main window that change at run time.
   struct mainUI {
@@ -316,7 +363,9 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   std::unique_ptr<config::Config> cfg_;   // the live settings
   std::shared_ptr<utils::LatestSaver<config::Config>> cfgSaver_;
   std::shared_ptr<std::shared_mutex> dataMu_ = std::make_shared<std::shared_mutex>();
+  a2s::ServerInfoQuerier querier_;       // Timeout 1.5 s
   std::unique_ptr<ui::Dialogs> dialogs_;
+  launcher::Launcher launcher_;
   std::vector<std::shared_ptr<page>> pageList_;       // internet, favorites, history, rating
   std::map<std::string, std::shared_ptr<page>> pages_;
   mutable std::mutex tabMu_;              // guards currentTab_

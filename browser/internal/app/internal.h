@@ -30,7 +30,7 @@ std::optional<std::string> executablePath();
 // Opens the settings dialog with the application as its host.
 void showSettingsDialog(BrowserApp& a);
 
-// Empty pages that stand in until the real pages are built.
-std::vector<std::shared_ptr<page>> placeholderPages(BrowserApp& a);
+// The internet, favorites, history and rating pages over the application.
+std::vector<std::shared_ptr<page>> realPages(BrowserApp& a);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,11 +38,23 @@ inline bool Eventually(const std::function<bool()>& cond, std::chrono::milliseco
 }
 
 struct FakeTable : pageTable {
-  explicit FakeTable(pageSpec s) : spec(std::move(s)) {}
+  explicit FakeTable(pageSpec s) : spec(std::move(s)) {
+    // The pages that remove rows: favorites and history.
+    if (spec.Name == "favorites" || spec.Name == "history") spec.Remove = [this](const ServerPtr&) { ++removes; };
+  }
   pageSpec spec;
-  std::atomic<bool> scanning{false}, hasData{false}, selected{false}, full{false}, filtersShown{false};
+  std::atomic<bool> scanning{false}, hasData{false}, filtersShown{false};
   std::atomic<int> stops{0}, quietStops{0}, filterPasses{0}, dataClears{0}, selectionClears{0},
       mainSelectionClears{0}, movesUp{0}, movesDown{0}, filterCloses{0}, removes{0}, waits{0};
+  mutable std::mutex mu;
+  ServerPtr selected;                     // the selected row, or null
+  std::vector<model::GameServer> rows;    // what Lookup finds
+  std::vector<std::pair<ServerPtr, bool>> applied;  // ApplyInfo calls: record, with a result
+
+  void Select(ServerPtr s) {
+    std::lock_guard lock(mu);
+    selected = std::move(s);
+  }
   std::shared_ptr<ui::Entry> quick;
   std::shared_ptr<ui::Button> go;
 
@@ -66,9 +79,21 @@ struct FakeTable : pageTable {
     ++filterCloses;
     return filtersShown.exchange(false);
   }
-  bool HasSelection() const override { return selected; }
-  bool SelectedIsFull() const override { return selected && full; }
-  void RemoveSelected() override { ++removes; }
+  ServerPtr Selected() const override {
+    std::lock_guard lock(mu);
+    return selected;
+  }
+  model::GameServer Snapshot(const ServerPtr& record) const override { return *record; }
+  std::optional<model::GameServer> Lookup(std::string_view address) const override {
+    std::lock_guard lock(mu);
+    for (const auto& r : rows)
+      if (r.Address() == address) return r;
+    return std::nullopt;
+  }
+  void ApplyInfo(const ServerPtr& record, const a2s::Info* result) override {
+    std::lock_guard lock(mu);
+    applied.emplace_back(record, result != nullptr);
+  }
   ui::WidgetPtr Build(std::shared_ptr<ui::Entry> e, std::shared_ptr<ui::Button> b) override {
     quick = e;
     go = b;
@@ -84,9 +109,28 @@ struct FakePage : page {
   void Refresh() override { ++refreshes; }
 };
 
-struct FakeFavorites : FakePage, adder, flusher {
+struct FakeFavorites : FakePage, favoritesPage, adder, flusher {
   using FakePage::FakePage;
-  std::atomic<int> addDialogs{0}, flushes{0};
+  std::atomic<int> addDialogs{0}, flushes{0}, starts{0};
+  std::mutex mu;
+  std::vector<std::string> listed, asked, quiet, pasted;
+  bool IsFavorite(std::string_view address) override {
+    std::lock_guard lock(mu);
+    return std::find(listed.begin(), listed.end(), address) != listed.end();
+  }
+  void AddAsk(const std::string& address) override {
+    std::lock_guard lock(mu);
+    asked.push_back(address);
+  }
+  void AddQuiet(const std::string& address) override {
+    std::lock_guard lock(mu);
+    quiet.push_back(address);
+  }
+  void PasteRaw(const std::string& text) override {
+    std::lock_guard lock(mu);
+    pasted.push_back(text);
+  }
+  void Start() override { ++starts; }
   void ShowAddDialog() override { ++addDialogs; }
   bool Flush(Clock::time_point) override {
     ++flushes;
@@ -94,10 +138,16 @@ struct FakeFavorites : FakePage, adder, flusher {
   }
 };
 
-struct FakeHistory : FakePage, clearer {
+struct FakeHistory : FakePage, historyPage, clearer {
   using FakePage::FakePage;
   std::atomic<int> clears{0};
+  std::mutex mu;
+  std::vector<model::GameServer> visits;
   void ClearConfirm() override { ++clears; }
+  void Add(const model::GameServer& s) override {
+    std::lock_guard lock(mu);
+    visits.push_back(s);
+  }
 };
 
 // Delayed actions kept until the test fires them.
@@ -159,10 +209,10 @@ struct FakeTicker : Ticker {
 
 inline std::vector<pageSpec> DefaultSpecs() {
   return {
-      {"internet", "tab_internet", ui::IconInternet, true, false, false},
-      {"favorites", "tab_favorites", ui::IconFavorite, false, true, true},
-      {"history", "tab_history", ui::IconInternet, true, true, true},
-      {"rating", "tab_rating", ui::IconRating, true, true, false},
+      {"internet", "tab_internet", ui::IconInternet, true, false, nullptr},
+      {"favorites", "tab_favorites", ui::IconFavorite, false, true, nullptr},
+      {"history", "tab_history", ui::IconInternet, true, true, nullptr},
+      {"rating", "tab_rating", ui::IconRating, true, true, nullptr},
   };
 }
 
@@ -187,6 +237,17 @@ struct Env {
     std::vector<std::string> args;
   };
   std::vector<Spawned> spawned;
+  struct Launched {
+    launcher::Options options;
+    std::optional<launcher::Target> target;
+  };
+  std::mutex launchMu;
+  std::vector<Launched> launches;
+  bool launchSucceeds = true;
+  size_t Launches() {
+    std::lock_guard lock(launchMu);
+    return launches.size();
+  }
 
   FakeTable& Table(const std::string& name) {
     for (auto& p : pages)
@@ -256,6 +317,13 @@ inline Env& NewEnv(config::Config cfg, const std::function<void(Parts&)>& tweak 
   parts.spawn = [e](const std::string& exe, const std::vector<std::string>& args) -> i18n::Error {
     e->spawned.push_back({exe, args});
     return nullptr;
+  };
+  parts.launch = [e](launcher::Options o, std::optional<launcher::Target> t, std::function<void()> onSuccess) {
+    {
+      std::lock_guard lock(e->launchMu);
+      e->launches.push_back({std::move(o), std::move(t)});
+    }
+    if (e->launchSucceeds && onSuccess) onSuccess();
   };
   if (tweak) tweak(parts);
   e->app = newBrowserApp(std::make_unique<config::Config>(std::move(cfg)), std::move(parts));

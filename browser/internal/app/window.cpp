@@ -65,7 +65,7 @@ ui::WidgetPtr BrowserApp::buildTabBar() {
 ui::WidgetPtr BrowserApp::buildStatusBar() {
   ui_.connectBtn = button("btn_connect", IconLogin(), ui::Importance::Success, [this] { launchSelected(); });
   ui_.connectBtn->Hide();
-  auto launch = button("btn_launch_game", IconPlay(), ui::Importance::Success, [this] { launchNone(); });
+  auto launch = button("btn_launch_game", IconPlay(), ui::Importance::Success, [this] { Launch(nullptr); });
   ui_.addBtn = button("btn_add", IconPlus(), ui::Importance::Medium, [this] {
     if (auto* a = dynamic_cast<adder*>(&currentPage())) a->ShowAddDialog();
   });
@@ -188,8 +188,9 @@ void BrowserApp::refreshByKey() {
 
 void BrowserApp::syncConnectButton() {
   pageTable& t = currentPage().Base();
-  const bool selected = t.HasSelection();
-  const bool full = selected && t.SelectedIsFull();
+  const ServerPtr s = t.Selected();
+  const bool selected = s != nullptr;
+  const bool full = selected && t.Snapshot(s).IsFull();
   ui::RunOnMain([this, selected, full] {
     if (!ui_.connectBtn) return;
     showIf(ui_.connectBtn.get(), selected);

@@ -33,7 +33,6 @@ Opened OpenAndClose(float savedWidth, float savedHeight) {
   c.WindowHeight = savedHeight;
   Opened o;
   Parts parts;
-  parts.pages = placeholderPages;
   parts.exit = [&o](int code) { o.exitCode = code; };
   parts.after = [](std::chrono::milliseconds, std::function<void()>) {};
   auto a = newBrowserApp(std::make_unique<config::Config>(c), parts);
