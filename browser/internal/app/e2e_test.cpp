@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "internal/config/store/test_support.h"
@@ -65,7 +66,10 @@ struct Proc {
   }
 };
 
-std::unique_ptr<Proc> Start(const Install& in, std::vector<std::string> args, const std::string& logName) {
+// Starts the browser with its output in logName; display, when given,
+// replaces the test's own.
+std::unique_ptr<Proc> Start(const Install& in, std::vector<std::string> args, const std::string& logName,
+                            const std::string& display = "") {
   auto p = std::make_unique<Proc>();
   p->log = in.dir / logName;
   posix_spawn_file_actions_t fa;
@@ -76,7 +80,14 @@ std::unique_ptr<Proc> Start(const Install& in, std::vector<std::string> args, co
   std::vector<char*> argv{const_cast<char*>(in.exe.c_str())};
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  EXPECT_EQ(::posix_spawn(&p->pid, in.exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (display.empty() || std::string_view(*e).substr(0, 8) != "DISPLAY=") env.push_back(*e);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  EXPECT_EQ(::posix_spawn(&p->pid, in.exe.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&fa);
   return p;
 }
@@ -90,15 +101,56 @@ bool EventuallyExists(const std::string& path, std::chrono::milliseconds limit) 
   return true;
 }
 
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The output of a shell command, without its last line break.
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+    ::pclose(f);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// A display server of the test's own, so that keys and focus are not shared
+// with tests running beside it.
+struct OwnDisplay {
+  OwnDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+    if (::posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    std::string number;
+    for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+    ::close(fds[0]);
+    if (!number.empty()) name = ":" + number;
+  }
+  ~OwnDisplay() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+  pid_t pid = -1;
+  std::string name;
+};
 
 // Takes screenshots of the display until something is drawn on it; the
 // path of the last one, or empty when nothing showed up in time.
-std::string ShotOfADrawnScreen(const std::string& path, std::chrono::milliseconds limit) {
+std::string ShotOfADrawnScreen(const std::string& display, const std::string& path, std::chrono::milliseconds limit) {
   auto end = Clock::now() + limit;
   do {
-    const std::string cmd = "import -window root '" + path + "' 2>/dev/null && convert '" + path +
-                            "' -format '%[fx:mean>0.005]' info: 2>/dev/null";
+    const std::string cmd = "DISPLAY=" + display + " import -window root '" + path + "' 2>/dev/null && convert '" +
+                            path + "' -format '%[fx:mean>0.005]' info: 2>/dev/null";
     if (FILE* out = ::popen(cmd.c_str(), "r")) {
       char buf[8] = {0};
       size_t n = std::fread(buf, 1, sizeof buf - 1, out);
@@ -108,6 +160,12 @@ std::string ShotOfADrawnScreen(const std::string& path, std::chrono::millisecond
     std::this_thread::sleep_for(100ms);
   } while (Clock::now() < end);
   return {};
+}
+
+// The colour of one pixel of the display, as ImageMagick names it.
+std::string PixelAt(const std::string& display, int x, int y) {
+  return Shell("DISPLAY=" + display + " import -window root png:- 2>/dev/null | convert - -format '%[pixel:p{" +
+               std::to_string(x) + "," + std::to_string(y) + "}]' info: 2>/dev/null");
 }
 
 TEST(Browser, UndefinedOptionEndsWithCodeTwoBeforeAnyWindow) {
@@ -127,26 +185,39 @@ TEST(Browser, UndefinedOptionEndsWithCodeTwoBeforeAnyWindow) {
 }
 
 TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  OwnDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   auto started = Clock::now();
-  auto first = Start(in, {}, "first.log");
+  auto first = Start(in, {}, "first.log", x.name);
   ASSERT_TRUE(EventuallyExists(in.data("Instance.json"), 30s)) << store::testing::Slurp(first->log);
   EXPECT_EQ(store::testing::Mode(in.data("Instance.json")), 0600u);
-  const std::string shot = ShotOfADrawnScreen(in.dir / "screen.png", 30s);
+  const std::string shot = ShotOfADrawnScreen(x.name, in.dir / "screen.png", 30s);
   ASSERT_NE(shot, "") << "the window never drew: " << store::testing::Slurp(first->log);
   std::printf("start to a drawn window (sanitized build, screenshots 100 ms apart): %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
   fs::copy_file(shot, std::string(E2E_SHOT_DIR) + "/browser.png", fs::copy_options::overwrite_existing);
   EXPECT_FALSE(first->Wait(0ms)) << store::testing::Slurp(first->log);
+  // Left of where a dialog would stand: the table's empty area of the
+  // window centred on the 1280 by 1024 screen.
+  const int px = 160, py = 512;
+  const std::string plain = PixelAt(x.name, px, py);
 
   started = Clock::now();
-  auto second = Start(in, {"vtr://connect/127.0.0.1:27999/pw"}, "second.log");
+  auto second = Start(in, {"vtr://connect/127.0.0.1:27999/pw"}, "second.log", x.name);
   ASSERT_TRUE(second->Wait(10s));
   auto took = Clock::now() - started;
   EXPECT_EQ(second->code, 0) << store::testing::Slurp(second->log);
   EXPECT_LT(took, 3s) << "hand-over took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_TRUE(fs::exists(in.data("Instance.json"))) << "the second start left the first's file alone";
+  // The first opens the server's players dialog, whose dimmer darkens the
+  // window behind it.
+  bool dimmed = false;
+  for (auto end = Clock::now() + 15s; !dimmed && Clock::now() < end; std::this_thread::sleep_for(100ms))
+    dimmed = PixelAt(x.name, px, py) != plain;
+  EXPECT_TRUE(dimmed) << "no dialog over the window: " << store::testing::Slurp(first->log);
+  ShotOfADrawnScreen(x.name, std::string(E2E_SHOT_DIR) + "/browser-players.png", 1s);
 
   std::printf("second start to hand-over done (sanitized build): %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
@@ -161,10 +232,12 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
 }
 
 TEST(Browser, TwoStartsAtOnceLeaveExactlyOne) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  OwnDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
-  auto a = Start(in, {}, "a.log");
-  auto b = Start(in, {}, "b.log");
+  auto a = Start(in, {}, "a.log", x.name);
+  auto b = Start(in, {}, "b.log", x.name);
   auto end = Clock::now() + 30s;
   while (!a->Wait(0ms) && !b->Wait(0ms) && Clock::now() < end) std::this_thread::sleep_for(10ms);
   Proc* gone = a->code ? a.get() : b.get();
@@ -181,10 +254,12 @@ TEST(Browser, TwoStartsAtOnceLeaveExactlyOne) {
 }
 
 TEST(Browser, AStaleInstanceFileIsTakenOver) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  OwnDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   store::testing::Spit(in.data("Instance.json"), "{\n  \"port\": 1,\n  \"token\": \"00000000000000000000000000000000\"\n}");
-  auto p = Start(in, {}, "out.log");
+  auto p = Start(in, {}, "out.log", x.name);
   auto end = Clock::now() + 30s;
   bool replaced = false;
   while (!replaced && Clock::now() < end && !p->Wait(0ms)) {
@@ -195,6 +270,37 @@ TEST(Browser, AStaleInstanceFileIsTakenOver) {
   ::kill(p->pid, SIGTERM);
   ASSERT_TRUE(p->Wait(10s));
   EXPECT_EQ(p->code, 0);
+}
+
+// A favourite added just before the terminate signal is on disk when the
+// browser has ended.
+TEST(Browser, AFavouriteAddedJustBeforeATerminateSignalIsSaved) {
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool run and drive a display of its own";
+  OwnDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "no display server";
+  Install in;
+  auto first = Start(in, {}, "first.log", x.name);
+  const std::string xdo = "DISPLAY=" + x.name + " timeout 60 xdotool ";
+  const std::string wid = Shell(xdo + "search --sync --onlyvisible --pid " + std::to_string(first->pid) + " | head -1");
+  ASSERT_FALSE(wid.empty()) << store::testing::Slurp(first->log);
+  ASSERT_TRUE(EventuallyExists(in.data("Instance.json"), 30s));
+  auto second = Start(in, {"vtr://connect/127.0.0.1:27999"}, "second.log", x.name);
+  ASSERT_TRUE(second->Wait(20s));
+  EXPECT_EQ(second->code, 0) << store::testing::Slurp(second->log);
+  // The players dialog of the link opens once its query has timed out; its
+  // second focusable button adds the server to the favourites.
+  std::this_thread::sleep_for(3s);
+  Shell(xdo + "windowfocus --sync " + wid);
+  Shell(xdo + "key Tab");
+  Shell(xdo + "key Tab");
+  Shell(xdo + "key space");
+  ASSERT_EQ(::kill(first->pid, SIGTERM), 0);
+  auto started = Clock::now();
+  ASSERT_TRUE(first->Wait(10s));
+  EXPECT_EQ(first->code, 0) << store::testing::Slurp(first->log);
+  EXPECT_LT(Clock::now() - started, 7s);
+  EXPECT_FALSE(fs::exists(in.data("Instance.json")));
+  EXPECT_EQ(store::testing::Slurp(in.data("Favorites.json")), "[\n  \"127.0.0.1:27999\"\n]");
 }
 
 }  // namespace
