@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "internal/app/display_test.h"
 #include "internal/config/store/test_support.h"
 
 extern char** environ;
@@ -101,8 +102,6 @@ bool EventuallyExists(const std::string& path, std::chrono::milliseconds limit) 
   return true;
 }
 
-bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The output of a shell command, without its last line break.
 std::string Shell(const std::string& cmd) {
   std::string out;
@@ -114,35 +113,6 @@ std::string Shell(const std::string& cmd) {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
-
-// A display server of the test's own, so that keys and focus are not shared
-// with tests running beside it.
-struct OwnDisplay {
-  OwnDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-    if (::posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    std::string number;
-    for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
-    ::close(fds[0]);
-    if (!number.empty()) name = ":" + number;
-  }
-  ~OwnDisplay() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
-  pid_t pid = -1;
-  std::string name;
-};
 
 // Takes screenshots of the display until something is drawn on it; the
 // path of the last one, or empty when nothing showed up in time.
@@ -185,8 +155,8 @@ TEST(Browser, UndefinedOptionEndsWithCodeTwoBeforeAnyWindow) {
 }
 
 TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
-  OwnDisplay x;
+  if (!app::testing::Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  app::testing::OwnDisplay x;
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   auto started = Clock::now();
@@ -232,8 +202,8 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
 }
 
 TEST(Browser, TwoStartsAtOnceLeaveExactlyOne) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
-  OwnDisplay x;
+  if (!app::testing::Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  app::testing::OwnDisplay x;
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   auto a = Start(in, {}, "a.log", x.name);
@@ -254,8 +224,8 @@ TEST(Browser, TwoStartsAtOnceLeaveExactlyOne) {
 }
 
 TEST(Browser, AStaleInstanceFileIsTakenOver) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
-  OwnDisplay x;
+  if (!app::testing::Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  app::testing::OwnDisplay x;
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   store::testing::Spit(in.data("Instance.json"), "{\n  \"port\": 1,\n  \"token\": \"00000000000000000000000000000000\"\n}");
@@ -275,8 +245,8 @@ TEST(Browser, AStaleInstanceFileIsTakenOver) {
 // A favourite added just before the terminate signal is on disk when the
 // browser has ended.
 TEST(Browser, AFavouriteAddedJustBeforeATerminateSignalIsSaved) {
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool run and drive a display of its own";
-  OwnDisplay x;
+  if (!app::testing::Have("Xvfb") || !app::testing::Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool run and drive a display of its own";
+  app::testing::OwnDisplay x;
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   auto first = Start(in, {}, "first.log", x.name);

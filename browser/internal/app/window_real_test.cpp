@@ -5,9 +5,9 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include <cstdlib>
 #include <thread>
 
+#include "internal/app/display_test.h"
 #include "internal/app/internal.h"
 #include "internal/app/test_support.h"
 #include "internal/app/ui/run.h"
@@ -38,6 +38,7 @@ Opened OpenAndClose(float savedWidth, float savedHeight) {
   auto a = newBrowserApp(std::make_unique<config::Config>(c), parts);
   static std::vector<std::shared_ptr<BrowserApp>>* kept = new std::vector<std::shared_ptr<BrowserApp>>;
   kept->push_back(a);
+  std::atomic<bool> returned{false};
   std::thread closer([&] {
     // Once the window has drawn, read its size and ask it to close.
     Eventually([&] { return a->NativeWindow()->FramesDrawn() > 3; }, 20s);
@@ -45,30 +46,51 @@ Opened OpenAndClose(float savedWidth, float savedHeight) {
       glfwGetWindowSize(a->NativeWindow()->Handle(), &o.width, &o.height);
       glfwSetWindowShouldClose(a->NativeWindow()->Handle(), GLFW_TRUE);
     });
+    // Never hang: a window that did not close is made to.
+    if (!Eventually([&] { return returned.load(); }, 20s)) a->NativeWindow()->Quit();
   });
   a->Run();
+  returned = true;
   closer.join();
   o.saved = config::LoadConfig(false);
   return o;
 }
 
-TEST(RealWindow, SavedSizeBelowTheMinimumOpensAtTheMinimumAndIsSavedOnClose) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
-  Opened o = OpenAndClose(800, 500);
-  EXPECT_EQ(o.width, 1000);
-  EXPECT_EQ(o.height, 600);
-  EXPECT_EQ(o.saved.WindowWidth, 1000);
-  EXPECT_EQ(o.saved.WindowHeight, 600);
+// A display of the test's own, set before the toolkit first looks for one.
+bool OwnScreen() {
+  static OwnDisplay x;  // until the process ends, as the window does
+  if (x.name.empty()) return false;
+  ::setenv("DISPLAY", x.name.c_str(), 1);
+  return true;
 }
 
-TEST(RealWindow, ALargerSavedSizeIsKept) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
-  Opened o = OpenAndClose(1200, 700);
-  EXPECT_EQ(o.width, 1200);
-  EXPECT_EQ(o.height, 700);
-  EXPECT_EQ(o.saved.WindowWidth, 1200);
-  EXPECT_EQ(o.saved.WindowHeight, 700);
+struct Case {
+  float savedW, savedH;
+  int w, h;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.savedW << "x" << c.savedH; }
+
+// One case per process: closing the window stops the UI for good.
+class RealWindow : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RealWindow, OpensAtTheLargerOfTheSavedSizeAndTheMinimumAndSavesItOnClose) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the window a display of its own";
+  ASSERT_TRUE(OwnScreen());
+  const Case& c = GetParam();
+  Opened o = OpenAndClose(c.savedW, c.savedH);
+  EXPECT_EQ(o.width, c.w);
+  EXPECT_EQ(o.height, c.h);
+  EXPECT_EQ(o.saved.WindowWidth, c.w);
+  EXPECT_EQ(o.saved.WindowHeight, c.h);
+  EXPECT_EQ(o.exitCode, -1) << "closing returns from Run; the entry ends the process";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,
+                         ::testing::Values(Case{800, 500, 1000, 600}, Case{1200, 700, 1200, 700}, Case{0, 0, 1000, 600}),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "saved" + std::to_string(static_cast<int>(i.param.savedW)) + "x" +
+                                  std::to_string(static_cast<int>(i.param.savedH));
+                         });
 
 }  // namespace
 }  // namespace app
