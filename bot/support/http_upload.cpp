@@ -1,0 +1,115 @@
+// Upload of one file as multipart/form-data in the field "file".
+#include "support/http_client.h"
+#include "support/memory.h"
+#include "support/net_platform.h"
+#include "support/random.h"
+
+namespace tstd {
+namespace {
+
+// The name after the last slash or backslash, with the bytes that would
+// break the quoted header value replaced.
+String upload_name(StringRef path) {
+  size_t start = 0;
+  for (size_t i = path.length; i > 0; --i) {
+    if (path[i - 1] == '/' || path[i - 1] == '\\') {
+      start = i;
+      break;
+    }
+  }
+  String name(StringRef(path.data + start, path.length - start));
+  char* s = name.data();
+  for (size_t i = 0; i < name.length(); ++i)
+    if (s[i] == '"' || s[i] == '\r' || s[i] == '\n' || s[i] == '\\') s[i] = '_';
+  return name;
+}
+
+bool send_all(ITransport& transport, const char* data, size_t n) {
+  return transport.send(data, static_cast<int>(n)) == static_cast<int>(n);
+}
+
+}  // namespace
+
+bool HttpClient::upload(StringRef url, StringRef path) {
+  require_sockets();
+  if (connectivity() != kReachable) {
+    last_status_ = kNotReachable;
+    return false;
+  }
+  String source(path);
+  if (!detail::file_exists(source.c_str())) {
+    last_status_ = kSourceMissing;
+    return false;
+  }
+
+  uint64_t deadline = detail::monotonic_ms() + static_cast<uint64_t>(transfer_limit_) * 1000u;
+  Url parsed = Url::parse(url);
+  OwnedTransport transport = open(parsed, deadline);
+  if (!transport) return false;
+
+  std::FILE* file = std::fopen(source.c_str(), "rb");
+  if (file == nullptr) {
+    last_status_ = kFileOrReply;
+    return false;
+  }
+  long measured = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) measured = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  size_t size = measured < 1 ? 0 : static_cast<size_t>(measured);
+
+  Random& random = RandomInstance();
+  int d0 = random.get_int(0, 9);
+  int d1 = random.get_int(0, 9);
+  int d2 = random.get_int(0, 9);
+  int d3 = random.get_int(0, 9);
+  String boundary;
+  boundary.assignf("---tstd_upload_boundary_%d%d%d%d", d0, d1, d2, d3);
+  String opening;
+  opening.assignf(
+      "--%s\r\nContent-Disposition: form-data; name=\"file\"; filename=\"%s\"\r\n"
+      "Content-Type: application/octet-stream\r\n\r\n",
+      boundary.c_str(), upload_name(path).c_str());
+  String closing;
+  closing.assignf("\r\n--%s--\r\n\r\n", boundary.c_str());
+
+  HttpRequest request;
+  request.method.assign("POST");
+  request.url.assign(url);
+  request.content_type.assignf("multipart/form-data; boundary=%s", boundary.c_str());
+  request.body_length = opening.length() + closing.length() + size;
+  String head = write_request(request, parsed);
+
+  bool sent = send_all(*transport.get(), head.data(), head.length()) &&
+              send_all(*transport.get(), opening.data(), opening.length());
+  size_t left = size;
+  if (sent) {
+    char* block = allocate_of<char>(static_cast<size_t>(chunk_size_));
+    // Exactly the announced size: a file that shrank meanwhile would leave
+    // the server waiting for bytes that never come.
+    while (sent && left > 0) {
+      size_t want = left < static_cast<size_t>(chunk_size_) ? left : static_cast<size_t>(chunk_size_);
+      size_t got = std::fread(block, 1, want, file);
+      if (got == 0) break;
+      sent = send_all(*transport.get(), block, got);
+      left -= got;
+    }
+    release(block);
+  }
+  std::fclose(file);
+  if (!sent) {
+    last_status_ = kSendFailed;
+    return false;
+  }
+  if (left > 0) {
+    last_status_ = kFileOrReply;
+    return false;
+  }
+  if (!send_all(*transport.get(), closing.data(), closing.length())) {
+    last_status_ = kSendFailed;
+    return false;
+  }
+  last_status_ = read_response(*transport.get()).status;
+  return last_status_ == 200;
+}
+
+}  // namespace tstd

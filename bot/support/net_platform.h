@@ -1,0 +1,41 @@
+// The operating-system side of the network code: socket layer, clock, sleeps and
+// keeping the library mapped under threads that may outlive its unload.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "support/string.h"
+
+namespace tstd::detail {
+
+// The socket layer's start (version 2.2 where the system asks for one) and
+// shutdown; systems without such a step answer true.
+bool start_socket_layer();
+void stop_socket_layer();
+
+// Milliseconds of a clock that never goes back; never 0.
+uint64_t monotonic_ms();
+void sleep_microseconds(uint32_t us);
+
+// Called at the top of a thread that may still run when the library is
+// unloaded: the library stays mapped until that thread has ended.
+void hold_library_for_this_thread();
+// Threads that called the above and have not ended yet.
+int threads_holding_library();
+
+}  // namespace tstd::detail
+
+namespace tstd::detail {
+
+// Files of the downloads: an existence query, a new file of its own beside
+// a path, a rename that never replaces, and removal.
+bool file_exists(const char* path);
+// Opens a new, empty file for binary writing whose name begins with the
+// path; its name goes to `name`. Null when none could be made.
+std::FILE* create_file_beside(const char* path, String& name);
+// False, with nothing changed, when `to` exists or the rename fails.
+bool rename_new(const char* from, const char* to);
+void remove_file(const char* path);
+
+}  // namespace tstd::detail

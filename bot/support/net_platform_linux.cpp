@@ -1,0 +1,91 @@
+// Linux side of the network platform: monotonic clock, nanosleep and thread-bound library holds.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "support/net_platform.h"
+
+namespace tstd::detail {
+namespace {
+
+std::atomic<int> holding{0};
+
+// The C run time delays unloading a library while any thread still has a
+// thread-local object of it waiting for destruction, and runs that
+// destructor only after the thread's last frame in the library returned.
+struct LibraryHold {
+  bool held = false;
+  ~LibraryHold() {
+    if (held) holding.fetch_sub(1);
+  }
+};
+
+thread_local LibraryHold this_thread_hold;
+
+}  // namespace
+
+bool start_socket_layer() { return true; }
+void stop_socket_layer() {}
+
+uint64_t monotonic_ms() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u + 1u;
+}
+
+void sleep_microseconds(uint32_t us) {
+  struct timespec ts {};
+  ts.tv_sec = us / 1000000u;
+  ts.tv_nsec = static_cast<long>(us % 1000000u) * 1000;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void hold_library_for_this_thread() {
+  if (this_thread_hold.held) return;
+  this_thread_hold.held = true;
+  holding.fetch_add(1);
+}
+
+int threads_holding_library() { return holding.load(); }
+
+bool file_exists(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0;
+}
+
+std::FILE* create_file_beside(const char* path, String& name) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name.assignf("%s.part%d-%u", path, static_cast<int>(getpid()), serial.fetch_add(1));
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      std::FILE* file = fdopen(fd, "wb");
+      if (file != nullptr) return file;
+      close(fd);
+      unlink(name.c_str());
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  name.set_length(0);
+  return nullptr;
+}
+
+bool rename_new(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link fails on an existing name too.
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
+}
+
+void remove_file(const char* path) { unlink(path); }
+
+}  // namespace tstd::detail

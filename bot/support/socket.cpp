@@ -1,0 +1,121 @@
+// Host-name lookup with a time limit: a detached lookup thread and a shared state
+// whose owner is whichever side finishes last.
+#include "support/socket.h"
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
+#include <atomic>
+#include <new>
+
+#include "support/memory.h"
+#include "support/net_platform.h"
+#include "support/thread.h"
+
+namespace tstd {
+namespace {
+
+enum LookupState : int { kRunning = 0, kDone = 1, kCollected = 2, kAbandoned = 3 };
+
+struct Lookup {
+  String host;
+  String port;
+  std::atomic<int> state{kRunning};
+  int result = -1;                // getaddrinfo's answer; -1 until it returns
+  addrinfo* addresses = nullptr;  // the list on success
+};
+
+std::atomic<detail::Resolver> resolver{nullptr};
+std::atomic<int> live{0};
+
+Lookup* new_lookup(StringRef host, StringRef port) {
+  void* block = allocate(1, sizeof(Lookup));
+  auto* lookup = new (block) Lookup();
+  lookup->host.assign(host);
+  lookup->port.assign(port);
+  live.fetch_add(1);
+  return lookup;
+}
+
+void free_lookup(Lookup* lookup) {
+  if (lookup->addresses != nullptr) freeaddrinfo(lookup->addresses);
+  lookup->~Lookup();
+  release(lookup);
+  live.fetch_sub(1);
+}
+
+void run_lookup(Lookup* lookup) {
+  detail::hold_library_for_this_thread();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  detail::Resolver resolve = resolver.load();
+  if (resolve == nullptr) resolve = getaddrinfo;
+  addrinfo* list = nullptr;
+  int result = resolve(lookup->host.c_str(), lookup->port.c_str(), &hints, &list);
+  lookup->result = result;
+  lookup->addresses = result == 0 ? list : nullptr;
+  int expected = kRunning;
+  if (!lookup->state.compare_exchange_strong(expected, kDone)) {
+    // The caller gave up; this side cleans up.
+    free_lookup(lookup);
+  }
+}
+
+}  // namespace
+
+unsigned Socket::lookup_limit_ms(int timeout_seconds) {
+  if (timeout_seconds >= 1 && timeout_seconds <= 3) return static_cast<unsigned>(timeout_seconds) * 1000u;
+  return 3000u;
+}
+
+bool Socket::resolve_with_timeout(StringRef host, StringRef port, addrinfo** out, unsigned limit_ms) {
+  if (out != nullptr) *out = nullptr;
+  if (host.empty()) return false;
+
+  Lookup* lookup = new_lookup(host, port);
+  Thread thread;
+  thread.start([lookup] { run_lookup(lookup); });
+  if (!thread.started()) {
+    free_lookup(lookup);
+    return false;
+  }
+  thread.detach();
+
+  // Short naps first: a lookup from the hosts file or of a literal address
+  // is back within a millisecond, long ones wait in steps of 10 ms.
+  uint64_t start = detail::monotonic_ms();
+  uint32_t nap_us = 50;
+  while (lookup->state.load() != kDone) {
+    if (detail::monotonic_ms() - start >= limit_ms) {
+      int expected = kRunning;
+      if (lookup->state.compare_exchange_strong(expected, kAbandoned)) return false;
+      break;  // finished just now: collect it below
+    }
+    detail::sleep_microseconds(nap_us);
+    if (nap_us < 10000) nap_us = nap_us * 2 > 10000 ? 10000 : nap_us * 2;
+  }
+
+  lookup->state.store(kCollected);
+  bool ok = lookup->result == 0 && lookup->addresses != nullptr;
+  if (ok && out != nullptr) {
+    *out = lookup->addresses;
+    lookup->addresses = nullptr;
+  }
+  free_lookup(lookup);
+  return ok;
+}
+
+namespace detail {
+
+void set_resolver(Resolver r) { resolver.store(r); }
+int live_lookups() { return live.load(); }
+
+}  // namespace detail
+}  // namespace tstd
