@@ -77,9 +77,9 @@ void drop(HttpClient::CheckState* state) {
 }
 
 void run_check(HttpClient::CheckState* state, const String& host, const String& port, const String& message,
-               int timeout, uint32_t generation) {
+               int timeout, uint32_t generation, detail::LibraryReference library) {
   // A newer check may leave this one running on its own past the unload.
-  detail::hold_library_for_this_thread();
+  detail::keep_library_for_this_thread(library);
   Socket probe;
   probe.set_timeout(timeout);
   bool reachable = probe.connect(host, port);
@@ -117,10 +117,12 @@ void HttpClient::startup(StringRef endpoint, StringRef failure_message, unsigned
   int timeout = timeout_seconds > 60 ? 60 : static_cast<int>(timeout_seconds);
   CheckState* state = check_;
   state->references.fetch_add(1);
+  detail::LibraryReference library = detail::reference_library();
   check_thread_.start([state, host = std::move(host), port = std::move(port), message = std::move(message), timeout,
-                       generation] { run_check(state, host, port, message, timeout, generation); });
-  // A thread the system refused never runs its body, which held a reference.
+                       generation, library] { run_check(state, host, port, message, timeout, generation, library); });
+  // A thread the system refused never runs its body, which held references.
   if (!check_thread_.started()) {
+    detail::release_library(library);
     drop(state);
     store_verdict(word, generation, kUnreachable);
   }

@@ -18,10 +18,17 @@ void stop_socket_layer();
 uint64_t monotonic_ms();
 void sleep_microseconds(uint32_t us);
 
-// Called at the top of a thread that may still run when the library is
-// unloaded: the library stays mapped until that thread has ended.
-void hold_library_for_this_thread();
-// Threads that called the above and have not ended yet.
+// A thread that may still run when the library is unloaded keeps it mapped
+// until the thread has ended: the starting thread takes a reference before
+// the start and hands it over; the new thread calls keep_library_for_this_thread
+// with it first thing. A reference whose thread never started is released.
+struct LibraryReference {
+  void* handle = nullptr;  // the system's handle of the library; null for none
+};
+LibraryReference reference_library();
+void keep_library_for_this_thread(LibraryReference reference);
+void release_library(LibraryReference reference);
+// Threads that keep the library and have not ended yet.
 int threads_holding_library();
 
 }  // namespace tstd::detail

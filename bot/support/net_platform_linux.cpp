@@ -1,4 +1,5 @@
 // Linux side of the network platform: monotonic clock, nanosleep and thread-bound library holds.
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -46,10 +47,26 @@ void sleep_microseconds(uint32_t us) {
   }
 }
 
-void hold_library_for_this_thread() {
-  if (this_thread_hold.held) return;
-  this_thread_hold.held = true;
-  holding.fetch_add(1);
+LibraryReference reference_library() {
+  LibraryReference reference;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&reference_library), &info) != 0 && info.dli_fname != nullptr)
+    reference.handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  return reference;
+}
+
+void keep_library_for_this_thread(LibraryReference reference) {
+  // The thread-local object holds the library from here to the thread's
+  // end; only then may the starter's reference go.
+  if (!this_thread_hold.held) {
+    this_thread_hold.held = true;
+    holding.fetch_add(1);
+  }
+  release_library(reference);
+}
+
+void release_library(LibraryReference reference) {
+  if (reference.handle != nullptr) dlclose(reference.handle);
 }
 
 int threads_holding_library() { return holding.load(); }

@@ -49,8 +49,8 @@ void free_lookup(Lookup* lookup) {
   live.fetch_sub(1);
 }
 
-void run_lookup(Lookup* lookup) {
-  detail::hold_library_for_this_thread();
+void run_lookup(Lookup* lookup, detail::LibraryReference library) {
+  detail::keep_library_for_this_thread(library);
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -80,9 +80,12 @@ bool Socket::resolve_with_timeout(StringRef host, StringRef port, addrinfo** out
   if (host.empty()) return false;
 
   Lookup* lookup = new_lookup(host, port);
+  // The lookup may outlive a library unload; it keeps the library mapped.
+  detail::LibraryReference library = detail::reference_library();
   Thread thread;
-  thread.start([lookup] { run_lookup(lookup); });
+  thread.start([lookup, library] { run_lookup(lookup, library); });
   if (!thread.started()) {
+    detail::release_library(library);
     free_lookup(lookup);
     return false;
   }

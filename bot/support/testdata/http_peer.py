@@ -131,6 +131,9 @@ def serve_request(conn, path, listener):
     url = urllib.parse.urlsplit(path)
     query = dict(urllib.parse.parse_qsl(url.query))
     parts = url.path.strip("/").split("/")
+    # "/sub/..." serves what "/..." does, so relative redirects have a folder.
+    if parts[0] == "sub":
+        parts = parts[1:] or [""]
     kind = parts[0]
     arg = parts[1] if len(parts) > 1 else ""
     if kind == "len":
