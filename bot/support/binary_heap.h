@@ -85,14 +85,24 @@ class BinaryHeap {
     size_t hole = 0;
     size_t c = 1;
     while (c < length_) {
-      size_t end = c + 4 < length_ ? c + 4 : length_;
       size_t best = c;
       int64_t best_key = order(data_[c]);
-      for (size_t i = c + 1; i < end; ++i) {
-        int64_t k = order(data_[i]);
-        if (k < best_key) {
-          best = i;
-          best_key = k;
+      if (c + 4 <= length_) {
+        // All four children: a tournament of two pairs, free of jumps.
+        int64_t k1 = order(data_[c + 1]), k2 = order(data_[c + 2]), k3 = order(data_[c + 3]);
+        size_t left = k1 < best_key ? c + 1 : c;
+        int64_t left_key = k1 < best_key ? k1 : best_key;
+        size_t right = k3 < k2 ? c + 3 : c + 2;
+        int64_t right_key = k3 < k2 ? k3 : k2;
+        best = right_key < left_key ? right : left;
+        best_key = right_key < left_key ? right_key : left_key;
+      } else {
+        for (size_t i = c + 1; i < length_; ++i) {
+          int64_t k = order(data_[i]);
+          if (k < best_key) {
+            best = i;
+            best_key = k;
+          }
         }
       }
       if (best_key >= key) break;

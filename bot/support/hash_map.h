@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -38,7 +39,11 @@ struct HashTraits<uint32_t> {
 template <>
 struct HashTraits<String> {
   static uint32_t hash(StringRef key) { return key.hash(); }
-  static bool equal(const String& a, const String& b) { return a.equals(b); }
+  // Lengths, then bytes: fewer mispredicted branches than per-form compares.
+  static bool equal(const String& a, const String& b) {
+    size_t n = a.length();
+    return n == b.length() && std::memcmp(a.data(), b.data(), n) == 0;
+  }
   static bool equal(const String& a, StringRef b) { return b.equals(a.view()); }
   static bool equal(const String& a, const char* b) { return a.equals(b); }
 };

@@ -126,6 +126,25 @@ TEST(HashMap, InsertFindsExistingEntriesAndAddReportsNewKeys) {
   EXPECT_TRUE(set.add(-4));
 }
 
+// Table positions depend on the hash, so the word-at-a-time FNV-1a must agree
+// with the byte-at-a-time definition at every length and alignment.
+TEST(HashMap, TextHashIsFnv1aOverTheBytes) {
+  auto reference = [](const unsigned char* p, size_t n) {
+    uint32_t h = 0x811c9dc5u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+  };
+  std::mt19937 rng(1);
+  unsigned char bytes[48];
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
+  for (size_t start = 0; start < 8; ++start)
+    for (size_t n = 0; start + n <= sizeof bytes; ++n)
+      ASSERT_EQ(Strings::fnv1a(bytes + start, n), reference(bytes + start, n)) << start << " " << n;
+  EXPECT_EQ(Strings::fnv1a("", 0), 0x811c9dc5u);
+  EXPECT_EQ(StringRef("a").hash(), 0xe40c292cu);
+  EXPECT_EQ(String("foobar").hash(), 0xbf9cf968u);
+}
+
 TEST(HashMap, StringKeysWithEqualHashesAreBothStored) {
   String a("k32728"), b("k261234");
   ASSERT_EQ(a.hash(), b.hash());
@@ -140,13 +159,18 @@ TEST(HashMap, StringKeysWithEqualHashesAreBothStored) {
   EXPECT_EQ(*m.find(b), 2);
 }
 
+// Keys and values formatted from 0 to n - 1.
+void fill(HashMap<String, String>& m, int n, const char* key_format, const char* value_format) {
+  for (int i = 0; i < n; ++i) {
+    String key;
+    key.assignf(key_format, i);
+    m.insert(std::move(key))->assignf(value_format, i);
+  }
+}
+
 TEST(HashMap, StringMapsAreSearchedByViewsAndCStrings) {
   HashMap<String, String> m;
-  for (int i = 0; i < 200; ++i) {
-    String key;
-    key.assignf("name-%d", i);
-    m.insert(std::move(key))->assignf("a value long enough for the heap, number %d", i);
-  }
+  fill(m, 200, "name-%d", "a value long enough for the heap, number %d");
   EXPECT_EQ(m.count(), 200u);
   const char* text = "xxname-17yy";
   ASSERT_NE(m.find(StringRef(text + 2, 7)), nullptr);
@@ -167,11 +191,7 @@ TEST(HashMap, StringMapsAreSearchedByViewsAndCStrings) {
 // table: the key must be copied before the old slots go away.
 TEST(HashMap, KeyThatViewsTheTableSurvivesTheRebuild) {
   HashMap<String, String> m;
-  for (int i = 0; i < 5; ++i) {
-    String key;
-    key.assignf("%d", i);
-    m.insert(std::move(key))->assignf("value number %d, long enough for the heap", i);
-  }
+  fill(m, 5, "%d", "value number %d, long enough for the heap");
   ASSERT_EQ(m.slot_count(), 8u);
   StringRef inside = m.find("3")->view();
   *m.insert(inside) = "found";

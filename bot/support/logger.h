@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "support/deque.h"
 #include "support/fatal.h"
@@ -13,6 +15,20 @@
 #include "support/sync.h"
 
 namespace tstd {
+
+namespace detail {
+
+// Views become owned copies for the formatter: the shared scratch slots that
+// format views elsewhere are not for use from several threads.
+inline String log_arg(StringRef text) { return String(text); }
+template <class T>
+  requires(!std::is_convertible_v<T, StringRef> || std::is_pointer_v<std::decay_t<T>> ||
+           std::is_same_v<std::remove_cvref_t<T>, String>)
+T&& log_arg(T&& value) {
+  return std::forward<T>(value);
+}
+
+}  // namespace detail
 
 // Lines read "<local time> (<level>): <text>" and a line end; each is
 // appended by its own open, write and close. The console print is an engine
@@ -54,13 +70,13 @@ class Logger {
   template <class... A>
   void info(const char* format, A&&... args) {
     String text;
-    text.assignf(format, std::forward<A>(args)...);
+    text.assignf(format, detail::log_arg(std::forward<A>(args))...);
     report("INFO", text);
   }
   template <class... A>
   void error(const char* format, A&&... args) {
     String text;
-    text.assignf(format, std::forward<A>(args)...);
+    text.assignf(format, detail::log_arg(std::forward<A>(args))...);
     report("ERROR", text);
   }
   // Plain text, not a format.
@@ -69,7 +85,7 @@ class Logger {
   template <class... A>
   [[noreturn]] void fatal(const char* format, A&&... args) {
     String text;
-    text.assignf(format, std::forward<A>(args)...);
+    text.assignf(format, detail::log_arg(std::forward<A>(args))...);
     write("FATAL", text);
     fatal_error(text.c_str());
   }

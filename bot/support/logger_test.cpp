@@ -15,10 +15,7 @@
 namespace tstd {
 namespace {
 
-using testing_support::fixed_clock;
-using testing_support::lines_of;
-using testing_support::read_file;
-using testing_support::TempFolder;
+using namespace testing_support;
 
 void use_time_zone(const char* tz) {
   setenv("TZ", tz, 1);

@@ -14,10 +14,7 @@
 namespace tstd {
 namespace {
 
-using testing_support::fixed_clock;
-using testing_support::lines_of;
-using testing_support::read_file;
-using testing_support::TempFolder;
+using namespace testing_support;
 
 class LoggerThreadsTest : public ::testing::Test {
  protected:
@@ -126,6 +123,22 @@ TEST_F(LoggerThreadsTest, ConcurrentLinesNeverInterleave) {
   // Each text is longer than one console piece.
   EXPECT_EQ(console.size(), static_cast<size_t>(2 * kThreads * kLines));
   EXPECT_EQ(off_thread_prints, 0);
+}
+
+// Views are copied for the formatter, so a worker never touches the shared
+// scratch slots that the server thread formats views with.
+TEST_F(LoggerThreadsTest, ViewArgumentsFromWorkersUseNoSharedBuffers) {
+  const char* text = "a view of some text";
+  std::thread worker([this, text] {
+    for (int i = 0; i < 300; ++i) log.info("%s/%d", StringRef(text, 6), i);
+  });
+  size_t total = 0;
+  for (int i = 0; i < 300; ++i) total += Strings::length(Strings::format("%s", StringRef(text + 2, 4)));
+  worker.join();
+  EXPECT_EQ(total, 300u * 4);
+  log.flush_console();
+  ASSERT_EQ(console.size(), 300u);
+  EXPECT_EQ(console[299], "a view/299");
 }
 
 // The server thread logs and flushes while workers log.

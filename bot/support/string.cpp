@@ -324,16 +324,6 @@ void copy_bounded(char* destination, const char* source, size_t n) {
   destination[len] = '\0';
 }
 
-uint32_t fnv1a(const void* bytes, size_t length) {
-  const unsigned char* p = static_cast<const unsigned char*>(bytes);
-  uint32_t h = 0x811c9dc5u;
-  for (size_t i = 0; i < length; ++i) {
-    h ^= p[i];
-    h *= 16777619u;
-  }
-  return h;
-}
-
 size_t utf8_cut(const char* text, size_t length, size_t limit) {
   if (length <= limit) return length;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };

@@ -226,13 +226,26 @@ bool iequals(StringRef a, StringRef b);
 String join(const Array<String>& parts, StringRef separator);
 // Copies at most n - 1 bytes of source and terminates; n = 0 writes nothing.
 void copy_bounded(char* destination, const char* source, size_t n);
-// 32-bit FNV-1a (offset basis 0x811c9dc5, prime 16777619).
-uint32_t fnv1a(const void* bytes, size_t length);
+// 32-bit FNV-1a (offset basis 0x811c9dc5, prime 16777619). Inline, and
+// eight bytes per load: hash map lookups spend most of their time here.
+inline uint32_t fnv1a(const void* bytes, size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  uint32_t h = 0x811c9dc5u;
+  for (; length >= 8; length -= 8, p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);  // little-endian: byte k is bits 8k..8k+7
+    for (int k = 0; k < 8; ++k) h = (h ^ static_cast<uint32_t>((word >> (8 * k)) & 0xFF)) * 16777619u;
+  }
+  for (; length > 0; --length, ++p) h = (h ^ *p) * 16777619u;
+  return h;
+}
 // The longest prefix of at most `limit` bytes that does not end inside a
 // UTF-8 sequence; `length` bytes of the text are readable.
 size_t utf8_cut(const char* text, size_t length, size_t limit);
 
 }  // namespace Strings
+
+inline uint32_t StringRef::hash() const { return Strings::fnv1a(data, length); }
 
 // Growing a string whose size would wrap is fatal.
 [[noreturn]] void string_size_overflow();

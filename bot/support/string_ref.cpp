@@ -178,6 +178,4 @@ float StringRef::to_float() const {
   return static_cast<float>(negative ? -value : value);
 }
 
-uint32_t StringRef::hash() const { return Strings::fnv1a(data, length); }
-
 }  // namespace tstd

@@ -17,8 +17,15 @@ T* as(unsigned char* storage) {
 static_assert(sizeof(pthread_mutex_t) <= 64 && alignof(pthread_mutex_t) <= 8);
 static_assert(sizeof(pthread_cond_t) <= 64 && alignof(pthread_cond_t) <= 8);
 
+// Held only for a few instructions at a time, so a waiter spins briefly
+// before it sleeps, as the other system's slim locks do.
 Mutex::Mutex() {
-  if (pthread_mutex_init(as<pthread_mutex_t>(storage_), nullptr) != 0) fatal_error("Mutex: initialisation failed");
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+  int failed = pthread_mutex_init(as<pthread_mutex_t>(storage_), &attributes);
+  pthread_mutexattr_destroy(&attributes);
+  if (failed != 0) fatal_error("Mutex: initialisation failed");
 }
 Mutex::~Mutex() { pthread_mutex_destroy(as<pthread_mutex_t>(storage_)); }
 void Mutex::lock() { pthread_mutex_lock(as<pthread_mutex_t>(storage_)); }
