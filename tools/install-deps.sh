@@ -12,6 +12,7 @@ PACKAGES=(
   libcjson-dev nlohmann-json3-dev
   liblitehtml-dev libgumbo-dev libstb-dev
   libmbedtls-dev
+  liblz4-dev
   libgl1-mesa-dri xvfb xauth x11-utils imagemagick
 )
 
