@@ -6,8 +6,10 @@
 #include <new>
 
 #include "support/fatal.h"
+#include "support/file.h"
 #include "support/memory.h"
 #include "support/net_platform.h"
+#include "support/path.h"
 #include "support/platform.h"
 #include "support/socket.h"
 #include "support/tls_socket.h"
@@ -60,20 +62,12 @@ bool HttpClient::load_ca_bundle(StringRef path) {
   chain_initialised_ = true;
   if (psa_crypto_init() != PSA_SUCCESS) return false;
 
-  String name(path);
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return false;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  if (size <= 0 || static_cast<unsigned long>(size) > kBundleLimit) {
-    std::fclose(file);
-    return false;
-  }
-  auto n = static_cast<size_t>(size);
+  File file(path, "rb");
+  size_t n = file.size();
+  if (!file.is_open() || n == 0 || n > kBundleLimit) return false;
   auto* text = allocate_of<unsigned char>(n + 1);
-  bool read = std::fread(text, 1, n, file) == n;
-  std::fclose(file);
+  bool read = file.read(text, n) == n;
+  file.close();
   if (read) {
     // PEM text must end in a terminator; DER ignores what follows it.
     text[n] = 0;
@@ -145,7 +139,7 @@ bool HttpClient::download(StringRef url, StringRef path) {
     last_status_ = kNotReachable;
     return false;
   }
-  String target(path);
+  String target = Path::native(path);
   if (detail::file_exists(target.c_str())) {
     last_status_ = kTargetExists;
     return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -211,6 +212,12 @@ TEST_F(Download, OneDeadlineBoundsTheWholeTransfer) {
   EXPECT_GT(took, 3500ms);
   EXPECT_LT(took, 7s);
   expect_folder({});
+}
+
+TEST_F(Download, TargetPathsMayUseEitherSeparator) {
+  std::filesystem::create_directory(target("graph"));
+  ASSERT_TRUE(client_.download(url("/len/4"), (work_.path() + "\\graph\\de_dust2.graph").c_str()));
+  EXPECT_EQ(read_file(target("graph/de_dust2.graph")), pattern(4));
 }
 
 TEST_F(Download, ChunkedHttpsBody) {

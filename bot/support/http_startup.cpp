@@ -6,34 +6,13 @@
 #include "support/memory.h"
 #include "support/net_platform.h"
 #include "support/socket.h"
+#include "support/text_utils.h"
 
 namespace tstd {
 
 namespace {
 
-constexpr StringRef kBlanks("\r\n\t ", 4);
-
 uint64_t pack(uint32_t generation, uint32_t verdict) { return (static_cast<uint64_t>(generation) << 32) | verdict; }
-
-// At the last ":" into host and port, each trimmed; "80" when either is missing.
-void split_endpoint(StringRef endpoint, String& host, String& port) {
-  StringRef text = endpoint.trim(kBlanks);
-  host.assign(text);
-  port.assign("80");
-  size_t colon = npos;
-  for (size_t i = text.length; i > 0; --i) {
-    if (text[i - 1] == ':') {
-      colon = i - 1;
-      break;
-    }
-  }
-  if (colon == npos) return;
-  StringRef h = StringRef(text.data, colon).trim(kBlanks);
-  StringRef p = StringRef(text.data + colon + 1, text.length - colon - 1).trim(kBlanks);
-  if (h.empty() || p.empty()) return;
-  host.assign(h);
-  port.assign(p);
-}
 
 }  // namespace
 
@@ -111,8 +90,9 @@ void HttpClient::startup(StringRef endpoint, StringRef failure_message, unsigned
   } while (!word.compare_exchange_weak(seen, next));
   auto generation = static_cast<uint32_t>(next >> 32);
 
-  String host, port;
-  split_endpoint(endpoint, host, port);
+  StringPair split = Strings::split_host_port(endpoint);
+  String host = std::move(split.first);
+  String port = std::move(split.second);
   String message(failure_message);
   int timeout = timeout_seconds > 60 ? 60 : static_cast<int>(timeout_seconds);
   CheckState* state = check_;

@@ -1,7 +1,9 @@
 // Upload of one file as multipart/form-data in the field "file".
+#include "support/file.h"
 #include "support/http_client.h"
 #include "support/memory.h"
 #include "support/net_platform.h"
+#include "support/path.h"
 #include "support/random.h"
 
 namespace tstd {
@@ -36,7 +38,7 @@ bool HttpClient::upload(StringRef url, StringRef path) {
     last_status_ = kNotReachable;
     return false;
   }
-  String source(path);
+  String source = Path::native(path);
   if (!detail::file_exists(source.c_str())) {
     last_status_ = kSourceMissing;
     return false;
@@ -47,15 +49,12 @@ bool HttpClient::upload(StringRef url, StringRef path) {
   OwnedTransport transport = open(parsed, deadline);
   if (!transport) return false;
 
-  std::FILE* file = std::fopen(source.c_str(), "rb");
-  if (file == nullptr) {
+  File file(source, "rb");
+  if (!file.is_open()) {
     last_status_ = kFileOrReply;
     return false;
   }
-  long measured = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) measured = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  size_t size = measured < 1 ? 0 : static_cast<size_t>(measured);
+  size_t size = file.size();
 
   Random& random = RandomInstance();
   int d0 = random.get_int(0, 9);
@@ -88,14 +87,14 @@ bool HttpClient::upload(StringRef url, StringRef path) {
     // the server waiting for bytes that never come.
     while (sent && left > 0) {
       size_t want = left < static_cast<size_t>(chunk_size_) ? left : static_cast<size_t>(chunk_size_);
-      size_t got = std::fread(block, 1, want, file);
+      size_t got = file.read(block, want);
       if (got == 0) break;
       sent = send_all(*transport.get(), block, got);
       left -= got;
     }
     release(block);
   }
-  std::fclose(file);
+  file.close();
   if (!sent) {
     last_status_ = kSendFailed;
     return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -65,11 +66,12 @@ TEST_F(Upload, SendsTheMultipartBodyByteForByte) {
 }
 
 TEST_F(Upload, EmptyFileAndUnsafeNameBytes) {
-  write_file(target("say \"hi\"\\x.graph"), "");
+  std::filesystem::create_directory(target("maps"));
+  write_file(target("maps/x.graph"), "");
   std::string boundary = seed_boundary(7);
   String to = url("/upload");
-  ASSERT_TRUE(client_.upload(to, target("say \"hi\"\\x.graph").c_str()));
-  // The name after the last backslash, quotes replaced.
+  ASSERT_TRUE(client_.upload(to, (work_.path() + "\\maps\\x.graph").c_str()));
+  // The name after the last backslash.
   EXPECT_EQ(peer_->request(peer_->request_count()), expected_request(to, boundary, "x.graph", "", plain_host()));
 
   write_file(target("q\"uote"), "z");
