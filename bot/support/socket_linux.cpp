@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -69,6 +71,10 @@ bool Socket::connect(StringRef host, StringRef port) {
       socklen_t size = sizeof error;
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        // Handshake flights and upload parts go out as written instead of
+        // waiting for the peer's delayed acknowledgement.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         // A zero time-out would mean waiting for ever.
         applied_ms_ = timeout_ > 0 ? static_cast<uint64_t>(timeout_) * 1000u : 1000u;
         set_io_timeouts(fd, applied_ms_);

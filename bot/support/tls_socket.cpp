@@ -144,6 +144,10 @@ int TlsSocket::recv(void* buffer, int capacity) {
   return -1;
 }
 
+const char* TlsSocket::protocol() const { return connected_ ? mbedtls_ssl_get_version(&ssl_) : ""; }
+
+const char* TlsSocket::cipher_suite() const { return connected_ ? mbedtls_ssl_get_ciphersuite(&ssl_) : ""; }
+
 void TlsSocket::close() {
   if (connected_) {
     connected_ = false;

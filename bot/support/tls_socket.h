@@ -29,6 +29,9 @@ class TlsSocket : public ITransport {
   void set_deadline(uint64_t monotonic_ms) override { inner_.set_deadline(monotonic_ms); }
 
   bool connected() const { return connected_; }
+  // The negotiated protocol and cipher suite; "" while not connected.
+  const char* protocol() const;
+  const char* cipher_suite() const;
   const Socket& inner() const { return inner_; }
 
   // The library's want-read and want-write answers are retried this often.

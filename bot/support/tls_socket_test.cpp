@@ -63,8 +63,11 @@ HttpPeer* TlsPeer::peer_ = nullptr;
 TEST_F(TlsPeer, VerifiedConnectionCarriesARequest) {
   TlsSocket tls;
   tls.set_trust_anchors(anchors_.trust_anchors());
+  EXPECT_STREQ(tls.protocol(), "");
   ASSERT_TRUE(tls.connect("localhost", port("good")));
   EXPECT_TRUE(tls.connected());
+  EXPECT_STREQ(tls.protocol(), "TLSv1.2");
+  EXPECT_STRNE(tls.cipher_suite(), "");
   int last = 99;
   std::string reply = exchange(tls, "/len/20000", &last);
   EXPECT_EQ(last, 0);
