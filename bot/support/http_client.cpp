@@ -94,6 +94,17 @@ void HttpClient::require_sockets() const {
   if (platform().windows && !sockets_ready_) fatal_error("Sockets not initialized.");
 }
 
+bool HttpClient::ready_to_transfer() {
+  require_sockets();
+  if (connectivity() == kReachable) return true;
+  last_status_ = kNotReachable;
+  return false;
+}
+
+bool HttpClient::send_whole(ITransport& transport, StringRef bytes) {
+  return transport.send(bytes.data, static_cast<int>(bytes.length)) == static_cast<int>(bytes.length);
+}
+
 OwnedTransport HttpClient::open(const Url& url, uint64_t deadline) {
   OwnedTransport transport = make_transport(url.scheme, trust_anchors());
   if (!transport) {
@@ -134,11 +145,7 @@ bool HttpClient::store_body(ITransport& transport, const HttpResponse& head, con
 }
 
 bool HttpClient::download(StringRef url, StringRef path) {
-  require_sockets();
-  if (connectivity() != kReachable) {
-    last_status_ = kNotReachable;
-    return false;
-  }
+  if (!ready_to_transfer()) return false;
   String target = Path::native(path);
   if (detail::file_exists(target.c_str())) {
     last_status_ = kTargetExists;
@@ -155,8 +162,7 @@ bool HttpClient::download(StringRef url, StringRef path) {
     HttpRequest request;
     request.method.assign("GET");
     request.url = current;
-    String head = write_request(request, parsed);
-    if (transport->send(head.data(), static_cast<int>(head.length())) != static_cast<int>(head.length())) {
+    if (!send_whole(*transport.get(), write_request(request, parsed))) {
       last_status_ = kSendFailed;
       return false;
     }

@@ -161,6 +161,11 @@ class HttpClient : public NonCopyable {
   // On a system whose socket layer must be started, a transfer before
   // startup() is a programming error and fatal.
   void require_sockets() const;
+  // False, with the status -7, until the connectivity check confirmed the
+  // network; fatal before startup() where sockets need starting.
+  bool ready_to_transfer();
+  // One send of all the bytes; false when any is left.
+  static bool send_whole(ITransport& transport, StringRef bytes);
   // Connects a transport for the URL within the deadline, or sets the status.
   OwnedTransport open(const Url& url, uint64_t deadline);
   // The 200 reply's body into a temporary file, renamed to path on success.

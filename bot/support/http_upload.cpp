@@ -26,18 +26,10 @@ String upload_name(StringRef path) {
   return name;
 }
 
-bool send_all(ITransport& transport, const char* data, size_t n) {
-  return transport.send(data, static_cast<int>(n)) == static_cast<int>(n);
-}
-
 }  // namespace
 
 bool HttpClient::upload(StringRef url, StringRef path) {
-  require_sockets();
-  if (connectivity() != kReachable) {
-    last_status_ = kNotReachable;
-    return false;
-  }
+  if (!ready_to_transfer()) return false;
   String source = Path::native(path);
   if (!detail::file_exists(source.c_str())) {
     last_status_ = kSourceMissing;
@@ -76,10 +68,7 @@ bool HttpClient::upload(StringRef url, StringRef path) {
   request.url.assign(url);
   request.content_type.assignf("multipart/form-data; boundary=%s", boundary.c_str());
   request.body_length = opening.length() + closing.length() + size;
-  String head = write_request(request, parsed);
-
-  bool sent = send_all(*transport.get(), head.data(), head.length()) &&
-              send_all(*transport.get(), opening.data(), opening.length());
+  bool sent = send_whole(*transport.get(), write_request(request, parsed)) && send_whole(*transport.get(), opening);
   size_t left = size;
   if (sent) {
     char* block = allocate_of<char>(static_cast<size_t>(chunk_size_));
@@ -89,7 +78,7 @@ bool HttpClient::upload(StringRef url, StringRef path) {
       size_t want = left < static_cast<size_t>(chunk_size_) ? left : static_cast<size_t>(chunk_size_);
       size_t got = file.read(block, want);
       if (got == 0) break;
-      sent = send_all(*transport.get(), block, got);
+      sent = send_whole(*transport.get(), StringRef(block, got));
       left -= got;
     }
     release(block);
@@ -103,7 +92,7 @@ bool HttpClient::upload(StringRef url, StringRef path) {
     last_status_ = kFileOrReply;
     return false;
   }
-  if (!send_all(*transport.get(), closing.data(), closing.length())) {
+  if (!send_whole(*transport.get(), closing)) {
     last_status_ = kSendFailed;
     return false;
   }

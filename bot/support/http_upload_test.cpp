@@ -1,8 +1,6 @@
 // Uploads against the loopback peer, byte for byte, and the connectivity check
 // that gates every transfer.
 #include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -116,32 +114,8 @@ TEST_F(Upload, RefusedBeforeAnyConnection) {
   EXPECT_EQ(client_.last_status(), HttpClient::kConnectFailed);
 }
 
-// A listener on the loopback that accepts and drops connections.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 16);
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-std::string closed_endpoint() {
-  Listener gone;
-  return gone.endpoint();
-}
+using testing::closed_endpoint;
+using testing::Listener;
 
 std::mutex asked_lock;
 std::vector<std::pair<std::string, std::string>> asked;

@@ -1,10 +1,13 @@
 // The loopback peer process for the network tests, started and stopped with deadlines.
 #include "support/net_test_peer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +171,27 @@ int HttpPeer::accepts(const std::string& listener) const {
   while (std::getline(events, line))
     if (line == "accept " + listener) ++n;
   return n;
+}
+
+Listener::Listener(int backlog) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  listen(fd_, backlog);
+  socklen_t n = sizeof a;
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+  port_ = ntohs(a.sin_port);
+}
+
+Listener::~Listener() { close(fd_); }
+
+int Listener::accept_one() { return accept(fd_, nullptr, nullptr); }
+
+std::string closed_endpoint() {
+  Listener gone;
+  return gone.endpoint();
 }
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

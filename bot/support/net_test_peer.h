@@ -62,6 +62,27 @@ class HttpPeer {
   std::map<std::string, int> tls_ports_;
 };
 
+// A listener on 127.0.0.1 at an ephemeral port that never accepts by itself.
+class Listener {
+ public:
+  explicit Listener(int backlog = 16);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  // The next connection's descriptor, waiting for it.
+  int accept_one();
+  int port() const { return port_; }
+  std::string port_text() const { return std::to_string(port_); }
+  std::string endpoint() const { return "127.0.0.1:" + port_text(); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback endpoint where nothing listens.
+std::string closed_endpoint();
+
 // Polls the condition until it holds or the time is up; its last answer.
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 

@@ -26,29 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::wait_until;
 
-// A loopback listener on an ephemeral port.
-class Listener {
- public:
-  explicit Listener(int backlog = 16) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, backlog);
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  int accept_one() { return accept(fd_, nullptr, nullptr); }
-  String port() const { return String(std::to_string(port_).c_str()); }
-  int port_number() const { return port_; }
+using testing::Listener;
 
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+String port_of(const Listener& l) { return String(l.port_text().c_str()); }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -57,7 +37,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 TEST(Socket, ConnectsSendsReceivesAndSeesTheClose) {
   Listener listener;
   Socket s;
-  ASSERT_TRUE(s.connect("127.0.0.1", listener.port()));
+  ASSERT_TRUE(s.connect("127.0.0.1", port_of(listener)));
   int peer = listener.accept_one();
   ASSERT_GE(peer, 0);
   EXPECT_EQ(s.send("ping", 4), 4);
@@ -75,18 +55,14 @@ TEST(Socket, ConnectsSendsReceivesAndSeesTheClose) {
 TEST(Socket, ConnectsByHostName) {
   Listener listener;
   Socket s;
-  EXPECT_TRUE(s.connect("localhost", listener.port()));
+  EXPECT_TRUE(s.connect("localhost", port_of(listener)));
 }
 
 TEST(Socket, ClosedPortFailsAtOnce) {
-  int port;
-  {
-    Listener gone;
-    port = gone.port_number();
-  }
+  std::string closed = testing::closed_endpoint();
   Socket s;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(s.connect("127.0.0.1", std::to_string(port).c_str()));
+  EXPECT_FALSE(s.connect("127.0.0.1", closed.substr(closed.find(':') + 1).c_str()));
   EXPECT_LT(seconds_since(start), 1.5);
   EXPECT_FALSE(s.is_open());
 }
@@ -112,7 +88,7 @@ TEST(Socket, ConnectWaitEndsAtTheTimeout) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(full.port_number()));
+    a.sin_port = htons(static_cast<uint16_t>(full.port()));
     ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     fillers.push_back(fd);
   }
@@ -120,7 +96,7 @@ TEST(Socket, ConnectWaitEndsAtTheTimeout) {
   Socket s;
   s.set_timeout(1);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(s.connect("127.0.0.1", full.port()));
+  EXPECT_FALSE(s.connect("127.0.0.1", port_of(full)));
   double took = seconds_since(start);
   EXPECT_GT(took, 0.8);
   EXPECT_LT(took, 3.0);
@@ -184,7 +160,7 @@ TEST_F(SlowResolver, ConnectNeverWaitsMoreThanThreeSecondsForALookup) {
   Socket s;
   s.set_timeout(10);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(s.connect("127.0.0.1", listener.port()));
+  EXPECT_FALSE(s.connect("127.0.0.1", port_of(listener)));
   double took = seconds_since(start);
   EXPECT_GT(took, 2.9);
   EXPECT_LT(took, 4.0);
@@ -217,7 +193,7 @@ TEST(Socket, DeadlineCutsAWaitingReceive) {
   Listener listener;
   Socket s;
   s.set_timeout(5);
-  ASSERT_TRUE(s.connect("127.0.0.1", listener.port()));
+  ASSERT_TRUE(s.connect("127.0.0.1", port_of(listener)));
   int peer = listener.accept_one();
   s.set_deadline(detail::monotonic_ms() + 300);
   char b[4];
@@ -235,7 +211,7 @@ TEST(Socket, DeadlineCutsAWaitingReceive) {
 TEST(Socket, SendingToAPeerThatLeftFailsInsteadOfEndingTheProcess) {
   Listener listener;
   Socket s;
-  ASSERT_TRUE(s.connect("127.0.0.1", listener.port()));
+  ASSERT_TRUE(s.connect("127.0.0.1", port_of(listener)));
   close(listener.accept_one());
   std::vector<char> block(65536, 'x');
   int result = 1;
@@ -259,7 +235,7 @@ TEST(Socket, WorksWithDescriptorNumbersAboveOneThousand) {
   ASSERT_GE(held.back(), 1200);
   Listener listener;
   Socket s;
-  EXPECT_TRUE(s.connect("127.0.0.1", listener.port()));
+  EXPECT_TRUE(s.connect("127.0.0.1", port_of(listener)));
   s.close();
   for (int fd : held) close(fd);
   setrlimit(RLIMIT_NOFILE, &limit);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/http_client.h"
+#include "support/http_peer_fixture.h"
 #include "support/net_test_peer.h"
 #include "support/socket.h"
 #include "support/tls_socket.h"
@@ -17,25 +18,10 @@ namespace tstd {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::HttpPeer;
 using testing::TempDir;
 
-class TlsPeer : public ::testing::Test {
+class TlsPeer : public testing::HttpPeerTest {
  protected:
-  static void SetUpTestSuite() {
-    certs_ = new TempDir();
-    records_ = new TempDir();
-    peer_ = new HttpPeer();
-    ASSERT_TRUE(testing::make_certs(certs_->path()));
-    ASSERT_TRUE(peer_->start(records_->path(), certs_->path(), {"good", "wrongname", "untrusted", "expired"}));
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    delete records_;
-    delete certs_;
-  }
-  void SetUp() override { ASSERT_TRUE(anchors_.load_ca_bundle(certs_->file("ca.pem").c_str())); }
-
   static String port(const std::string& name) { return String(std::to_string(peer_->tls_port(name)).c_str()); }
 
   // Sends a request for the path and reads the reply until the stream ends.
@@ -49,20 +35,11 @@ class TlsPeer : public ::testing::Test {
     if (last != nullptr) *last = n;
     return reply;
   }
-
-  static TempDir* certs_;
-  static TempDir* records_;
-  static HttpPeer* peer_;
-  HttpClient anchors_;
 };
-
-TempDir* TlsPeer::certs_ = nullptr;
-TempDir* TlsPeer::records_ = nullptr;
-HttpPeer* TlsPeer::peer_ = nullptr;
 
 TEST_F(TlsPeer, VerifiedConnectionCarriesARequest) {
   TlsSocket tls;
-  tls.set_trust_anchors(anchors_.trust_anchors());
+  tls.set_trust_anchors(client_.trust_anchors());
   EXPECT_STREQ(tls.protocol(), "");
   ASSERT_TRUE(tls.connect("localhost", port("good")));
   EXPECT_TRUE(tls.connected());
@@ -86,7 +63,7 @@ TEST_F(TlsPeer, EveryCertificateFaultRefusesTheConnection) {
   for (auto [listener, host] : cases) {
     int before = peer_->accepts(listener);
     TlsSocket tls;
-    tls.set_trust_anchors(anchors_.trust_anchors());
+    tls.set_trust_anchors(client_.trust_anchors());
     EXPECT_FALSE(tls.connect(host, port(listener))) << listener;
     EXPECT_FALSE(tls.connected());
     EXPECT_FALSE(tls.inner().is_open()) << listener;
@@ -114,7 +91,7 @@ TEST_F(TlsPeer, OverlongHostNameFailsAfterTheTcpConnection) {
   detail::set_resolver(to_loopback);
   int before = peer_->accepts("good");
   TlsSocket tls;
-  tls.set_trust_anchors(anchors_.trust_anchors());
+  tls.set_trust_anchors(client_.trust_anchors());
   std::string name(256, 'a');
   EXPECT_FALSE(tls.connect(name.c_str(), port("good")));
   EXPECT_FALSE(tls.inner().is_open());
@@ -128,7 +105,7 @@ TEST_F(TlsPeer, OverlongHostNameFailsAfterTheTcpConnection) {
 TEST_F(TlsPeer, EndOfStreamWithAndWithoutCloseNotifyReadsAsZero) {
   for (const char* path : {"/tlsend/notify", "/tlsend/abrupt"}) {
     TlsSocket tls;
-    tls.set_trust_anchors(anchors_.trust_anchors());
+    tls.set_trust_anchors(client_.trust_anchors());
     ASSERT_TRUE(tls.connect("localhost", port("good")));
     int last = 99;
     std::string reply = exchange(tls, path, &last);
@@ -140,7 +117,7 @@ TEST_F(TlsPeer, EndOfStreamWithAndWithoutCloseNotifyReadsAsZero) {
 TEST_F(TlsPeer, CloseIsHarmlessBeforeConnectTwiceAndBeforeReuse) {
   TlsSocket tls;
   tls.close();
-  tls.set_trust_anchors(anchors_.trust_anchors());
+  tls.set_trust_anchors(client_.trust_anchors());
   char b[4];
   EXPECT_EQ(tls.send("x", 1), -1);
   EXPECT_EQ(tls.recv(b, 4), -1);
@@ -155,7 +132,7 @@ TEST_F(TlsPeer, CloseIsHarmlessBeforeConnectTwiceAndBeforeReuse) {
 
 TEST_F(TlsPeer, TimeoutReachesTheInnerSocket) {
   TlsSocket tls;
-  tls.set_trust_anchors(anchors_.trust_anchors());
+  tls.set_trust_anchors(client_.trust_anchors());
   tls.set_timeout(1);
   EXPECT_EQ(tls.inner().timeout(), 1);
   ASSERT_TRUE(tls.connect("localhost", port("good")));
