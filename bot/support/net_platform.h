@@ -1,4 +1,4 @@
-// The operating-system side of the network code: socket layer, clock, sleeps and
+// The operating-system side of the network code: socket layer, clock, wake-ups, files and
 // keeping the library mapped under threads that may outlive its unload.
 #pragma once
 
@@ -16,7 +16,13 @@ void stop_socket_layer();
 
 // Milliseconds of a clock that never goes back; never 0.
 uint64_t monotonic_ms();
-void sleep_microseconds(uint32_t us);
+
+// A process-wide event count for threads that finish work others wait on:
+// signal() moves it on and wakes every waiter; wait() returns once it is no
+// longer `seen`, or after at most ms (or on a spurious wake-up).
+uint32_t event_count();
+void signal_event();
+void wait_for_event(uint32_t seen, uint32_t ms);
 
 // A thread that may still run when the library is unloaded keeps it mapped
 // until the thread has ended: the starting thread takes a reference before

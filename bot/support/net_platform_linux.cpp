@@ -1,9 +1,11 @@
-// Linux side of the network platform: monotonic clock, nanosleep and thread-bound library holds.
+// Linux side of the network platform: monotonic clock, futex events, download files and thread-bound library holds.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +17,9 @@ namespace tstd::detail {
 namespace {
 
 std::atomic<int> holding{0};
+// Never freed, so a waker never touches memory its waiter has released.
+std::atomic<uint32_t> events{0};
+static_assert(sizeof events == sizeof(uint32_t));
 
 // The C run time delays unloading a library while any thread still has a
 // thread-local object of it waiting for destruction, and runs that
@@ -30,6 +35,20 @@ thread_local LibraryHold this_thread_hold;
 
 }  // namespace
 
+uint32_t event_count() { return events.load(); }
+
+void signal_event() {
+  events.fetch_add(1);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&events), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+void wait_for_event(uint32_t seen, uint32_t ms) {
+  struct timespec limit {};
+  limit.tv_sec = ms / 1000u;
+  limit.tv_nsec = static_cast<long>(ms % 1000u) * 1000000L;
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&events), FUTEX_WAIT_PRIVATE, seen, &limit, nullptr, 0);
+}
+
 bool start_socket_layer() { return true; }
 void stop_socket_layer() {}
 
@@ -37,14 +56,6 @@ uint64_t monotonic_ms() {
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u + 1u;
-}
-
-void sleep_microseconds(uint32_t us) {
-  struct timespec ts {};
-  ts.tv_sec = us / 1000000u;
-  ts.tv_nsec = static_cast<long>(us % 1000000u) * 1000;
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
 }
 
 LibraryReference reference_library() {

@@ -62,10 +62,11 @@ void run_lookup(Lookup* lookup, detail::LibraryReference library) {
   lookup->result = result;
   lookup->addresses = result == 0 ? list : nullptr;
   int expected = kRunning;
-  if (!lookup->state.compare_exchange_strong(expected, kDone)) {
-    // The caller gave up; this side cleans up.
-    free_lookup(lookup);
-  }
+  if (lookup->state.compare_exchange_strong(expected, kDone))
+    detail::signal_event();
+  else
+    free_lookup(lookup);  // the caller gave up; this side cleans up
+
 }
 
 }  // namespace
@@ -91,18 +92,20 @@ bool Socket::resolve_with_timeout(StringRef host, StringRef port, addrinfo** out
   }
   thread.detach();
 
-  // Short naps first: a lookup from the hosts file or of a literal address
-  // is back within a millisecond, long ones wait in steps of 10 ms.
+  // Woken as soon as a lookup finishes (a hosts-file name or a literal
+  // address is back within a millisecond), checking at least every 10 ms.
   uint64_t start = detail::monotonic_ms();
-  uint32_t nap_us = 50;
-  while (lookup->state.load() != kDone) {
-    if (detail::monotonic_ms() - start >= limit_ms) {
+  for (;;) {
+    uint32_t seen = detail::event_count();
+    if (lookup->state.load() == kDone) break;
+    uint64_t waited = detail::monotonic_ms() - start;
+    if (waited >= limit_ms) {
       int expected = kRunning;
       if (lookup->state.compare_exchange_strong(expected, kAbandoned)) return false;
       break;  // finished just now: collect it below
     }
-    detail::sleep_microseconds(nap_us);
-    if (nap_us < 10000) nap_us = nap_us * 2 > 10000 ? 10000 : nap_us * 2;
+    uint64_t left = limit_ms - waited;
+    detail::wait_for_event(seen, static_cast<uint32_t>(left < 10 ? left : 10));
   }
 
   lookup->state.store(kCollected);
