@@ -83,20 +83,16 @@ TEST(Utf8, OutputIsTerminatedAfterShortening) {
 // needs more bytes than the letter it replaces.
 TEST(Utf8, EveryMappingAgreesWithUnicode) {
   int uppers = 0, lowers = 0;
+  auto check = [](int32_t cp, int32_t ours, int32_t unicode, int& count) {
+    if (ours == cp) return;
+    ++count;
+    EXPECT_EQ(ours, unicode) << std::hex << cp;
+    EXPECT_LE(encode(static_cast<uint32_t>(ours)).size(), encode(static_cast<uint32_t>(cp)).size()) << std::hex << cp;
+  };
   for (int32_t cp = 0; cp <= 0xFFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    int32_t up = Utf8::upper_of(cp);
-    if (up != cp) {
-      ++uppers;
-      EXPECT_EQ(up, u_toupper(cp)) << std::hex << cp;
-      EXPECT_LE(encode(static_cast<uint32_t>(up)).size(), encode(static_cast<uint32_t>(cp)).size()) << std::hex << cp;
-    }
-    int32_t down = Utf8::lower_of(cp);
-    if (down != cp) {
-      ++lowers;
-      EXPECT_EQ(down, u_tolower(cp)) << std::hex << cp;
-      EXPECT_LE(encode(static_cast<uint32_t>(down)).size(), encode(static_cast<uint32_t>(cp)).size()) << std::hex << cp;
-    }
+    check(cp, Utf8::upper_of(cp), u_toupper(cp), uppers);
+    check(cp, Utf8::lower_of(cp), u_tolower(cp), lowers);
   }
   // The tables' sizes: every small letter they list, and one capital each.
   EXPECT_GT(uppers, 700);
