@@ -126,10 +126,9 @@ int recording_resolver(const char* host, const char* service, const addrinfo* hi
     std::lock_guard<std::mutex> hold(asked_lock);
     asked.emplace_back(host, service);
   }
-  if (std::string(host) == "slow.test") {
-    std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms.load()));
-    return EAI_NONAME;
-  }
+  if (std::string(host) == "slow.test") std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms.load()));
+  // Only the loopback resolves, so no test asks a name server outside.
+  if (std::string(host) != "127.0.0.1") return EAI_NONAME;
   return getaddrinfo(host, service, hints, result);
 }
 

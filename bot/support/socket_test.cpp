@@ -120,8 +120,25 @@ TEST(Socket, ResolvesAndHandsOverTheList) {
   list = reinterpret_cast<addrinfo*>(1);
   EXPECT_FALSE(Socket::resolve_with_timeout("", "1", &list, 1000));
   EXPECT_EQ(list, nullptr);
-  EXPECT_FALSE(Socket::resolve_with_timeout("name that cannot exist.invalid", "1", &list, 1000));
   EXPECT_EQ(detail::live_lookups(), 0);
+}
+
+// Answers only for the loopback, so no test asks a name server outside.
+int loopback_only(const char* host, const char* service, const addrinfo* hints, addrinfo** result) {
+  std::string h(host);
+  if (h != "127.0.0.1" && h != "localhost") return EAI_NONAME;
+  return getaddrinfo(host, service, hints, result);
+}
+
+TEST(Socket, FailedLookupIsAPlainFalse) {
+  detail::set_resolver(loopback_only);
+  addrinfo* list = reinterpret_cast<addrinfo*>(1);
+  EXPECT_FALSE(Socket::resolve_with_timeout("unknown.example", "1", &list, 1000));
+  EXPECT_EQ(list, nullptr);
+  Socket s;
+  EXPECT_FALSE(s.connect("unknown.example", "80"));
+  EXPECT_EQ(detail::live_lookups(), 0);
+  detail::set_resolver(nullptr);
 }
 
 std::atomic<int> resolver_delay_ms{0};
