@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
-# Usage: tools/fuzz.sh [seconds-per-target] [target-name...]
+# Usage: [JOBS=n] tools/fuzz.sh [seconds-per-target] [target-name...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}; shift || true
 tools/install-deps.sh
 cmake --preset fuzz >/dev/null
-cmake --build build/fuzz -j"$(nproc)"
+cmake --build build/fuzz -j"${JOBS:-$(nproc)}"
 mapfile -t entries < build/fuzz/fuzz-targets.txt
 for e in "${entries[@]}"; do
   name=${e%%=*}; corpus=${e#*=}

@@ -13,7 +13,7 @@ PACKAGES=(
   liblitehtml-dev libgumbo-dev libstb-dev
   libmbedtls-dev
   liblz4-dev
-  libgl1-mesa-dri xvfb xauth x11-utils imagemagick
+  libgl1-mesa-dri xvfb xauth x11-utils imagemagick xdotool
 )
 
 missing=()

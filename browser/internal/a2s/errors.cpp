@@ -15,5 +15,11 @@ const i18n::Error& ErrBadHeader() { static const i18n::Error& e = keyed("err_a2s
 const i18n::Error& ErrShortPacket() { static const i18n::Error& e = keyed("err_a2s_short_packet"); return e; }
 const i18n::Error& ErrUnsupportedType() { static const i18n::Error& e = keyed("err_a2s_unsupported_type"); return e; }
 const i18n::Error& ErrNotDK16() { static const i18n::Error& e = keyed("err_a2s_not_dk16"); return e; }
+const i18n::Error& ErrInvalidAddressFormat() { static const i18n::Error& e = keyed("invalid_address_format"); return e; }
+const i18n::Error& ErrInvalidAddress() { static const i18n::Error& e = keyed("invalid_address"); return e; }
+
+bool isPermanentInfoError(const i18n::Error& err) {
+  return i18n::Is(err, ErrNotDK16()) || i18n::Is(err, ErrUnsupportedType());
+}
 
 }  // namespace a2s

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "internal/a2s/info_reader.h"
 #include "internal/a2s/pool.h"
 #include "internal/a2s/split.h"
 
@@ -15,49 +16,20 @@ void extendReadDeadline(UdpConn& conn, Clock::time_point deadline) {
 std::pair<Info, i18n::Error> readA2SInfo(UdpConn& conn, ByteView request, Clock::duration timeout,
                                          Clock::time_point deadline, Clock::time_point sendTime) {
   PooledBuf buf;
-  i18n::Error remembered;
-  int challenges = 0;
-  for (int i = 0; i < kMaxInfoDatagrams; ++i) {
+  InfoReader reader(request, timeout, deadline, sendTime);
+  for (;;) {
+    conn.SetReadDeadline(reader.ReadDeadline());
     auto [n, err] = conn.Read(buf.span());
-    if (err) return {{}, remembered ? remembered : err};
-    const Clock::time_point received = Clock::now();
-    const ByteView d(buf.data(), n);
-
-    if (d.size() < 5 || !hasSingleHeader(d)) {
-      remembered = ErrBadHeader();
-      extendReadDeadline(conn, deadline);
-      continue;
+    if (err) return {{}, reader.OnReadError(err)};
+    InfoReader::Next next = reader.OnDatagram(ByteView(buf.data(), n), Clock::now());
+    if (next == InfoReader::Next::Answer) {
+      conn.SetDeadline(reader.Deadline());
+      if (i18n::Error werr = conn.Write(reader.Answer())) return {{}, werr};
+      next = reader.AnswerSent(Clock::now());
     }
-    const uint8_t type = d[4];
-    if (type == kTypeChallenge) {
-      if (d.size() < 9 || challenges >= 2) {
-        remembered = ErrShortPacket();
-        extendReadDeadline(conn, deadline);
-        continue;
-      }
-      // Always the first request, never an earlier answer, plus this challenge.
-      const Bytes answer = infoChallengeAnswer(request, d.subspan(5, 4));
-      deadline = Clock::now() + timeout;
-      conn.SetDeadline(deadline);
-      sendTime = Clock::now();
-      if (i18n::Error werr = conn.Write(answer)) return {{}, werr};
-      ++challenges;
-      continue;
-    }
-    if (type == kTypeInfo) {
-      auto [info, perr] = parseA2SInfoBody(d.subspan(4));
-      if (!perr) {
-        info.Ping = std::chrono::duration_cast<std::chrono::milliseconds>(received - sendTime).count();
-        return {std::move(info), nullptr};
-      }
-      remembered = perr;
-      extendReadDeadline(conn, deadline);
-      continue;
-    }
-    remembered = ErrUnsupportedType();
-    extendReadDeadline(conn, deadline);
+    if (next == InfoReader::Next::Done) return {reader.TakeInfo(), nullptr};
+    if (next == InfoReader::Next::Failed) return {{}, reader.Failure()};
   }
-  return {{}, remembered ? remembered : ErrShortPacket()};
 }
 
 std::pair<Info, i18n::Error> queryInfo(std::string_view host, int port, Clock::duration timeout,

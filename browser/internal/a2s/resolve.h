@@ -1,4 +1,4 @@
-// Name resolution for UDP peers that gives up at a deadline.
+// The socket addresses of a UDP peer, resolved within a deadline.
 #pragma once
 
 #include <sys/socket.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/i18n/i18n.h"
+#include "internal/utils/stop.h"
 
 namespace a2s {
 
@@ -17,10 +18,14 @@ struct Endpoint {
   socklen_t len = 0;
 };
 
-// The addresses of host (a name or an IP literal) with port, in the
-// resolver's order. A name still unresolved at the deadline gives a time-out
-// error; the late answer is dropped.
+// The address of an IP literal, or false.
+bool literalEndpoint(std::string_view host, int port, Endpoint& out);
+
+// The addresses of host (a name or an IP literal) with port, IPv4 first as
+// lookup orders them. A name still unresolved at the deadline, or when stop
+// is raised, fails; the late answer is dropped.
 std::pair<std::vector<Endpoint>, i18n::Error> resolveUDP(std::string_view host, int port,
-                                                         std::chrono::steady_clock::time_point deadline);
+                                                         std::chrono::steady_clock::time_point deadline,
+                                                         const utils::Stop& stop = nullptr);
 
 }  // namespace a2s

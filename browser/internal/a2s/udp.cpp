@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "internal/a2s/addr.h"
 #include "internal/a2s/resolve.h"
 
 namespace a2s {
@@ -72,36 +73,36 @@ int waitFor(int fd, short events, Clock::time_point deadline) {
 
 const i18n::Error& ErrTimeout() { static const i18n::Error& e = immortal("i/o timeout"); return e; }
 const i18n::Error& ErrClosed() { static const i18n::Error& e = immortal("use of closed network connection"); return e; }
+const i18n::Error& ErrInvalidPort() { static const i18n::Error& e = immortal("invalid port"); return e; }
 
 i18n::Error NetError(std::string op, std::string addr, i18n::Error cause) {
   return std::make_shared<NetErrorValue>(std::move(op), std::move(addr), std::move(cause));
 }
 
-std::string JoinHostPort(std::string_view host, int port) {
-  std::string out;
-  if (host.find(':') != std::string_view::npos) {
-    out.append("[").append(host).append("]");
-  } else {
-    out.append(host);
-  }
-  return out.append(":").append(std::to_string(port));
-}
+std::string JoinHostPort(std::string_view host, int port) { return JoinAddr(host, port); }
 
 std::pair<std::unique_ptr<UdpConn>, i18n::Error> UdpConn::Dial(std::string_view host, int port,
                                                                Clock::duration timeout) {
   const std::string target = JoinHostPort(host, port);
-  if (port < 1 || port > 65535) return {nullptr, NetError("dial udp", target, i18n::NewError("invalid port"))};
+  if (port < 1 || port > 65535) return {nullptr, NetError("dial udp", target, ErrInvalidPort())};
   auto [addrs, err] = resolveUDP(host, port, Clock::now() + timeout);
   if (err) return {nullptr, NetError("dial udp", target, err)};
   const Endpoint& to = addrs.front();
-  const int fd = ::socket(to.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+  const int fd = connectUDP(to);
   if (fd < 0) return {nullptr, NetError("dial udp", target, i18n::NewError(std::strerror(errno)))};
+  return {std::unique_ptr<UdpConn>(new UdpConn(fd, numericAddr(to.addr))), nullptr};
+}
+
+int connectUDP(const Endpoint& to) {
+  const int fd = ::socket(to.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+  if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.addr), to.len) != 0) {
     const int e = errno;
     ::close(fd);
-    return {nullptr, NetError("dial udp", target, i18n::NewError(std::strerror(e)))};
+    errno = e;
+    return -1;
   }
-  return {std::unique_ptr<UdpConn>(new UdpConn(fd, numericAddr(to.addr))), nullptr};
+  return fd;
 }
 
 UdpConn::~UdpConn() { ::close(fd_); }

@@ -21,12 +21,18 @@ using Clock = std::chrono::steady_clock;
 // Causes that socket failures wrap, for tests with i18n::Is.
 const i18n::Error& ErrTimeout();  // a deadline passed
 const i18n::Error& ErrClosed();   // the connection was closed
+const i18n::Error& ErrInvalidPort();  // a port outside 1..65535, refused before any socket
 
 // A socket failure: "<op> <addr>: <cause>", unwrapping to the cause.
 i18n::Error NetError(std::string op, std::string addr, i18n::Error cause);
 
-// "host:port", or "[host]:port" when the host holds a colon.
+// "host:port", or "[host]:port" when the host holds a colon (JoinAddr).
 std::string JoinHostPort(std::string_view host, int port);
+
+struct Endpoint;
+// A non-blocking UDP socket connected to the peer, so that the kernel drops
+// datagrams from any other sender; -1 with errno set on failure.
+int connectUDP(const Endpoint& to);
 
 // A UDP socket connected to one peer: the kernel drops datagrams from any
 // other sender. Close may come from any thread and ends a pending Read or

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fake_dns.h"
 #include "fake_server.h"
 #include "internal/a2s/pool.h"
 #include "internal/a2s/wire.h"
@@ -107,11 +108,15 @@ TEST(UdpConn, DialRefusals) {
 
 TEST(UdpConn, NamesAndIPv6LiteralsResolve) {
   FakeServer server(nullptr);
-  auto [byName, err] = a2s::UdpConn::Dial("localhost", server.Port(), 5s);
+  a2s::fake::FakeDNS dns;
+  dns.Set("gamehost.test", a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"}, {"::1"}));
+  a2s::SetResolver(dns.NewResolver());
+  auto [byName, err] = a2s::UdpConn::Dial("GameHost.test", server.Port(), 5s);
   ASSERT_FALSE(err) << i18n::Message(err);
-  EXPECT_TRUE(byName->RemoteAddr() == "127.0.0.1:" + std::to_string(server.Port()) ||
-              byName->RemoteAddr() == "[::1]:" + std::to_string(server.Port()))
-      << byName->RemoteAddr();
+  EXPECT_EQ(byName->RemoteAddr(), "127.0.0.1:" + std::to_string(server.Port()));
+  auto [unknown, uerr] = a2s::UdpConn::Dial("nowhere.test", server.Port(), 5s);
+  EXPECT_FALSE(unknown);
+  EXPECT_TRUE(uerr);
   auto [v6, err6] = a2s::UdpConn::Dial("::1", 27015, 1s);
   if (!err6) {
     EXPECT_EQ(v6->RemoteAddr(), "[::1]:27015");

@@ -1,0 +1,116 @@
+// A whole scan against the fake farm: 2000 loopback servers that answer
+// after 20 ms, at concurrency 10, 100 and 1000. Reported per scan:
+//   ratio          wall time over the ideal ceil(N/c) x delay
+//   in_flight      most servers queried at once (engine), and as the farm saw it
+//   sockets        most sockets the engine held; fds_over_base the most
+//                  descriptors the process held above its count before the scan
+//   cpu_us/answer  CPU time of the scanning thread per answered server
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "internal/a2s/addr.h"
+#include "internal/a2s/fake_farm.h"
+#include "internal/a2s/limits.h"
+#include "internal/a2s/querier.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kServers = 2000;
+constexpr auto kDelay = 20ms;
+
+a2s::fake::FakeFarm& farm() {
+  static auto* f = [] {
+    a2s::RaiseOpenFileLimit();  // the farm alone holds 2000 sockets
+    return new a2s::fake::FakeFarm(kServers, [](int i) {
+      a2s::fake::Behaviour b;
+      b.info.name = "Bench server " + std::to_string(i);
+      b.delay = kDelay;
+      return b;
+    });
+  }();
+  return *f;
+}
+
+long openDescriptors() { return static_cast<long>(a2s::fake::OpenDescriptors()); }
+
+double threadCPUMicros() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+void BM_Scan(benchmark::State& state) {
+  const int c = static_cast<int>(state.range(0));
+  a2s::fake::FakeFarm& f = farm();
+  a2s::ServerInfoQuerier querier;  // 1.5 s, as the browser uses it
+  std::shared_mutex lock;
+  const double ideal = double((kServers + c - 1) / c) * std::chrono::duration<double>(kDelay).count();
+
+  double ratioSum = 0, worstRatio = 0, cpuSum = 0;
+  size_t answered = 0, peakInFlight = 0, peakSockets = 0;
+  long fdsOverBase = 0;
+  f.ResetPeakPending();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::shared_ptr<model::GameServer>> records;
+    records.reserve(kServers);
+    for (int i = 0; i < kServers; ++i)
+      records.push_back(std::make_shared<model::GameServer>(a2s::NewServerFromAddr(f.Address(i))));
+    const long base = openDescriptors();
+    std::atomic<bool> sampling{true};
+    std::atomic<long> fdPeak{base};
+    std::thread sampler([&] {
+      while (sampling.load()) {
+        const long n = openDescriptors();
+        if (n > fdPeak.load()) fdPeak.store(n);
+        std::this_thread::sleep_for(500us);
+      }
+    });
+    state.ResumeTiming();
+
+    const double cpu0 = threadCPUMicros();
+    const auto t0 = std::chrono::steady_clock::now();
+    const a2s::ScanStats st = querier.UpdateServersIncremental(records, c, 3, lock);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = threadCPUMicros() - cpu0;
+
+    state.PauseTiming();
+    sampling = false;
+    sampler.join();
+    const double ratio = wall / ideal;
+    ratioSum += ratio;
+    worstRatio = std::max(worstRatio, ratio);
+    cpuSum += cpu / double(std::max<size_t>(st.answered, 1));
+    answered += st.answered;
+    peakInFlight = std::max(peakInFlight, st.peakInFlight);
+    peakSockets = std::max(peakSockets, st.peakSockets);
+    fdsOverBase = std::max(fdsOverBase, fdPeak.load() - base);
+    state.ResumeTiming();
+  }
+  const double n = double(state.iterations());
+  state.counters["ratio"] = ratioSum / n;
+  state.counters["worst_ratio"] = worstRatio;
+  state.counters["ideal_ms"] = ideal * 1e3;
+  state.counters["answered"] = double(answered) / n;
+  state.counters["in_flight"] = double(peakInFlight);
+  state.counters["farm_in_flight"] = double(f.PeakPending());
+  state.counters["sockets"] = double(peakSockets);
+  state.counters["fds_over_base"] = double(fdsOverBase);
+  state.counters["cpu_us/answer"] = cpuSum / n;
+}
+
+BENCHMARK(BM_Scan)->ArgName("c")->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scan)->ArgName("c")->Arg(10)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scan)->ArgName("c")->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

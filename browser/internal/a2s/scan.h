@@ -1,0 +1,45 @@
+// The scan engine: many information exchanges with retries, at most a given
+// number in flight, all driven by one epoll loop on the calling thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "internal/a2s/info.h"
+#include "internal/utils/stop.h"
+
+namespace a2s {
+
+struct ScanTarget {
+  std::string host;  // IP literal or host name
+  int64_t port = 0;  // refused unless 1..65535
+};
+
+struct ScanStats {
+  size_t started = 0;         // targets whose query began
+  size_t answered = 0;        // targets that answered
+  size_t exchanges = 0;       // information exchanges begun, retries included
+  size_t peakInFlight = 0;    // most targets being queried at one moment
+  size_t peakSockets = 0;     // most sockets open at one moment
+  size_t descriptorWaits = 0; // times a socket had to wait for a free descriptor
+};
+
+// done(index, answer) for each target whose query finished before a stop;
+// the answer's texts are repaired. Runs on the calling thread.
+using ScanDone = std::function<void(size_t index, std::optional<Info> answer)>;
+
+// Queries every target with up to tries exchanges of the given time limit,
+// at most concurrency (at least 1) targets at once, starting them in list
+// order. Gives up on a target at once on a permanent failure. Returns when
+// every started target has ended; a raised stop abandons the targets in
+// flight without calling done. Running out of descriptors delays a socket
+// until another one closes, instead of failing its target.
+ScanStats ScanInfo(std::span<const ScanTarget> targets, int concurrency, int tries,
+                   std::chrono::steady_clock::duration timeout, const utils::Stop& stop, const ScanDone& done);
+
+}  // namespace a2s

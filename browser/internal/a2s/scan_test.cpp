@@ -1,0 +1,269 @@
+// Whole lists through the scan engine, against the fake farm: written
+// results, the in-flight bound, stops, retries, names, and descriptors that
+// run out.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <thread>
+
+#include "fake_dns.h"
+#include "fake_farm.h"
+#include "internal/a2s/addr.h"
+#include "internal/a2s/querier.h"
+#include "internal/a2s/resolver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using a2s::fake::Behaviour;
+using a2s::fake::FakeFarm;
+using Clock = std::chrono::steady_clock;
+using Kind = Behaviour::Kind;
+using Records = std::vector<std::shared_ptr<model::GameServer>>;
+
+Behaviour named(int i, std::chrono::microseconds delay = 0us) {
+  Behaviour b;
+  b.info.name = "Server " + std::to_string(i);
+  b.info.map = "map" + std::to_string(i);
+  b.info.players = static_cast<uint8_t>(i % 7);
+  b.info.maxPlayers = 16;
+  b.info.visibility = i % 2;
+  b.delay = delay;
+  return b;
+}
+
+Records recordsFor(FakeFarm& farm) {
+  Records out;
+  for (int i = 0; i < farm.Size(); ++i)
+    out.push_back(std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(i))));
+  return out;
+}
+
+using Querier = a2s::ServerInfoQuerier;
+
+TEST(UpdateServersIncremental, WritesEveryAnswerIntoItsRecord) {
+  FakeFarm farm(40, [](int i) { return named(i, 20ms); });
+  Records records = recordsFor(farm);
+  records.push_back(nullptr);  // tolerated, left alone
+  std::shared_mutex lock;
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 8, 3, lock);
+  EXPECT_EQ(st.started, 41u);
+  EXPECT_EQ(st.answered, 40u);
+  EXPECT_EQ(st.peakInFlight, 8u);
+  EXPECT_LE(st.peakSockets, 8u);
+  EXPECT_LE(farm.PeakPending(), 8u);
+  for (int i = 0; i < 40; ++i) {
+    const model::GameServer& s = *records[size_t(i)];
+    EXPECT_TRUE(s.Queried && s.Alive) << i;
+    EXPECT_EQ(s.Name, "Server " + std::to_string(i));
+    EXPECT_EQ(s.MapName, "map" + std::to_string(i));
+    EXPECT_EQ(s.GameName, "Dunmark");
+    EXPECT_EQ(s.Players, i % 7);
+    EXPECT_EQ(s.MaxPlayers, 16);
+    EXPECT_EQ(s.HasPassword, i % 2 == 1);
+    EXPECT_GE(s.Ping, 15);
+    EXPECT_LT(s.Ping, 1000);
+    EXPECT_EQ(farm.RequestCount(i), 1u);
+  }
+  EXPECT_TRUE(Querier{}.UpdateServersIncremental({}, 8, 3, lock).started == 0);
+}
+
+TEST(UpdateServersIncremental, ASilentServerKeepsItsLastAnswer) {
+  FakeFarm farm(2, [](int i) {
+    Behaviour b = named(i);
+    if (i == 1) b.kind = Kind::Silent;
+    return b;
+  });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  Querier{}.UpdateServersIncremental(records, 2, 3, lock);
+  ASSERT_TRUE(records[1]->Alive == false && records[1]->Queried);
+  // An earlier answer left its texts; the server is silent now.
+  records[1]->Name = "Old name";
+  records[1]->MapName = "old_map";
+  records[1]->Players = 3;
+  records[1]->Alive = true;
+  Querier{200ms}.UpdateServersIncremental(records, 2, 2, lock);
+  EXPECT_TRUE(records[1]->Queried);
+  EXPECT_FALSE(records[1]->Alive);
+  EXPECT_EQ(records[1]->Name, "Old name");
+  EXPECT_EQ(records[1]->MapName, "old_map");
+  EXPECT_EQ(records[1]->Players, 3);
+  EXPECT_EQ(farm.RequestCount(1), 3u + 2u);
+  EXPECT_TRUE(records[0]->Alive);
+}
+
+TEST(UpdateServersIncremental, PermanentFailuresAndZeroTries) {
+  FakeFarm farm(2, [](int i) {
+    Behaviour b = named(i);
+    b.info.appID = 11;  // another game
+    return b;
+  });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  Querier{}.UpdateServersIncremental(std::span(records).first(1), 1, 3, lock);
+  EXPECT_EQ(farm.RequestCount(0), 1u);
+  EXPECT_TRUE(records[0]->Queried);
+  EXPECT_FALSE(records[0]->Alive);
+
+  Querier{}.UpdateServersIncremental(std::span(records).last(1), 1, 0, lock);
+  EXPECT_EQ(farm.RequestCount(1), 0u);
+  EXPECT_TRUE(records[1]->Queried);
+  EXPECT_FALSE(records[1]->Alive);
+}
+
+TEST(UpdateServersIncremental, PortsOutsideTheRangeAreNotAliveAndSendNothing) {
+  FakeFarm farm(1, [](int i) { return named(i); });
+  Records records;
+  for (int64_t port : {int64_t(farm.Port(0)) + 65536, int64_t(farm.Port(0)) + (int64_t(1) << 32), int64_t(0)}) {
+    auto s = std::make_shared<model::GameServer>();
+    s->IP = "127.0.0.1";
+    s->Port = port;
+    records.push_back(s);
+  }
+  std::shared_mutex lock;
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 3, 3, lock);
+  EXPECT_EQ(st.peakSockets, 0u);
+  for (const auto& s : records) EXPECT_TRUE(s->Queried && !s->Alive) << s->Port;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(farm.RequestCount(0), 0u);
+}
+
+TEST(UpdateServersIncremental, AStopStartsNothingMoreAndLeavesRecordsAlone) {
+  FakeFarm farm(20, [](int i) {
+    Behaviour b = named(i);
+    b.kind = Kind::Silent;
+    return b;
+  });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  utils::Stop stop = utils::NewStop();
+  std::thread raiser([&] {
+    farm.WaitRequests(0, 1);
+    farm.WaitRequests(1, 1);
+    std::this_thread::sleep_for(50ms);
+    stop->Raise();
+  });
+  const auto t0 = Clock::now();
+  const a2s::ScanStats st = Querier{10s}.UpdateServersIncremental(records, 2, 3, lock, stop);
+  raiser.join();
+  EXPECT_LT(Clock::now() - t0, 3s);
+  EXPECT_EQ(st.started, 2u);
+  EXPECT_EQ(farm.TotalRequests(), 2u);
+  for (const auto& s : records) EXPECT_FALSE(s->Queried);
+
+  // Raised before the call: nothing is sent at all.
+  EXPECT_EQ(Querier{}.UpdateServersIncremental(records, 2, 3, lock, stop).started, 0u);
+  EXPECT_EQ(farm.TotalRequests(), 2u);
+}
+
+TEST(UpdateServersIncremental, WritesOnlyUnderTheLock) {
+  FakeFarm farm(10, [](int i) { return named(i); });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  std::unique_lock held(lock);
+  std::thread scan([&] { Querier{}.UpdateServersIncremental(records, 10, 3, lock); });
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(farm.WaitRequests(i, 1));
+  std::this_thread::sleep_for(200ms);  // the answers are in; the writes wait
+  for (const auto& s : records) EXPECT_FALSE(s->Queried);
+  held.unlock();
+  scan.join();
+  for (const auto& s : records) EXPECT_TRUE(s->Alive);
+}
+
+TEST(UpdateServersIncremental, NamesResolveWithoutHoldingUpTheOthers) {
+  FakeFarm farm(3, [](int i) { return named(i); });
+  a2s::fake::FakeDNS dns;
+  a2s::fake::FakeDNS::Record slow = a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"});
+  slow.delay = 400ms;
+  dns.Set("slow.test", slow);
+  dns.Set("farm.test", a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"}));
+  a2s::SetResolver(dns.NewResolver());
+
+  Records records = {
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("slow.test:" + std::to_string(farm.Port(0)))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("FARM.test:" + std::to_string(farm.Port(1)))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(2))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("nowhere.test:" + std::to_string(farm.Port(2)))),
+  };
+  std::shared_mutex lock;
+  Querier{}.UpdateServersIncremental(records, 4, 1, lock);
+  EXPECT_TRUE(records[0]->Alive);
+  EXPECT_TRUE(records[1]->Alive);
+  EXPECT_TRUE(records[2]->Alive);
+  EXPECT_TRUE(records[3]->Queried && !records[3]->Alive);
+  EXPECT_EQ(records[0]->Name, "Server 0");
+  // The literal's exchange ran while the slow name was still resolving.
+  EXPECT_LT(records[2]->Ping, 300);
+}
+
+TEST(UpdateServersIncremental, ALateReplyNeverCountsForTheNextServer) {
+  // One slot: the first server answers after its time limit, while the
+  // slot's socket already waits for the second one.
+  FakeFarm farm(2, [](int i) { return named(i, i == 0 ? 600ms : 300ms); });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  Querier{400ms}.UpdateServersIncremental(records, 1, 1, lock);
+  EXPECT_FALSE(records[0]->Alive);
+  EXPECT_TRUE(records[1]->Alive);
+  EXPECT_EQ(records[1]->Name, "Server 1");
+  EXPECT_TRUE(records[0]->Name.empty());
+}
+
+TEST(UpdateServersIncremental, AClosedPortFailsAloneAndTheSlotGoesOn) {
+  FakeFarm farm(1, [](int i) { return named(i); });
+  int closedPort = 0;
+  {
+    a2s::fake::FakeFarm gone(1, [](int i) { return named(i); });
+    closedPort = gone.Port(0);
+  }
+  Records records = {
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("127.0.0.1:" + std::to_string(closedPort))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(0))),
+  };
+  std::shared_mutex lock;
+  const auto t0 = Clock::now();
+  Querier{5s}.UpdateServersIncremental(records, 1, 1, lock);
+  EXPECT_LT(Clock::now() - t0, 2s);  // refused at once, not timed out
+  EXPECT_TRUE(records[0]->Queried && !records[0]->Alive);
+  EXPECT_TRUE(records[1]->Alive);
+}
+
+TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
+  FakeFarm farm(40, [](int i) { return named(i, 30ms); });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  Querier{}.UpdateServersIncremental(records, 40, 1, lock);  // warm, so nothing new is needed when tight
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Room for the loop's own descriptor and a handful of sockets only.
+  rlimit tight = saved;
+  tight.rlim_cur = a2s::fake::OpenDescriptors() + 6;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 40, 1, lock);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_GT(st.descriptorWaits, 0u);
+  EXPECT_LT(st.peakSockets, 40u);
+  EXPECT_EQ(st.answered, 40u);
+  for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
+}
+
+TEST(ScanInfo, AFailingResultHandlerIsLoggedAndTheScanGoesOn) {
+  FakeFarm farm(5, [](int i) { return named(i); });
+  std::vector<a2s::ScanTarget> targets;
+  for (int i = 0; i < 5; ++i) targets.push_back({"127.0.0.1", farm.Port(i)});
+  std::vector<int> seen;
+  ::testing::internal::CaptureStderr();
+  const a2s::ScanStats st = a2s::ScanInfo(targets, 2, 1, 1s, nullptr, [&](size_t i, std::optional<a2s::Info> a) {
+    seen.push_back(static_cast<int>(i));
+    if (i == 1) throw std::runtime_error("handler broke");
+    EXPECT_TRUE(a);
+  });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(st.started, 5u);
+  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_NE(log.find("handler broke"), std::string::npos) << log;
+}
+
+}  // namespace
