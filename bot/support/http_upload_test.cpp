@@ -183,8 +183,14 @@ TEST_F(Connectivity, ClosedPortIsUnreachableAndTheMessageIsLogged) {
   client.startup(closed_endpoint().c_str(), "Networking features are disabled.");
   ASSERT_TRUE(settled(client));
   EXPECT_EQ(client.connectivity(), HttpClient::kUnreachable);
-  std::string log = read_file(log_.file("log.txt"));
-  EXPECT_NE(log.find(" (INFO): Networking features are disabled.\n"), std::string::npos) << log;
+  // The verdict is stored first, the line logged right after it.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return read_file(log_.file("log.txt")).find(" (INFO): Networking features are disabled.\n") != std::string::npos;
+      },
+      5s))
+      << read_file(log_.file("log.txt"));
+  EXPECT_TRUE(wait_until([] { return logger().queued() == 1; }, 5s));
   // Logged on the check's thread, so it reaches the console on the next flush here.
   logger().flush_console();
   EXPECT_EQ(printed_, "Networking features are disabled.");
