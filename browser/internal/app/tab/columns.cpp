@@ -20,8 +20,18 @@ const std::vector<std::string> RatingColumns{"name",    "address",  "game", "rat
                                              "players", "password", "map",  "latency"};
 
 void appendLower(std::string& out, std::string_view s) {
-  out.reserve(out.size() + s.size());
-  for (size_t i = 0; i < s.size();) {
+  // ASCII straight into place; the rest character by character.
+  const size_t start = out.size();
+  out.resize(start + s.size());
+  char* d = out.data() + start;
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
+    auto u = static_cast<unsigned char>(s[i]);
+    if (u >= 0x80) break;
+    d[i] = static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+  }
+  out.resize(start + i);
+  while (i < s.size()) {
     auto u = static_cast<unsigned char>(s[i]);
     if (u < 0x80) {
       out.push_back(static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
@@ -130,34 +140,70 @@ bool flipDesc(std::string_view key, bool flag) {
   return flag != (c && c->desc);
 }
 
+namespace {
+
+// What the sort moves: a 128-bit prefix of the key that orders like the key
+// itself (the number biased to unsigned, or the text's first 16 bytes
+// big-endian and zero-padded) and the record's position.
+struct sortRef {
+  uint64_t head, head2;
+  uint32_t index;
+};
+
+void prefetchTexts(const model::GameServer& s) {
+  __builtin_prefetch(s.Name.data());
+  __builtin_prefetch(s.MapName.data());
+}
+
+uint64_t textHead(std::string_view t, size_t from) {
+  uint64_t h = 0;
+  for (size_t j = from; j < from + 8; ++j) h = h << 8 | (j < t.size() ? static_cast<unsigned char>(t[j]) : 0);
+  return h;
+}
+
+}  // namespace
+
 void sortServers(ServerList& records, std::string_view key, bool reversed) {
   const columnDef* c = findColumn(key);
   if (!c || !c->fill) return;
-  std::vector<sortKey> keys(records.size());
+  const size_t n = records.size();
+  std::vector<sortKey> keys(n);
   std::string buf;
-  buf.reserve(records.size() * 32);
-  for (size_t i = 0; i < records.size(); ++i) {
-    keys[i].index = static_cast<uint32_t>(i);
+  buf.reserve(n * 32);
+  for (size_t i = 0; i < n; ++i) {
+    // The records and their texts lie all over the heap: ask for them a
+    // few records ahead.
+    if (i + 16 < n) __builtin_prefetch(records[i + 16].get());
+    if (i + 8 < n) prefetchTexts(*records[i + 8]);
     keys[i].off = buf.size();
     c->fill(keys[i], *records[i], buf);
     keys[i].len = static_cast<uint32_t>(buf.size() - keys[i].off);
   }
-  // Views only once the buffer has stopped growing.
-  for (auto& k : keys) {
-    k.text = std::string_view(buf.data() + k.off, k.len);
-    uint64_t h = 0;
-    for (size_t j = 0; j < 8; ++j) h = h << 8 | (j < k.text.size() ? static_cast<unsigned char>(k.text[j]) : 0);
-    k.head = h;
+  const bool text = !buf.empty();
+  std::vector<sortRef> refs(n);
+  for (size_t i = 0; i < n; ++i) {
+    // Views only once the buffer has stopped growing.
+    keys[i].text = std::string_view(buf.data() + keys[i].off, keys[i].len);
+    if (text) refs[i] = {textHead(keys[i].text, 0), textHead(keys[i].text, 8), static_cast<uint32_t>(i)};
+    else refs[i] = {static_cast<uint64_t>(keys[i].num) ^ (uint64_t{1} << 63), 0, static_cast<uint32_t>(i)};
   }
-  // Reversing swaps the arguments, so equal records keep their input order
-  // in both directions.
-  if (reversed)
-    std::stable_sort(keys.begin(), keys.end(), [](const sortKey& x, const sortKey& y) { return sortKey::less(y, x); });
-  else
-    std::stable_sort(keys.begin(), keys.end(), sortKey::less);
+  // Equal heads of texts fall back to the whole texts; records that are
+  // still equal keep their input order, so this order is the stable one
+  // (and reversing swaps only the keys, not the positions).
+  const sortKey* k = keys.data();
+  auto order = [k, text, reversed](const sortRef& a, const sortRef& b) {
+    if (a.head != b.head) return reversed ? b.head < a.head : a.head < b.head;
+    if (a.head2 != b.head2) return reversed ? b.head2 < a.head2 : a.head2 < b.head2;
+    if (text) {
+      int cmp = k[a.index].text.compare(k[b.index].text);
+      if (cmp != 0) return reversed ? cmp > 0 : cmp < 0;
+    }
+    return a.index < b.index;
+  };
+  std::stable_sort(refs.begin(), refs.end(), order);
   ServerList sorted;
-  sorted.reserve(records.size());
-  for (const sortKey& k : keys) sorted.push_back(std::move(records[k.index]));
+  sorted.reserve(n);
+  for (const sortRef& r : refs) sorted.push_back(std::move(records[r.index]));
   records.swap(sorted);
 }
 

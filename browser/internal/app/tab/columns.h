@@ -12,23 +12,13 @@
 namespace tab {
 
 // The prepared values one sort compares, made once per record and pass:
-// every column's natural order is "num, then text, rising", so a column
-// that runs from high to low stores its value negated, and comparisons
-// touch only this small record.
+// every column's natural order is "num rising, then text rising", so a
+// column that runs from high to low stores its value negated.
 struct sortKey {
   int64_t num = 0;        // the column's number in rising order
-  uint64_t head = 0;      // the first 8 bytes of text, big-endian, zero-padded
   std::string_view text;  // lower-cased name, game or map, or the address
-  uint32_t index = 0;     // position of the record in the list being sorted
   uint32_t len = 0;       // length of text
   size_t off = 0;         // where text starts in the pass's text buffer
-
-  // True when a comes first in the column's natural order.
-  static bool less(const sortKey& a, const sortKey& b) {
-    if (a.num != b.num) return a.num < b.num;
-    if (a.head != b.head) return a.head < b.head;
-    return a.text < b.text;
-  }
 };
 
 struct columnDef {

@@ -50,7 +50,10 @@ std::pair<ServerList, int> Tab::viewLocked() const {
   ServerList rows;
   rows.reserve(all_.size());
   int answering = 0;
-  for (const auto& s : all_) {
+  for (size_t i = 0; i < all_.size(); ++i) {
+    // The records lie all over the heap: ask for them a few ahead.
+    if (i + 16 < all_.size()) __builtin_prefetch(all_[i + 16].get());
+    const ServerPtr& s = all_[i];
     if (s->Queried && s->Alive) ++answering;
     if (filters_.match(*s)) rows.push_back(s);
   }
