@@ -142,6 +142,10 @@ void List::Draw(ImVec2 pos, ImVec2 size) {
   if (!create_) n = 0;
   if (pool_.empty() && n > 0) pool_.push_back(create_());
   float rowH = pool_.empty() ? 1 : std::max(pool_[0]->MinSize().y, 1.0f);
+  if (scrollTop_) {
+    ImGui::SetScrollY(0);
+    scrollTop_ = false;
+  }
   if (scrollTo_ && selected_ >= 0) {
     float y = selected_ * rowH;
     if (y < ImGui::GetScrollY()) ImGui::SetScrollY(y);

@@ -52,6 +52,8 @@ class List : public Focusable {
   int Selected() const { return selected_; }
   void Select(int i);
   void Unselect() { selected_ = -1; }
+  // Scrolls to the first row at the next draw.
+  void ScrollToTop() { scrollTop_ = true; }
 
   ImVec2 MinSize() override;
   void Draw(ImVec2 pos, ImVec2 size) override;
@@ -64,6 +66,7 @@ class List : public Focusable {
   std::vector<WidgetPtr> pool_;
   int selected_ = -1;
   bool scrollTo_ = false;
+  bool scrollTop_ = false;
 };
 
 std::shared_ptr<List> NewList(std::function<int()> length, std::function<WidgetPtr()> create,

@@ -47,7 +47,9 @@ void DrawTextIn(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImF
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   dl->PushClipRect(pos, end, true);
-  ImGui::RenderTextEllipsis(dl, ImVec2(x, y), ImVec2(end.x, y + ts.y), end.x, end.x, s.data(),
+  // The glyphs reach below the line height (descenders, underscores): only
+  // the rectangle clips them.
+  ImGui::RenderTextEllipsis(dl, ImVec2(x, y), end, end.x, end.x, s.data(),
                             s.data() + s.size(), &ts);
   dl->PopClipRect();
   ImGui::PopStyleColor();
