@@ -10,6 +10,7 @@
 #include "internal/a2s/fake_farm.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 
 namespace favorites {
 namespace {
@@ -329,6 +330,21 @@ TEST(FavoritesPage, RefreshScansTheFavourites) {
   EXPECT_EQ(f.rows(), (Strings{f.ip(), f.farm.Address(1)}));
   for (const auto& a : f.rows()) EXPECT_TRUE(f.page->Base().Snapshot(f.row(a)).Alive) << a;
   EXPECT_EQ(f.host->lastStatus(), "Show: 2 | Online: 2 | All: 2");
+}
+
+TEST(FavoritesShot, PageFilledFromTheFarm) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  a2s::fake::FakeFarm farm(9, pagetest::sampleServer);
+  Strings list;
+  for (int i = 0; i < farm.Size(); ++i) list.push_back(farm.Address(i));
+  f.data.write("Favorites.json", json(list));
+  f.host->canvas = shot.canvas();
+  f.page = New(f.host, f.mu);
+  f.page->Refresh();
+  shot.save(f.page->Base(), std::string(PAGE_SHOT_DIR) + "/favorites_page.png");
+  EXPECT_EQ(f.host->lastStatus(), "Show: 9 | Online: 9 | All: 9");
 }
 
 }  // namespace

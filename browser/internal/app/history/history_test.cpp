@@ -9,6 +9,7 @@
 #include "internal/a2s/fake_farm.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 #include "internal/utils/web/fake_http.h"
 
 namespace history {
@@ -259,6 +260,22 @@ TEST(HistoryPage, FailedSaveIsLoggedAndTheVisitStays) {
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("failed to save history: "), std::string::npos) << log;
   EXPECT_EQ(servers(*f.page->list()), Strings{"a:1"});
+}
+
+TEST(HistoryShot, PageFilledWithVisits) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  a2s::fake::FakeFarm farm(7, pagetest::sampleServer);
+  f.host->canvas = shot.canvas();
+  f.make();
+  for (int i = 0; i < farm.Size(); ++i) {
+    f.now += std::chrono::hours(7) + std::chrono::minutes(13 * i);
+    f.page->record(farm.Address(i));
+  }
+  f.page->Refresh();
+  shot.save(f.page->Base(), std::string(PAGE_SHOT_DIR) + "/history_page.png");
+  EXPECT_EQ(f.page->Base().Rows().front()->Address(), farm.Address(6)) << "the latest visit first";
 }
 
 }  // namespace

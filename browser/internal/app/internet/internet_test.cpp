@@ -13,6 +13,7 @@
 #include "internal/a2s/fake_server.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 #include "internal/utils/web/fake_http.h"
 
 namespace internet {
@@ -380,6 +381,38 @@ TEST(InternetRefresh, APageNotShownDoesNotLoad) {
   p->Refresh();
   EXPECT_FALSE(p->Base().HasData());
   EXPECT_EQ(f.metrics.Count(), 0u);
+}
+
+TEST(InternetShot, PageFilledWithRankedServers) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  f.host->canvas = shot.canvas();
+  Strings cached;
+  for (int i = 1; i <= 24; ++i) cached.push_back("203.0.113." + std::to_string(i) + ":27015");
+  f.writeCache(cached, 1s);
+  web::fake::HttpServer sort([](const web::fake::Request&, web::fake::Conn& c) {
+    web::fake::Respond(c, 200, "203.0.113.9:27015 TOP #2E7D32\n203.0.113.17:27015 TOP #1565C0\n203.0.113.4:27015 MID\n");
+  });
+  f.sources.SortUrls = listOf({sort.URL("/sort.txt")});
+  auto p = f.make();
+  loadState st;
+  auto [records, ok] = f.load(*p, st);
+  ASSERT_TRUE(ok);
+  // Answers as a scan would write them; these addresses are never asked.
+  for (size_t i = 0; i < records.size(); ++i) {
+    a2s::fake::Behaviour b = pagetest::sampleServer(static_cast<int>(i));
+    records[i]->Name = b.info.name;
+    records[i]->MapName = b.info.map;
+    records[i]->GameName = "Dunmark";
+    records[i]->Players = b.info.players;
+    records[i]->MaxPlayers = b.info.maxPlayers;
+    records[i]->Ping = 20 + static_cast<int64_t>(i) * 3;
+    records[i]->Queried = records[i]->Alive = true;
+  }
+  p->Base().SetServers(records);
+  shot.save(p->Base(), std::string(PAGE_SHOT_DIR) + "/internet_page.png");
+  EXPECT_EQ(p->Base().Rows().front()->HighlightColor, "#2E7D32");
 }
 
 }  // namespace
