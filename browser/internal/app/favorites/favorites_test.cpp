@@ -39,18 +39,9 @@ struct Fixture {
   }
   std::string ip() const { return farm.Address(0); }
   std::string name() const { return "game.example.test:" + std::to_string(farm.Port(0)); }
-  Strings stored() {
-    EXPECT_TRUE(page->Flush(std::chrono::steady_clock::now() + 5s));
-    Strings out;
-    EXPECT_FALSE(store::DecodeFavorites(data.read("Favorites.json"), out));
-    return out;
-  }
-  Strings rows() { return addresses(page->Base().rlock([&] { return page->Base().allLocked(); })); }
-  tab::ServerPtr row(const std::string& addr) {
-    for (const auto& r : page->Base().rlock([&] { return page->Base().allLocked(); }))
-      if (r->Address() == addr) return r;
-    return nullptr;
-  }
+  Strings stored() { return pagetest::savedFile<Strings>(*page, data, "Favorites.json", store::DecodeFavorites); }
+  Strings rows() { return pagetest::rowAddresses(page->Base()); }
+  tab::ServerPtr row(const std::string& addr) { return pagetest::rowOf(page->Base(), addr); }
   bool flashed(const std::string& text) {
     return eventually([&] {
       auto f = host->get(host->flashes);

@@ -51,18 +51,9 @@ struct Fixture {
     opts.Now = [this] { return now; };
     page = New(host, mu, [this](const std::string& a) { return a == favourite; }, opts);
   }
-  EntryList stored() {
-    EXPECT_TRUE(page->Flush(std::chrono::steady_clock::now() + 5s));
-    EntryList out;
-    EXPECT_FALSE(store::DecodeHistory(data.read("History.json"), out));
-    return out;
-  }
-  Strings rows() { return addresses(page->Base().rlock([&] { return page->Base().allLocked(); })); }
-  tab::ServerPtr row(const std::string& addr) {
-    for (const auto& r : page->Base().rlock([&] { return page->Base().allLocked(); }))
-      if (r->Address() == addr) return r;
-    return nullptr;
-  }
+  EntryList stored() { return pagetest::savedFile<EntryList>(*page, data, "History.json", store::DecodeHistory); }
+  Strings rows() { return pagetest::rowAddresses(page->Base()); }
+  tab::ServerPtr row(const std::string& addr) { return pagetest::rowOf(page->Base(), addr); }
   int64_t unixNow() const { return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count(); }
 
   pagetest::NetworkSettle settle;

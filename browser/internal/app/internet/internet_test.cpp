@@ -310,6 +310,25 @@ TEST(InternetLoad, EveryLoadSendsAnEmptyReportAlsoFromTheCache) {
   EXPECT_EQ(req.body, "{}");
 }
 
+// A load stopped as soon as requested() says its peer was asked: nothing
+// comes back, nothing is said, and the stop ends the wait at once.
+void expectStoppedQuietly(Fixture& f, const std::function<void()>& requested) {
+  auto p = f.make();
+  auto stop = utils::NewStop();
+  std::thread raiser([&] {
+    requested();
+    stop->Raise();
+  });
+  loadState st;
+  auto start = std::chrono::steady_clock::now();
+  auto [records, ok] = f.load(*p, st, stop);
+  raiser.join();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(records.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_TRUE(f.host->get(f.host->statuses).empty());
+}
+
 TEST(InternetLoad, StopWhileTheRankListsLoadReturnsNothingAndSaysNothing) {
   Fixture f;
   f.writeCache({"4.4.4.4:27015"}, 1s);
@@ -318,20 +337,7 @@ TEST(InternetLoad, StopWhileTheRankListsLoadReturnsNothingAndSaysNothing) {
     web::fake::Respond(c, 200, "4.4.4.4:27015 TOP\n");
   });
   f.sources.SortUrls = listOf({sort.URL("/slow.txt")});
-  auto p = f.make();
-  auto stop = utils::NewStop();
-  std::thread raiser([&] {
-    sort.WaitRequests(1, 10s);
-    stop->Raise();
-  });
-  loadState st;
-  auto start = std::chrono::steady_clock::now();
-  auto [records, ok] = f.load(*p, st, stop);
-  raiser.join();
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(records.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
-  EXPECT_TRUE(f.host->get(f.host->statuses).empty());
+  expectStoppedQuietly(f, [&] { sort.WaitRequests(1, 10s); });
 }
 
 TEST(InternetLoad, StopWhileTheMastersAreSilentReturnsNothingAndSaysNothing) {
@@ -339,20 +345,7 @@ TEST(InternetLoad, StopWhileTheMastersAreSilentReturnsNothingAndSaysNothing) {
   FakeServer silent([](const Bytes&, int) { return FakeServer::Reply(); });
   f.sources.Masters = listOf({addrOf(silent)});
   f.sources.PageTimeout = 5s;
-  auto p = f.make();
-  auto stop = utils::NewStop();
-  std::thread raiser([&] {
-    silent.WaitRequests(1);
-    stop->Raise();
-  });
-  loadState st;
-  auto start = std::chrono::steady_clock::now();
-  auto [records, ok] = f.load(*p, st, stop);
-  raiser.join();
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(records.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the stop ends the master's page wait";
-  EXPECT_TRUE(f.host->get(f.host->statuses).empty());
+  expectStoppedQuietly(f, [&] { silent.WaitRequests(1); });
 }
 
 TEST(InternetRefresh, NoMasterAnswerShowsTheFailureAndKeepsTheRows) {

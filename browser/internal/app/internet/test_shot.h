@@ -40,12 +40,14 @@ inline a2s::fake::Behaviour sampleServer(int i) {
 class Shot {
  public:
   // False (and the test skipped) without a display.
-  bool open() {
+  bool open(int width = 1000, int height = 600) {
+    width_ = width;
+    height_ = height;
     if (!std::getenv("DISPLAY")) return false;
     i18n::SetLanguage("en");
     ui::LoadGlyphs({ui::ToolkitFontFile(ui::FontStyle::Regular)}, true);
     std::string err;
-    win_ = ui::Window::Create(ui::WindowOptions{"Vantor", 1000, 600, 0, 0, true}, &err);
+    win_ = ui::Window::Create(ui::WindowOptions{"Vantor", width, height, 0, 0, true}, &err);
     EXPECT_TRUE(win_) << err;
     if (!win_) return false;
     ui::BindUIThread();
@@ -60,22 +62,30 @@ class Shot {
     ui::WidgetPtr view = t.Build();
     win_->GetCanvas().SetContent([&] { view->Draw(ImVec2(0, 0), win_->GetCanvas().Size()); });
     t.ApplyFilters();
-    for (int i = 0; i < 8; ++i) win_->RenderFrame();
+    render(8);
+    savePicture(path);
+    win_->GetCanvas().SetContent(nullptr);
+  }
+  void render(int frames) {
+    for (int i = 0; i < frames; ++i) win_->RenderFrame();
+  }
+  // Saves what the window shows and checks that it is a picture.
+  void savePicture(const std::string& path) {
     ASSERT_TRUE(win_->SaveScreenshot(path));
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
     ASSERT_NE(px, nullptr);
-    EXPECT_EQ(w, 1000);
-    EXPECT_EQ(h, 600);
+    EXPECT_EQ(w, width_);
+    EXPECT_EQ(h, height_);
     std::set<uint32_t> colours;
     for (int i = 0; i < w * h; i += 7) colours.insert(px[i * 4] << 16 | px[i * 4 + 1] << 8 | px[i * 4 + 2]);
     stbi_image_free(px);
     EXPECT_GT(colours.size(), 20u) << "the picture is not blank";
-    win_->GetCanvas().SetContent(nullptr);
   }
 
  private:
   std::unique_ptr<ui::Window> win_;
+  int width_ = 0, height_ = 0;
 };
 
 }  // namespace pagetest
