@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git python3 openssl
+  build-essential cmake ninja-build pkg-config git python3 openssl curl
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev libc-ares-dev libicu-dev
@@ -13,7 +13,7 @@ PACKAGES=(
   liblitehtml-dev libgumbo-dev libstb-dev
   libmbedtls-dev
   liblz4-dev
-  libgl1-mesa-dri xvfb xauth x11-utils imagemagick
+  libgl1-mesa-dri xvfb xauth x11-utils imagemagick xdotool
 )
 
 missing=()

@@ -59,7 +59,7 @@ const char* const kRequiredKeys[] = {
     "log_config_read_failed", "log_config_write_default_failed", "log_config_corrupted",
     "log_config_corrupted_ignoring", "log_history_save_failed", "log_favorites_save_failed",
     "log_config_save_failed", "log_i18n_dir_failed", "log_i18n_read_failed", "log_i18n_bad_json",
-    "log_listener_start_failed", "log_game_stop_failed", "log_panic_recovered", "log_user_translation_bad",
+    "log_listener_start_failed", "log_activation_failed", "log_game_stop_failed", "log_panic_recovered", "log_user_translation_bad",
     "log_user_theme_bad", "log_builtin_theme_bad", "author1_name", "author1_role", "author2_name",
     "author2_role", "author3_name", "author_role_ideas_bugs_testing", "author4_name", "author5_name",
     "author5_role", "author6_name", "author6_role", "flag_enable_auto", "label_master_servers",

@@ -55,6 +55,7 @@ class Check : public Focusable {
   void OnChange(std::function<void(bool)> f) { onChanged_ = std::move(f); }
   void Enable() { disabled_ = false; }
   void Disable() { disabled_ = true; }
+  bool Disabled() const { return disabled_; }
 
   ImVec2 MinSize() override;
   void Draw(ImVec2 pos, ImVec2 size) override;

@@ -136,12 +136,22 @@ void Canvas::NoteDrawn(Focusable* w, ImVec2 pos, ImVec2 size) {
   if (InTopLayer() && w->Focusable_()) order_.push_back(w);
   if (w == focused_) {
     focusedDrawn_ = true;
-    const ImGuiIO& io = ImGui::GetIO();
-    if ((io.MouseClicked[0] || io.MouseClicked[1]) &&
-        ImGui::IsMouseHoveringRect(pos, ImVec2(pos.x + size.x, pos.y + size.y)) &&
-        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))
-      focusedClicked_ = true;
+    NoteClicks(w, pos, size);
   }
+}
+
+void Canvas::NoteClicks(Focusable* w, ImVec2 pos, ImVec2 size) {
+  if (w != focused_) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  if ((io.MouseClicked[0] || io.MouseClicked[1]) &&
+      ImGui::IsMouseHoveringRect(pos, ImVec2(pos.x + size.x, pos.y + size.y)) &&
+      ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))
+    focusedClicked_ = true;
+}
+
+bool Canvas::Shows(const Focusable* w) const {
+  return std::find(order_.begin(), order_.end(), w) != order_.end() ||
+         std::find(lastOrder_.begin(), lastOrder_.end(), w) != lastOrder_.end();
 }
 
 bool Canvas::TakeKey(int key, int* mods) {
@@ -255,7 +265,11 @@ ImDrawData* Canvas::Frame(const FrameInput* in) {
       ImGui::PopStyleVar(2);
       ImGui::PopStyleColor();
       ImGuiWindow* tw = ImGui::FindWindowByName(stack[i]->WindowName());
-      if (orderDirty_ || !tw || GImGui->NavWindow != tw) ImGui::SetNextWindowFocus();
+      // The top dialog keeps the focus, but not from its own child windows
+      // and pop-ups (the list of a select would close at once).
+      ImGuiWindow* nav = GImGui->NavWindow;
+      bool inside = tw && nav && (nav == tw || ImGui::IsWindowChildOf(nav, tw, true));
+      if (orderDirty_ || !inside) ImGui::SetNextWindowFocus();
     }
     Overlay* o = stack[i].get();
     Guarded([&] { o->DrawOverlay(*this, top); });
@@ -287,6 +301,10 @@ bool Focusable::Focused() const { return Canvas::Alive(canvas_) && canvas_->Focu
 
 void Focusable::Drawn(ImVec2 pos, ImVec2 size) {
   if (Canvas* c = Canvas::Current()) c->NoteDrawn(this, pos, size);
+}
+
+void Focusable::ClaimClicks(ImVec2 pos, ImVec2 size) {
+  if (Canvas* c = Canvas::Current()) c->NoteClicks(this, pos, size);
 }
 
 void Unfocus(Focusable* w) {

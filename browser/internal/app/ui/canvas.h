@@ -67,6 +67,9 @@ class Canvas {
   Focusable* FocusedWidget() const { return focused_; }
   void Focus(Focusable* w);
   void Unfocus();
+  // Whether w was drawn as focusable in the top layer in this or the last
+  // frame (a destroyed widget never is).
+  bool Shows(const Focusable* w) const;
   // During drawing: takes a typed key of this frame for the focused widget.
   // Returns whether k was among them.
   bool TakeKey(int key, int* mods = nullptr);
@@ -86,6 +89,7 @@ class Canvas {
   friend class Focusable;
   void Forget(Focusable* w);
   void NoteDrawn(Focusable* w, ImVec2 pos, ImVec2 size);
+  void NoteClicks(Focusable* w, ImVec2 pos, ImVec2 size);
   void RouteKeys();
 
   ImGuiContext* ctx_ = nullptr;

@@ -1,5 +1,6 @@
 // The dialog manager's bookkeeping and its modal layer, in headless frames.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "internal/app/ui/dialogs.h"
 #include "internal/app/ui/entry.h"
 #include "internal/app/ui/harness_test.h"
+#include "internal/app/ui/select.h"
 #include "internal/app/ui/sizes.h"
 
 namespace ui {
@@ -221,6 +223,39 @@ TEST(Dialogs, ContentEntryConfirmsOnReturnAndDismissesOnEscape) {
     EXPECT_EQ(entry->Text(), "pw");
     EXPECT_EQ(f.dialogs.Depth(), 0);
   }
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(Dialogs, ASelectInsideTheTopDialogOpensItsListAndPicksWithTheMouse) {
+  Fixture f;
+  auto sel = NewSelect({"one", "two", "three"});
+  sel->SetSelected("one");
+  std::vector<std::string> picked;
+  sel->OnChange([&](const std::string& v) { picked.push_back(v); });
+  f.dialogs.Run([&](EndFunc end) {
+    auto dlg = f.dialogs.ConfirmContent(end, "Pick", "", "", nullptr, sel, [](bool) {});
+    dlg->Resize(ImVec2(300, 200));
+  });
+  for (int i = 0; i < 3; ++i) f.Frame();
+  // The select is centred in the dialog, which is centred in the canvas.
+  f.Click(ImVec2(400, 290));
+  for (int i = 0; i < 3; ++i) f.Frame();
+  ASSERT_TRUE(sel->Focused());
+  EXPECT_TRUE(sel->ListOpen()) << "the dialog must not take the focus back from the list";
+  // The second option of the list.
+  ImGuiContext* ctx = f.canvas.Context();
+  ASSERT_FALSE(ctx->OpenPopupStack.empty());
+  ImGuiWindow* list = ctx->OpenPopupStack.back().Window;
+  ASSERT_NE(list, nullptr);
+  float line = ctx->FontSize + ctx->Style.ItemSpacing.y;
+  f.Click(ImVec2(list->Pos.x + 20, list->DC.CursorStartPos.y + line * 1.5f - ctx->Style.ItemSpacing.y / 2));
+  for (int i = 0; i < 3; ++i) f.Frame();
+  EXPECT_EQ(picked, std::vector<std::string>{"two"});
 }
 
 }  // namespace

@@ -63,8 +63,13 @@ void DialogWindow::DrawOverlay(Canvas& c, bool top) {
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
                            ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_NoCollapse;
-  if (size_.x > 0 && size_.y > 0) ImGui::SetNextWindowSize(size_);
-  else flags |= ImGuiWindowFlags_AlwaysAutoResize;
+  // A dialog of fixed size scrolls inside its content, never as a whole.
+  if (size_.x > 0 && size_.y > 0) {
+    ImGui::SetNextWindowSize(size_);
+    flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  } else {
+    flags |= ImGuiWindowFlags_AlwaysAutoResize;
+  }
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ToVec4(ThemeColor("overlayBackground")));
   float pad = ThemeSize("innerPadding");
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pad * 2, pad * 2));
@@ -100,12 +105,16 @@ void DialogWindow::DrawOverlay(Canvas& c, bool top) {
   if (content_) {
     ImVec2 m = content_->MinSize();
     ImVec2 avail = ImGui::GetContentRegionAvail();
-    float btnH = confirm_->MinSize().y + pad * 2;
+    // What follows the content: the item gap after it, two spacings and
+    // the buttons.
+    float btnH = confirm_->MinSize().y + ImGui::GetStyle().ItemSpacing.y * 3;
     ImVec2 area(std::max(avail.x, m.x), size_.y > 0 ? std::max(avail.y - btnH, m.y) : m.y);
-    // Centred in its area.
+    // Centred in its area; content that fills (a scrolled form) takes the
+    // whole area of a dialog of fixed size.
     ImVec2 p = ImGui::GetCursorScreenPos();
-    ImVec2 at(p.x + (area.x - m.x) / 2, p.y + (area.y - m.y) / 2);
-    if (content_->Visible()) content_->Draw(at, m);
+    bool fill = size_.y > 0 && content_->FillsHeight();
+    ImVec2 at = fill ? p : ImVec2(p.x + (area.x - m.x) / 2, p.y + (area.y - m.y) / 2);
+    if (content_->Visible()) content_->Draw(at, fill ? area : m);
     ImGui::SetCursorScreenPos(p);
     ImGui::Dummy(area);
   }

@@ -24,6 +24,8 @@ class DialogWindow : public Overlay, public std::enable_shared_from_this<DialogW
   // others (empty labels take the kit's "Yes" and "No").
   void SetConfirmText(std::string s) { confirmText_ = std::move(s); }
   void SetDismissText(std::string s) { dismissText_ = std::move(s); }
+  // Drawn centred at its minimum size; in a dialog of fixed size, content
+  // that fills its height gets the whole room above the buttons.
   void SetContent(WidgetPtr content) { content_ = std::move(content); }
   void SetEntry(std::shared_ptr<Entry> e) { entry_ = std::move(e); }
   // Runs once when the dialog is gone, however it went.

@@ -34,6 +34,7 @@ struct Atlas {
   ImFont* fonts[kStyles][kSizes] = {};
   float builtText = -1;  // text size the atlas was built for
   bool built = false;
+  uint64_t generation = 0;  // builds so far
   // Guarded by mu: characters asked for and not yet in the atlas.
   std::mutex mu;
   std::set<ImWchar> pending;
@@ -128,6 +129,7 @@ void Build(Atlas& a) {
   for (const auto& [file, chars] : a.extraByFile)
     for (ImWchar c : chars) a.present[c] = true;
   a.built = true;
+  ++a.generation;
 }
 
 }  // namespace
@@ -201,6 +203,8 @@ bool RebuildFontsIfNeeded() {
   return false;
 }
 
+uint64_t FontGeneration() { return A().generation; }
+
 void EnsureGlyphs(std::string_view s) {
   if (IsAscii(s)) return;
   Atlas& a = A();
@@ -240,6 +244,18 @@ ImFont* Font(FontStyle style, FontSize size) {
   Atlas& a = A();
   if (!a.built) RebuildFontsIfNeeded();
   return a.fonts[static_cast<int>(style)][static_cast<int>(size)];
+}
+
+ImFont* FontNear(FontStyle style, float px) {
+  ImFont* best = nullptr;
+  ImFont* largest = nullptr;
+  for (int sz = 0; sz < kSizes; ++sz) {
+    ImFont* f = Font(style, static_cast<FontSize>(sz));
+    if (!f) continue;
+    if (!largest || f->FontSize > largest->FontSize) largest = f;
+    if (f->FontSize >= px && (!best || f->FontSize < best->FontSize)) best = f;
+  }
+  return best ? best : largest;
 }
 
 FontScope::FontScope(FontStyle style, FontSize size) { ImGui::PushFont(Font(style, size)); }

@@ -2,6 +2,7 @@
 // scale changes or newly shown characters need glyphs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ ImFontAtlas* SharedAtlas();
 // asked for that it lacks; call only between frames. Returns whether it
 // rebuilt (a renderer must then upload the texture again).
 bool RebuildFontsIfNeeded();
+// Bumped on every build of the atlas, so each renderer knows when to upload
+// its font texture again.
+uint64_t FontGeneration();
 // Asks for the glyphs of every character of s the atlas lacks (any thread);
 // they appear after the next rebuild, which is requested.
 void EnsureGlyphs(std::string_view s);
@@ -34,6 +38,9 @@ void RetryUnresolvedGlyphs();
 bool AtlasHas(char32_t r);
 
 ImFont* Font(FontStyle style, FontSize size = FontSize::Text);
+// The font of a style best drawn at px pixels: the smallest size of the
+// atlas at least that large, else the largest.
+ImFont* FontNear(FontStyle style, float px);
 // The pixel size of a font size at the current theme.
 float FontPixels(FontSize size);
 

@@ -89,6 +89,15 @@ const std::map<std::string, Icon>& Themed() {
          dl->AddLine(g(5, 17), g(5, 3), c, 2 * g.k);
          dl->AddLine(g(5, 3), g(15, 3), c, 2 * g.k);
        })},
+      {"folderOpen",
+       Make("folderOpen", [](ImDrawList* dl, const Grid& g, ImU32 c) {
+         dl->AddLine(g(3, 19), g(3, 5), c, 2 * g.k);
+         dl->AddLine(g(3, 5), g(9, 5), c, 2 * g.k);
+         dl->AddLine(g(9, 5), g(11, 7), c, 2 * g.k);
+         dl->AddLine(g(11, 7), g(19, 7), c, 2 * g.k);
+         dl->AddLine(g(19, 7), g(19, 10), c, 2 * g.k);
+         dl->AddQuadFilled(g(3, 19), g(6.5f, 10), g(22, 10), g(18.5f, 19), c);
+       })},
       {"viewRefresh",
        Make("viewRefresh", [](ImDrawList* dl, const Grid& g, ImU32 c) {
          dl->PathArcTo(g(12, 12), 7 * g.k, 0.6f, 5.9f, 24);

@@ -22,7 +22,7 @@ extern const Icon IconRating;    // "rating.svg"
 
 // The theme icon of that name ("arrowDropUp", "arrowDropDown", "visibility",
 // "visibilityOff", "search", "cancel", "confirm", "contentCopy",
-// "viewRefresh"), or null.
+// "folderOpen", "viewRefresh"), or null.
 Icon ThemeIcon(const std::string& name);
 
 void DrawIcon(const Icon& icon, ImDrawList* dl, ImVec2 pos, float size, ImU32 color);

@@ -14,20 +14,23 @@
 namespace ui {
 
 ImVec2 Label::MinSize() {
-  ImFont* f = Font(style, size);
-  if (wrap) return ImVec2(0, f->FontSize);
-  return MeasureText(text, f);
+  ImFont* f = px > 0 ? FontNear(style, px) : Font(style, size);
+  float at = px > 0 ? px : f->FontSize;
+  if (wrap) return ImVec2(0, at);
+  return MeasureTextPx(text, f, at);
 }
 
 void Label::Draw(ImVec2 pos, ImVec2 sz) {
-  ImFont* f = Font(style, size);
+  ImFont* f = px > 0 ? FontNear(style, px) : Font(style, size);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (wrap) {
     EnsureGlyphs(text);
-    dl->AddText(f, f->FontSize, pos, ToU32(ThemeColor(color)), text.data(), text.data() + text.size(), sz.x);
+    dl->AddText(f, px > 0 ? px : f->FontSize, pos, ToU32(ThemeColor(color)), text.data(),
+                text.data() + text.size(), sz.x);
     return;
   }
-  DrawTextIn(dl, pos, sz, text, f, ToU32(ThemeColor(color)), align);
+  if (px > 0) DrawTextPx(dl, pos, sz, text, f, px, ToU32(ThemeColor(color)), align);
+  else DrawTextIn(dl, pos, sz, text, f, ToU32(ThemeColor(color)), align);
 }
 
 Caption::Caption(std::string text, Align align) : text_(UpperText(text)), align_(align) {}

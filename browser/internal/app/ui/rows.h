@@ -21,6 +21,8 @@ class Label : public Widget {
   FontStyle style = FontStyle::Regular;
   FontSize size = FontSize::Text;
   std::string color = "foreground";
+  // When above 0, the pixel size to draw at instead of size's.
+  float px = 0;
   // Wraps at the width it is given instead of ending in "…".
   bool wrap = false;
   ImVec2 MinSize() override;

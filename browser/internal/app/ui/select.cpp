@@ -10,6 +10,7 @@
 #include "internal/app/ui/deps.h"
 #include "internal/app/ui/icons.h"
 #include "internal/app/ui/kitstrings.h"
+#include "internal/app/ui/run.h"
 #include "internal/app/ui/text.h"
 #include "internal/app/ui/theme.h"
 
@@ -76,6 +77,8 @@ void Select::Draw(ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, 0), ImVec2(FLT_MAX, 300));
   open_ = ImGui::BeginPopup(popup);
   if (open_) {
+    // A click on the list is a click on the select, which keeps its focus.
+    ClaimClicks(ImGui::GetWindowPos(), ImGui::GetWindowSize());
     if (closeList_) ImGui::CloseCurrentPopup();
     for (size_t i = 0; i < options.size(); ++i) {
       EnsureGlyphs(options[i]);
@@ -97,8 +100,16 @@ void Select::TypedKey(const KeyEvent& k) {
     if (n == 0) return;
     if (k.key == GLFW_KEY_LEFT) Choose(i < 0 ? 0 : std::max(i - 1, 0));
     else Choose(i < 0 ? 0 : std::min(i + 1, n - 1));
-    // Keep the focus through whatever the change callback did.
-    if (Canvas::Alive(canvas_) && Visible() && !disabled_) canvas_->Focus(this);
+    // Keep the focus through whatever the change callback did, also through
+    // an unfocus it posted.
+    if (Canvas::Alive(canvas_) && Visible() && !disabled_) {
+      canvas_->Focus(this);
+      Canvas* c = canvas_;
+      Select* self = this;
+      RunOnMain([c, self] {
+        if (Canvas::Alive(c) && c->Shows(self) && self->Visible() && !self->disabled_) c->Focus(self);
+      });
+    }
   } else if (k.key == GLFW_KEY_SPACE) {
     openList_ = true;
   }

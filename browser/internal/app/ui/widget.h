@@ -61,6 +61,9 @@ class Focusable : public Widget {
   // Records that it was drawn on the current canvas this frame (for the Tab
   // order and for Unfocus), with the rectangle it covers.
   void Drawn(ImVec2 pos, ImVec2 size);
+  // Counts a click in the rectangle of the current ImGui window (a pop-up
+  // of the widget's own) as a click on the widget, so it keeps the focus.
+  void ClaimClicks(ImVec2 pos, ImVec2 size);
   Canvas* canvas_ = nullptr;
   friend class Canvas;
   friend void Unfocus(Focusable* w);

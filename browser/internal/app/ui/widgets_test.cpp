@@ -179,6 +179,27 @@ TEST(Select, ArrowsStepTheChoiceAndKeepTheFocus) {
   EXPECT_FALSE(sel->Focused());
 }
 
+TEST(Select, AnUnfocusPostedByTheChangeCallbackDoesNotTakeTheFocus) {
+  Scene s;
+  auto sel = NewSelect({"a", "b", "c"});
+  sel->SetSelected("a");
+  sel->OnChange([&](const std::string&) { RunOnMain([&] { s.canvas.Unfocus(); }); });
+  s.widgets = {sel.get()};
+  s.Frame();
+  s.canvas.Focus(sel.get());
+  s.Key(GLFW_KEY_RIGHT);
+  s.Frame();
+  EXPECT_TRUE(sel->Focused());
+  s.Key(GLFW_KEY_RIGHT);
+  EXPECT_EQ(sel->Selected(), "c");
+  // A select gone before the posted step runs is left alone.
+  sel->TypedKey(KeyEvent{GLFW_KEY_LEFT, 0});
+  s.widgets.clear();
+  sel.reset();
+  s.Frame();
+  EXPECT_EQ(s.canvas.FocusedWidget(), nullptr);
+}
+
 TEST(Select, InitialValueDoesNotFireAndDisabledIgnoresTaps) {
   Scene s;
   auto sel = NewSelect({"a", "b"});

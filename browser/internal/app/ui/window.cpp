@@ -1,4 +1,4 @@
-// The on-screen window and its event-driven loop.
+// The on-screen windows and their event-driven loop.
 #include "internal/app/ui/window.h"
 
 #define GLFW_INCLUDE_NONE
@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -31,15 +32,40 @@ bool InitGlfw(std::string* error) {
 
 Window* Of(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 
+// Every live window, in creation order (UI thread).
+std::vector<Window*>& Live() {
+  static auto* v = new std::vector<Window*>;
+  return *v;
+}
+
+bool IsLive(const Window* w) { return std::find(Live().begin(), Live().end(), w) != Live().end(); }
+
+// Makes the window's ImGui context current for the scope: the back end's
+// input callbacks write into whatever context is current, and each window
+// has its own.
+class ContextOf {
+ public:
+  explicit ContextOf(Canvas& c) : prev_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(c.Context()); }
+  ~ContextOf() { ImGui::SetCurrentContext(prev_); }
+  ContextOf(const ContextOf&) = delete;
+  ContextOf& operator=(const ContextOf&) = delete;
+
+ private:
+  ImGuiContext* prev_;
+};
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& opts, std::string* error) {
   if (!InitGlfw(error)) return nullptr;
+  glfwDefaultWindowHints();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_VISIBLE, opts.visible ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_RESIZABLE, opts.resizable ? GLFW_TRUE : GLFW_FALSE);
+  // Shown only once placed.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   GLFWwindow* gw = glfwCreateWindow(opts.width, opts.height, opts.title.c_str(), nullptr, nullptr);
   if (!gw) {
     if (error) *error = "cannot create an OpenGL 3.3 window";
@@ -51,38 +77,82 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& opts, std::string* e
   glfwMakeContextCurrent(gw);
   glfwSwapInterval(1);
   w->canvas_ = std::make_unique<Canvas>(ImVec2(static_cast<float>(opts.width), static_cast<float>(opts.height)));
-  ImGuiContext* prev = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(w->canvas_->Context());
-  // Ours first: the back end chains to callbacks installed before it.
-  glfwSetKeyCallback(gw, &Window::OnKey);
-  glfwSetCharCallback(gw, [](GLFWwindow* g, unsigned) { OnAny(g); });
-  glfwSetMouseButtonCallback(gw, [](GLFWwindow* g, int, int, int) { OnAny(g); });
-  glfwSetCursorPosCallback(gw, [](GLFWwindow* g, double, double) { OnAny(g); });
-  glfwSetScrollCallback(gw, [](GLFWwindow* g, double, double) { OnAny(g); });
-  glfwSetWindowFocusCallback(gw, [](GLFWwindow* g, int) { OnAny(g); });
-  glfwSetCursorEnterCallback(gw, [](GLFWwindow* g, int) { OnAny(g); });
-  glfwSetWindowSizeCallback(gw, [](GLFWwindow* g, int, int) { OnAny(g); });
-  glfwSetWindowRefreshCallback(gw, [](GLFWwindow* g) { OnAny(g); });
-  ImGui_ImplGlfw_InitForOpenGL(gw, true);
-  ImGui_ImplOpenGL3_Init("#version 150");
-  if (prev) ImGui::SetCurrentContext(prev);
+  {
+    ContextOf in(*w->canvas_);
+    // The back end installs no callbacks of its own: ours put the right
+    // context in place and hand the event on.
+    glfwSetKeyCallback(gw, &Window::OnKey);
+    glfwSetCharCallback(gw, [](GLFWwindow* g, unsigned c) {
+      OnAny(g);
+      if (Window* w = Of(g)) {
+        ContextOf in(*w->canvas_);
+        ImGui_ImplGlfw_CharCallback(g, c);
+      }
+    });
+    glfwSetMouseButtonCallback(gw, [](GLFWwindow* g, int b, int a, int m) {
+      OnAny(g);
+      if (Window* w = Of(g)) {
+        ContextOf in(*w->canvas_);
+        ImGui_ImplGlfw_MouseButtonCallback(g, b, a, m);
+      }
+    });
+    glfwSetScrollCallback(gw, [](GLFWwindow* g, double x, double y) {
+      OnAny(g);
+      if (Window* w = Of(g)) {
+        ContextOf in(*w->canvas_);
+        ImGui_ImplGlfw_ScrollCallback(g, x, y);
+      }
+    });
+    glfwSetWindowFocusCallback(gw, [](GLFWwindow* g, int f) {
+      OnAny(g);
+      if (Window* w = Of(g)) {
+        ContextOf in(*w->canvas_);
+        ImGui_ImplGlfw_WindowFocusCallback(g, f);
+      }
+    });
+    glfwSetCursorEnterCallback(gw, [](GLFWwindow* g, int e) {
+      OnAny(g);
+      if (Window* w = Of(g)) {
+        ContextOf in(*w->canvas_);
+        ImGui_ImplGlfw_CursorEnterCallback(g, e);
+      }
+    });
+    glfwSetCursorPosCallback(gw, [](GLFWwindow* g, double, double) { OnAny(g); });
+    glfwSetWindowSizeCallback(gw, [](GLFWwindow* g, int, int) { OnAny(g); });
+    glfwSetWindowRefreshCallback(gw, [](GLFWwindow* g) { OnAny(g); });
+    ImGui_ImplGlfw_InitForOpenGL(gw, false);
+    ImGui_ImplOpenGL3_Init("#version 150");
+  }
   w->SetSizeLimits(opts.minWidth, opts.minHeight);
+  if (opts.centered) {
+    if (GLFWmonitor* m = glfwGetPrimaryMonitor()) {
+      if (const GLFWvidmode* mode = glfwGetVideoMode(m)) {
+        int mx = 0, my = 0;
+        glfwGetMonitorPos(m, &mx, &my);
+        glfwSetWindowPos(gw, mx + std::max(0, (mode->width - opts.width) / 2),
+                         my + std::max(0, (mode->height - opts.height) / 2));
+      }
+    }
+  }
+  if (opts.visible) glfwShowWindow(gw);
+  Live().push_back(w.get());
   return w;
 }
 
 Window::~Window() {
+  std::erase(Live(), this);
   if (!win_) return;
   glfwMakeContextCurrent(win_);
-  ImGuiContext* prev = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(canvas_->Context());
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::SetCurrentContext(prev != canvas_->Context() ? prev : nullptr);
+  {
+    ContextOf in(*canvas_);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+  }
   canvas_.reset();
   glfwDestroyWindow(win_);
 }
 
-void Window::OnKey(GLFWwindow* g, int key, int, int action, int mods) {
+void Window::OnKey(GLFWwindow* g, int key, int scancode, int action, int mods) {
   Window* w = Of(g);
   if (!w) return;
   w->dirty_ = true;
@@ -92,6 +162,8 @@ void Window::OnKey(GLFWwindow* g, int key, int, int action, int mods) {
   } else if (action == GLFW_RELEASE) {
     w->released_.insert(key);
   }
+  ContextOf in(*w->canvas_);
+  ImGui_ImplGlfw_KeyCallback(g, key, scancode, action, mods);
 }
 
 void Window::OnAny(GLFWwindow* g) {
@@ -105,20 +177,46 @@ void Window::SetSizeLimits(int minWidth, int minHeight) {
 
 void Window::FramebufferSize(int* w, int* h) const { glfwGetFramebufferSize(win_, w, h); }
 
+void Window::Position(int* x, int* y) const { glfwGetWindowPos(win_, x, y); }
+
+void Window::Focus() {
+  glfwShowWindow(win_);
+  glfwFocusWindow(win_);
+  dirty_ = true;
+  glfwPostEmptyEvent();
+}
+
+void Window::Close() {
+  closing_ = true;
+  glfwPostEmptyEvent();
+}
+
 void Window::RenderFrame() {
   glfwMakeContextCurrent(win_);
-  ImGuiContext* prev = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(canvas_->Context());
-  if (RebuildFontsIfNeeded()) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplGlfw_NewFrame();
+  // Callers outside any frame keep a context to measure text with.
+  if (!ImGui::GetCurrentContext()) ImGui::SetCurrentContext(canvas_->Context());
+  ContextOf in(*canvas_);
   ImGuiIO& io = ImGui::GetIO();
+  RebuildFontsIfNeeded();
+  ImGui_ImplOpenGL3_NewFrame();
+  // The atlas is shared by all windows but each renderer has its own
+  // texture: upload again after a rebuild, and point the atlas at ours
+  // before anything is drawn.
+  if (!fontTex_ || fontGen_ != FontGeneration()) {
+    if (fontTex_) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    fontTex_ = io.Fonts->TexID;
+    fontGen_ = FontGeneration();
+  }
+  io.Fonts->SetTexID(fontTex_);
+  ImGui_ImplGlfw_NewFrame();
   for (int k : pressed_)
     if (k >= 0 && k < 512) io.KeysDown[k] = true;
   ImDrawData* dd = canvas_->Frame(nullptr);
+  // Glyphs added during the frame were drawn from the old texture.
+  if (fontGen_ != FontGeneration()) RequestRedraw();
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(win_, &fw, &fh);
   glViewport(0, 0, fw, fh);
@@ -139,7 +237,6 @@ void Window::RenderFrame() {
   pressed_.clear();
   released_.clear();
   ++frames_;
-  ImGui::SetCurrentContext(prev ? prev : canvas_->Context());
 }
 
 bool Window::SaveScreenshot(const std::string& path) {
@@ -157,33 +254,67 @@ void Window::Quit() {
   glfwPostEmptyEvent();
 }
 
+bool Window::Turn(Window* main, bool wake) {
+  // Posted work and redraw requests are not tied to one window.
+  if (TakeRedrawDeadline(Now()) <= Now()) wake = true;
+  auto windows = Live();
+  for (Window* w : windows) {
+    if (wake) w->dirty_ = true;
+    if (!glfwWindowShouldClose(w->win_)) continue;
+    glfwSetWindowShouldClose(w->win_, GLFW_FALSE);
+    if (!w->OnCloseRequested || w->OnCloseRequested()) w->closing_ = true;
+  }
+  if (main && (main->closing_ || main->quit_.load())) return false;
+  for (Window* w : windows) {
+    if (!IsLive(w) || w->closing_) continue;
+    if (w->dirty_ || w->extra_ > 0) {
+      w->extra_ = w->dirty_ ? 2 : w->extra_ - 1;
+      w->dirty_ = false;
+      w->RenderFrame();
+    }
+  }
+  // Closed windows leave after the frames, so nothing they draw is cut off
+  // in the middle; their owners may destroy them here.
+  for (Window* w : windows) {
+    if (!IsLive(w) || !w->closing_ || w == main) continue;
+    glfwHideWindow(w->win_);
+    auto closed = std::move(w->OnClosed);
+    w->OnClosed = nullptr;
+    w->closing_ = false;
+    if (closed) closed();
+  }
+  return !(main && (main->closing_ || main->quit_.load()));
+}
+
+void Window::Pump() {
+  glfwPollEvents();
+  bool posted = DrainPosted() > 0;
+  Turn(nullptr, posted);
+}
+
 void Window::Run() {
   BindUIThread();
   SetWaker([] { glfwPostEmptyEvent(); });
-  int extra = 2;  // ImGui settles hover and release one or two frames late
   while (!quit_.load()) {
+    bool busy = false;
+    for (Window* w : Live()) busy = busy || w->extra_ > 0 || w->closing_;
     TimePoint now = Now();
     TimePoint due = TakeRedrawDeadline(now);
-    if (extra > 0 || due <= now) {
+    if (busy || due <= now) {
       glfwPollEvents();
     } else if (due == TimePoint::max()) {
       glfwWaitEvents();
     } else {
       glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
     }
-    if (DrainPosted() > 0) dirty_ = true;
-    if (TakeRedrawDeadline(Now()) <= Now()) dirty_ = true;
-    if (due <= now) dirty_ = true;
-    if (glfwWindowShouldClose(win_)) {
-      glfwSetWindowShouldClose(win_, GLFW_FALSE);
-      if (!OnCloseRequested || OnCloseRequested()) quit_.store(true);
-    }
-    if (quit_.load()) break;
-    if (dirty_ || extra > 0) {
-      extra = dirty_ ? 2 : extra - 1;
-      dirty_ = false;
-      RenderFrame();
-    }
+    bool posted = DrainPosted() > 0;
+    if (!Turn(this, posted || due <= now)) break;
+  }
+  closing_ = false;
+  if (OnClosed) {
+    auto closed = std::move(OnClosed);
+    OnClosed = nullptr;
+    closed();
   }
   SetWaker(nullptr);
   DropPosted();

@@ -1,6 +1,7 @@
-// The on-screen window: a GLFW window with an OpenGL 3 context showing a
-// Canvas, and the event-driven loop that redraws only on input, posted
-// work and requested redraws, so an idle window uses no CPU.
+// The on-screen windows: GLFW windows with an OpenGL 3 context each showing
+// a Canvas, and the event-driven loop that serves all of them on the UI
+// thread, redrawing only on input, posted work and requested redraws, so an
+// idle window uses no CPU.
 #pragma once
 
 #include <atomic>
@@ -24,11 +25,16 @@ struct WindowOptions {
   int minWidth = 0;
   int minHeight = 0;
   bool visible = true;
+  // False: the user cannot change its size.
+  bool resizable = true;
+  // Placed in the middle of the primary monitor.
+  bool centered = false;
 };
 
 class Window {
  public:
-  // Null with a message when no display or GL context can be had.
+  // Null with a message when no display or GL context can be had. Every
+  // window of the process is served by the loop of the one that runs.
   static std::unique_ptr<Window> Create(const WindowOptions& opts, std::string* error);
   ~Window();
   Window(const Window&) = delete;
@@ -39,18 +45,32 @@ class Window {
 
   // Asked when the user closes the window; returning false keeps it open.
   std::function<bool()> OnCloseRequested;
+  // Runs once the window has been closed (by the user or by Close), after
+  // the loop's turn; the owner may destroy the window in it.
+  std::function<void()> OnClosed;
 
   // Runs the loop on the calling thread (which becomes the UI thread) until
-  // Quit. Posted steps run between frames.
+  // Quit or until this window closes. Posted steps run between frames; the
+  // other windows are drawn and closed by the same loop.
   void Run();
   // Ends Run after the current turn (any thread).
   void Quit();
+  // Closes the window after the current turn of the loop (UI thread).
+  void Close();
+  bool Closing() const { return closing_; }
+  // Shows it, brings it to the front and gives it the input focus.
+  void Focus();
   // Draws one frame now (UI thread).
   void RenderFrame();
+  // One turn of the loop without waiting: posted steps, close requests and
+  // a frame for every window that wants one (tests drive windows with it).
+  static void Pump();
   // Writes the last drawn frame as a PNG; false on failure.
   bool SaveScreenshot(const std::string& path);
   // Size of the drawable area in pixels.
   void FramebufferSize(int* w, int* h) const;
+  // Position of the window on the screen.
+  void Position(int* x, int* y) const;
   long FramesDrawn() const { return frames_; }
   void SetSizeLimits(int minWidth, int minHeight);
 
@@ -58,10 +78,16 @@ class Window {
   Window() = default;
   static void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods);
   static void OnAny(GLFWwindow* w);
+  // One turn over every window; main is the window whose loop runs (or
+  // null), wake marks every window for a frame. Returns false when main
+  // asked to end the loop.
+  static bool Turn(Window* main, bool wake);
 
   GLFWwindow* win_ = nullptr;
   std::unique_ptr<Canvas> canvas_;
   bool dirty_ = true;
+  int extra_ = 2;  // ImGui settles hover and release one or two frames late
+  bool closing_ = false;
   std::atomic<bool> quit_{false};
   long frames_ = 0;
   // Keys pressed and released between two frames: held down for one frame
@@ -69,6 +95,9 @@ class Window {
   std::set<int> pressed_, released_;
   std::vector<unsigned char> lastPixels_;
   int lastW_ = 0, lastH_ = 0;
+  // The font texture of this window's renderer and the atlas build it holds.
+  void* fontTex_ = nullptr;
+  uint64_t fontGen_ = 0;
 };
 
 }  // namespace ui

@@ -116,3 +116,87 @@ TEST(Window, GalleryWithStackedDialogsScreenshot) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+std::set<uint32_t> Colours(const std::string& path, int* w, int* h) {
+  int n = 0;
+  unsigned char* px = stbi_load(path.c_str(), w, h, &n, 4);
+  std::set<uint32_t> out;
+  if (!px) return out;
+  for (int i = 0; i < *w * *h; i += 3) {
+    const unsigned char* p = px + i * 4;
+    out.insert(p[0] << 16 | p[1] << 8 | p[2]);
+  }
+  stbi_image_free(px);
+  return out;
+}
+
+TEST(Window, ASecondWindowSharesTheLoopAndLeavesTheFirstIntact) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  std::string err;
+  auto main = Window::Create(WindowOptions{"Main", 600, 400, 0, 0, true}, &err);
+  ASSERT_TRUE(main) << err;
+  WindowOptions o{"Second", 400, 400, 0, 0, true};
+  o.resizable = false;
+  o.centered = true;
+  auto second = Window::Create(o, &err);
+  ASSERT_TRUE(second) << err;
+  EXPECT_EQ(glfwGetWindowAttrib(second->Handle(), GLFW_RESIZABLE), GLFW_FALSE);
+  if (const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor())) {
+    int x = 0, y = 0;
+    second->Position(&x, &y);
+    EXPECT_NEAR(x, (mode->width - 400) / 2, 2);
+    EXPECT_NEAR(y, (mode->height - 400) / 2, 2);
+  }
+
+  // Labels: nothing that hovering pointers of other tests could change.
+  Label mainText("main window text"), secondText("second window");
+  main->GetCanvas().SetContent([&] { mainText.Draw(ImVec2(20, 20), ImVec2(300, 30)); });
+  second->GetCanvas().SetContent([&] { secondText.Draw(ImVec2(20, 20), ImVec2(300, 30)); });
+  // Keys typed in one window reach only that window's canvas.
+  std::vector<int> mainKeys, secondKeys;
+  main->GetCanvas().OnTypedKey = [&](const KeyEvent& k) { mainKeys.push_back(k.key); };
+  second->GetCanvas().OnTypedKey = [&](const KeyEvent& k) { secondKeys.push_back(k.key); };
+  for (int i = 0; i < 4; ++i) Window::Pump();
+  EXPECT_GE(main->FramesDrawn(), 2);
+  EXPECT_GE(second->FramesDrawn(), 2);
+
+  std::string before = std::string(UI_SHOT_DIR) + "/ui_two_windows_main_before.png";
+  std::string shot2 = std::string(UI_SHOT_DIR) + "/ui_two_windows_second.png";
+  ASSERT_TRUE(main->SaveScreenshot(before));
+  ASSERT_TRUE(second->SaveScreenshot(shot2));
+  int w = 0, h = 0;
+  EXPECT_GT(Colours(shot2, &w, &h).size(), 8u) << "the second window shows its text";
+  EXPECT_EQ(w, 400);
+
+  second->GetCanvas().QueueKey(KeyEvent{GLFW_KEY_ESCAPE, 0});
+  main->RenderFrame();
+  second->RenderFrame();
+  EXPECT_TRUE(mainKeys.empty());
+  EXPECT_EQ(secondKeys, std::vector<int>{GLFW_KEY_ESCAPE});
+
+  bool closed = false;
+  second->OnClosed = [&] {
+    closed = true;
+    second.reset();  // the owner may destroy it here
+  };
+  second->Close();
+  Window::Pump();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(second);
+  // The first window's font texture survives the second's renderer.
+  RequestRedraw();
+  for (int i = 0; i < 3; ++i) Window::Pump();
+  std::string after = std::string(UI_SHOT_DIR) + "/ui_two_windows_main_after.png";
+  ASSERT_TRUE(main->SaveScreenshot(after));
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  auto c1 = Colours(before, &w1, &h1);
+  auto c2 = Colours(after, &w2, &h2);
+  EXPECT_GT(c2.size(), 8u);
+  EXPECT_EQ(c1, c2);
+}
+
+}  // namespace
+}  // namespace ui
