@@ -1,0 +1,68 @@
+// The rating page: the best-scored servers of the rating lists, cached for
+// 30 minutes in "Rating.json" and cut to the settings' limit after
+// duplicate dropping.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+#include "internal/app/tab/tab.h"
+#include "internal/config/config.h"
+#include "internal/config/endpoints.h"
+#include "internal/config/store/records.h"
+#include "internal/utils/queue/list.h"
+#include "internal/utils/stop.h"
+
+namespace rating {
+
+// How long fetched lists are reused.
+inline constexpr std::chrono::minutes kCacheLifetime{30};
+
+// Where a load looks; the application keeps the defaults.
+struct Sources {
+  queue::List RatingUrls = config::DefaultRatingUrls();
+  // The wall clock the cache's age is measured on.
+  std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };
+};
+
+class Page : public std::enable_shared_from_this<Page> {
+ public:
+  // The page's table; every table operation is reached through it.
+  tab::Tab& Base() const { return *tab_; }
+  tab::Tab* operator->() const { return tab_.get(); }
+
+  // One scan of the rated servers; blocks until the scan ends.
+  void Refresh();
+
+  // The scan's load step.
+  std::pair<tab::ServerList, bool> load(const utils::Stop& stop);
+  // The rated servers for the settings: from a fresh cache, or from the
+  // lists after beforeNetwork ran (a stale cache when they give nothing).
+  tab::ServerList LoadServers(const utils::Stop& stop, const std::function<void()>& beforeNetwork,
+                              const config::Config& cfg);
+
+ private:
+  friend std::shared_ptr<Page> New(std::shared_ptr<tab::Host>, std::shared_ptr<std::shared_mutex>, Sources);
+  Page(std::shared_ptr<tab::Host> host, Sources sources) : host_(std::move(host)), sources_(std::move(sources)) {}
+
+  std::shared_ptr<tab::Tab> tab_;
+  const std::shared_ptr<tab::Host> host_;
+  const Sources sources_;
+};
+
+std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu,
+                          Sources sources = {});
+
+tab::Spec PageSpec();
+
+// The n best-scored records, highest first, equal scores in list order; the
+// records unchanged when n is 0 or less or not below their number.
+tab::ServerList topByScore(tab::ServerList records, int64_t n);
+// One record per entry, in order, with its score.
+tab::ServerList buildServers(const std::vector<store::RatingEntry>& entries);
+
+}  // namespace rating
