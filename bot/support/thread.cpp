@@ -63,6 +63,13 @@ void Thread::join() {
   }
 }
 
+void Thread::detach() {
+  if (handle_ != 0) {
+    detail::os_thread_detach(handle_);
+    handle_ = 0;
+  }
+}
+
 void Thread::set_name(const char* name) {
   if (name == nullptr || name[0] == '\0') return;
   // Where the system has no naming call, debuggers are told another way;

@@ -30,6 +30,9 @@ class Thread {
   void start(Body&& body, const char* name = nullptr);
   // Waits for the thread without a time limit; nothing when none was started.
   void join();
+  // Lets a started thread run on alone: the handle is closed without
+  // waiting and the thread frees its own block when it ends.
+  void detach();
   bool started() const { return handle_ != 0; }
   uintptr_t handle() const { return handle_; }
 
@@ -61,6 +64,7 @@ namespace detail {
 // default stack; 0 when the system refuses.
 uintptr_t os_thread_start(void* block);
 void os_thread_join(uintptr_t thread);
+void os_thread_detach(uintptr_t thread);
 uintptr_t os_thread_current();
 bool os_thread_set_description(uintptr_t thread, const char* name);
 

@@ -32,6 +32,8 @@ uintptr_t os_thread_start(void* block) {
 
 void os_thread_join(uintptr_t thread) { pthread_join(static_cast<pthread_t>(thread), nullptr); }
 
+void os_thread_detach(uintptr_t thread) { pthread_detach(static_cast<pthread_t>(thread)); }
+
 uintptr_t os_thread_current() { return static_cast<uintptr_t>(pthread_self()); }
 
 bool os_thread_set_description(uintptr_t thread, const char* name) {

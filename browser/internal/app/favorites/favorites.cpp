@@ -86,14 +86,6 @@ tab::ServerList Page::servers() const {
   return out;
 }
 
-void Page::store(std::shared_ptr<const AddressList> next) {
-  {
-    std::lock_guard lock(mu_);
-    addrs_ = next;
-  }
-  saver_->Save(*next);
-}
-
 void Page::go(std::function<void(Page&)> step) {
   auto self = shared_from_this();
   utils::SafeGo([self, step = std::move(step)] { step(*self); });
@@ -298,17 +290,24 @@ void Page::replace(const std::string& oldAddr, const std::string& newAddr, bool 
   notify(quiet, Sprintf("info_added_favorite", title(newAddr, quiet)));
 }
 
-void Page::RemoveConfirm(const tab::ServerPtr& record) {
+void askRemove(tab::Host& host, tab::Tab& table, const tab::ServerPtr& record, std::string_view questionKey,
+               std::function<void(const std::string& address)> remove) {
   if (!record) return;
-  const model::GameServer snap = tab_->Snapshot(record);
+  const model::GameServer snap = table.Snapshot(record);
   const std::string address = snap.Address();
-  ui::Dialogs* d = host_->Dialogs();
+  ui::Dialogs* d = host.Dialogs();
   if (!d) return;
-  std::weak_ptr<Page> weak = weak_from_this();
   d->Confirm(L("dialog_title_confirm"), L("btn_remove"), L("btn_cancel"),
-             Sprintf("info_remove_confirm", ui::DisplayText(snap.Label())), [weak, address](bool ok) {
-               if (auto p = weak.lock(); p && ok) p->go([address](Page& page) { page.remove(address); });
+             Sprintf(questionKey, ui::DisplayText(snap.Label())), [remove = std::move(remove), address](bool ok) {
+               if (ok) remove(address);
              });
+}
+
+void Page::RemoveConfirm(const tab::ServerPtr& record) {
+  std::weak_ptr<Page> weak = weak_from_this();
+  askRemove(*host_, *tab_, record, "info_remove_confirm", [weak](const std::string& address) {
+    if (auto p = weak.lock()) p->go([address](Page& page) { page.remove(address); });
+  });
 }
 
 void Page::remove(const std::string& address) {

@@ -82,8 +82,6 @@ class Page : public std::enable_shared_from_this<Page> {
   friend std::shared_ptr<Page> New(std::shared_ptr<tab::Host>, std::shared_ptr<std::shared_mutex>, Finder);
   Page(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu, Finder find)
       : host_(std::move(host)), dataMu_(std::move(dataMu)), find_(std::move(find)) {}
-  // Replaces the list under mu_ and hands it to the saver afterwards.
-  void store(std::shared_ptr<const AddressList> next);
   void go(std::function<void(Page&)> step);
 
   std::shared_ptr<tab::Tab> tab_;
@@ -107,6 +105,12 @@ tab::Spec PageSpec(std::function<void(const tab::ServerPtr&)> remove);
 // Failures: "info_invalid_format" for an empty text, "info_invalid_address"
 // for every other.
 std::pair<std::string, i18n::Error> ParseAddress(std::string_view text);
+// Asks whether to remove the record's server (its label in place of the
+// verb of the question key) and, confirmed, hands its address to remove.
+// Shared by the pages that remove rows.
+void askRemove(tab::Host& host, tab::Tab& table, const tab::ServerPtr& record, std::string_view questionKey,
+               std::function<void(const std::string& address)> remove);
+
 // Whether two texts name one address, a default port written out or not:
 // stored texts stay as they were written, rows carry the full form.
 bool sameAddress(std::string_view a, std::string_view b);

@@ -10,6 +10,7 @@
 #include "internal/a2s/fake_farm.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 
 namespace favorites {
 namespace {
@@ -38,18 +39,9 @@ struct Fixture {
   }
   std::string ip() const { return farm.Address(0); }
   std::string name() const { return "game.example.test:" + std::to_string(farm.Port(0)); }
-  Strings stored() {
-    EXPECT_TRUE(page->Flush(std::chrono::steady_clock::now() + 5s));
-    Strings out;
-    EXPECT_FALSE(store::DecodeFavorites(data.read("Favorites.json"), out));
-    return out;
-  }
-  Strings rows() { return addresses(page->Base().rlock([&] { return page->Base().allLocked(); })); }
-  tab::ServerPtr row(const std::string& addr) {
-    for (const auto& r : page->Base().rlock([&] { return page->Base().allLocked(); }))
-      if (r->Address() == addr) return r;
-    return nullptr;
-  }
+  Strings stored() { return pagetest::savedFile<Strings>(*page, data, "Favorites.json", store::DecodeFavorites); }
+  Strings rows() { return pagetest::rowAddresses(page->Base()); }
+  tab::ServerPtr row(const std::string& addr) { return pagetest::rowOf(page->Base(), addr); }
   bool flashed(const std::string& text) {
     return eventually([&] {
       auto f = host->get(host->flashes);
@@ -329,6 +321,21 @@ TEST(FavoritesPage, RefreshScansTheFavourites) {
   EXPECT_EQ(f.rows(), (Strings{f.ip(), f.farm.Address(1)}));
   for (const auto& a : f.rows()) EXPECT_TRUE(f.page->Base().Snapshot(f.row(a)).Alive) << a;
   EXPECT_EQ(f.host->lastStatus(), "Show: 2 | Online: 2 | All: 2");
+}
+
+TEST(FavoritesShot, PageFilledFromTheFarm) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  a2s::fake::FakeFarm farm(9, pagetest::sampleServer);
+  Strings list;
+  for (int i = 0; i < farm.Size(); ++i) list.push_back(farm.Address(i));
+  f.data.write("Favorites.json", json(list));
+  f.host->canvas = shot.canvas();
+  f.page = New(f.host, f.mu);
+  f.page->Refresh();
+  shot.save(f.page->Base(), std::string(PAGE_SHOT_DIR) + "/favorites_page.png");
+  EXPECT_EQ(f.host->lastStatus(), "Show: 9 | Online: 9 | All: 9");
 }
 
 }  // namespace

@@ -147,16 +147,10 @@ void Page::record(const std::string& address) {
 }
 
 void Page::RemoveConfirm(const tab::ServerPtr& record) {
-  if (!record) return;
-  const model::GameServer snap = tab_->Snapshot(record);
-  const std::string address = snap.Address();
-  ui::Dialogs* d = host_->Dialogs();
-  if (!d) return;
   std::weak_ptr<Page> weak = weak_from_this();
-  d->Confirm(L("dialog_title_confirm"), L("btn_remove"), L("btn_cancel"),
-             i18n::Sprintf("info_remove_history_confirm", ui::DisplayText(snap.Label())), [weak, address](bool ok) {
-               if (auto p = weak.lock(); p && ok) p->go([address](Page& page) { page.remove(address); });
-             });
+  favorites::askRemove(*host_, *tab_, record, "info_remove_history_confirm", [weak](const std::string& address) {
+    if (auto p = weak.lock()) p->go([address](Page& page) { page.remove(address); });
+  });
 }
 
 void Page::remove(const std::string& address) {

@@ -9,6 +9,7 @@
 #include "internal/a2s/fake_farm.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 #include "internal/utils/web/fake_http.h"
 
 namespace history {
@@ -50,18 +51,9 @@ struct Fixture {
     opts.Now = [this] { return now; };
     page = New(host, mu, [this](const std::string& a) { return a == favourite; }, opts);
   }
-  EntryList stored() {
-    EXPECT_TRUE(page->Flush(std::chrono::steady_clock::now() + 5s));
-    EntryList out;
-    EXPECT_FALSE(store::DecodeHistory(data.read("History.json"), out));
-    return out;
-  }
-  Strings rows() { return addresses(page->Base().rlock([&] { return page->Base().allLocked(); })); }
-  tab::ServerPtr row(const std::string& addr) {
-    for (const auto& r : page->Base().rlock([&] { return page->Base().allLocked(); }))
-      if (r->Address() == addr) return r;
-    return nullptr;
-  }
+  EntryList stored() { return pagetest::savedFile<EntryList>(*page, data, "History.json", store::DecodeHistory); }
+  Strings rows() { return pagetest::rowAddresses(page->Base()); }
+  tab::ServerPtr row(const std::string& addr) { return pagetest::rowOf(page->Base(), addr); }
   int64_t unixNow() const { return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count(); }
 
   pagetest::NetworkSettle settle;
@@ -259,6 +251,22 @@ TEST(HistoryPage, FailedSaveIsLoggedAndTheVisitStays) {
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("failed to save history: "), std::string::npos) << log;
   EXPECT_EQ(servers(*f.page->list()), Strings{"a:1"});
+}
+
+TEST(HistoryShot, PageFilledWithVisits) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  a2s::fake::FakeFarm farm(7, pagetest::sampleServer);
+  f.host->canvas = shot.canvas();
+  f.make();
+  for (int i = 0; i < farm.Size(); ++i) {
+    f.now += std::chrono::hours(7) + std::chrono::minutes(13 * i);
+    f.page->record(farm.Address(i));
+  }
+  f.page->Refresh();
+  shot.save(f.page->Base(), std::string(PAGE_SHOT_DIR) + "/history_page.png");
+  EXPECT_EQ(f.page->Base().Rows().front()->Address(), farm.Address(6)) << "the latest visit first";
 }
 
 }  // namespace

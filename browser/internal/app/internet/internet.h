@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal/a2s/lists/lists.h"
+#include "internal/a2s/master/master.h"
 #include "internal/app/tab/tab.h"
 #include "internal/config/config.h"
 #include "internal/config/endpoints.h"
@@ -30,7 +31,7 @@ struct Sources {
   queue::List Masters = config::DefaultMasterServers();   // master servers and mirrors
   queue::List SortUrls = config::DefaultSortUrls();       // sort-rank lists
   queue::List MetricsUrls = config::DefaultMetricsUrls(); // usage-report receivers
-  std::chrono::milliseconds PageTimeout{5000};            // one master page
+  std::chrono::milliseconds PageTimeout = master::kPageTimeout;  // one master page
   // The wall clock the cache's age is measured on.
   std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };
 };

@@ -13,6 +13,7 @@
 #include "internal/a2s/fake_server.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 #include "internal/utils/web/fake_http.h"
 
 namespace internet {
@@ -309,6 +310,25 @@ TEST(InternetLoad, EveryLoadSendsAnEmptyReportAlsoFromTheCache) {
   EXPECT_EQ(req.body, "{}");
 }
 
+// A load stopped as soon as requested() says its peer was asked: nothing
+// comes back, nothing is said, and the stop ends the wait at once.
+void expectStoppedQuietly(Fixture& f, const std::function<void()>& requested) {
+  auto p = f.make();
+  auto stop = utils::NewStop();
+  std::thread raiser([&] {
+    requested();
+    stop->Raise();
+  });
+  loadState st;
+  auto start = std::chrono::steady_clock::now();
+  auto [records, ok] = f.load(*p, st, stop);
+  raiser.join();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(records.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_TRUE(f.host->get(f.host->statuses).empty());
+}
+
 TEST(InternetLoad, StopWhileTheRankListsLoadReturnsNothingAndSaysNothing) {
   Fixture f;
   f.writeCache({"4.4.4.4:27015"}, 1s);
@@ -317,20 +337,7 @@ TEST(InternetLoad, StopWhileTheRankListsLoadReturnsNothingAndSaysNothing) {
     web::fake::Respond(c, 200, "4.4.4.4:27015 TOP\n");
   });
   f.sources.SortUrls = listOf({sort.URL("/slow.txt")});
-  auto p = f.make();
-  auto stop = utils::NewStop();
-  std::thread raiser([&] {
-    sort.WaitRequests(1, 10s);
-    stop->Raise();
-  });
-  loadState st;
-  auto start = std::chrono::steady_clock::now();
-  auto [records, ok] = f.load(*p, st, stop);
-  raiser.join();
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(records.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
-  EXPECT_TRUE(f.host->get(f.host->statuses).empty());
+  expectStoppedQuietly(f, [&] { sort.WaitRequests(1, 10s); });
 }
 
 TEST(InternetLoad, StopWhileTheMastersAreSilentReturnsNothingAndSaysNothing) {
@@ -338,20 +345,7 @@ TEST(InternetLoad, StopWhileTheMastersAreSilentReturnsNothingAndSaysNothing) {
   FakeServer silent([](const Bytes&, int) { return FakeServer::Reply(); });
   f.sources.Masters = listOf({addrOf(silent)});
   f.sources.PageTimeout = 5s;
-  auto p = f.make();
-  auto stop = utils::NewStop();
-  std::thread raiser([&] {
-    silent.WaitRequests(1);
-    stop->Raise();
-  });
-  loadState st;
-  auto start = std::chrono::steady_clock::now();
-  auto [records, ok] = f.load(*p, st, stop);
-  raiser.join();
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(records.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the stop ends the master's page wait";
-  EXPECT_TRUE(f.host->get(f.host->statuses).empty());
+  expectStoppedQuietly(f, [&] { silent.WaitRequests(1); });
 }
 
 TEST(InternetRefresh, NoMasterAnswerShowsTheFailureAndKeepsTheRows) {
@@ -380,6 +374,38 @@ TEST(InternetRefresh, APageNotShownDoesNotLoad) {
   p->Refresh();
   EXPECT_FALSE(p->Base().HasData());
   EXPECT_EQ(f.metrics.Count(), 0u);
+}
+
+TEST(InternetShot, PageFilledWithRankedServers) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  f.host->canvas = shot.canvas();
+  Strings cached;
+  for (int i = 1; i <= 24; ++i) cached.push_back("203.0.113." + std::to_string(i) + ":27015");
+  f.writeCache(cached, 1s);
+  web::fake::HttpServer sort([](const web::fake::Request&, web::fake::Conn& c) {
+    web::fake::Respond(c, 200, "203.0.113.9:27015 TOP #2E7D32\n203.0.113.17:27015 TOP #1565C0\n203.0.113.4:27015 MID\n");
+  });
+  f.sources.SortUrls = listOf({sort.URL("/sort.txt")});
+  auto p = f.make();
+  loadState st;
+  auto [records, ok] = f.load(*p, st);
+  ASSERT_TRUE(ok);
+  // Answers as a scan would write them; these addresses are never asked.
+  for (size_t i = 0; i < records.size(); ++i) {
+    a2s::fake::Behaviour b = pagetest::sampleServer(static_cast<int>(i));
+    records[i]->Name = b.info.name;
+    records[i]->MapName = b.info.map;
+    records[i]->GameName = "Dunmark";
+    records[i]->Players = b.info.players;
+    records[i]->MaxPlayers = b.info.maxPlayers;
+    records[i]->Ping = 20 + static_cast<int64_t>(i) * 3;
+    records[i]->Queried = records[i]->Alive = true;
+  }
+  p->Base().SetServers(records);
+  shot.save(p->Base(), std::string(PAGE_SHOT_DIR) + "/internet_page.png");
+  EXPECT_EQ(p->Base().Rows().front()->HighlightColor, "#2E7D32");
 }
 
 }  // namespace

@@ -38,6 +38,27 @@ struct DataDir {
   store::testing::TempDir tmp;
 };
 
+// Every row of a table (not only the shown ones), and the first with that
+// address.
+inline tab::ServerList allRows(tab::Tab& t) {
+  return t.rlock([&] { return t.allLocked(); });
+}
+inline std::vector<std::string> rowAddresses(tab::Tab& t) { return tab::testing::addresses(allRows(t)); }
+inline tab::ServerPtr rowOf(tab::Tab& t, const std::string& addr) {
+  for (const auto& r : allRows(t))
+    if (r->Address() == addr) return r;
+  return nullptr;
+}
+
+// A page's file once its saver is idle, decoded.
+template <class T, class Page, class Decode>
+T savedFile(Page& page, const DataDir& data, const std::string& name, Decode decode) {
+  EXPECT_TRUE(page.Flush(std::chrono::steady_clock::now() + 5s));
+  T out;
+  EXPECT_FALSE(decode(data.read(name), out));
+  return out;
+}
+
 // The table host of the tab tests with a dialog manager.
 class Host : public tab::testing::FakeHost {
  public:

@@ -415,9 +415,7 @@ void playerRow::set(const std::string& name, int score, float time) {
 void playerRow::paint() {
   const bool mine = id >= 0 && id < static_cast<int>(v.players.size()) && !v.selected.empty() &&
                     v.players[id].Name == v.selected;
-  if (mine) bg = ui::ThemeColor("vtrRowSelected");
-  else if (click->Hovered()) bg = ui::ThemeColor("vtrRowHover");
-  else bg = ui::Rgba{};
+  bg = tab::rowFillColor(mine, click->Hovered(), "");
 }
 
 ImVec2 playerRow::MinSize() { return click->MinSize(); }

@@ -118,6 +118,12 @@ struct Fixture {
     std::lock_guard g(mu);
     return l;
   }
+  // The server answers each request after d from now on.
+  void slowDown(std::chrono::milliseconds d) {
+    Behaviour slow = serving(5, 20, kFive);
+    slow.delay = d;
+    farm.SetBehaviour(0, slow);
+  }
   ui::DialogKeys keys() {
     auto k = screen.topKeys();
     EXPECT_TRUE(k);
@@ -297,9 +303,7 @@ TEST(PlayersDialog, ASecondRefreshWhileOneRunsIsIgnored) {
   Fixture f;
   f.deps.AutoLoad = false;
   view& v = f.openIt();
-  Behaviour slow = serving(5, 20, kFive);
-  slow.delay = 300ms;
-  f.farm.SetBehaviour(0, slow);
+  f.slowDown(300ms);
   v.refresh();
   EXPECT_TRUE(v.loaderShown);
   EXPECT_TRUE(v.refreshBtn->Disabled());
@@ -315,9 +319,7 @@ TEST(PlayersDialog, AnswerAfterCloseChangesNothing) {
   Fixture f;
   f.deps.AutoLoad = false;
   view& v = f.openIt();
-  Behaviour slow = serving(5, 20, kFive);
-  slow.delay = 400ms;
-  f.farm.SetBehaviour(0, slow);
+  f.slowDown(400ms);
   v.refresh();
   ASSERT_TRUE(f.farm.WaitRequests(0, 1));
   f.keys().Cancel();

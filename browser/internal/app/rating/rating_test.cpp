@@ -11,6 +11,7 @@
 #include "internal/a2s/fake_farm.h"
 #include "internal/a2s/resolver.h"
 #include "internal/app/internet/test_pages.h"
+#include "internal/app/internet/test_shot.h"
 #include "internal/utils/web/fake_http.h"
 
 namespace rating {
@@ -214,6 +215,30 @@ TEST(RatingRefresh, EmptyResultEmptiesTheTable) {
   f.page->Refresh();
   EXPECT_FALSE(f.page->Base().HasData());
   EXPECT_EQ(f.host->lastStatus(), "Rating unavailable");
+}
+
+TEST(RatingShot, PageFilledWithRatedServers) {
+  pagetest::Shot shot;
+  if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
+  Fixture f;
+  a2s::fake::FakeFarm farm(10, pagetest::sampleServer);
+  std::string body;
+  for (int i = 0; i < farm.Size(); ++i) {
+    std::string name = "rated" + std::to_string(i) + ".example.test";
+    f.resolver->Set(name, {{"127.0.0.1"}});
+    body += name + ":" + std::to_string(farm.Port(i)) + " " + std::to_string(1000 - 37 * i * i % 900) + "\n";
+  }
+  {
+    std::lock_guard l(f.bodyMu);
+    f.body = body;
+  }
+  f.host->canvas = shot.canvas();
+  f.page = New(f.host, f.mu, f.sources);
+  f.page->Refresh();
+  shot.save(f.page->Base(), std::string(PAGE_SHOT_DIR) + "/rating_page.png");
+  tab::ServerList rows = f.page->Base().Rows();
+  ASSERT_EQ(rows.size(), 10u);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1]->RatingScore, rows[i]->RatingScore);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 
 #include "internal/a2s/resolver.h"
 #include "internal/app/tab/columns.h"
@@ -132,6 +133,45 @@ TEST(Columns, NaturalOrdersAndStableTies) {
     sortServers(list, c.key, c.reversed);
     EXPECT_EQ(addresses(list), c.want) << c.key << (c.reversed ? " reversed" : "");
   }
+}
+
+// The sort against a plain stable sort of the lower-cased texts or the
+// numbers, over names built to share long prefixes, differ in case only,
+// hold Cyrillic, stray bytes and zero bytes, or be empty.
+TEST(Columns, SortMatchesAPlainStableSort) {
+  const std::vector<std::string> parts = {"a", "A", "b", "server ", "Server ", "\xD0\x91", "\xD0\xB1",
+                                          "\xFF", std::string(1, '\0'), "z", "0", "[EU] long shared prefix "};
+  std::mt19937 rng(7);
+  ServerList input;
+  for (int i = 0; i < 600; ++i) {
+    std::string name;
+    int n = static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) name += parts[rng() % parts.size()];
+    auto s = server("10.3." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ":1", name,
+                    static_cast<int>(rng() % 5), 16, static_cast<int64_t>(rng() % 4));
+    s->RatingScore = static_cast<int64_t>(rng() % 3) - 1;
+    input.push_back(s);
+  }
+  auto reference = [](ServerList list, const std::function<bool(const model::GameServer&, const model::GameServer&)>& less,
+                      bool reversed) {
+    std::stable_sort(list.begin(), list.end(), [&](const ServerPtr& a, const ServerPtr& b) {
+      return reversed ? less(*b, *a) : less(*a, *b);
+    });
+    return list;
+  };
+  const std::vector<std::pair<const char*, std::function<bool(const model::GameServer&, const model::GameServer&)>>>
+      orders = {
+          {"name", [](const auto& a, const auto& b) { return lowerText(a.Name) < lowerText(b.Name); }},
+          {"players", [](const auto& a, const auto& b) { return a.Players > b.Players; }},
+          {"latency", [](const auto& a, const auto& b) { return a.Ping < b.Ping; }},
+          {"rating", [](const auto& a, const auto& b) { return a.RatingScore > b.RatingScore; }},
+      };
+  for (const auto& [key, less] : orders)
+    for (bool reversed : {false, true}) {
+      ServerList got = input;
+      sortServers(got, key, reversed);
+      EXPECT_EQ(got, reference(input, less, reversed)) << key << (reversed ? " reversed" : "");
+    }
 }
 
 TEST(Columns, NamesCompareLowerCasedRawNotCleaned) {

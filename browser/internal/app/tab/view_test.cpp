@@ -373,6 +373,15 @@ TEST(View, FilterBarDefaultsLabelsAndDropdown) {
   EXPECT_TRUE(st.noPassword && st.onlyResponding && st.onlyRealSlots);
   EXPECT_FALSE(st.notEmpty || st.notFull);
   EXPECT_EQ(trimColon("  Filters::  "), "Filters");
+  bar.search->SetText("  De\t ");
+  bar.mapEntry->SetText("   ");
+  bar.latency->SetSelectedIndex(8);
+  st = bar.read();
+  EXPECT_EQ(st.search, "de") << "trimmed and lower-cased";
+  EXPECT_EQ(st.mapFilter, "") << "spaces only are no filter";
+  EXPECT_EQ(st.maxPing, 50);
+  bar.search->SetText("");
+  bar.latency->SetSelectedIndex(0);
   EXPECT_EQ(trimColon(" Search: "), "Search");
 
   for (ui::Check* c : bar.checks()) c->SetChecked(false);

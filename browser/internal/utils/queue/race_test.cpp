@@ -147,7 +147,7 @@ TEST(RaceFirst, LosersDeliverWithoutWaiting) {
   auto s = std::make_shared<Script>();
   Worker<int> worker = [s](std::stop_token, const std::string& addr) -> std::optional<int> {
     // Losers ignore the cancellation and still deliver a success late.
-    if (addr != "0") std::this_thread::sleep_for(100ms);
+    if (addr != "0") std::this_thread::sleep_for(500ms);
     ++s->finished;
     return std::stoi(addr);
   };
