@@ -319,11 +319,10 @@ inline Env& NewEnv(config::Config cfg, const std::function<void(Parts&)>& tweak 
     return nullptr;
   };
   parts.launch = [e](launcher::Options o, std::optional<launcher::Target> t, std::function<void()> onSuccess) {
-    {
-      std::lock_guard lock(e->launchMu);
-      e->launches.push_back({std::move(o), std::move(t)});
-    }
+    // The outcome first, so that a recorded launch has run its callbacks.
     if (e->launchSucceeds && onSuccess) onSuccess();
+    std::lock_guard lock(e->launchMu);
+    e->launches.push_back({std::move(o), std::move(t)});
   };
   if (tweak) tweak(parts);
   e->app = newBrowserApp(std::make_unique<config::Config>(std::move(cfg)), std::move(parts));
