@@ -350,6 +350,9 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   void autoUpdateTick();
   void raiseWindow();
   std::shared_ptr<const ui::DialogKeys> takeKeys();
+  // The address normalised (an error notice when it is not one), as a fresh
+  // record with the answer of one query.
+  std::optional<model::GameServer> queriedServer(const std::string& address);
   // The top dialog's action, or nothing when no dialog is open.
   std::function<void()> dialogKey(std::function<void()> ui::DialogKeys::*action) const;
 

@@ -197,6 +197,8 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
   ASSERT_TRUE(first->Wait(10s));
   took = Clock::now() - started;
   EXPECT_EQ(first->code, 0) << store::testing::Slurp(first->log);
+  // The window stays; the forced exit 5 s after the signal ends the process.
+  EXPECT_GT(took, 4s);
   EXPECT_LT(took, 7s);
   EXPECT_FALSE(fs::exists(in.data("Instance.json")));
 }

@@ -51,14 +51,21 @@ void BrowserApp::handleRequest(const std::string& address, const std::string& pa
   }
 }
 
-void BrowserApp::connectNow(const std::string& address, const std::string& password) {
+std::optional<model::GameServer> BrowserApp::queriedServer(const std::string& address) {
   auto [normalized, err] = favorites::ParseAddress(address);
   if (err) {
     dialogs_->ShowError(err);
-    return;
+    return std::nullopt;
   }
   model::GameServer s = a2s::NewServerFromAddr(normalized);
   if (auto [info, qerr] = querier_.QueryInfo(s.IP, s.Port); !qerr) applyInfo(s, info);
+  return s;
+}
+
+void BrowserApp::connectNow(const std::string& address, const std::string& password) {
+  std::optional<model::GameServer> found = queriedServer(address);
+  if (!found) return;
+  model::GameServer& s = *found;
   if (s.IsFull()) {
     FlashStatus(i18n::L("status_server_full"));
     return;
@@ -69,13 +76,9 @@ void BrowserApp::connectNow(const std::string& address, const std::string& passw
 void BrowserApp::openServer(const std::string& address, const std::string& password, std::function<void()> clear) {
   const uint64_t n = ++openSeq_;
   utils::SafeGo([this, n, address, password, clear = std::move(clear)] {
-    auto [normalized, err] = favorites::ParseAddress(address);
-    if (err) {
-      dialogs_->ShowError(err);
-      return;
-    }
-    model::GameServer s = a2s::NewServerFromAddr(normalized);
-    if (auto [info, qerr] = querier_.QueryInfo(s.IP, s.Port); !qerr) applyInfo(s, info);
+    std::optional<model::GameServer> found = queriedServer(address);
+    if (!found) return;
+    const model::GameServer& s = *found;
     players::Deps d = playersDeps(true, s);
     auto clearStep = [this, clear] {
       if (clear && !Config().KeepQuickAddress) ui::RunOnMain(clear);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "internal/app/display_test.h"
 #include "internal/config/store/test_support.h"
 #include "internal/i18n/i18n.h"
 
@@ -44,39 +45,7 @@ bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool).e
 
 // A display of the test's own, so that its real input events and window
 // focus reach no other test's windows.
-struct OwnDisplay {
-  OwnDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    // The server writes its display number once it is ready.
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) name = ":" + number;
-  }
-  ~OwnDisplay() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-  std::string name;  // empty when no server could be started
-};
+using app::testing::OwnDisplay;
 
 struct Browser {
   Browser() {
