@@ -20,6 +20,10 @@
 
 namespace {
 
+// Set once this process is the instance; the failure guard gives the
+// registration up too, so no later start finds a dead instance.
+instance::Release registration;
+
 int run(int argc, char** argv) {
   i18n::LoadUserTranslations(store::UserTranslationsDir());
   theme::LoadBuiltinThemes();
@@ -49,7 +53,7 @@ int run(int argc, char** argv) {
     ui::SetKitStrings(strings);
   });
 
-  const instance::Release release = instance::CheckSingleInstance(start);
+  const instance::Release release = registration = instance::CheckSingleInstance(start);
   web::InitOSInfo();
 
   // The application lives as long as the process.
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
     app::ExitProcess(run(argc, argv));
   } catch (...) {
     utils::Recover();
+    if (registration) utils::Safe(registration);
     app::ExitProcess(2);
   }
 }

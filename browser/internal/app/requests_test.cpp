@@ -305,6 +305,21 @@ TEST(Requests, PlayersDialogDependencies) {
   EXPECT_FALSE(f.e.app->playersDeps(true, s).AddFavorite) << "already a favourite";
 }
 
+TEST(Requests, TheStartRequestIsActedOnOnceTheWindowHasStarted) {
+  FakeFarm farm(1, [](int) { return Server("Linked at start", 1, 10); });
+  store::testing::TempDir dir;
+  Env& e = NewEnv(ConfigIn(dir));
+  e.app->StartRequest = {farm.Address(0), "pw", false, false};
+  e.Start();
+  ASSERT_TRUE(e.FramesUntil([&] { return !e.frames.canvas.Overlays().empty(); }));
+  e.FramesUntil([] { return false; }, 100ms);
+  e.app->onTypedKey("Return");
+  ASSERT_TRUE(e.FramesUntil([&] { return e.Launches() == 1; }));
+  std::lock_guard lock(e.launchMu);
+  EXPECT_EQ(e.launches[0].target->Port, farm.Port(0));
+  EXPECT_EQ(e.launches[0].target->Password, "pw");
+}
+
 TEST(Requests, AHandedOverRequestIsActedOn) {
   FakeFarm farm(1, [](int) { return Server("Handed", 1, 10); });
   Fixture f;
