@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/a2s/limits.h"
 #include "internal/app/app.h"
 #include "internal/app/instance/instance.h"
 #include "internal/app/startup.h"
@@ -55,6 +56,8 @@ int run(int argc, char** argv) {
 
   const instance::Release release = registration = instance::CheckSingleInstance(start);
   web::InitOSInfo();
+  // A scan holds one socket per server in flight.
+  a2s::RaiseOpenFileLimit();
 
   // The application lives as long as the process.
   auto* browser = new std::shared_ptr<app::BrowserApp>(app::NewBrowserApp(std::move(cfg)));

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "internal/a2s/fake_farm.h"
 #include "internal/app/display_test.h"
 #include "internal/config/store/test_support.h"
 
@@ -242,6 +243,37 @@ TEST(Browser, AStaleInstanceFileIsTakenOver) {
   ::kill(p->pid, SIGTERM);
   ASSERT_TRUE(p->Wait(10s));
   EXPECT_EQ(p->code, 0);
+}
+
+// A start on the favourites page loads the favourites file and queries its
+// servers: the browser scans on its own, over real sockets.
+TEST(Browser, StartsOnTheFavouritesAndQueriesThem) {
+  if (!app::testing::Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
+  app::testing::OwnDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "no display server";
+  a2s::fake::FakeFarm farm(1, [](int) {
+    a2s::fake::Behaviour b;
+    b.info.name = "Favourite on loopback";
+    b.info.players = 3;
+    b.info.maxPlayers = 16;
+    return b;
+  });
+  Install in;
+  fs::create_directories(in.data(""));
+  store::testing::Spit(in.data("Settings.json"),
+                       R"({"interface":{"start_tab":"favorites"},"tabs":{"favorites":{"auto_load":true}}})");
+  store::testing::Spit(in.data("Favorites.json"), "[\"" + farm.Address(0) + "\"]");
+  auto p = Start(in, {}, "out.log", x.name);
+  bool asked = false;
+  for (auto end = Clock::now() + 30s; !asked && Clock::now() < end && !p->Wait(0ms);) asked = farm.WaitRequests(0, 1);
+  EXPECT_TRUE(asked) << "the favourite was never queried: " << store::testing::Slurp(p->log);
+  ShotOfADrawnScreen(x.name, std::string(E2E_SHOT_DIR) + "/browser-favorites.png", 5s);
+  ASSERT_TRUE(EventuallyExists(in.data("Instance.json"), 30s));
+  ::kill(p->pid, SIGTERM);
+  ASSERT_TRUE(p->Wait(10s));
+  EXPECT_EQ(p->code, 0) << store::testing::Slurp(p->log);
+  EXPECT_NE(store::testing::Slurp(in.data("Favorites.json")).find(farm.Address(0)), std::string::npos)
+      << "the favourite is kept";
 }
 
 // A favourite added just before the terminate signal is on disk when the

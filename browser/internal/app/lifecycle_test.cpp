@@ -63,9 +63,10 @@ TEST(Shutdown, TerminateSignalBeginsTheSameShutdown) {
   e.app->OnShutdown = [&] { ++released; };
   e.Start();
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-  EXPECT_TRUE(Eventually([&] { return e.app->closing(); }));
+  // The flag is up before the release and the timer: wait for the timer.
+  EXPECT_TRUE(Eventually([&] { return e.timers.Count(5000ms) == 1u; }));
+  EXPECT_TRUE(e.app->closing());
   EXPECT_EQ(released, 1);
-  EXPECT_EQ(e.timers.Count(5000ms), 1u);
 }
 
 TEST(Shutdown, InterruptSignalToo) {
