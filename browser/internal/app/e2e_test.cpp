@@ -1,6 +1,6 @@
 // The built browser end to end, started from a temporary folder under the
-// test display: start, hand-over of a second start, the start race and the
-// end on a terminate signal.
+// test display: start, hand-over of a second start, the start race, the end
+// on a terminate signal and on a failure of the main flow.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -153,6 +153,28 @@ TEST(Browser, UndefinedOptionEndsWithCodeTwoBeforeAnyWindow) {
   auto help = Start(in, {"-h"}, "help.log");
   ASSERT_TRUE(help->Wait(20s));
   EXPECT_EQ(help->code, 0);
+}
+
+// Without a display no window can be made: the failure leaves the main flow,
+// is logged with its stack, gives the registration up and ends the process
+// with code 2. The steps before it ran: the link was taken out wherever it
+// stood and the option still switched every automatic load on.
+TEST(Browser, AFailureInTheMainFlowIsLoggedAndEndsWithCodeTwo) {
+  Install in;
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  fs::create_directories(in.data(""));
+  store::testing::Spit(in.data("Settings.json"), R"({"tabs":{"favorites":{"auto_load":false}}})");
+  auto p = Start(in, {"vtr://connect/127.0.0.1:27999/pw", "-enableAuto"}, "out.log");
+  ASSERT_TRUE(p->Wait(30s));
+  const std::string log = store::testing::Slurp(p->log);
+  EXPECT_EQ(p->code, 2) << log;
+  EXPECT_NE(log.find("recovered panic: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("flag provided but not defined"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(in.data("Instance.json"))) << "a later start must not find a dead instance";
+  const std::string saved = store::testing::Slurp(in.data("Settings.json"));
+  EXPECT_NE(saved.find("\"auto_load\": true"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\"auto_load\": false"), std::string::npos) << saved;
 }
 
 TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {

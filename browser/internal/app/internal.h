@@ -21,6 +21,8 @@ inline constexpr std::chrono::milliseconds kExitFlushBudget{3000};
 inline constexpr std::chrono::milliseconds kRestartFlushBudget{3000};
 inline constexpr std::chrono::milliseconds kSyncSaveBudget{2000};
 inline constexpr std::chrono::milliseconds kRestartExitDelay{1000};
+// How long the end of the process waits for its output to be flushed.
+inline constexpr std::chrono::milliseconds kExitFlushWait{500};
 inline constexpr std::chrono::milliseconds kFlashDuration{2000};
 inline constexpr std::chrono::milliseconds kTickPeriod{2000};
 

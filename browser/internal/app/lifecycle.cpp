@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "internal/app/app.h"
@@ -36,7 +39,27 @@ void BlockTerminationSignals() {
 }
 
 void ExitProcess(int code) {
-  std::fflush(nullptr);
+  // Flushing waits for a stream that a hung thread holds, or for a pipe that
+  // nobody reads; the end of the process must not, so the flush gets a
+  // thread of its own and a short deadline.
+  struct Flush {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto f = std::make_shared<Flush>();
+  try {
+    std::thread([f] {
+      std::fflush(nullptr);
+      std::lock_guard lock(f->mu);
+      f->done = true;
+      f->cv.notify_all();
+    }).detach();
+    std::unique_lock lock(f->mu);
+    f->cv.wait_for(lock, kExitFlushWait, [&] { return f->done; });
+  } catch (...) {
+    // no thread for the flush: end without it
+  }
   ::_exit(code);
 }
 

@@ -1,8 +1,12 @@
-// Shutdown, the forced exit, the pending saves, signals and the restart.
+// Construction and run, shutdown, the forced exit, the pending saves,
+// signals and the restart.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +17,25 @@ namespace app {
 namespace {
 
 using namespace testing;
+
+TEST(Browser, ConstructionWiresItsPartsAndRunPublishesTheApplication) {
+  store::testing::TempDir dir;
+  Env& e = NewEnv(ConfigIn(dir));
+  EXPECT_EQ(e.favorites->starts, 1) << "the favourites' start task";
+  EXPECT_EQ(e.app->Querier().Timeout, 1500ms);
+  EXPECT_TRUE(e.app->isAppActive());
+  EXPECT_EQ(e.app->Window(), &e.frames.canvas);
+  for (size_t i = 0; i < PageNames().size(); ++i)
+    EXPECT_EQ(&e.app->pageByName(PageNames()[i]), e.pages[i].get()) << PageNames()[i];
+  EXPECT_EQ(&e.app->pageByName("players"), e.pages[0].get()) << "an unknown name is the internet page";
+  auto keys = std::make_shared<const ui::DialogKeys>();
+  ASSERT_TRUE(e.app->Dialogs()->SetKeys);
+  e.app->Dialogs()->SetKeys(keys);
+  EXPECT_EQ(e.app->Keys(), keys);
+  EXPECT_EQ(Current(), nullptr);
+  e.Start();
+  EXPECT_EQ(Current(), e.app.get());
+}
 
 TEST(Shutdown, BeginsOnceAndArmsOneForcedExitWithCodeZero) {
   store::testing::TempDir dir;
@@ -78,6 +101,56 @@ TEST(Shutdown, InterruptSignalToo) {
   EXPECT_TRUE(Eventually([&] { return e.app->closing(); }));
 }
 
+// The way out of the process: what was written is flushed, but a stream
+// that a hung thread holds never keeps the process alive.
+TEST(Shutdown, TheEndFlushesOutputButNeverWaitsForAStreamAHungThreadHolds) {
+  struct Case {
+    bool held;
+    int code;
+    std::string out;
+  } cases[] = {{false, 3, "buffered"}, {true, 4, ""}};
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      std::fputs("buffered", stdout);  // a pipe: kept in the buffer
+      if (c.held) {
+        std::atomic<bool> locked{false};
+        std::thread([&locked] {
+          ::flockfile(stdout);
+          locked = true;
+          for (;;) ::pause();
+        }).detach();
+        while (!locked) std::this_thread::yield();
+      }
+      ExitProcess(c.code);
+    }
+    ::close(fds[1]);
+    const auto began = Clock::now();
+    int status = 0;
+    bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    std::string out;
+    char buf[64];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ASSERT_TRUE(ended) << "held=" << c.held << ": the process never ended";
+    EXPECT_LT(Clock::now() - began, 5s) << c.held;
+    ASSERT_TRUE(WIFEXITED(status)) << c.held;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.held;
+    EXPECT_EQ(out, c.out) << c.held;
+  }
+}
+
 TEST(Restart, StopsTheScanFlushesReleasesThenStartsTheNewProcess) {
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
@@ -129,6 +202,51 @@ TEST(Restart, UnknownExecutableChangesNothing) {
   EXPECT_FALSE(released);
   EXPECT_FALSE(instance::Restarting());
   EXPECT_TRUE(e.spawned.empty());
+}
+
+// A language change whose new process cannot be started: the error is shown
+// and the window goes on working, with the registration given up.
+TEST(Restart, AFailedStartIsShownAndTheWindowGoesOn) {
+  store::testing::TempDir dir;
+  config::Config c = ConfigIn(dir);
+  c.Language = "en";
+  Env& e = NewEnv(c, [&](Parts& p) {
+    p.executable = [] { return std::optional<std::string>("/bin/true"); };
+    p.spawn = [](const std::string&, const std::vector<std::string>&) -> i18n::Error {
+      return i18n::NewError("no such program");
+    };
+  });
+  std::atomic<bool> released{false};
+  e.app->OnRestartCleanUp = [&] { released = true; };
+  e.Start();
+  e.Table("internet").scanning = true;
+  e.app->SaveSettings([](config::Config& live) { live.SetLanguage("de"); });
+  // The user reads the restart notice; a notice waits for a free screen.
+  ASSERT_TRUE(e.FramesUntil([&] { return e.frames.canvas.Overlays().size() == 1; }));
+  e.app->Dialogs()->CloseAll();
+  auto errorShown = [&] {
+    for (const auto& o : e.frames.canvas.Overlays())
+      if (auto d = std::dynamic_pointer_cast<ui::DialogWindow>(o);
+          d && d->Message() == "failed to restart the application: no such program")
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(e.FramesUntil(errorShown, 10s)) << [&] {
+    std::string shown;
+    for (const auto& o : e.frames.canvas.Overlays())
+      if (auto d = std::dynamic_pointer_cast<ui::DialogWindow>(o)) shown += d->Message() + "\n";
+    return shown;
+  }();
+  EXPECT_EQ(e.Table("internet").stops, 1);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(instance::Restarting());
+  EXPECT_FALSE(ui::UIStopped()) << "the window must go on working";
+  EXPECT_EQ(e.timers.Count(1000ms), 0u) << "no exit for a restart that did not happen";
+  EXPECT_FALSE(e.app->closing());
+  EXPECT_EQ(e.exitCode, -1);
+  std::atomic<bool> ran{false};
+  ui::RunOnMain([&] { ran = true; });
+  EXPECT_TRUE(e.FramesUntil([&] { return ran.load(); }));
 }
 
 TEST(Restart, TheNewProcessStartsInTheExecutablesFolderWithItsArguments) {

@@ -1,6 +1,7 @@
 // The live settings behind their lock, and the one ordered way to the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "internal/app/test_support.h"
@@ -151,6 +152,28 @@ TEST(Settings, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
   EXPECT_TRUE(ui::UIStopped());
   EXPECT_EQ(e.timers.Fire(1000ms), 1);
   EXPECT_EQ(e.exitCode, 0);
+}
+
+TEST(Settings, AFailedSaveIsLoggedAndTheLiveRecordKeepsTheChange) {
+  store::testing::TempDir dir;
+  config::Config c = ConfigIn(dir);
+  // A folder where the file belongs: no save can take its place.
+  std::filesystem::create_directories(c.path);
+  Env& e = NewEnv(c);
+  e.Start();
+  const int steps = e.Steps();
+  ::testing::internal::CaptureStderr();
+  e.app->SaveSettings([](config::Config& live) { live.SetTheme("light"); });
+  ASSERT_TRUE(e.FramesUntil([&] { return e.frames.canvas.Overlays().size() == 1; }));
+  const bool woken = e.WaitSteps(steps + 1);
+  const bool flushed = e.app->flushSaves(Clock::now() + 5s);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(flushed);
+  EXPECT_TRUE(woken) << "the rest of the apply goes on";
+  EXPECT_NE(log.find("failed to save config: "), std::string::npos) << log;
+  EXPECT_EQ(std::dynamic_pointer_cast<ui::DialogWindow>(e.frames.canvas.Overlays()[0])->Message(), "Settings saved");
+  EXPECT_EQ(e.app->Config().Theme, "light");
+  EXPECT_TRUE(std::filesystem::is_directory(c.path));
 }
 
 TEST(Settings, AServerCacheChangeDeletesTheMasterCache) {
