@@ -135,6 +135,37 @@ TEST(AutoUpdate, SettingsSavesStopAndStartTheTicker) {
   EXPECT_EQ(e.tickersMade, 2) << "a running ticker keeps its phase";
 }
 
+// Started on the page, auto-updating only it, with the count at 0.
+Env& Showing(const store::testing::TempDir& dir, const std::string& page, int64_t interval) {
+  Env& e = NewEnv(Auto(dir, {page}, interval));
+  e.Start();
+  e.app->selectTab(page);
+  e.app->ScanStarted();
+  return e;
+}
+
+TEST(AutoUpdate, ASettingsSaveRestartsTheCountUnderTheNewInterval) {
+  store::testing::TempDir dir;
+  Env& e = Showing(dir, "favorites", 30);
+  FakePage& favorites = e.Page("favorites");
+  const int before = favorites.refreshes;
+  for (int i = 0; i < 10; ++i) Tick(e);
+  ASSERT_EQ(e.app->cronTicks(), 10);
+  const int steps = e.Steps();
+  e.app->SaveSettings([](config::Config& c) { c.AutoUpdateIntervalSec = 15; });
+  ASSERT_TRUE(e.WaitSteps(steps + 1));
+  EXPECT_EQ(e.app->cronTicks(), 0);
+  EXPECT_EQ(e.tickersMade, 1) << "the running ticker is kept";
+  // The saved notice is a dialog: close it before ticking on.
+  ASSERT_TRUE(e.FramesUntil([&] { return e.app->Keys() != nullptr; }));
+  e.app->onTypedKey("Escape");
+  ASSERT_TRUE(e.FramesUntil([&] { return !e.app->Dialogs()->IsOpen(); }));
+  for (int i = 0; i < 6; ++i) Tick(e);
+  EXPECT_EQ(favorites.refreshes, before) << "10 ticks before the save do not count";
+  Tick(e);
+  EXPECT_TRUE(Eventually([&] { return favorites.refreshes == before + 1; })) << "15 s now: 7 ticks";
+}
+
 TEST(AutoUpdate, TheLoopEndsWhenTheWindowHasClosed) {
   store::testing::TempDir dir;
   Env& e = NewEnv(Auto(dir, {"favorites"}, 30));

@@ -50,8 +50,9 @@ void BrowserApp::installKeyHandler() {
       if (it != shortcuts_.end()) utils::Safe(it->second);
       return;
     }
+    // Unnamed keys go through too: every key closes the filter pop-up.
     std::string name = keyName(k.key);
-    if (!name.empty()) utils::Safe([&] { onTypedKey(name); });
+    utils::Safe([&] { onTypedKey(name); });
   };
 }
 

@@ -4,6 +4,8 @@
 #include <GLFW/glfw3.h>
 
 #include "internal/app/test_support.h"
+#include "internal/app/ui/dialogwin.h"
+#include "internal/app/ui/rows.h"
 
 namespace app {
 namespace {
@@ -145,6 +147,13 @@ TEST(MainWindow, AnyKeyClosesTheFilterPopUp) {
   t.filtersShown = true;
   e.frames.Key(GLFW_KEY_A);
   EXPECT_FALSE(t.filtersShown);
+  // Keys the routing has no name for close it too.
+  for (int key : {GLFW_KEY_COMMA, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_KP_5}) {
+    t.filtersShown = true;
+    e.frames.Key(key);
+    EXPECT_FALSE(t.filtersShown) << key;
+  }
+  EXPECT_EQ(e.app->CurrentTab(), "internet");
 }
 
 TEST(MainWindow, F5StopsAScanAndRefreshesAfterwards) {
@@ -261,6 +270,174 @@ TEST(MainWindow, EveryQuickConnectFieldShowsTheSameText) {
   e.app->SetQuickAddress("");
   EXPECT_EQ(internet->Text(), "");
   EXPECT_EQ(rating->Text(), "");
+}
+
+// The status line and the button row beside it, as buildUI laid them out.
+std::pair<std::shared_ptr<ui::Label>, std::vector<std::shared_ptr<ui::Button>>> StatusBar(BrowserApp& a) {
+  auto root = std::dynamic_pointer_cast<ui::MinSizeLayout>(a.Content());
+  if (!root || root->objects.size() != 1) return {};
+  auto border = std::dynamic_pointer_cast<Border>(root->objects[0]);
+  if (!border) return {};
+  auto bar = std::dynamic_pointer_cast<HBox>(border->bottom);
+  if (!bar || bar->objects.size() != 2) return {};
+  std::vector<std::shared_ptr<ui::Button>> buttons;
+  if (auto row = std::dynamic_pointer_cast<HBox>(bar->objects[1]))
+    for (auto& o : row->objects) buttons.push_back(std::dynamic_pointer_cast<ui::Button>(o));
+  return {std::dynamic_pointer_cast<ui::Label>(bar->objects[0]), buttons};
+}
+
+TEST(MainWindow, StatusBarHoldsSevenButtonsRightOfTheStatusLine) {
+  store::testing::TempDir dir;
+  Env& e = NewEnv(ConfigIn(dir));
+  e.Start();
+  auto root = std::dynamic_pointer_cast<ui::MinSizeLayout>(e.app->Content());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->MinSize().x, 1000);
+  EXPECT_EQ(root->MinSize().y, 600);
+  auto [label, buttons] = StatusBar(*e.app);
+  ASSERT_EQ(label, e.app->StatusLabel()) << "the status line fills the bar's left";
+  EXPECT_EQ(label->text, "Ready");
+  const auto& ui = e.app->UI();
+  struct Want {
+    std::shared_ptr<ui::Button> field;  // null: a button mainUI does not keep
+    const char* text;
+    const char* icon;
+    ui::Importance importance;
+    bool shown;
+  } want[] = {
+      {ui.connectBtn, "Connect", "login", ui::Importance::Success, false},
+      {nullptr, "Launch Game", "play", ui::Importance::Success, true},
+      {ui.addBtn, "Add", "plus", ui::Importance::Medium, false},
+      {ui.clearHistoryBtn, "Clear", "delete", ui::Importance::Warning, false},
+      {ui.refreshBtn, "Refresh", "viewRefresh", ui::Importance::Medium, true},
+      {ui.stopBtn, "Stop", "stop", ui::Importance::Warning, false},
+      {nullptr, "Settings", "settings", ui::Importance::Medium, true},
+  };
+  ASSERT_EQ(buttons.size(), std::size(want));
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    ASSERT_TRUE(buttons[i]) << i;
+    const Want& w = want[i];
+    if (w.field) {
+      EXPECT_EQ(buttons[i], w.field) << w.text;
+    }
+    EXPECT_EQ(buttons[i]->text, w.text);
+    ASSERT_TRUE(buttons[i]->icon) << w.text;
+    EXPECT_EQ(buttons[i]->icon->name, w.icon) << w.text;
+    EXPECT_EQ(buttons[i]->importance, w.importance) << w.text;
+    EXPECT_EQ(buttons[i]->Visible(), w.shown) << w.text;
+  }
+
+  // Launch Game starts the game alone, even with a row selected.
+  auto row = std::make_shared<model::GameServer>();
+  row->IP = "127.0.0.1";
+  row->Port = 27015;
+  e.Table("internet").Select(row);
+  buttons[1]->Tap();
+  ASSERT_EQ(e.Launches(), 1u);
+  EXPECT_FALSE(e.launches[0].target);
+  buttons[6]->Tap();
+  EXPECT_EQ(e.settingsShown, 1);
+  // Connect launches the selected row.
+  e.app->SelectionChanged();
+  e.frames.Frame();
+  ASSERT_TRUE(ui.connectBtn->Visible());
+  ui.connectBtn->Tap();
+  ASSERT_EQ(e.Launches(), 2u);
+  ASSERT_TRUE(e.launches[1].target);
+  EXPECT_EQ(e.launches[1].target->Host, "127.0.0.1");
+  EXPECT_EQ(e.launches[1].target->Port, 27015);
+  // Refresh reloads the page from empty.
+  FakePage& internet = e.Page("internet");
+  internet.table.hasData = true;
+  const int before = internet.refreshes;
+  ui.refreshBtn->Tap();
+  EXPECT_TRUE(Eventually([&] { return internet.refreshes == before + 1; }));
+  EXPECT_EQ(internet.table.dataClears, 1);
+  EXPECT_GE(internet.table.waits, 1);
+}
+
+TEST(MainWindow, PageButtonsSelectTheirPages) {
+  store::testing::TempDir dir;
+  Env& e = NewEnv(ConfigIn(dir));
+  e.Start();
+  const auto& buttons = e.app->UI().tabButtons;
+  for (const char* name : {"rating", "history", "favorites", "internet"}) {
+    const pageSpec spec = e.Table(name).spec;
+    EXPECT_EQ(buttons.at(name)->icon, spec.Icon) << name;
+    buttons.at(name)->Tap();
+    e.frames.Frame();
+    EXPECT_EQ(e.app->CurrentTab(), name);
+    EXPECT_EQ(e.app->UI().shown, name);
+  }
+  // Selecting the page shown stops its scan quietly all the same.
+  const int quiet = e.Table("internet").quietStops;
+  buttons.at("internet")->Tap();
+  EXPECT_EQ(e.Table("internet").quietStops, quiet + 1);
+}
+
+TEST(MainWindow, ReturnAndKeypadEnterLaunchTheSelectedRow) {
+  store::testing::TempDir dir;
+  Env& e = NewEnv(ConfigIn(dir));
+  e.Start();
+  e.frames.Key(GLFW_KEY_ENTER);
+  EXPECT_EQ(e.Launches(), 0u) << "nothing selected";
+  auto row = std::make_shared<model::GameServer>();
+  row->IP = "127.0.0.1";
+  row->Port = 27016;
+  e.Table("internet").Select(row);
+  e.frames.Key(GLFW_KEY_ENTER);
+  e.frames.Key(GLFW_KEY_KP_ENTER);
+  ASSERT_EQ(e.Launches(), 2u);
+  for (const auto& l : e.launches) {
+    ASSERT_TRUE(l.target);
+    EXPECT_EQ(l.target->Port, 27016);
+  }
+}
+
+TEST(MainWindow, TheQuickConnectFieldSubmitsItsTrimmedText) {
+  store::testing::TempDir dir;
+  Env& e = NewEnv(ConfigIn(dir));
+  e.Start();
+  auto overlays = [&] { return e.frames.canvas.Overlays().size(); };
+  FakeTable& t = e.Table("internet");
+  ASSERT_TRUE(t.quick && t.go);
+  EXPECT_EQ(t.go->text, "") << "an icon-only button";
+  ASSERT_TRUE(t.go->icon);
+  EXPECT_EQ(t.go->icon->name, "login");
+
+  // Blank text does nothing.
+  e.app->SetQuickAddress("   ");
+  t.go->Tap();
+  e.FramesUntil([] { return false; }, 100ms);
+  EXPECT_EQ(overlays(), 0u);
+  EXPECT_FALSE(e.app->Dialogs()->IsOpen());
+
+  // The field's text reaches the quick connect: a link in it, spaces around
+  // it and all, is read as a link and shows the link's error.
+  e.app->SetQuickAddress("  vtr://connect/10.0.0.1/-x \t");
+  t.go->Tap();
+  ASSERT_TRUE(e.FramesUntil([&] { return overlays() == 1; }));
+  auto dlg = std::dynamic_pointer_cast<ui::DialogWindow>(e.frames.canvas.Overlays().back());
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->Message(), "Invalid server link. Expected: vtr://connect/address[:port][/password]");
+  e.app->onTypedKey("Escape");
+  ASSERT_TRUE(e.FramesUntil([&] { return overlays() == 0 && !e.app->Dialogs()->IsOpen(); }));
+
+  // Return in the focused field does the same and gives up the focus.
+  auto rating = e.Table("rating").quick;
+  e.app->selectTab("rating");
+  e.app->SetQuickAddress(" not a host! ");
+  e.frames.Frame();
+  e.frames.canvas.Focus(rating.get());
+  e.frames.Frame();
+  e.frames.Frame();
+  e.frames.Key(GLFW_KEY_ENTER);
+  ASSERT_TRUE(e.FramesUntil([&] { return overlays() == 1; }));
+  dlg = std::dynamic_pointer_cast<ui::DialogWindow>(e.frames.canvas.Overlays().back());
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->Message(), "Invalid server address");
+  EXPECT_NE(e.frames.canvas.FocusedWidget(), rating.get());
+  EXPECT_EQ(e.app->QuickAddress(), " not a host! ") << "a failed connect keeps the text";
 }
 
 }  // namespace
