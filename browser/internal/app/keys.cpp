@@ -43,6 +43,14 @@ void BrowserApp::registerShortcuts() {
 }
 
 void BrowserApp::installKeyHandler() {
+  // A focused button or check box leaves the main window the keyboard, so
+  // the shortcuts reach it past them.
+  canvas_->OnShortcut = [this](const ui::KeyEvent& k) {
+    auto it = shortcuts_.find({k.key, k.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)});
+    if (it == shortcuts_.end()) return false;
+    utils::Safe(it->second);
+    return true;
+  };
   canvas_->OnTypedKey = [this](const ui::KeyEvent& k) {
     const int mods = k.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER);
     if (mods != 0) {

@@ -253,6 +253,28 @@ TEST(Requests, CopyingARowPutsItsAddressOnTheClipboardWithAFlash) {
   ASSERT_TRUE(f.e.FramesUntil([&] { return f.e.app->StatusLabel()->text == "Server Copied Server address copied!"; }));
 }
 
+TEST(Requests, TheShortcutsWorkPastAFocusedButtonButNotPastAnEntry) {
+  Fixture f;
+  auto row = std::make_shared<model::GameServer>();
+  row->IP = "10.0.0.8";
+  row->Port = 27017;
+  f.e.Table("internet").Select(row);
+  // Tab gives a button the focus; the main window keeps the keyboard.
+  f.e.frames.canvas.Focus(f.e.app->UI().refreshBtn.get());
+  f.e.frames.Frame();
+  ASSERT_EQ(f.e.frames.canvas.FocusedWidget(), f.e.app->UI().refreshBtn.get());
+  f.e.frames.Key(GLFW_KEY_C, GLFW_MOD_CONTROL);
+  ASSERT_TRUE(f.e.FramesUntil([&] { return Clipboard(f.e) == "10.0.0.8:27017"; }));
+
+  // An entry copies its own text: the row's address is not put there.
+  SetClipboard(f.e, "kept");
+  f.e.frames.canvas.Focus(f.e.Table("internet").quick.get());
+  f.e.frames.Frame();
+  f.e.frames.Key(GLFW_KEY_C, GLFW_MOD_CONTROL);
+  f.e.FramesUntil([] { return false; }, 300ms);
+  EXPECT_EQ(Clipboard(f.e), "kept");
+}
+
 TEST(Requests, PastingOnTheFavoritesPageHandsOnlyAddressLikeTexts) {
   Fixture f;
   SetClipboard(f.e, "  10.0.0.9:27015 \n");

@@ -183,6 +183,12 @@ void Canvas::RouteKeys() {
       Focus(order_[next]);
       continue;
     }
+    const bool modified = k.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER);
+    if (focused_ && modified && !focused_->KeepsShortcuts() && OnShortcut) {
+      bool done = false;
+      Guarded([&] { done = OnShortcut(k); });
+      if (done) continue;
+    }
     if (focused_) {
       Focusable* f = focused_;
       Guarded([&] { f->TypedKey(k); });

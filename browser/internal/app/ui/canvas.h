@@ -50,6 +50,10 @@ class Canvas {
   void SetContent(std::function<void()> draw) { content_ = std::move(draw); }
   // Keys that no focused widget takes (UI thread).
   std::function<void(const KeyEvent&)> OnTypedKey;
+  // The window's shortcuts: asked first for a key with Ctrl, Alt or Super
+  // while a widget that keeps no shortcuts of its own has the focus; true
+  // when the key was a shortcut (UI thread).
+  std::function<bool(const KeyEvent&)> OnShortcut;
 
   // Runs posted steps, then one whole frame; with input, the io is filled
   // from it (headless), otherwise a back end has filled it.

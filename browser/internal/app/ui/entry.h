@@ -34,6 +34,7 @@ class Entry : public Focusable {
   ImVec2 MinSize() override;
   void Draw(ImVec2 pos, ImVec2 size) override;
   void TypedKey(const KeyEvent&) override {}
+  bool KeepsShortcuts() const override { return true; }
   void FocusGained() override;
   void FocusLost() override;
   bool Focusable_() const override { return Visible() && !disabled_; }

@@ -55,6 +55,9 @@ class Focusable : public Widget {
   virtual void FocusLost() {}
   // Whether it can take focus now (visible and enabled).
   virtual bool Focusable_() const { return Visible(); }
+  // Whether it handles keys with Ctrl, Alt or Super itself (text editing);
+  // otherwise the window's shortcuts still work while it has the focus.
+  virtual bool KeepsShortcuts() const { return false; }
   bool Focused() const;
 
  protected:
