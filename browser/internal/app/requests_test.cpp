@@ -327,6 +327,35 @@ TEST(Requests, PlayersDialogDependencies) {
   EXPECT_FALSE(f.e.app->playersDeps(true, s).AddFavorite) << "already a favourite";
 }
 
+TEST(Requests, APlayersDialogFromARowUpdatesTheLiveRowAndConnectsItsCopy) {
+  FakeFarm farm(1, [](int) { return Server("Row Server", 4, 12); });
+  Fixture f([](config::Config& c) { c.AutoLoad = {"players"}; });
+  auto row = std::make_shared<model::GameServer>();
+  row->IP = "127.0.0.1";
+  row->Port = farm.Port(0);
+  f.e.app->ShowPlayers(row);
+  ASSERT_TRUE(f.e.FramesUntil([&] { return !f.Overlays().empty(); }));
+  FakeTable& t = f.e.Table("internet");
+  ASSERT_TRUE(f.e.FramesUntil([&] {
+    std::lock_guard lock(t.mu);
+    return !t.applied.empty();
+  }));
+  {
+    std::lock_guard lock(t.mu);
+    ASSERT_EQ(t.applied.size(), 1u);
+    EXPECT_EQ(t.applied[0].first, row) << "the table's own record is updated";
+    EXPECT_TRUE(t.applied[0].second);
+  }
+  EXPECT_EQ(row->Name, "") << "the dialog works on a copy, never on the live row";
+  f.Settle(100ms);
+  f.e.app->onTypedKey("Return");
+  ASSERT_TRUE(f.e.FramesUntil([&] { return f.e.Launches() == 1; }));
+  EXPECT_EQ(f.LastLaunch().target->Port, farm.Port(0));
+  EXPECT_EQ(f.LastLaunch().target->Name, "Row Server");
+  ASSERT_EQ(f.e.history->visits.size(), 1u);
+  EXPECT_EQ(f.e.history->visits[0].Name, "Row Server");
+}
+
 TEST(Requests, TheStartRequestIsActedOnOnceTheWindowHasStarted) {
   FakeFarm farm(1, [](int) { return Server("Linked at start", 1, 10); });
   store::testing::TempDir dir;

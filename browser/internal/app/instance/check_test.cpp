@@ -86,6 +86,21 @@ TEST(Check, StaleFileFromACrashIsTakenOver) {
   o.release();
 }
 
+TEST(Check, AnUnwritableInstanceFileIsLoggedAndThisStartStaysTheInstance) {
+  Folder f;
+  // A file where the data folder should be: nothing can be written in it.
+  store::testing::Spit(f.dir.path() + "/vantordata", "not a folder");
+  ::testing::internal::CaptureStderr();
+  Outcome o = checkSingleInstance({"h:2", "", false, false}, 10ms);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.kind, Outcome::Kind::Instance);
+  ASSERT_TRUE(o.release);
+  EXPECT_NE(log.find("failed to start single-instance listener: "), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  o.release();
+  o.release();
+}
+
 // The other start of a race: a listener of its own that writes the file
 // once this process has written it.
 struct Rival {

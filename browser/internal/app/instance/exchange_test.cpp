@@ -4,12 +4,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 #include "internal/app/instance/instance.h"
 #include "internal/app/instance/socket.h"
@@ -121,6 +124,38 @@ TEST(Exchange, BadOrCutBodyIsAnsweredAndActedOnAsEmpty) {
   auto got = Activations().TakeFor(1s);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->Connect.size(), kMaxMessage - head.size() - 2);
+}
+
+TEST(Exchange, RunningOutOfDescriptorsForAMomentDoesNotEndTheLoop) {
+  Served s;
+  // The loop's task is up and waiting before descriptors run short.
+  ASSERT_TRUE(activateExisting(s.port(), s.token, {}));
+  ASSERT_TRUE(Activations().TakeFor(1s));
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+  int base = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(base, 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  // Every free descriptor taken but one, which the client's socket gets:
+  // the listener's accept then finds none.
+  std::vector<int> held;
+  for (int d; (d = ::fcntl(base, F_DUPFD_CLOEXEC, 0)) >= 0;) held.push_back(d);
+  ASSERT_FALSE(held.empty());
+  ::close(held.back());
+  held.pop_back();
+  detail::Fd c(detail::connectLoopback(s.port(), Clock::now() + 1s));
+  const bool sent = c.get() >= 0 && detail::writeAll(c.get(), "ACTIVATE " + s.token, Clock::now() + 1s);
+  if (sent) ::shutdown(c.get(), SHUT_WR);
+  std::this_thread::sleep_for(300ms);
+  for (int d : held) ::close(d);
+  ::close(base);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(detail::readUpTo(c.get(), 10, Clock::now() + 2s), "VTR-OK") << "the accept loop ended";
+  EXPECT_TRUE(Activations().TakeFor(1s));
+  EXPECT_TRUE(activateExisting(s.port(), s.token, {})) << "and it still serves";
 }
 
 TEST(Exchange, NinthWaitingRequestIsAnsweredButDropped) {

@@ -70,7 +70,16 @@ int Listener::Accept() {
     if (closed_ || fd_ < 0) return -1;
     fd = fd_;
   }
+  bool pause = false;
   for (;;) {
+    if (pause) {
+      // Out of descriptors for a moment (a scan holds many sockets): the
+      // port stays named in the instance file, so keep serving. The pending
+      // connection keeps the socket readable; wait instead of spinning.
+      pollfd w{wake_, POLLIN, 0};
+      ::poll(&w, 1, 50);
+      pause = false;
+    }
     pollfd p[2] = {{fd, POLLIN, 0}, {wake_, POLLIN, 0}};
     int rc = ::poll(p, 2, -1);
     if (rc < 0 && errno == EINTR) continue;
@@ -90,6 +99,10 @@ int Listener::Accept() {
     int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c >= 0) return c;
     if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EPROTO) continue;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      pause = true;
+      continue;
+    }
     return -1;
   }
 }
