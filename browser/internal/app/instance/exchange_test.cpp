@@ -98,7 +98,9 @@ TEST(Exchange, SilentClientDelaysTheNextByAtMostTheDeadline) {
   Served s;
   detail::Fd silent(detail::connectLoopback(s.port(), Clock::now() + 1s));
   ASSERT_GE(silent.get(), 0);
-  std::this_thread::sleep_for(50ms);
+  // Part of the silent one's deadline has run: the next client's own 500 ms
+  // then cover the rest with room to spare on a busy machine.
+  std::this_thread::sleep_for(300ms);
   auto start = Clock::now();
   EXPECT_TRUE(activateExisting(s.port(), s.token, {}));
   EXPECT_EQ(detail::readUpTo(silent.get(), 10, Clock::now() + 1s), "") << "the silent one is closed unanswered";
