@@ -133,6 +133,9 @@ TEST(Exchange, RunningOutOfDescriptorsForAMomentDoesNotEndTheLoop) {
   // The loop's task is up and waiting before descriptors run short.
   ASSERT_TRUE(activateExisting(s.port(), s.token, {}));
   ASSERT_TRUE(Activations().TakeFor(1s));
+  // The server closes that connection after queuing it; a descriptor freed
+  // later would let the accept through while the peer check finds none.
+  std::this_thread::sleep_for(200ms);
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   rlimit low = old;
