@@ -207,13 +207,13 @@ void Page::add(const std::string& address, bool quiet) {
       grown->insert(grown->end(), addrs_->begin(), addrs_->end());
       addrs_ = grown;
       next = grown;
+      saver_->Save(*next);
     }
   }
   if (!next) {
     notify(quiet, L("info_already_favorite"));
     return;
   }
-  saver_->Save(*next);
 
   auto rec = std::make_shared<model::GameServer>(a2s::NewServerFromAddr(address));
   if (find_)
@@ -259,8 +259,8 @@ void Page::replace(const std::string& oldAddr, const std::string& newAddr, bool 
     if (!placed) out->insert(out->begin(), newAddr);
     addrs_ = out;
     next = out;
+    saver_->Save(*next);
   }
-  saver_->Save(*next);
 
   tab_->Update([&](const tab::ServerList& all) {
     tab::ServerList out;
@@ -319,8 +319,8 @@ void Page::remove(const std::string& address) {
       if (!sameAddress(e, address)) out->push_back(e);
     addrs_ = out;
     next = out;
+    saver_->Save(*next);
   }
-  saver_->Save(*next);
   tab_->Update([&](const tab::ServerList& all) {
     tab::ServerList out;
     out.reserve(all.size());
@@ -341,8 +341,8 @@ void Page::dropIPDuplicates() {
     if (d.dropped.empty()) return;
     next = std::make_shared<const AddressList>(std::move(d.kept));
     addrs_ = next;
+    saver_->Save(*next);
   }
-  saver_->Save(*next);
   tab_->Update([](const tab::ServerList& all) { return tab::DropIPDuplicates(all, false); });
   tab_->ResetView();
 }

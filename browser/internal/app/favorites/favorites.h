@@ -88,7 +88,7 @@ class Page : public std::enable_shared_from_this<Page> {
   const std::shared_ptr<tab::Host> host_;
   const std::shared_ptr<std::shared_mutex> dataMu_;
   const Finder find_;
-  mutable std::mutex mu_;                  // guards addrs_ only; never held with dataMu_
+  mutable std::mutex mu_;  // guards addrs_ and the order its copies reach the saver; never held with dataMu_
   std::shared_ptr<const AddressList> addrs_;  // replaced whole, never edited
   std::shared_ptr<utils::LatestSaver<AddressList>> saver_;
 };

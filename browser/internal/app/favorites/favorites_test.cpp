@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "internal/a2s/dns.h"
 #include "internal/a2s/fake_dns.h"
 #include "internal/a2s/fake_farm.h"
@@ -136,6 +138,20 @@ TEST(FavoritesPage, NewFavouriteGoesOnTopIsSavedAndQueried) {
   ASSERT_TRUE(eventually([&] { return f.page->Base().Snapshot(rec).Alive; }));
   EXPECT_EQ(f.page->Base().Snapshot(rec).Name, "Farm 0");
   EXPECT_EQ(f.farm.RequestCount(1), 0u);
+}
+
+// Each change runs on a task of its own: whatever order they finish in, the
+// file ends with every one of them.
+TEST(FavoritesPage, ConcurrentAddsAllReachTheFile) {
+  Fixture f;
+  Strings want;
+  for (int i = 1; i <= 40; ++i) want.push_back("10.0.0." + std::to_string(i) + ":27015");
+  for (const std::string& a : want) f.page->AddQuiet(a);
+  ASSERT_TRUE(eventually([&] { return f.page->list()->size() == want.size(); }));
+  Strings saved = f.stored();
+  std::sort(saved.begin(), saved.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(saved, want);
 }
 
 TEST(FavoritesPage, KnownServerTakesItsStateAndIsNotQueriedAgain) {

@@ -137,8 +137,8 @@ void Page::record(const std::string& address) {
     entries_ = out;
     next = out;
     rebuild(*out);
+    saver_->Save(*next);
   }
-  saver_->Save(*next);
   if (host_->CurrentTab() == config::TabHistory) {
     tab_->SetDefaultSort("lastvisit");
     tab_->ApplyFiltersQuiet();
@@ -163,8 +163,8 @@ void Page::remove(const std::string& address) {
     entries_ = out;
     next = out;
     rebuild(*out);
+    saver_->Save(*next);
   }
-  saver_->Save(*next);
   tab_->ResetView();
 }
 
@@ -187,8 +187,8 @@ void Page::clear() {
     std::lock_guard lock(mu_);
     entries_ = std::make_shared<const EntryList>();
     tab_->SetServers({});
+    saver_->Save(EntryList{});
   }
-  saver_->Save(EntryList{});
   tab_->ApplyFilters();
   tab_->ClearSelection();
   host_->FlashStatus(L("status_history_cleared"));

@@ -72,7 +72,7 @@ class Page : public std::enable_shared_from_this<Page> {
   const std::shared_ptr<tab::Host> host_;
   const FavoriteTest isFavorite_;
   const Options opts_;
-  mutable std::mutex mu_;                    // guards entries_; taken before the shared lock
+  mutable std::mutex mu_;  // guards entries_ and the order its copies reach the saver; taken before the shared lock
   std::shared_ptr<const EntryList> entries_;  // replaced whole, never edited
   std::shared_ptr<utils::LatestSaver<EntryList>> saver_;
 };
