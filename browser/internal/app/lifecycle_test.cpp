@@ -104,6 +104,9 @@ TEST(Shutdown, InterruptSignalToo) {
 // The way out of the process: what was written is flushed, but a stream
 // that a hung thread holds never keeps the process alive.
 TEST(Shutdown, TheEndFlushesOutputButNeverWaitsForAStreamAHungThreadHolds) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer does not run threads in a child forked from a threaded process";
+#endif
   struct Case {
     bool held;
     int code;
@@ -163,6 +166,7 @@ TEST(Restart, StopsTheScanFlushesReleasesThenStartsTheNewProcess) {
     p.executable = [link] { return std::optional<std::string>(link); };
     p.spawn = [&, path = c.path](const std::string& exe, const std::vector<std::string>& args) -> i18n::Error {
       savedFirst = config::LoadConfig(false).Sort("internet").has_value();
+      std::lock_guard lock(env->spawnMu);
       env->spawned.push_back({exe, args});
       return nullptr;
     };
@@ -183,9 +187,9 @@ TEST(Restart, StopsTheScanFlushesReleasesThenStartsTheNewProcess) {
   EXPECT_EQ(e.Table("internet").waits, 1);
   EXPECT_TRUE(released);
   EXPECT_TRUE(savedFirst) << "the new process must find the pending settings saved";
-  ASSERT_EQ(e.spawned.size(), 1u);
-  EXPECT_EQ(e.spawned[0].exe, "/usr/bin/true") << "links resolved";
-  EXPECT_EQ(e.spawned[0].args, (std::vector<std::string>{"vtr://connect/10.0.0.1:27015", "-x"}));
+  ASSERT_EQ(e.Spawns().size(), 1u);
+  EXPECT_EQ(e.Spawns()[0].exe, "/usr/bin/true") << "links resolved";
+  EXPECT_EQ(e.Spawns()[0].args, (std::vector<std::string>{"vtr://connect/10.0.0.1:27015", "-x"}));
   EXPECT_EQ(e.exitCode, -1);
   e.timers.Fire(1000ms);
   EXPECT_EQ(e.exitCode, 0);
@@ -201,7 +205,7 @@ TEST(Restart, UnknownExecutableChangesNothing) {
   EXPECT_EQ(i18n::Message(err).rfind("failed to determine the executable path: ", 0), 0u) << i18n::Message(err);
   EXPECT_FALSE(released);
   EXPECT_FALSE(instance::Restarting());
-  EXPECT_TRUE(e.spawned.empty());
+  EXPECT_TRUE(e.Spawns().empty());
 }
 
 // A language change whose new process cannot be started: the error is shown

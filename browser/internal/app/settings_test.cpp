@@ -123,7 +123,7 @@ TEST(Settings, AnAnimationsChangeIsSavedWithoutARestart) {
   ASSERT_TRUE(e.app->flushSaves(Clock::now() + 2s));
   EXPECT_TRUE(OnDisk().Animations);
   std::this_thread::sleep_for(700ms);
-  EXPECT_TRUE(e.spawned.empty());
+  EXPECT_TRUE(e.Spawns().empty());
   EXPECT_FALSE(instance::Restarting());
 }
 
@@ -142,11 +142,11 @@ TEST(Settings, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
   EXPECT_EQ(std::dynamic_pointer_cast<ui::DialogWindow>(e.frames.canvas.Overlays()[0])->Message(),
             "Language changed. The app will restart.");
   // The restart runs rememberWindow on the UI thread, so keep drawing.
-  ASSERT_TRUE(e.FramesUntil([&] { return !e.spawned.empty(); }, 5s));
+  ASSERT_TRUE(e.FramesUntil([&] { return !e.Spawns().empty(); }, 5s));
   savedBeforeSpawn = OnDisk().Language == "de";
   EXPECT_TRUE(savedBeforeSpawn);
-  EXPECT_EQ(e.spawned[0].exe, "/usr/bin/true");
-  EXPECT_EQ(e.spawned[0].args, (std::vector<std::string>{"vtr://connect/10.0.0.1:27015"}));
+  EXPECT_EQ(e.Spawns()[0].exe, "/usr/bin/true");
+  EXPECT_EQ(e.Spawns()[0].args, (std::vector<std::string>{"vtr://connect/10.0.0.1:27015"}));
   EXPECT_TRUE(instance::Restarting());
   EXPECT_TRUE(released);
   EXPECT_TRUE(ui::UIStopped());

@@ -236,7 +236,12 @@ struct Env {
     std::string exe;
     std::vector<std::string> args;
   };
-  std::vector<Spawned> spawned;
+  std::vector<Spawned> spawned;  // under spawnMu: the restart runs on a task
+  std::mutex spawnMu;
+  std::vector<Spawned> Spawns() {
+    std::lock_guard lock(spawnMu);
+    return spawned;
+  }
   struct Launched {
     launcher::Options options;
     std::optional<launcher::Target> target;
@@ -315,6 +320,7 @@ inline Env& NewEnv(config::Config cfg, const std::function<void(Parts&)>& tweak 
     e->stepCv.notify_all();
   };
   parts.spawn = [e](const std::string& exe, const std::vector<std::string>& args) -> i18n::Error {
+    std::lock_guard lock(e->spawnMu);
     e->spawned.push_back({exe, args});
     return nullptr;
   };

@@ -89,7 +89,7 @@ class Window {
   int extra_ = 2;  // ImGui settles hover and release one or two frames late
   bool closing_ = false;
   std::atomic<bool> quit_{false};
-  long frames_ = 0;
+  std::atomic<long> frames_{0};  // read by other threads (tests, measurements)
   // Keys pressed and released between two frames: held down for one frame
   // so ImGui 1.86 still sees the press.
   std::set<int> pressed_, released_;
