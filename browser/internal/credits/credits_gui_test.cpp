@@ -16,8 +16,6 @@
 #include "internal/credits/cards.h"
 #include "internal/credits/credits.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace credits {
 namespace {
 

@@ -24,8 +24,6 @@
 #include "internal/config/store/store.h"
 #include "internal/credits/credits.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace fs = std::filesystem;
 
 namespace settings {
