@@ -187,7 +187,7 @@ TEST_F(ExtensionSeam, ServerTextFilters) {
     engine.time = 8.0f;
     AmxxFilter_NoteStatusValue(1, nullptr, "", 2);
     EXPECT_EQ(AmxxFilter_LastValueTime(), 8.0f);
-    EXPECT_FALSE(MapHud_FilterText("#Cstrike_TitlesTXT_Game_Commencing"));
+    EXPECT_FALSE(MapHud_FilterText("#Dunmark_Titles_Game_Commencing"));
 
     HudTitleMessage a{}, b{};
     float start = 1.0f;

@@ -193,7 +193,7 @@ TEST_F(SettingsFile, LoadedValuesAreRepaired) {
        [](const Config& c) { EXPECT_EQ(c.Language, "en"); }},
       {"unknown language", R"({"interface": {"language": "klingon"}})",
        [](const Config& c) { EXPECT_EQ(c.Language, "en"); }},
-      {"launch mode", R"({"game": {"launch_mode": "steam", "skyport_method": "teleport"}})",
+      {"launch mode", R"({"game": {"launch_mode": "storefront", "skyport_method": "teleport"}})",
        [](const Config& c) {
          EXPECT_EQ(c.LaunchMode, "skyport");
          EXPECT_EQ(c.SkyportMethod, "connect");

@@ -423,15 +423,7 @@ ImVec2 playerRow::MinSize() { return click->MinSize(); }
 void playerRow::Draw(ImVec2 pos, ImVec2 size) {
   lastPos = pos;
   lastSize = size;
-  // The background goes under the cells but is filled after them, so a
-  // hover that changes while they are drawn shows in this very frame.
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->ChannelsSplit(2);
-  dl->ChannelsSetCurrent(1);
-  click->Draw(pos, size);
-  dl->ChannelsSetCurrent(0);
-  if (bg.A != 0) dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ui::ToU32(bg));
-  dl->ChannelsMerge();
+  tab::drawFilledRow(*click, bg, pos, size);
 }
 
 }  // namespace players

@@ -36,7 +36,7 @@ struct columnDef {
 const columnDef* findColumn(std::string_view key);
 // The cell text of a column for a record; empty for an unknown key.
 std::string cellText(std::string_view key, const model::GameServer& s);
-// A default width: the Spec's, else the column table's, else 100.
+// A default width: the page's own, else the column table's, else 100.
 float columnWidth(const Spec& spec, std::string_view key);
 // The translated header of a column, or the key itself when unknown.
 std::string headerText(std::string_view key);

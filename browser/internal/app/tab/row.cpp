@@ -73,18 +73,20 @@ void serverRow::Refresh() {
 
 ImVec2 serverRow::MinSize() { return click->MinSize(); }
 
-void serverRow::Draw(ImVec2 pos, ImVec2 size) {
-  // The background goes under the cells but is filled last, so a hover that
-  // changes while the cells are drawn shows in this very frame.
-  lastPos = pos;
-  lastSize = size;
+void drawFilledRow(ui::Widget& content, ui::Rgba fill, ImVec2 pos, ImVec2 size) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->ChannelsSplit(2);
   dl->ChannelsSetCurrent(1);
-  click->Draw(pos, size);
+  content.Draw(pos, size);
   dl->ChannelsSetCurrent(0);
-  if (bg.A != 0) dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ui::ToU32(bg));
+  if (fill.A != 0) dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ui::ToU32(fill));
   dl->ChannelsMerge();
+}
+
+void serverRow::Draw(ImVec2 pos, ImVec2 size) {
+  lastPos = pos;
+  lastSize = size;
+  drawFilledRow(*click, bg, pos, size);
 }
 
 namespace {

@@ -22,7 +22,7 @@ class serverRow : public ui::Widget {
   ui::WidgetPtr cells;                         // the cells, laid out by the column set
   std::shared_ptr<ui::ClickableRow> click;     // wraps cells
   ui::Rgba bg{};                               // background fill, transparent at first
-  std::vector<std::shared_ptr<ui::Cell>> labels;  // one per column of the Spec, in order
+  std::vector<std::shared_ptr<ui::Cell>> labels;  // one per column of the page, in order
   int rowID = -1;                              // the visible row it shows; -1 for none
   std::string highlight;                       // the shown server's highlight colour text
   ImVec2 lastPos{}, lastSize{};                // where it was last drawn (screen pixels)
@@ -60,6 +60,10 @@ ui::Icon menuIcon(const std::string& name);
 // Selected, else hovered, else the server's own colour (transparent for an
 // empty or invalid text).
 ui::Rgba rowFillColor(bool selected, bool hovered, std::string_view colorText);
+// Draws the row's content with fill beneath it. The fill is laid down after
+// the content, so a hover that changes while the cells are drawn shows in
+// this very frame.
+void drawFilledRow(ui::Widget& content, ui::Rgba fill, ImVec2 pos, ImVec2 size);
 std::shared_ptr<ui::Cell> newCellLabel(std::string_view key);
 
 }  // namespace tab
