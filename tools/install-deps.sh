@@ -4,7 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git python3 openssl curl
+  build-essential cmake ninja-build pkg-config git python3 openssl curl ca-certificates
+  clang-format
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev libc-ares-dev libicu-dev

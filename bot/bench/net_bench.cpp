@@ -1,14 +1,14 @@
 // TLS handshake time and download throughput of the bot's HTTP client against a
 // loopback peer; run by net_bench.sh beside curl on the same peer.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
-#include <algorithm>
 
 #include "support/http_client.h"
 #include "support/socket.h"

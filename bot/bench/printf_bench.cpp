@@ -9,20 +9,20 @@ namespace {
 
 char buffer[512];
 
-#define FORMAT_PAIR(name, ...)                                                  \
-  void BM_Tstd_##name(benchmark::State& state) {                               \
-    for (auto _ : state) {                                                     \
+#define FORMAT_PAIR(name, ...)                                                            \
+  void BM_Tstd_##name(benchmark::State& state) {                                          \
+    for (auto _ : state) {                                                                \
       benchmark::DoNotOptimize(tstd::Printf::format(buffer, sizeof buffer, __VA_ARGS__)); \
-      benchmark::ClobberMemory();                                              \
-    }                                                                          \
-  }                                                                            \
-  void BM_Libc_##name(benchmark::State& state) {                               \
-    for (auto _ : state) {                                                     \
-      benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, __VA_ARGS__)); \
-      benchmark::ClobberMemory();                                              \
-    }                                                                          \
-  }                                                                            \
-  BENCHMARK(BM_Tstd_##name);                                                   \
+      benchmark::ClobberMemory();                                                         \
+    }                                                                                     \
+  }                                                                                       \
+  void BM_Libc_##name(benchmark::State& state) {                                          \
+    for (auto _ : state) {                                                                \
+      benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, __VA_ARGS__));        \
+      benchmark::ClobberMemory();                                                         \
+    }                                                                                     \
+  }                                                                                       \
+  BENCHMARK(BM_Tstd_##name);                                                              \
   BENCHMARK(BM_Libc_##name);
 
 const char* volatile when = "2024-05-17 21:04:11";

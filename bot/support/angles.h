@@ -17,8 +17,7 @@ namespace Math {
 float normalize_angle(float a);
 
 // One spring step of one axis: updates velocity and gives the new angle.
-float approach_angle(float& velocity, const AngleSpring& spring, float difference, float current,
-                     float frame_time);
+float approach_angle(float& velocity, const AngleSpring& spring, float difference, float current, float frame_time);
 
 }  // namespace Math
 }  // namespace tstd

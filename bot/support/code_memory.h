@@ -33,8 +33,8 @@ void flush_instructions(void* address, size_t size);
 
 // What the system knows of the memory at an address.
 struct Region {
-  void* module;      // the system handle of the module holding it, or null
-  void* base;        // the start of its mapping
+  void* module;  // the system handle of the module holding it, or null
+  void* base;    // the start of its mapping
 };
 // False when the address is not in committed (mapped) memory.
 bool query(const void* address, Region& out);

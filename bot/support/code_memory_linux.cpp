@@ -48,8 +48,8 @@ bool find_mapping(uintptr_t address, Mapping& out) {
           address < end) {
         out.start = start;
         out.end = end;
-        out.protection = (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) |
-                         (perms[2] == 'x' ? PROT_EXEC : 0);
+        out.protection =
+            (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) | (perms[2] == 'x' ? PROT_EXEC : 0);
         found = true;
         break;
       }
@@ -130,8 +130,7 @@ bool query(const void* address, Region& out) {
   Dl_info info{};
   link_map* map = nullptr;
   // The link map is the handle dlopen gives for the same module.
-  if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 && map != nullptr)
-    out.module = map;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 && map != nullptr) out.module = map;
   return true;
 }
 

@@ -122,10 +122,10 @@ class ConfDocument {
  private:
   bool expand(StringRef text, StringRef source, int depth, String& out);
 
-  String error_;                             // the last error, empty after a good load
-  ConfNode root_;                            // the tree; its name and value stay empty
-  IncludeReader include_reader_ = nullptr;   // optional reader for "@include"
-  void* include_context_ = nullptr;          // passed back to include_reader_
+  String error_;                            // the last error, empty after a good load
+  ConfNode root_;                           // the tree; its name and value stay empty
+  IncludeReader include_reader_ = nullptr;  // optional reader for "@include"
+  void* include_context_ = nullptr;         // passed back to include_reader_
 };
 
 }  // namespace tstd

@@ -162,8 +162,7 @@ Array<String> ConfNode::get_list() const {
   };
   StringRef v = value.view();
   if (v.find(',') != npos) {
-    for (const String& piece : v.split(","))
-      keep(piece);
+    for (const String& piece : v.split(",")) keep(piece);
   } else {
     for (const String& word : v.split(" "))
       for (const String& piece : word.view().split("\t")) keep(piece);

@@ -9,10 +9,17 @@ bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_name_byte(char c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '#': case ',': case ';': case '=': case '{': case '}':
-      return false;
-    default:
-      return true;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '#':
+    case ',':
+    case ';':
+    case '=':
+    case '{':
+    case '}': return false;
+    default: return true;
   }
 }
 
@@ -46,7 +53,9 @@ class Parser {
   bool at_end() const { return pos_ >= text_.length; }
   char peek() const { return text_.data[pos_]; }
   bool peek_is(size_t ahead, char c) const { return pos_ + ahead < text_.length && text_.data[pos_ + ahead] == c; }
-  bool at_line_comment() const { return !at_end() && (peek() == '#' || peek() == ';' || (peek() == '/' && peek_is(1, '/'))); }
+  bool at_line_comment() const {
+    return !at_end() && (peek() == '#' || peek() == ';' || (peek() == '/' && peek_is(1, '/')));
+  }
   bool at_block_comment() const { return !at_end() && peek() == '/' && peek_is(1, '*'); }
 
   bool fail(size_t line, const char* reason) {
@@ -250,11 +259,11 @@ class Parser {
   }
 
   StringRef text_;
-  size_t pos_ = 0;          // read offset
-  size_t line_ = 1;         // current line, counted by consumed line feeds
-  ConfNodePool* pool_;      // the root's arena
+  size_t pos_ = 0;      // read offset
+  size_t line_ = 1;     // current line, counted by consumed line feeds
+  ConfNodePool* pool_;  // the root's arena
   String& error_;
-  Array<String> pending_;   // line comments waiting for the next entry
+  Array<String> pending_;  // line comments waiting for the next entry
 };
 
 }  // namespace
@@ -283,9 +292,8 @@ bool ConfDocument::expand(StringRef text, StringRef source, int depth, String& o
     bool last = lf == npos;
     StringRef line(text.data + start, (last ? text.length : lf) - start);
     StringRef t = line.trim(kTrimmed);
-    bool is_directive = t.starts_with(directive) &&
-                        (t.length == directive.length || t[directive.length] == ' ' ||
-                         t[directive.length] == '\t' || t[directive.length] == '"');
+    bool is_directive = t.starts_with(directive) && (t.length == directive.length || t[directive.length] == ' ' ||
+                                                     t[directive.length] == '\t' || t[directive.length] == '"');
     if (!is_directive) {
       out.append(line);
     } else {

@@ -61,7 +61,8 @@ TEST(ConfReader, Grammar) {
       {"a = { b = 1\n}", "\"a\"{\"b\"=\"1\"}"},
       {"a { b = x}y", "\"a\"{\"b\"=\"x\"} =\"y\""},
       {"a {\n  b {\n    c = 1\n  }\n}", "\"a\"{\"b\"{\"c\"=\"1\"}}"},
-      {"k = v # c\nk2 = v2 ;c\nk3 = v3 // c\nk4 = a#b;c//d /*e*/", "\"k\"=\"v\" \"k2\"=\"v2\" \"k3\"=\"v3\" \"k4\"=\"a#b;c//d /*e*/\""},
+      {"k = v # c\nk2 = v2 ;c\nk3 = v3 // c\nk4 = a#b;c//d /*e*/",
+       "\"k\"=\"v\" \"k2\"=\"v2\" \"k3\"=\"v3\" \"k4\"=\"a#b;c//d /*e*/\""},
       {"k = \"a b\" # gone\nnext = 1", "\"k\"=\"a b\" \"next\"=\"1\""},
       {"k = \"a\" rest", "\"k\"=\"a\" =\"rest\""},
       {"k = \"x\\\"y\\\\z\\n\\tq\\w\"", "\"k\"=\"x\"y\\z\n\tqw\""},
@@ -210,9 +211,7 @@ class TreeMaker {
       ConfNode* n = parent.pool()->allocate();
       if (rng_() % 4 == 0) n->add_comment(trimmed_text());
       switch (rng_() % 6) {
-        case 0:
-          n->value = text();
-          break;  // a value-only line
+        case 0: n->value = text(); break;  // a value-only line
         case 1:
           n->block = n->raw = true;
           if (rng_() % 2) n->name = text();
@@ -296,10 +295,11 @@ TEST(ConfRoundTrip, ReadTextsWriteAndReadBackEqual) {
 
 TEST(ConfAccessors, LookupAndConversions) {
   ConfDocument doc;
-  ASSERT_TRUE(doc.load("a { b { c = 5 }\n empty = \"\" }\nint = 42\nneg = \"  -7\"\nhex = 0x10\nletters = 12ab\n"
-                       "big = 99999999999\nf = 2.5\nfbad = \"2.5 \"\nfe = 1e3\nlist = \" x , y,, z w \"\n"
-                       "words = \"one two\tthree\"\nb1 = YES\nb2 = Enabled\nb3 = 10\nb4 = 0\nb5 = off\n\"\" = anon\n",
-                       "x"))
+  ASSERT_TRUE(
+      doc.load("a { b { c = 5 }\n empty = \"\" }\nint = 42\nneg = \"  -7\"\nhex = 0x10\nletters = 12ab\n"
+               "big = 99999999999\nf = 2.5\nfbad = \"2.5 \"\nfe = 1e3\nlist = \" x , y,, z w \"\n"
+               "words = \"one two\tthree\"\nb1 = YES\nb2 = Enabled\nb3 = 10\nb4 = 0\nb5 = off\n\"\" = anon\n",
+               "x"))
       << doc.error().c_str();
   const ConfNode& r = doc.root();
   EXPECT_EQ(r.get_int("a.b.c", -1), 5);

@@ -11,10 +11,18 @@ bool needs_quotes(StringRef text) {
   if (text.empty() || text[0] == '/' || text.equals("raw")) return true;
   for (size_t i = 0; i < text.length; ++i) {
     switch (text[i]) {
-      case '\t': case '\n': case '\r': case ' ': case '"': case '#': case ',': case ';': case '=': case '{': case '}':
-        return true;
-      default:
-        break;
+      case '\t':
+      case '\n':
+      case '\r':
+      case ' ':
+      case '"':
+      case '#':
+      case ',':
+      case ';':
+      case '=':
+      case '{':
+      case '}': return true;
+      default: break;
     }
   }
   return false;

@@ -11,25 +11,32 @@ namespace {
 
 // What the decoder learns of one instruction.
 struct Instruction {
-  size_t length = 0;         // 0: not decodable
-  size_t prefix_count = 0;   // legacy prefixes
+  size_t length = 0;        // 0: not decodable
+  size_t prefix_count = 0;  // legacy prefixes
   bool rex = false;
-  size_t opcode_at = 0;      // offset of the first opcode byte
-  bool two_byte = false;     // 0F map (or its 38/3A three-byte maps)
-  uint8_t op = 0;            // first opcode byte, or the byte after 0F
+  size_t opcode_at = 0;   // offset of the first opcode byte
+  bool two_byte = false;  // 0F map (or its 38/3A three-byte maps)
+  uint8_t op = 0;         // first opcode byte, or the byte after 0F
   bool rip_relative = false;
-  size_t disp_at = 0;        // offset of the 32-bit displacement when rip_relative
-  size_t imm_at = 0;         // offset of the immediate
+  size_t disp_at = 0;  // offset of the 32-bit displacement when rip_relative
+  size_t imm_at = 0;   // offset of the immediate
   size_t imm_size = 0;
 };
 
 bool is_legacy_prefix(uint8_t b) {
   switch (b) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
-      return true;
-    default:
-      return false;
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3: return true;
+    default: return false;
   }
 }
 
@@ -37,13 +44,30 @@ bool is_legacy_prefix(uint8_t b) {
 // decoder does not take apart (VEX, EVEX).
 bool is_unknown_one_byte(uint8_t op) {
   switch (op) {
-    case 0x06: case 0x07: case 0x0E: case 0x16: case 0x17: case 0x1E: case 0x1F:
-    case 0x27: case 0x2F: case 0x37: case 0x3F: case 0x60: case 0x61: case 0x62:
-    case 0x82: case 0x9A: case 0xC4: case 0xC5: case 0xCE: case 0xD4: case 0xD5:
-    case 0xD6: case 0xEA:
-      return true;
-    default:
-      return (op >= 0x40 && op <= 0x4F) || is_legacy_prefix(op);
+    case 0x06:
+    case 0x07:
+    case 0x0E:
+    case 0x16:
+    case 0x17:
+    case 0x1E:
+    case 0x1F:
+    case 0x27:
+    case 0x2F:
+    case 0x37:
+    case 0x3F:
+    case 0x60:
+    case 0x61:
+    case 0x62:
+    case 0x82:
+    case 0x9A:
+    case 0xC4:
+    case 0xC5:
+    case 0xCE:
+    case 0xD4:
+    case 0xD5:
+    case 0xD6:
+    case 0xEA: return true;
+    default: return (op >= 0x40 && op <= 0x4F) || is_legacy_prefix(op);
   }
 }
 
@@ -59,11 +83,22 @@ bool one_byte_has_modrm(uint8_t op) {
 
 bool two_byte_without_modrm(uint8_t op2) {
   switch (op2) {
-    case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0E:
-    case 0x77: case 0xA0: case 0xA1: case 0xA2: case 0xA8: case 0xA9: case 0xAA:
-      return true;
-    default:
-      return (op2 >= 0x30 && op2 <= 0x37) || (op2 >= 0xC8 && op2 <= 0xCF) || (op2 >= 0x80 && op2 <= 0x8F);
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0E:
+    case 0x77:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA8:
+    case 0xA9:
+    case 0xAA: return true;
+    default: return (op2 >= 0x30 && op2 <= 0x37) || (op2 >= 0xC8 && op2 <= 0xCF) || (op2 >= 0x80 && op2 <= 0x8F);
   }
 }
 
@@ -104,12 +139,19 @@ Instruction decode(const uint8_t* p) {
     } else {
       has_modrm = !two_byte_without_modrm(op2);
       switch (op2) {
-        case 0x0F: case 0x70: case 0x71: case 0x72: case 0x73: case 0xA4: case 0xAC:
-        case 0xBA: case 0xC2: case 0xC4: case 0xC5: case 0xC6:
-          imm = 1;
-          break;
-        default:
-          break;
+        case 0x0F:
+        case 0x70:
+        case 0x71:
+        case 0x72:
+        case 0x73:
+        case 0xA4:
+        case 0xAC:
+        case 0xBA:
+        case 0xC2:
+        case 0xC4:
+        case 0xC5:
+        case 0xC6: imm = 1; break;
+        default: break;
       }
     }
   } else {
@@ -117,26 +159,54 @@ Instruction decode(const uint8_t* p) {
     in.op = op;
     has_modrm = one_byte_has_modrm(op);
     switch (op) {
-      case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x34: case 0x3C:
-      case 0x6A: case 0x6B: case 0x80: case 0x83: case 0xA8: case 0xC0: case 0xC1: case 0xC6:
-      case 0xCD: case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE4: case 0xE5: case 0xE6:
-      case 0xE7: case 0xEB:
-        imm = 1;
-        break;
-      case 0xC2: case 0xCA:
-        imm = 2;
-        break;
-      case 0xC8:
-        imm = 3;
-        break;
-      case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x35: case 0x3D:
-      case 0x68: case 0x69: case 0x81: case 0xA9: case 0xC7:
-        imm = imm_z;
-        break;
-      case 0xE8: case 0xE9:
-        imm = 4;
-        break;
-      case 0xA0: case 0xA1: case 0xA2: case 0xA3:
+      case 0x04:
+      case 0x0C:
+      case 0x14:
+      case 0x1C:
+      case 0x24:
+      case 0x2C:
+      case 0x34:
+      case 0x3C:
+      case 0x6A:
+      case 0x6B:
+      case 0x80:
+      case 0x83:
+      case 0xA8:
+      case 0xC0:
+      case 0xC1:
+      case 0xC6:
+      case 0xCD:
+      case 0xE0:
+      case 0xE1:
+      case 0xE2:
+      case 0xE3:
+      case 0xE4:
+      case 0xE5:
+      case 0xE6:
+      case 0xE7:
+      case 0xEB: imm = 1; break;
+      case 0xC2:
+      case 0xCA: imm = 2; break;
+      case 0xC8: imm = 3; break;
+      case 0x05:
+      case 0x0D:
+      case 0x15:
+      case 0x1D:
+      case 0x25:
+      case 0x2D:
+      case 0x35:
+      case 0x3D:
+      case 0x68:
+      case 0x69:
+      case 0x81:
+      case 0xA9:
+      case 0xC7: imm = imm_z; break;
+      case 0xE8:
+      case 0xE9: imm = 4; break;
+      case 0xA0:
+      case 0xA1:
+      case 0xA2:
+      case 0xA3:
         imm = address32 ? 4 : 8;  // a memory offset in place of ModRM
         break;
       default:
@@ -233,8 +303,8 @@ size_t Detour::relocate(uint8_t* destination, size_t capacity, const uint8_t* so
     uint8_t* to = destination + out;
     const uintptr_t end = reinterpret_cast<uintptr_t>(from) + in.length;
 
-    const bool rel8 = !in.two_byte && ((in.op >= 0x70 && in.op <= 0x7F) || (in.op >= 0xE0 && in.op <= 0xE3) ||
-                                       in.op == 0xEB);
+    const bool rel8 =
+        !in.two_byte && ((in.op >= 0x70 && in.op <= 0x7F) || (in.op >= 0xE0 && in.op <= 0xE3) || in.op == 0xEB);
     const bool rel32 = in.two_byte ? (in.op >= 0x80 && in.op <= 0x8F) : (in.op == 0xE8 || in.op == 0xE9);
     // xbegin carries a branch offset in what looks like an immediate.
     if (!in.two_byte && in.op == 0xC7 && from[in.opcode_at + 1] == 0xF8) return 0;
@@ -256,10 +326,8 @@ size_t Detour::relocate(uint8_t* destination, size_t capacity, const uint8_t* so
       if (out + size > capacity || !fits32(rel)) return 0;
       if (!widen) {
         std::memcpy(to, from, size);
-        if (rel8)
-          to[in.imm_at] = static_cast<uint8_t>(static_cast<int8_t>(rel));
-        else
-          write32(to + in.imm_at, rel);
+        if (rel8) to[in.imm_at] = static_cast<uint8_t>(static_cast<int8_t>(rel));
+        else write32(to + in.imm_at, rel);
       } else if (in.op == 0xEB) {
         to[0] = 0xE9;
         write32(to + 1, rel);

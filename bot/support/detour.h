@@ -72,16 +72,16 @@ class Detour {
   bool build_trampoline();
   void release_trampoline();
 
-  Mutex lock_;                       // serialises writes to the target's code
-  void* target_ = nullptr;           // first byte of the redirected function
-  void* replacement_ = nullptr;      // where callers of the target go while enabled
-  uint8_t* trampoline_ = nullptr;    // relocated first instructions + jump back
-  size_t trampoline_size_ = 0;       // bytes reserved for the trampoline
-  Array<uint8_t> saved_code_;        // the target's first patch_length bytes as they were
-  size_t patch_length_ = 0;          // marker_length + whole instructions >= 12 bytes
-  bool enabled_ = false;             // the last write was the jump
-  bool has_marker_ = false;          // the target begins with an end-branch marker
-  size_t marker_length_ = 0;         // 4 with a marker, else 0
+  Mutex lock_;                     // serialises writes to the target's code
+  void* target_ = nullptr;         // first byte of the redirected function
+  void* replacement_ = nullptr;    // where callers of the target go while enabled
+  uint8_t* trampoline_ = nullptr;  // relocated first instructions + jump back
+  size_t trampoline_size_ = 0;     // bytes reserved for the trampoline
+  Array<uint8_t> saved_code_;      // the target's first patch_length bytes as they were
+  size_t patch_length_ = 0;        // marker_length + whole instructions >= 12 bytes
+  bool enabled_ = false;           // the last write was the jump
+  bool has_marker_ = false;        // the target begins with an end-branch marker
+  size_t marker_length_ = 0;       // 4 with a marker, else 0
 };
 
 // The module that holds an address.

@@ -45,9 +45,7 @@ TEST(FatalError, CaptionsTheNoticeWithTheProductName) {
       fatal_output("Array::at() index out of range", "Trevin"));
 }
 
-TEST(FatalError, EndsTheProcessByAbort) {
-  EXPECT_EXIT(fatal_error("x"), testing::KilledBySignal(SIGABRT), "");
-}
+TEST(FatalError, EndsTheProcessByAbort) { EXPECT_EXIT(fatal_error("x"), testing::KilledBySignal(SIGABRT), ""); }
 
 TEST(NextPowerOfTwo, Table) {
   struct Case {

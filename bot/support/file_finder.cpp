@@ -85,9 +85,7 @@ String FileFinder::current_path() const {
   return Strings::join(parts, Path::kSeparatorText);
 }
 
-StringRef FileFinder::current_name() const {
-  return state_->valid ? state_->names[state_->index].view() : StringRef();
-}
+StringRef FileFinder::current_name() const { return state_->valid ? state_->names[state_->index].view() : StringRef(); }
 
 bool FileFinder::advance() {
   if (!state_->valid) return false;

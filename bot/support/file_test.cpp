@@ -196,8 +196,8 @@ TEST_F(FinderTest, ListsMatchingEntries) {
   const std::string r = root_;
   EXPECT_EQ(list(r + "\\*.txt"), (std::vector<std::string>{r + "/a.txt", r + "/b.TXT", r + "/sub.txt"}));
   EXPECT_EQ(list(r + "/?.dat"), (std::vector<std::string>{r + "/c.dat"}));
-  EXPECT_EQ(list(r + "/*"), (std::vector<std::string>{r + "/.", r + "/..", r + "/a.txt", r + "/b.TXT",
-                                                      r + "/c.dat", r + "/noext", r + "/sub.txt"}));
+  EXPECT_EQ(list(r + "/*"), (std::vector<std::string>{r + "/.", r + "/..", r + "/a.txt", r + "/b.TXT", r + "/c.dat",
+                                                      r + "/noext", r + "/sub.txt"}));
   EXPECT_EQ(list(r + "/no*"), (std::vector<std::string>{r + "/noext"}));
   EXPECT_EQ(list(r + "/NOEXT"), (std::vector<std::string>{r + "/noext"}));
   EXPECT_EQ(list(r + "/*.zip"), std::vector<std::string>{});
@@ -221,10 +221,18 @@ TEST(FinderMatching, Wildcards) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "anything", true},     {"*.*", "noext", true},     {"*.*", "a.b", true},
-      {"a*b*c", "aXXbYYc", true},  {"a*b*c", "aXXbYY", false}, {"?x", "ax", true},
-      {"?x", "x", false},          {"DE_*.graph", "de_dust.GRAPH", true}, {"*.graph", "x.graphs", false},
-      {"file.*", "file", true},    {"", "", true},             {"a", "", false},
+      {"*", "anything", true},
+      {"*.*", "noext", true},
+      {"*.*", "a.b", true},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"?x", "ax", true},
+      {"?x", "x", false},
+      {"DE_*.graph", "de_dust.GRAPH", true},
+      {"*.graph", "x.graphs", false},
+      {"file.*", "file", true},
+      {"", "", true},
+      {"a", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(FileFinder::matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -234,9 +242,9 @@ TEST(TextUtils, BooleanWords) {
     const char* text;
     int expect;  // 1 true, 0 false, -1 the fallback
   } cases[] = {
-      {"1", 1},   {"0", 0},      {"yes", 1},     {"YES", 1},     {"True", 1},   {"on", 1},      {"enable", 1},
-      {"Enabled", 1}, {"no", 0}, {"FALSE", 0},   {"off", 0},     {"disable", 0}, {"Disabled", 0}, {"10", -1},
-      {"2", -1},  {"", -1},      {" yes", -1},   {"enabledx", -1}, {"01", -1},
+      {"1", 1},       {"0", 0},  {"yes", 1},   {"YES", 1},       {"True", 1},    {"on", 1},       {"enable", 1},
+      {"Enabled", 1}, {"no", 0}, {"FALSE", 0}, {"off", 0},       {"disable", 0}, {"Disabled", 0}, {"10", -1},
+      {"2", -1},      {"", -1},  {" yes", -1}, {"enabledx", -1}, {"01", -1},
   };
   for (const Case& c : cases) {
     bool a = Strings::to_bool(c.text, true), b = Strings::to_bool(c.text, false);

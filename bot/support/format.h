@@ -41,17 +41,12 @@ char* finish_format(char* buffer, int32_t n);
 inline const char* format_arg(const String& s) { return s.c_str(); }
 inline const char* format_arg(StringRef r) { return Strings::scratch_copy(r.data, r.length); }
 template <class T>
-  requires std::is_scalar_v<std::decay_t<T>>
-std::decay_t<T> format_arg(T&& v) {
-  return v;
-}
+requires std::is_scalar_v<std::decay_t<T>> std::decay_t<T> format_arg(T&& v) { return v; }
 
 template <class T>
 bool points_into(const String& s, const T& v) {
-  if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
-    return v != nullptr && s.owns_address(v);
-  else
-    return false;
+  if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) return v != nullptr && s.owns_address(v);
+  else return false;
 }
 
 }  // namespace detail

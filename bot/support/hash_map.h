@@ -74,10 +74,10 @@ class HashMap {
   enum : uint8_t { kEmpty = 0, kUsed = 1, kDeleted = 2 };
 
   struct Slot {
-    K key;                           // default value while unused
-    [[no_unique_address]] V value;   // default value while unused
-    uint32_t hash;                   // kept so growing never rehashes keys
-    uint8_t state;                   // kEmpty, kUsed or kDeleted
+    K key;                          // default value while unused
+    [[no_unique_address]] V value;  // default value while unused
+    uint32_t hash;                  // kept so growing never rehashes keys
+    uint8_t state;                  // kEmpty, kUsed or kDeleted
   };
 
   HashMap() = default;

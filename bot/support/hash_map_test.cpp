@@ -267,9 +267,7 @@ TEST(HashMap, RandomOperationsMatchAReferenceMap) {
         *m.insert(k) = step;
         ref[k] = step;
         break;
-      case 1:
-        ASSERT_EQ(m.erase(k), ref.erase(k) == 1) << step;
-        break;
+      case 1: ASSERT_EQ(m.erase(k), ref.erase(k) == 1) << step; break;
       default: {
         int32_t* v = m.find(k);
         auto it = ref.find(k);

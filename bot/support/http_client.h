@@ -19,10 +19,10 @@ namespace tstd {
 
 // One request; the client builds one per connection.
 struct HttpRequest {
-  String method;        // "GET" or "POST"
-  String url;           // the full URL of this request; not sent
-  String content_type;  // Content-Type header; none when empty
-  String headers;       // further header lines, each ending in CR LF, sent verbatim
+  String method;           // "GET" or "POST"
+  String url;              // the full URL of this request; not sent
+  String content_type;     // Content-Type header; none when empty
+  String headers;          // further header lines, each ending in CR LF, sent verbatim
   size_t body_length = 0;  // Content-Length; no header when 0
 };
 
@@ -57,13 +57,13 @@ class OwnedTransport {
 class HttpClient : public NonCopyable {
  public:
   // Values of last_status() other than an HTTP status.
-  static constexpr int kNotReachable = -7;    // connectivity not confirmed
-  static constexpr int kTargetExists = -6;    // download target already there
-  static constexpr int kSourceMissing = -5;   // upload source not there
-  static constexpr int kFileOrReply = -4;     // no status line, file failure, cut or oversized body, bad redirect
-  static constexpr int kNoTransport = -3;     // scheme neither http nor https
-  static constexpr int kConnectFailed = -2;   // lookup, TCP, TLS or certificate
-  static constexpr int kSendFailed = -1;      // request head or upload body
+  static constexpr int kNotReachable = -7;   // connectivity not confirmed
+  static constexpr int kTargetExists = -6;   // download target already there
+  static constexpr int kSourceMissing = -5;  // upload source not there
+  static constexpr int kFileOrReply = -4;    // no status line, file failure, cut or oversized body, bad redirect
+  static constexpr int kNoTransport = -3;    // scheme neither http nor https
+  static constexpr int kConnectFailed = -2;  // lookup, TCP, TLS or certificate
+  static constexpr int kSendFailed = -1;     // request head or upload body
 
   // connectivity()
   static constexpr int kUnknown = 0;
@@ -172,15 +172,15 @@ class HttpClient : public NonCopyable {
   bool store_body(ITransport& transport, const HttpResponse& head, const String& path);
   void free_chain();
 
-  String user_agent_;                 // User-Agent header
-  int last_status_ = kFileOrReply;    // result of the latest download or upload
-  int chunk_size_ = 4096;             // head buffer start, body and file block size
-  bool sockets_ready_ = false;        // startup() ran
-  CheckState* check_;                 // generation and verdict of the latest check
-  Thread check_thread_;               // latest connectivity check
-  mbedtls_x509_crt ca_chain_;         // trust anchors for HTTPS
-  bool chain_initialised_ = false;    // ca_chain_ was initialised
-  bool chain_loaded_ = false;         // ca_chain_ holds certificates
+  String user_agent_;               // User-Agent header
+  int last_status_ = kFileOrReply;  // result of the latest download or upload
+  int chunk_size_ = 4096;           // head buffer start, body and file block size
+  bool sockets_ready_ = false;      // startup() ran
+  CheckState* check_;               // generation and verdict of the latest check
+  Thread check_thread_;             // latest connectivity check
+  mbedtls_x509_crt ca_chain_;       // trust anchors for HTTPS
+  bool chain_initialised_ = false;  // ca_chain_ was initialised
+  bool chain_loaded_ = false;       // ca_chain_ holds certificates
   size_t max_download_ = kDefaultMaxDownload;
   int transfer_limit_ = kDefaultTransferLimit;
 };

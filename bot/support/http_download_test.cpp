@@ -74,9 +74,9 @@ TEST_F(Download, FailuresLeaveNothingBehind) {
     const char* path;
     int status;
   } cases[] = {
-      {"/status/404", 404},     {"/nolocation", 302},   {"/silent", HttpClient::kFileOrReply},
-      {"/short/1000", -4},      {"/chunked/cut", -4},   {"/chunked/overflow", 200},
-      {"/chunked/nolf", 200},   {"/status/500", 500},
+      {"/status/404", 404},   {"/nolocation", 302}, {"/silent", HttpClient::kFileOrReply},
+      {"/short/1000", -4},    {"/chunked/cut", -4}, {"/chunked/overflow", 200},
+      {"/chunked/nolf", 200}, {"/status/500", 500},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(client_.download(url(c.path), target("x").c_str())) << c.path;

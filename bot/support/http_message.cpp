@@ -82,10 +82,8 @@ String HttpClient::write_request(const HttpRequest& request, const Url& url) con
   bool bracket = url.host.find(StringRef(":", 1)) != npos;
   const char* open = bracket ? "[" : "";
   const char* close = bracket ? "]" : "";
-  if (default_port)
-    head.appendf("Host: %s%s%s\r\n", open, url.host.c_str(), close);
-  else
-    head.appendf("Host: %s%s%s:%s\r\n", open, url.host.c_str(), close, url.port.c_str());
+  if (default_port) head.appendf("Host: %s%s%s\r\n", open, url.host.c_str(), close);
+  else head.appendf("Host: %s%s%s:%s\r\n", open, url.host.c_str(), close, url.port.c_str());
   head.appendf("User-Agent: %s\r\n", user_agent_.c_str());
   head.append("Accept: */*\r\n");
   head.append("Connection: close\r\n");

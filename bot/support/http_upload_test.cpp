@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,7 +60,8 @@ TEST_F(Upload, SendsTheMultipartBodyByteForByte) {
   String to = url("/upload");
   ASSERT_TRUE(client_.upload(to, target("de_dust2.graph").c_str()));
   EXPECT_EQ(client_.last_status(), 200);
-  EXPECT_EQ(peer_->request(peer_->request_count()), expected_request(to, boundary, "de_dust2.graph", body, plain_host()));
+  EXPECT_EQ(peer_->request(peer_->request_count()),
+            expected_request(to, boundary, "de_dust2.graph", body, plain_host()));
 }
 
 TEST_F(Upload, EmptyFileAndUnsafeNameBytes) {
@@ -186,7 +187,8 @@ TEST_F(Connectivity, ClosedPortIsUnreachableAndTheMessageIsLogged) {
   // The verdict is stored first, the line logged right after it.
   EXPECT_TRUE(wait_until(
       [&] {
-        return read_file(log_.file("log.txt")).find(" (INFO): Networking features are disabled.\n") != std::string::npos;
+        return read_file(log_.file("log.txt")).find(" (INFO): Networking features are disabled.\n") !=
+               std::string::npos;
       },
       5s))
       << read_file(log_.file("log.txt"));

@@ -13,8 +13,8 @@ class InlineList;
 // Embedded in each listed object, which sets `owner` to itself.
 template <class T>
 struct InlineNode {
-  T* owner = nullptr;              // the object that embeds this node
-  InlineList<T>* list = nullptr;   // the list it is linked into, or null
+  T* owner = nullptr;             // the object that embeds this node
+  InlineList<T>* list = nullptr;  // the list it is linked into, or null
   InlineNode* next = nullptr;
   InlineNode* prev = nullptr;
 
@@ -54,10 +54,8 @@ class InlineList {
     if (node.list != nullptr) fatal_error("InlineList::push_back() node is already linked");
     node.prev = tail_;
     node.next = nullptr;
-    if (tail_ != nullptr)
-      tail_->next = &node;
-    else
-      head_ = &node;
+    if (tail_ != nullptr) tail_->next = &node;
+    else head_ = &node;
     tail_ = &node;
     node.list = this;
     ++count_;
@@ -65,14 +63,10 @@ class InlineList {
 
   void unlink(Node& node) {
     if (node.list != this) fatal_error("InlineList::unlink() node does not belong to this list");
-    if (node.prev != nullptr)
-      node.prev->next = node.next;
-    else
-      head_ = node.next;
-    if (node.next != nullptr)
-      node.next->prev = node.prev;
-    else
-      tail_ = node.prev;
+    if (node.prev != nullptr) node.prev->next = node.next;
+    else head_ = node.next;
+    if (node.next != nullptr) node.next->prev = node.prev;
+    else tail_ = node.prev;
     node.list = nullptr;
     node.prev = nullptr;
     node.next = nullptr;

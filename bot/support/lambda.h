@@ -24,9 +24,8 @@ class Lambda<R(Args...)> {
   Lambda(std::nullptr_t) noexcept {}
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Lambda> && !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-  Lambda(F&& callable) {
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Lambda> && !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
+           std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) Lambda(F&& callable) {
     using H = CallableHolder<std::decay_t<F>>;
     if constexpr (fits_inline<std::decay_t<F>>()) {
       holder_ = new (buffer_) H(std::forward<F>(callable));
@@ -116,10 +115,8 @@ class Lambda<R(Args...)> {
     explicit CallableHolder(G&& g) : callable(std::forward<G>(g)) {}
 
     R invoke(Args... args) override {
-      if constexpr (std::is_void_v<R>)
-        callable(std::forward<Args>(args)...);
-      else
-        return callable(std::forward<Args>(args)...);
+      if constexpr (std::is_void_v<R>) callable(std::forward<Args>(args)...);
+      else return callable(std::forward<Args>(args)...);
     }
     Holder* copy_into(void* destination) const override {
       if constexpr (std::is_copy_constructible_v<F>) {

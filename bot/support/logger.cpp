@@ -40,9 +40,7 @@ void Logger::set_print(Print print) { print_ = std::move(print); }
 
 void Logger::set_server_thread() { server_thread_.store(Thread::current(), std::memory_order_relaxed); }
 
-bool Logger::on_server_thread() const {
-  return server_thread_.load(std::memory_order_relaxed) == Thread::current();
-}
+bool Logger::on_server_thread() const { return server_thread_.load(std::memory_order_relaxed) == Thread::current(); }
 
 void Logger::write(const char* level, StringRef text) {
   if (!enabled()) return;

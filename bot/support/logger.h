@@ -22,9 +22,8 @@ namespace detail {
 // format views elsewhere are not for use from several threads.
 inline String log_arg(StringRef text) { return String(text); }
 template <class T>
-  requires(!std::is_convertible_v<T, StringRef> || std::is_pointer_v<std::decay_t<T>> ||
-           std::is_same_v<std::remove_cvref_t<T>, String>)
-T&& log_arg(T&& value) {
+requires(!std::is_convertible_v<T, StringRef> || std::is_pointer_v<std::decay_t<T>> ||
+         std::is_same_v<std::remove_cvref_t<T>, String>) T && log_arg(T&& value) {
   return std::forward<T>(value);
 }
 
@@ -102,16 +101,16 @@ class Logger {
   void report(const char* level, StringRef text);
   void print_now(StringRef text);
 
-  Mutex file_lock_;                   // one line at a time in the file; guards path_
-  String path_;                       // full path of the log file; empty until start-up
-  std::atomic<bool> enabled_{true};   // false: nothing reaches the file
-  std::atomic<Clock> clock_{nullptr}; // time source of the stamps
+  Mutex file_lock_;                    // one line at a time in the file; guards path_
+  String path_;                        // full path of the log file; empty until start-up
+  std::atomic<bool> enabled_{true};    // false: nothing reaches the file
+  std::atomic<Clock> clock_{nullptr};  // time source of the stamps
   std::atomic<uintptr_t> server_thread_{0};
-  Print print_;                       // console callback; used on the server thread only
+  Print print_;  // console callback; used on the server thread only
 
-  Mutex queue_lock_;                  // guards queue_ and dropped_
-  Deque<String> queue_;               // texts from other threads
-  size_t dropped_ = 0;                // texts refused since the last flush
+  Mutex queue_lock_;     // guards queue_ and dropped_
+  Deque<String> queue_;  // texts from other threads
+  size_t dropped_ = 0;   // texts refused since the last flush
 };
 
 // The one logger of the process.

@@ -48,7 +48,7 @@ TEST_F(LoggerThreadsTest, OtherThreadsQueueTheirTextForTheServerThread) {
   EXPECT_EQ(log.queued(), 2u);
   // The file has the lines at once.
   EXPECT_EQ(lines_of(read_file(path)), (std::vector<std::string>{"2026-12-18 14:03:09 (INFO): from worker 1",
-                                                                  "2026-12-18 14:03:09 (ERROR): from worker 2"}));
+                                                                 "2026-12-18 14:03:09 (ERROR): from worker 2"}));
   log.flush_console();
   EXPECT_EQ(console, (std::vector<std::string>{"from worker 1", "from worker 2"}));
   EXPECT_EQ(log.queued(), 0u);

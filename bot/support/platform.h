@@ -22,10 +22,10 @@ struct Platform {
   bool ppc;             //   four forbids patching machine code
   bool riscv;
   bool other_cpu;
-  bool simd;            // the processor's SIMD features may be listed
-  bool handheld;        // a handheld system
-  bool mobile_b;        // the second mobile system
-  char name[64];        // product name; captions the fatal notice; "" until start-up
+  bool simd;      // the processor's SIMD features may be listed
+  bool handheld;  // a handheld system
+  bool mobile_b;  // the second mobile system
+  char name[64];  // product name; captions the fatal notice; "" until start-up
 
   // Full path of the module file that holds this library; empty on failure.
   static String module_path();

@@ -39,11 +39,13 @@ struct Output {
     ++count;
   }
   void put_repeat(char c, uint64_t n) {
-    if (count < capacity) std::memset(dest + count, c, static_cast<size_t>(n < capacity - count ? n : capacity - count));
+    if (count < capacity)
+      std::memset(dest + count, c, static_cast<size_t>(n < capacity - count ? n : capacity - count));
     count += n;
   }
   void put_text(const char* p, uint64_t n) {
-    if (count < capacity) std::memcpy(dest + count, p, static_cast<size_t>(n < capacity - count ? n : capacity - count));
+    if (count < capacity)
+      std::memcpy(dest + count, p, static_cast<size_t>(n < capacity - count ? n : capacity - count));
     count += n;
   }
 };
@@ -116,12 +118,9 @@ inline void format_integer(Output& out, uint64_t value, bool negative, unsigned 
     if (len < kDigitBuffer) buf[len++] = '0';
   }
   if (len < kDigitBuffer) {
-    if (negative)
-      buf[len++] = '-';
-    else if (flags & kPlus)
-      buf[len++] = '+';
-    else if (flags & kSpace)
-      buf[len++] = ' ';
+    if (negative) buf[len++] = '-';
+    else if (flags & kPlus) buf[len++] = '+';
+    else if (flags & kSpace) buf[len++] = ' ';
   }
   emit_reversed(out, buf, len, width, flags);
 }
@@ -136,7 +135,7 @@ struct FloatText {
   size_t exponent_len = 0;
 };
 
-inline constexpr double kPow10[18] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+inline constexpr double kPow10[18] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 inline constexpr uint64_t kPow10Int[18] = {1ull,
                                            10ull,
@@ -201,9 +200,9 @@ inline void fixed_text(double v, uint32_t precision, bool hash, FloatText& t) {
 }
 
 inline long double power_of_ten(int e) {
-  static constexpr long double exact[28] = {
-      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-      1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  static constexpr long double exact[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
   if (e < 28) return exact[e];
   long double result = 1.0L, base = 10.0L;
   for (; e > 0; e >>= 1, base *= base)
@@ -279,11 +278,11 @@ inline void emit_float(Output& out, bool negative, const FloatText& t, uint32_t 
   if ((flags & kLeft) && width > total) out.put_repeat(' ', width - total);
 }
 
-inline void format_float(Output& out, double v, char conversion, uint32_t precision, uint32_t width,
-                         uint32_t flags) {
+inline void format_float(Output& out, double v, char conversion, uint32_t precision, uint32_t width, uint32_t flags) {
   if (v != v) return pad_text(out, "nan", 3, width, flags);
   if (v < -DBL_MAX) return pad_text(out, "-inf", 4, width, flags);
-  if (v > DBL_MAX) return (flags & kPlus) ? pad_text(out, "+inf", 4, width, flags) : pad_text(out, "inf", 3, width, flags);
+  if (v > DBL_MAX)
+    return (flags & kPlus) ? pad_text(out, "+inf", 4, width, flags) : pad_text(out, "inf", 3, width, flags);
 
   bool negative = v < 0;
   if (negative) v = -v;
@@ -291,10 +290,8 @@ inline void format_float(Output& out, double v, char conversion, uint32_t precis
   bool upper = flags & kUpper;
   FloatText t;
   if (conversion == 'f' || conversion == 'F') {
-    if (v > 1e9)
-      exponent_text(v, (flags & kPrecision) ? precision : 0, hash, upper, t);
-    else
-      fixed_text(v, (flags & kPrecision) ? precision : 6, hash, t);
+    if (v > 1e9) exponent_text(v, (flags & kPrecision) ? precision : 0, hash, upper, t);
+    else fixed_text(v, (flags & kPrecision) ? precision : 6, hash, t);
   } else if (conversion == 'e' || conversion == 'E') {
     exponent_text(v, (flags & kPrecision) ? precision : 6, hash, upper, t);
   } else {
@@ -327,11 +324,26 @@ void run(Output& out, const char* f, Args& args) {
     uint32_t flags = 0;
     for (bool more = true; more;) {
       switch (*f) {
-        case '0': flags |= kZeroPad; ++f; break;
-        case '-': flags |= kLeft; ++f; break;
-        case '+': flags |= kPlus; ++f; break;
-        case ' ': flags |= kSpace; ++f; break;
-        case '#': flags |= kHash; ++f; break;
+        case '0':
+          flags |= kZeroPad;
+          ++f;
+          break;
+        case '-':
+          flags |= kLeft;
+          ++f;
+          break;
+        case '+':
+          flags |= kPlus;
+          ++f;
+          break;
+        case ' ':
+          flags |= kSpace;
+          ++f;
+          break;
+        case '#':
+          flags |= kHash;
+          ++f;
+          break;
         default: more = false;
       }
     }
@@ -363,10 +375,8 @@ void run(Output& out, const char* f, Args& args) {
           precision = read_number(f);
         } else if (*f == '*') {
           int p = args.next_int();
-          if (p < 0)
-            flags &= ~kPrecision;
-          else
-            precision = static_cast<uint32_t>(p);
+          if (p < 0) flags &= ~kPrecision;
+          else precision = static_cast<uint32_t>(p);
           ++f;
         }
       }
@@ -399,8 +409,7 @@ void run(Output& out, const char* f, Args& args) {
         flags |= kLongDouble;
         ++f;
         break;
-      default:
-        break;
+      default: break;
     }
 
     const char conversion = *f;
@@ -411,16 +420,11 @@ void run(Output& out, const char* f, Args& args) {
       case 'd':
       case 'i': {
         int64_t v;
-        if (flags & kLongLong)
-          v = args.next_i64();
-        else if (flags & kLong)
-          v = args.next_long();
-        else if (flags & kChar)
-          v = static_cast<signed char>(args.next_int());
-        else if (flags & kShort)
-          v = static_cast<short>(args.next_int());
-        else
-          v = args.next_int();
+        if (flags & kLongLong) v = args.next_i64();
+        else if (flags & kLong) v = args.next_long();
+        else if (flags & kChar) v = static_cast<signed char>(args.next_int());
+        else if (flags & kShort) v = static_cast<short>(args.next_int());
+        else v = args.next_int();
         uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         format_integer(out, magnitude, v < 0, 10, precision, width, flags & ~kHash);
         break;
@@ -435,16 +439,11 @@ void run(Output& out, const char* f, Args& args) {
         if (conversion == 'u') flags &= ~kHash;
         if (conversion == 'X') flags |= kUpper;
         uint64_t v;
-        if (flags & kLongLong)
-          v = args.next_u64();
-        else if (flags & kLong)
-          v = args.next_ulong();
-        else if (flags & kChar)
-          v = static_cast<unsigned char>(args.next_uint());
-        else if (flags & kShort)
-          v = static_cast<unsigned short>(args.next_uint());
-        else
-          v = args.next_uint();
+        if (flags & kLongLong) v = args.next_u64();
+        else if (flags & kLong) v = args.next_ulong();
+        else if (flags & kChar) v = static_cast<unsigned char>(args.next_uint());
+        else if (flags & kShort) v = static_cast<unsigned short>(args.next_uint());
+        else v = args.next_uint();
         format_integer(out, v, false, base, precision, width, flags);
         break;
       }
@@ -487,9 +486,7 @@ void run(Output& out, const char* f, Args& args) {
         if (conversion == 'F' || conversion == 'E' || conversion == 'G') flags |= kUpper;
         format_float(out, args.next_double(), conversion, precision, width, flags);
         break;
-      case '%':
-        out.put('%');
-        break;
+      case '%': out.put('%'); break;
       default:
         // Unknown conversions, "n" and "a" among them, stand for themselves.
         out.put(conversion);

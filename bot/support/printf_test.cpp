@@ -195,8 +195,8 @@ struct Spec {
   bool zero = false;
 };
 
-Spec random_spec(std::mt19937_64& rng, const char* allowed_flags, int max_width, int max_precision,
-                 const char* length, char conversion) {
+Spec random_spec(std::mt19937_64& rng, const char* allowed_flags, int max_width, int max_precision, const char* length,
+                 char conversion) {
   Spec s;
   s.text = "%";
   for (const char* f = allowed_flags; *f; ++f)

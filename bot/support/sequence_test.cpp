@@ -190,8 +190,7 @@ TEST(BinaryHeap, RandomMixMatchesASortedReference) {
   BinaryHeap h;
   std::vector<std::pair<int32_t, int32_t>> ref;
   auto check_order = [&] {
-    for (size_t k = 1; k < h.length(); ++k)
-      ASSERT_FALSE(BinaryHeap::less(h.data()[k], h.data()[(k - 1) / 4])) << k;
+    for (size_t k = 1; k < h.length(); ++k) ASSERT_FALSE(BinaryHeap::less(h.data()[k], h.data()[(k - 1) / 4])) << k;
   };
   for (int step = 0; step < 4000; ++step) {
     if (ref.empty() || rng() % 3 != 0) {

@@ -62,11 +62,8 @@ void run_lookup(Lookup* lookup, detail::LibraryReference library) {
   lookup->result = result;
   lookup->addresses = result == 0 ? list : nullptr;
   int expected = kRunning;
-  if (lookup->state.compare_exchange_strong(expected, kDone))
-    detail::signal_event();
-  else
-    free_lookup(lookup);  // the caller gave up; this side cleans up
-
+  if (lookup->state.compare_exchange_strong(expected, kDone)) detail::signal_event();
+  else free_lookup(lookup);  // the caller gave up; this side cleans up
 }
 
 }  // namespace

@@ -212,8 +212,7 @@ void String::trim(StringRef set) {
 
 void String::lowercase() {
   char* p = data();
-  for (size_t i = 0, n = length(); i < n; ++i)
-    p[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+  for (size_t i = 0, n = length(); i < n; ++i) p[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
 }
 
 size_t String::replace(StringRef from, StringRef to) {

@@ -280,10 +280,7 @@ TEST(StringRefSplit, KeepsEmptyPieces) {
     const char *text, *delimiter;
     std::vector<std::string> parts;
   } cases[] = {
-      {"a,,b,", ",", {"a", "", "b", ""}},
-      {"", ",", {""}},
-      {"abc", "", {"abc"}},
-      {"abc", ",", {"abc"}},
+      {"a,,b,", ",", {"a", "", "b", ""}}, {"", ",", {""}}, {"abc", "", {"abc"}}, {"abc", ",", {"abc"}},
       {"k::v::", "::", {"k", "v", ""}},
   };
   for (const Case& c : cases) {
@@ -450,7 +447,9 @@ TEST(Strings, Utf8CutNeverSplitsASequence) {
       {"ab\xC3\xA9", 4, 4},
       {"a\xE2\x82\xAC", 2, 1},
       {"a\xE2\x82\xAC", 3, 1},
-      {"a\xE2\x82\xAC" "b", 4, 4},
+      {"a\xE2\x82\xAC"
+       "b",
+       4, 4},
       {"\xF0\x9F\x98\x80", 3, 0},
       {"a\x80\x80\x80\x80", 3, 3},
       {"ab", 5, 2},

@@ -32,8 +32,7 @@ void Mutex::lock() { pthread_mutex_lock(as<pthread_mutex_t>(storage_)); }
 void Mutex::unlock() { pthread_mutex_unlock(as<pthread_mutex_t>(storage_)); }
 
 CondVar::CondVar() {
-  if (pthread_cond_init(as<pthread_cond_t>(storage_), nullptr) != 0)
-    fatal_error("CondVar: initialisation failed");
+  if (pthread_cond_init(as<pthread_cond_t>(storage_), nullptr) != 0) fatal_error("CondVar: initialisation failed");
 }
 CondVar::~CondVar() { pthread_cond_destroy(as<pthread_cond_t>(storage_)); }
 void CondVar::wait(Mutex& mutex) {

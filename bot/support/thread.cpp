@@ -10,9 +10,9 @@
 namespace tstd {
 
 struct Thread::StartBlock {
-  Body body;        // what the thread runs
-  char name[64];    // at most 63 bytes and a terminator
-  bool has_name;    // a name was supplied
+  Body body;      // what the thread runs
+  char name[64];  // at most 63 bytes and a terminator
+  bool has_name;  // a name was supplied
 };
 
 namespace {

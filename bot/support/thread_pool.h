@@ -44,11 +44,11 @@ class ThreadPool {
  private:
   void work();
 
-  bool running_ = false;  // workers keep waiting for tasks while set
-  Mutex lock_;            // guards running_ and tasks_
-  CondVar wake_;          // a task arrived or the pool stops
-  Deque<Task> tasks_;     // pending tasks, oldest first
-  Array<Thread> workers_; // started workers; touched by the owning thread only
+  bool running_ = false;   // workers keep waiting for tasks while set
+  Mutex lock_;             // guards running_ and tasks_
+  CondVar wake_;           // a task arrived or the pool stops
+  Deque<Task> tasks_;      // pending tasks, oldest first
+  Array<Thread> workers_;  // started workers; touched by the owning thread only
 };
 
 }  // namespace tstd

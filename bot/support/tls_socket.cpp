@@ -33,7 +33,8 @@ mbedtls_ctr_drbg_context* shared_random() {
 
 int receive_through(void* context, unsigned char* buffer, size_t length) {
   if (context == nullptr || buffer == nullptr || length == 0) return MBEDTLS_ERR_NET_RECV_FAILED;
-  int n = length > static_cast<size_t>(TlsSocket::kCallbackLimit) ? TlsSocket::kCallbackLimit : static_cast<int>(length);
+  int n =
+      length > static_cast<size_t>(TlsSocket::kCallbackLimit) ? TlsSocket::kCallbackLimit : static_cast<int>(length);
   int got = static_cast<Socket*>(context)->recv(buffer, n);
   if (got > 0) return got;
   return got == 0 ? MBEDTLS_ERR_NET_CONN_RESET : MBEDTLS_ERR_NET_RECV_FAILED;
@@ -41,7 +42,8 @@ int receive_through(void* context, unsigned char* buffer, size_t length) {
 
 int send_through(void* context, const unsigned char* buffer, size_t length) {
   if (context == nullptr || buffer == nullptr || length == 0) return MBEDTLS_ERR_NET_SEND_FAILED;
-  int n = length > static_cast<size_t>(TlsSocket::kCallbackLimit) ? TlsSocket::kCallbackLimit : static_cast<int>(length);
+  int n =
+      length > static_cast<size_t>(TlsSocket::kCallbackLimit) ? TlsSocket::kCallbackLimit : static_cast<int>(length);
   int sent = static_cast<Socket*>(context)->send(buffer, n);
   return sent > 0 ? sent : MBEDTLS_ERR_NET_SEND_FAILED;
 }

@@ -42,13 +42,13 @@ class TlsSocket : public ITransport {
  private:
   void fail();
 
-  Socket inner_;                             // the TCP connection
-  int timeout_ = 2;                          // seconds, copied into inner_ before it connects
-  bool connected_ = false;                   // the handshake completed
-  mbedtls_ssl_context ssl_;                  // per-connection state
-  mbedtls_ssl_config config_;                // client settings
+  Socket inner_;                               // the TCP connection
+  int timeout_ = 2;                            // seconds, copied into inner_ before it connects
+  bool connected_ = false;                     // the handshake completed
+  mbedtls_ssl_context ssl_;                    // per-connection state
+  mbedtls_ssl_config config_;                  // client settings
   const mbedtls_x509_crt* anchors_ = nullptr;  // borrowed CA chain
-  bool configured_ = false;                  // ssl_ and config_ hold set-up to free
+  bool configured_ = false;                    // ssl_ and config_ hold set-up to free
 };
 
 }  // namespace tstd

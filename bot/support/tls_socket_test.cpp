@@ -171,8 +171,7 @@ TEST(TrustAnchors, BundlesOfEveryKind) {
   EXPECT_FALSE(client.chain_loaded());
 
   // A bundle with one unusable entry still gives the others.
-  testing::write_file(dir.file("mixed.pem"),
-                      "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n" + pem);
+  testing::write_file(dir.file("mixed.pem"), "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n" + pem);
   EXPECT_TRUE(client.load_ca_bundle(dir.file("mixed.pem").c_str()));
 
   // DER: the first certificate's bytes without the PEM armour.

@@ -279,10 +279,8 @@ int32_t ULZ::compress(const uint8_t* input, int32_t length, uint8_t* output, int
   }
   if (fits && anchor < n) {
     uint32_t lit = static_cast<uint32_t>(n - anchor);
-    if (token_size(lit, 0) > static_cast<size_t>(out_end - out))
-      fits = false;
-    else
-      out = put_literals(out, 0, in + anchor, lit);
+    if (token_size(lit, 0) > static_cast<size_t>(out_end - out)) fits = false;
+    else out = put_literals(out, 0, in + anchor, lit);
   }
   // The tables go back to their inline room, so memory is held only while
   // a compression runs.
@@ -313,10 +311,8 @@ int32_t ULZ::decompress(const uint8_t* input, int32_t length, uint8_t* output, i
       size_t in_left = static_cast<size_t>(ie - ip);
       size_t out_left = static_cast<size_t>(oe - op);
       if (lit > out_left || lit > in_left) return -1;
-      if (lit <= 16 && in_left >= 16 && out_left >= 16)
-        std::memcpy(op, ip, 16);
-      else
-        std::memcpy(op, ip, lit);
+      if (lit <= 16 && in_left >= 16 && out_left >= 16) std::memcpy(op, ip, 16);
+      else std::memcpy(op, ip, lit);
       ip += lit;
       op += lit;
       if (ip == ie) break;

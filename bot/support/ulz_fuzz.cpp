@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exact-size copies, so any read or write past either end is caught.
   std::vector<uint8_t> stream(data + 3, data + size);
   uint8_t* out = expected == 0 ? nullptr : static_cast<uint8_t*>(std::malloc(expected));
-  int32_t r = tstd::ULZ::decompress(stream.empty() ? nullptr : stream.data(), stream_size, out,
-                                    static_cast<int32_t>(expected));
+  int32_t r =
+      tstd::ULZ::decompress(stream.empty() ? nullptr : stream.data(), stream_size, out, static_cast<int32_t>(expected));
   if (r != -1 && r != static_cast<int32_t>(expected)) std::abort();
   if (r > 0) round_trip(out, r);
   std::free(out);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ulz.h"
 #include "support/sample_data_test.h"
+#include "support/ulz.h"
 
 namespace tstd {
 namespace {
@@ -49,7 +49,8 @@ void put_token(Bytes& out, const uint8_t* literals, size_t lit, size_t match, si
 Bytes compress(const Bytes& input) {
   ULZ ulz;
   Bytes out(static_cast<size_t>(ULZ::bound(static_cast<int32_t>(input.size()))));
-  int32_t n = ulz.compress(input.data(), static_cast<int32_t>(input.size()), out.data(), static_cast<int32_t>(out.size()));
+  int32_t n =
+      ulz.compress(input.data(), static_cast<int32_t>(input.size()), out.data(), static_cast<int32_t>(out.size()));
   EXPECT_TRUE(n > 0 || input.empty());
   out.resize(static_cast<size_t>(n));
   return out;
@@ -117,7 +118,8 @@ TEST(UlzFormat, GoldenStreams) {
   };
   std::vector<Case> cases;
 
-  cases.push_back({"four literals, then an 8-byte match at distance 4", bytes_of("abcdabcdabcd"),
+  cases.push_back({"four literals, then an 8-byte match at distance 4",
+                   bytes_of("abcdabcdabcd"),
                    {0x84, 0x61, 0x62, 0x63, 0x64, 0x04, 0x00}});
   cases.push_back({"one byte", bytes_of("x"), {0x20, 0x78}});
   cases.push_back({"70000 equal bytes", Bytes(70000, 'x'), {0x2F, 0x78, 0xDC, 0xA1, 0x03, 0x01, 0x00}});
@@ -369,13 +371,15 @@ TEST(UlzDecoder, RefusesMalformedStreams) {
       // 2^32 - 7 + 7 wraps to 0 in 32 bits.
       {"literal varint wrapping 32 bits", lit_varint(4294967289u, 4), 4},
       {"match varint cut at the end", {0x2F, 'a', 0xFF}, 100},
-      {"match varint wrapping 32 bits", [] {
+      {"match varint wrapping 32 bits",
+       [] {
          Bytes s{0x2F, 'a'};
          put_varint(s, 4294967277u);  // + 19 wraps to 0
          s.push_back(0x01);
          s.push_back(0x00);
          return s;
-       }(), 1},
+       }(),
+       1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decompress(c.stream, c.size), -1) << c.name;

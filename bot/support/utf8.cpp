@@ -46,16 +46,14 @@ static_assert(std::size(kUpperRanges) == 56);
 
 // Single letters outside the ranges and their capitals.
 constexpr CasePair kUpperSingles[] = {
-    {0x00FF, 0x0178}, {0x0131, 0x0049}, {0x0188, 0x0187}, {0x018C, 0x018B}, {0x0192, 0x0191},
-    {0x0195, 0x01F6}, {0x0199, 0x0198}, {0x019E, 0x0220}, {0x01A8, 0x01A7}, {0x01AD, 0x01AC},
-    {0x01B0, 0x01AF}, {0x01B9, 0x01B8}, {0x01BD, 0x01BC}, {0x01BF, 0x01F7}, {0x01C6, 0x01C4},
-    {0x01C9, 0x01C7}, {0x01CC, 0x01CA}, {0x01DD, 0x018E}, {0x01F3, 0x01F1}, {0x01F5, 0x01F4},
-    {0x0253, 0x0181}, {0x0254, 0x0186}, {0x0259, 0x018F}, {0x025B, 0x0190}, {0x0260, 0x0193},
-    {0x0263, 0x0194}, {0x0268, 0x0197}, {0x0269, 0x0196}, {0x026F, 0x019C}, {0x0272, 0x019D},
-    {0x0275, 0x019F}, {0x0280, 0x01A6}, {0x0283, 0x01A9}, {0x0288, 0x01AE}, {0x0292, 0x01B7},
-    {0x03AC, 0x0386}, {0x03B9, 0x0399}, {0x03BC, 0x039C}, {0x03CC, 0x038C}, {0x03F2, 0x03F9},
-    {0x03F8, 0x03F7}, {0x03FB, 0x03FA}, {0x04F9, 0x04F8}, {0x1FB3, 0x1FBC}, {0x1FC3, 0x1FCC},
-    {0x1FE5, 0x1FEC}, {0x1FF3, 0x1FFC},
+    {0x00FF, 0x0178}, {0x0131, 0x0049}, {0x0188, 0x0187}, {0x018C, 0x018B}, {0x0192, 0x0191}, {0x0195, 0x01F6},
+    {0x0199, 0x0198}, {0x019E, 0x0220}, {0x01A8, 0x01A7}, {0x01AD, 0x01AC}, {0x01B0, 0x01AF}, {0x01B9, 0x01B8},
+    {0x01BD, 0x01BC}, {0x01BF, 0x01F7}, {0x01C6, 0x01C4}, {0x01C9, 0x01C7}, {0x01CC, 0x01CA}, {0x01DD, 0x018E},
+    {0x01F3, 0x01F1}, {0x01F5, 0x01F4}, {0x0253, 0x0181}, {0x0254, 0x0186}, {0x0259, 0x018F}, {0x025B, 0x0190},
+    {0x0260, 0x0193}, {0x0263, 0x0194}, {0x0268, 0x0197}, {0x0269, 0x0196}, {0x026F, 0x019C}, {0x0272, 0x019D},
+    {0x0275, 0x019F}, {0x0280, 0x01A6}, {0x0283, 0x01A9}, {0x0288, 0x01AE}, {0x0292, 0x01B7}, {0x03AC, 0x0386},
+    {0x03B9, 0x0399}, {0x03BC, 0x039C}, {0x03CC, 0x038C}, {0x03F2, 0x03F9}, {0x03F8, 0x03F7}, {0x03FB, 0x03FA},
+    {0x04F9, 0x04F8}, {0x1FB3, 0x1FBC}, {0x1FC3, 0x1FCC}, {0x1FE5, 0x1FEC}, {0x1FF3, 0x1FFC},
 };
 static_assert(std::size(kUpperSingles) == 47);
 
@@ -65,10 +63,8 @@ constexpr bool range_maps(const CaseRange (&table)[N], int32_t cp, int32_t& out)
   size_t lo = 0, hi = N;
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
-    if (table[mid].first <= cp)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (table[mid].first <= cp) lo = mid + 1;
+    else hi = mid;
   }
   if (lo == 0) return false;
   const CaseRange& r = table[lo - 1];
@@ -82,10 +78,8 @@ constexpr bool pair_maps(const CasePair (&table)[N], int32_t cp, int32_t& out) {
   size_t lo = 0, hi = N;
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
-    if (table[mid].from < cp)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (table[mid].from < cp) lo = mid + 1;
+    else hi = mid;
   }
   if (lo == N || table[lo].from != cp) return false;
   out = table[lo].to;
@@ -113,7 +107,8 @@ constexpr LowerTables make_lower_tables() {
     int32_t ignored = 0;
     if (!range_maps(t.ranges, p.to, ignored)) t.singles[t.single_count++] = {p.to, p.from};
   }
-  std::sort(t.singles, t.singles + t.single_count, [](const CasePair& a, const CasePair& b) { return a.from < b.from; });
+  std::sort(t.singles, t.singles + t.single_count,
+            [](const CasePair& a, const CasePair& b) { return a.from < b.from; });
   // Unused slots sort last so the bisection over all of them stays correct.
   for (size_t i = t.single_count; i < std::size(t.singles); ++i) t.singles[i] = {INT32_MAX, INT32_MAX};
   return t;
@@ -192,10 +187,8 @@ void Utf8::convert_in_place(String& text, Map map) const {
     if (valid) {
       cp = lead & ~static_cast<uint32_t>(cls->mask) & 0xFFu;
       for (size_t k = 1; k < length && valid; ++k) {
-        if (read + k >= n || (static_cast<unsigned char>(s[read + k]) & 0xC0u) != 0x80u)
-          valid = false;
-        else
-          cp = (cp << 6) | (static_cast<unsigned char>(s[read + k]) & 0x3Fu);
+        if (read + k >= n || (static_cast<unsigned char>(s[read + k]) & 0xC0u) != 0x80u) valid = false;
+        else cp = (cp << 6) | (static_cast<unsigned char>(s[read + k]) & 0x3Fu);
       }
       if (valid && cp < static_cast<uint32_t>(cls->smallest)) valid = false;  // over-long form
     }

@@ -54,19 +54,44 @@ TEST(Utf8, ToUpperEdgeCases) {
       {"alternating mapped", "\xC4\x81", "\xC4\x80"},
       {"alternating skipped", "\xC4\x82", "\xC4\x82"},
       {"emoji unchanged", "ok \xF0\x9F\x98\x80!", "OK \xF0\x9F\x98\x80!"},
-      {"lone continuation", "a\x80" "b", "A\x80" "B"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       "A\x80"
+       "B"},
       {"truncated at end", "x\xE2\x82", "X\xE2\x82"},
-      {"over-long slash", "\xC0\xAF" "a", "\xC0\xAF" "A"},
+      {"over-long slash",
+       "\xC0\xAF"
+       "a",
+       "\xC0\xAF"
+       "A"},
       {"greek iota and mu", "\xCE\xB9\xCE\xBC", "\xCE\x99\xCE\x9C"},
-      {"sharp s stays", "stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},
-      {"cyrillic", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2"},
+      {"sharp s stays",
+       "stra\xC3\x9F"
+       "e",
+       "STRA\xC3\x9F"
+       "E"},
+      {"cyrillic", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+       "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2"},
       {"armenian", "\xD5\xA1", "\xD4\xB1"},
       {"greek with tonos", "\xE1\xBD\xB0", "\xE1\xBE\xBA"},
       {"full-width", "\xEF\xBD\x81", "\xEF\xBC\xA1"},
-      {"five-byte form kept", "\xF8\x88\x80\x80\x80" "a", "\xF8\x88\x80\x80\x80" "A"},
+      {"five-byte form kept",
+       "\xF8\x88\x80\x80\x80"
+       "a",
+       "\xF8\x88\x80\x80\x80"
+       "A"},
       {"six-byte form kept", "\xFC\x84\x80\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80"},
-      {"invalid lead bytes", "\xFE\xFF" "b", "\xFE\xFF" "B"},
-      {"continuation missing", "\xC4" "a", "\xC4" "A"},
+      {"invalid lead bytes",
+       "\xFE\xFF"
+       "b",
+       "\xFE\xFF"
+       "B"},
+      {"continuation missing",
+       "\xC4"
+       "a",
+       "\xC4"
+       "A"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(upper(c.in), c.upper) << c.name;

@@ -9,8 +9,8 @@
 namespace tstd {
 namespace {
 
-constexpr float kDegrees = 57.29578f;       // 180 / pi
-constexpr float kRadians = 0.017453292f;    // pi / 180
+constexpr float kDegrees = 57.29578f;     // 180 / pi
+constexpr float kRadians = 0.017453292f;  // pi / 180
 
 }  // namespace
 
@@ -72,8 +72,7 @@ float normalize_angle(float a) {
   return a - std::floor(a / 360.0f + 0.5f) * 360.0f;
 }
 
-float approach_angle(float& velocity, const AngleSpring& spring, float difference, float current,
-                     float frame_time) {
+float approach_angle(float& velocity, const AngleSpring& spring, float difference, float current, float frame_time) {
   float step;
   if (spring.dead_zone > std::fabs(difference)) {
     velocity = 0.0f;

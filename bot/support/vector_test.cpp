@@ -22,9 +22,8 @@ TEST(Vec3DAngles, VerticalDirectionsGive90Or270) {
     Vec3D direction;
     float pitch, yaw;
   } cases[] = {
-      {{0, 0, -1}, 270, 0},   {{0.005f, 0, -1}, 270, 0}, {{0, 0, 1}, 90, 0},  {{0, 0, 0}, 270, 0},
-      {{1, 0, -1}, -45, 0},   {{0, 1, 0}, 0, 90},        {{-1, 0, 0}, 0, 180}, {{1, 1, 0}, 0, 45},
-      {{0, -1, 1}, 45, -90},
+      {{0, 0, -1}, 270, 0}, {{0.005f, 0, -1}, 270, 0}, {{0, 0, 1}, 90, 0}, {{0, 0, 0}, 270, 0},   {{1, 0, -1}, -45, 0},
+      {{0, 1, 0}, 0, 90},   {{-1, 0, 0}, 0, 180},      {{1, 1, 0}, 0, 45}, {{0, -1, 1}, 45, -90},
   };
   for (const Case& c : cases) {
     Vec3D a = c.direction.to_angles();
@@ -60,7 +59,8 @@ TEST(Vec3DAngles, MakeVectorsGivesAnOrthonormalRightHandedSet) {
 TEST(Vec3DAngles, NormalizeAnglesMapsIntoTheHalfOpenRange) {
   struct Case {
     float in, out;
-  } cases[] = {{180, -180}, {540, -180}, {-180, -180}, {179.5f, 179.5f}, {-181, 179}, {720, 0}, {-540, -180}, {359, -1}};
+  } cases[] = {{180, -180}, {540, -180}, {-180, -180}, {179.5f, 179.5f},
+               {-181, 179}, {720, 0},    {-540, -180}, {359, -1}};
   for (const Case& c : cases) {
     Vec3D a(c.in, c.in, 33);
     a.normalize_angles();

@@ -33,8 +33,10 @@ class QuietHost : public tab::testing::FakeHost {
 // a share of Cyrillic, and runs that share a long prefix.
 std::string nameOf(int i, int n) {
   static const char* tags[] = {"[EU] ", "[RU] ", "", "#1 ", "[US] ", "", "|DM| ", "[PRO] "};
-  static const char* words[] = {"Dust", "public", "Moscow", "Classic", "ZOMBIE", "Pro", "fun", "Arena",
-                                "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5\xD1\x80", "Only", "24/7", "Warmup"};
+  static const char* words[] = {"Dust",    "public", "Moscow",
+                                "Classic", "ZOMBIE", "Pro",
+                                "fun",     "Arena",  "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5\xD1\x80",
+                                "Only",    "24/7",   "Warmup"};
   unsigned h = static_cast<unsigned>(i) * 2654435761u;
   if (i % 8 == 0) return "Dunmark Public Server #" + std::to_string((i * 7919) % n);
   std::string s = tags[h % 8];
@@ -73,7 +75,8 @@ struct Table {
     i18n::SetLanguage("en");
     ui::BindUIThread();
     host = std::make_shared<QuietHost>();
-    t = tab::New(host, std::make_shared<std::shared_mutex>(), tab::Spec{.Name = "internet", .Columns = tab::DefaultColumns});
+    t = tab::New(host, std::make_shared<std::shared_mutex>(),
+                 tab::Spec{.Name = "internet", .Columns = tab::DefaultColumns});
     t->SetServers(makeServers(n));
   }
   std::shared_ptr<QuietHost> host;

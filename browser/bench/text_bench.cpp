@@ -28,7 +28,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 const std::string kName = "[RU] Dust2 Only | 24/7 | FastDL";  // 31 bytes, clean
-const std::string kShortName = "de_dust2 #1";                   // fits the small-string buffer
+const std::string kShortName = "de_dust2 #1";                 // fits the small-string buffer
 const std::string kMixed =
     "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5\xD1\x80  \xE2\x98\x85 Cafe\xCC\x81  \xE2\x80\x8B"
     "\xE3\x82\xB5\xE3\x83\xBC\xE3\x83\x90\xE3\x83\xBC #2\n";

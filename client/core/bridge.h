@@ -8,14 +8,14 @@
 // Every call into the engine goes through these copies, never through cached
 // function pointers: the extension layer may replace entries of the kept table.
 struct CEngineBridge {
-    EngineFuncTable engine{};   // copied whole by Initialize
-    bool engineHeld = false;    // Initialize accepted version 7
-    RenderInterface render{};   // copied whole by HUD_GetRenderInterface
-    bool renderHeld = false;    // version 37 was accepted
-    MobileInterface mobile{};   // copied whole by HUD_MobilityInterface
-    int mobileFlag = 0;         // 0 until version 2 was accepted, then 2
-    int buildNumber = 0;        // from "host_ver", 0 when unknown
-    IGameMenu* gameMenu = nullptr;  // the engine's game menu, never released
+  EngineFuncTable engine{};       // copied whole by Initialize
+  bool engineHeld = false;        // Initialize accepted version 7
+  RenderInterface render{};       // copied whole by HUD_GetRenderInterface
+  bool renderHeld = false;        // version 37 was accepted
+  MobileInterface mobile{};       // copied whole by HUD_MobilityInterface
+  int mobileFlag = 0;             // 0 until version 2 was accepted, then 2
+  int buildNumber = 0;            // from "host_ver", 0 when unknown
+  IGameMenu* gameMenu = nullptr;  // the engine's game menu, never released
 };
 
 extern CEngineBridge g_bridge;

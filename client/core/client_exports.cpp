@@ -18,15 +18,15 @@ void CClientExports::MutePlayer(int player) { g_voiceStatus.SetPlayerBlockedStat
 void CClientExports::UnmutePlayer(int player) { g_voiceStatus.SetPlayerBlockedState(player, false); }
 
 const char* CClientExports::GetMapName() {
-    char prefix[64];
-    SplitLevelName(g_bridge.engineHeld ? Engine().levelName() : nullptr, mapName_, sizeof mapName_, prefix,
-                   sizeof prefix);
-    return mapName_;
+  char prefix[64];
+  SplitLevelName(g_bridge.engineHeld ? Engine().levelName() : nullptr, mapName_, sizeof mapName_, prefix,
+                 sizeof prefix);
+  return mapName_;
 }
 
 int CClientExports::GetLocalTeam() {
-    if (!g_bridge.engineHeld) return 0;
-    const EntityRecord* local = Engine().localPlayer();
-    const HudPlayerRecord* record = local ? HudPlayer(local->index) : nullptr;
-    return record ? record->teamNumber : 0;
+  if (!g_bridge.engineHeld) return 0;
+  const EntityRecord* local = Engine().localPlayer();
+  const HudPlayerRecord* record = local ? HudPlayer(local->index) : nullptr;
+  return record ? record->teamNumber : 0;
 }

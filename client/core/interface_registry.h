@@ -7,11 +7,11 @@ using InterfaceFactoryFn = void* (*)();
 
 // One named interface; nodes link themselves at the front of the registry at load.
 struct InterfaceRegNode {
-    InterfaceRegNode(InterfaceFactoryFn factory, const char* name);
+  InterfaceRegNode(InterfaceFactoryFn factory, const char* name);
 
-    InterfaceFactoryFn factory;
-    const char* name;
-    InterfaceRegNode* next;
+  InterfaceFactoryFn factory;
+  const char* name;
+  InterfaceRegNode* next;
 };
 
 extern InterfaceRegNode* g_interfaceRegistry;

@@ -24,45 +24,45 @@ void Localize_Shutdown();
 void HookWeaponEvents();
 
 struct PredictionOutputsRecord {
-    int32_t modeBits;        // held weapon's mode bits
-    int32_t playerFlags;     // player flags of the last command
-    float playerSpeed;       // length of the velocity
-    float playerVelocity[3];
-    int32_t waterLevel;      // 0 dry .. 3 under water
-    uint8_t holdingKnife;
-    int32_t freezeFlag;      // set while the player may not move
-    uint8_t inBombZone;
-    uint8_t holdingShield;
+  int32_t modeBits;     // held weapon's mode bits
+  int32_t playerFlags;  // player flags of the last command
+  float playerSpeed;    // length of the velocity
+  float playerVelocity[3];
+  int32_t waterLevel;  // 0 dry .. 3 under water
+  uint8_t holdingKnife;
+  int32_t freezeFlag;  // set while the player may not move
+  uint8_t inBombZone;
+  uint8_t holdingShield;
 };
 extern PredictionOutputsRecord PredictionOutputs;
 extern float DecalResetTime;  // client time of the last decal reset
 
 // Particle manager: none is created yet, so every particle call is skipped.
 class IParticleMan {
-public:
-    virtual ~IParticleMan() = default;
-    virtual void Init(EngineFuncTable* engine) = 0;
-    virtual void ClearAll() = 0;
-    virtual void UpdateAndDraw() = 0;
+ public:
+  virtual ~IParticleMan() = default;
+  virtual void Init(EngineFuncTable* engine) = 0;
+  virtual void ClearAll() = 0;
+  virtual void UpdateAndDraw() = 0;
 };
-IParticleMan* ParticleMan_Create();   // null when it cannot be created
-void ParticleRegistry_Destroy();      // frees the particles still alive and the registry
+IParticleMan* ParticleMan_Create();  // null when it cannot be created
+void ParticleRegistry_Destroy();     // frees the particles still alive and the registry
 
 // Weather.
 int Weather_MsgRain(const char* name, int size, void* data);
 int Weather_MsgSnow(const char* name, int size, void* data);
 int Weather_MsgWeatherPos(const char* name, int size, void* data);
 int Weather_MsgReceiveW(const char* name, int size, void* data);
-void Weather_NewMap();       // InitHUD reset
-void Weather_VideoRestart(); // both video-restart steps
+void Weather_NewMap();        // InitHUD reset
+void Weather_VideoRestart();  // both video-restart steps
 void Weather_Frame();
 void Weather_ClearLists();
 
 // Studio model renderer.
 class CGameStudioModelRenderer {
-public:
-    void SetShadowSprite(int sprite) { shadowSprite = sprite; }
-    int shadowSprite = 0;
+ public:
+  void SetShadowSprite(int sprite) { shadowSprite = sprite; }
+  int shadowSprite = 0;
 };
 extern CGameStudioModelRenderer g_studioRenderer;
 
@@ -74,20 +74,20 @@ void SpectatorDirectorMessage(int size, void* data);
 // Voice status.
 class IVoiceStatusHelper;
 class CVoiceStatus {
-public:
-    void Init(IVoiceStatusHelper* helper) { helper_ = helper; }
-    void Frame(double time) {}
-    void UpdateSpeakerStatus(int entity, int talking) {}
-    bool IsPlayerBanned(int player) { return false; }
-    void SetPlayerBlockedState(int player, bool blocked) {}
+ public:
+  void Init(IVoiceStatusHelper* helper) { helper_ = helper; }
+  void Frame(double time) {}
+  void UpdateSpeakerStatus(int entity, int talking) {}
+  bool IsPlayerBanned(int player) { return false; }
+  void SetPlayerBlockedState(int player, bool blocked) {}
 
-private:
-    IVoiceStatusHelper* helper_ = nullptr;
+ private:
+  IVoiceStatusHelper* helper_ = nullptr;
 };
 extern CVoiceStatus g_voiceStatus;
 
 class CVoiceStatusHud {
-public:
-    void CreateEntities() {}
+ public:
+  void CreateEntities() {}
 };
 extern CVoiceStatusHud g_voiceStatusHud;

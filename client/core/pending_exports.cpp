@@ -7,9 +7,9 @@
 extern "C" void SharedEmptyOperation() {}
 
 #define DM_EMPTY_EXPORT(name) DM_EXPORT void name() __attribute__((alias("SharedEmptyOperation")))
-#define DM_EMPTY_MEMBER(symbol, mangled)                                                            \
-    extern "C" __attribute__((visibility("default"))) void symbol() __asm__(mangled) \
-        __attribute__((alias("SharedEmptyOperation")))
+#define DM_EMPTY_MEMBER(symbol, mangled)                                           \
+  extern "C" __attribute__((visibility("default"))) void symbol() __asm__(mangled) \
+      __attribute__((alias("SharedEmptyOperation")))
 
 DM_EMPTY_EXPORT(IN_ActivateMouse);
 DM_EMPTY_EXPORT(IN_DeactivateMouse);
@@ -40,16 +40,16 @@ DM_EXPORT void IN_ClientLookEvent(float yawDelta, float pitchDelta) {}
 DM_EXPORT void IN_ClientMoveEvent(float forward, float side) {}
 
 DM_EXPORT int HUD_Key_Event(int down, int key, const char* binding) {
-    if (!g_bridge.engineHeld) return 1;
-    if (g_bridge.gameMenu) g_bridge.gameMenu->KeyEvent(key, down);
-    return MotdPanel_KeyEvent(down, key) ? 0 : 1;
+  if (!g_bridge.engineHeld) return 1;
+  if (g_bridge.gameMenu) g_bridge.gameMenu->KeyEvent(key, down);
+  return MotdPanel_KeyEvent(down, key) ? 0 : 1;
 }
 
 // Camera.
 DM_EXPORT void CAM_Think() {}
 DM_EXPORT int CL_IsThirdPerson() { return 0; }
 DM_EXPORT void CL_CameraOffset(float* offset) {
-    if (offset) std::memset(offset, 0, 3 * sizeof(float));
+  if (offset) std::memset(offset, 0, 3 * sizeof(float));
 }
 
 // View.
@@ -64,10 +64,10 @@ ClientStudioInterface g_clientStudio{kStudioInterfaceVersion, StudioRenderEntity
 }  // namespace
 
 DM_EXPORT int HUD_GetStudioModelInterface(int version, ClientStudioInterface** out, StudioEngineInterface* studio) {
-    if (version != kStudioInterfaceVersion || !out || !studio) return 0;
-    *out = &g_clientStudio;
-    g_studioEngine = *studio;
-    return 1;
+  if (version != kStudioInterfaceVersion || !out || !studio) return 0;
+  *out = &g_clientStudio;
+  g_studioEngine = *studio;
+  return 1;
 }
 
 // Prediction and movement.

@@ -26,10 +26,12 @@ const TouchButtonRow kTouchButtons[kDefaultTouchButtons] = {
     {"light", "touch/gfx/light", "toggle_light", 0.36f, 0.851064f, 0.44f, 0.993405f, 2, 1, 0},
     {"buy", "touch/gfx/buy", "buy", 0.44f, 0.851064f, 0.52f, 0.993405f, 2, 1, 0},
     {"score", "touch/gfx/score", "scoreboard", 0.52f, 0.851064f, 0.6f, 0.993405f, 2, 1, 0},
-    {"nightvision", "touch/gfx/nightvision", "nightvision;toggle_plusminus", 0.36f, 0.714894f, 0.44f, 0.857235f, 2, 1, 1},
+    {"nightvision", "touch/gfx/nightvision", "nightvision;toggle_plusminus", 0.36f, 0.714894f, 0.44f, 0.857235f, 2, 1,
+     1},
     {"minus_nvg", "touch/gfx/minus", "nvgadjustdown", 0.34f, 0.629787f, 0.4f, 0.736543f, 2, 1, 1},
     {"plus_nvg", "touch/gfx/plus", "nvgadjustup", 0.4f, 0.629787f, 0.46f, 0.736543f, 2, 1, 1},
-    {"numbers", "touch_default/show_weapons", "exec touch_default/numbers.cfg", 0.44f, 0.714894f, 0.52f, 0.857235f, 2, 1, 1},
+    {"numbers", "touch_default/show_weapons", "exec touch_default/numbers.cfg", 0.44f, 0.714894f, 0.52f, 0.857235f, 2,
+     1, 1},
     {"duck", "touch/gfx/duck", "+duck", 0, 0.817021f, 0.1f, 0.994947f, 2, 1, 512},
     {"duck_sw", "touch/gfx/duck", "crouchtoggle", 0.1f, 0.817021f, 0.2f, 0.994947f, 2, 1, 1},
     {"change_team", "touch/gfx/change_team", "chooseteam", 0.54f, 0, 0.62f, 0.142341f, 2, 1, 0},
@@ -41,9 +43,9 @@ const TouchButtonRow kTouchButtons[kDefaultTouchButtons] = {
 };
 
 void AddDefaultTouchButtons() {
-    static const uint8_t kColor[4] = {255, 255, 255, 150};
-    for (const TouchButtonRow& b : kTouchButtons) {
-        g_bridge.mobile.addDefaultButton(b.name, b.texture, b.command, b.x1, b.y1, b.x2, b.y2, kColor, b.mode, b.ratio,
-                                         b.flags);
-    }
+  static const uint8_t kColor[4] = {255, 255, 255, 150};
+  for (const TouchButtonRow& b : kTouchButtons) {
+    g_bridge.mobile.addDefaultButton(b.name, b.texture, b.command, b.x1, b.y1, b.x2, b.y2, kColor, b.mode, b.ratio,
+                                     b.flags);
+  }
 }

@@ -2,13 +2,13 @@
 #pragma once
 
 struct TouchButtonRow {
-    const char* name;
-    const char* texture;
-    const char* command;
-    float x1, y1, x2, y2;  // fractions of the screen
-    int mode;
-    float ratio;
-    int flags;
+  const char* name;
+  const char* texture;
+  const char* command;
+  float x1, y1, x2, y2;  // fractions of the screen
+  int mode;
+  float ratio;
+  int flags;
 };
 
 constexpr int kDefaultTouchButtons = 34;

@@ -10,23 +10,23 @@ constexpr const char* kFallbackDate = "Nov 15 2026";
 }  // namespace
 
 void FormatBuildDate(const char* isoDate, char out[16]) {
-    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    int year = 0, month = 0, day = 0;
-    if (isoDate && std::sscanf(isoDate, "%d-%d-%d", &year, &month, &day) == 3 && year > 1900 && year <= 9999 &&
-        month >= 1 && month <= 12 && day >= 1 && day <= 31) {
-        std::snprintf(out, 16, "%s %2d %04d", kMonths[month - 1], day, year);
-    } else {
-        std::snprintf(out, 16, "%s", kFallbackDate);
-    }
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int year = 0, month = 0, day = 0;
+  if (isoDate && std::sscanf(isoDate, "%d-%d-%d", &year, &month, &day) == 3 && year > 1900 && year <= 9999 &&
+      month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+    std::snprintf(out, 16, "%s %2d %04d", kMonths[month - 1], day, year);
+  } else {
+    std::snprintf(out, 16, "%s", kFallbackDate);
+  }
 }
 
 const char* BuildInfo_DateText() {
-    static char text[16];
-    static bool done = false;
-    if (!done) {
-        FormatBuildDate(kBuildDate, text);
-        done = true;
-    }
-    return text;
+  static char text[16];
+  static bool done = false;
+  if (!done) {
+    FormatBuildDate(kBuildDate, text);
+    done = true;
+  }
+  return text;
 }

@@ -9,10 +9,10 @@ void ChatEcho_Frame();  // prints the queued lines
 
 // One snapshot of a sender's team colour; valid until the ring comes round again.
 struct ChatColorRecord {
-    float color[3];   // first three floats: the colour
-    int player;
-    int generation;   // team generation when taken
-    bool awaitingTeam; // the player's team was older than that generation
+  float color[3];  // first three floats: the colour
+  int player;
+  int generation;     // team generation when taken
+  bool awaitingTeam;  // the player's team was older than that generation
 };
 ChatColorRecord* ChatColors_SnapshotSender(int player);
 void ChatColors_OnTeamInfo(int player, int team);

@@ -12,7 +12,7 @@ void* ExtLookup(const char* name);
 
 // A variable the layer reads but may not have created; null when absent.
 CvarRecord* ExtCvar(const char* name);
-bool ExtCvarOn(const char* name);                      // exists and is not 0
+bool ExtCvarOn(const char* name);                         // exists and is not 0
 int ExtCvarClamped(const char* name, int low, int high);  // 0 when absent
 
 // Every variable of the layer carries this flag word.
@@ -20,8 +20,8 @@ constexpr int kExtCvarFlags = 1025;
 
 // Registers a list of the layer's variables.
 struct ExtCvarDefault {
-    const char* name;
-    const char* value;
+  const char* name;
+  const char* value;
 };
 void ExtRegisterCvars(std::initializer_list<ExtCvarDefault> cvars);
 

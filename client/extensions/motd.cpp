@@ -5,12 +5,12 @@
 #include "hud/hud.h"
 
 int CHudMOTD::Init() {
-    m_hideMotd = Engine().registerCvar("cl_hide_motd", "0", 1);
-    m_open = 0;
-    m_shown = 0;
-    m_iFlags = 0;
-    g_hud.RegisterElement(this);
-    return 1;
+  m_hideMotd = Engine().registerCvar("cl_hide_motd", "0", 1);
+  m_open = 0;
+  m_shown = 0;
+  m_iFlags = 0;
+  g_hud.RegisterElement(this);
+  return 1;
 }
 
 bool Motd_IsSuspended() { return false; }
@@ -20,7 +20,7 @@ bool Motd_DeferMenu(int menuId) { return false; }
 bool MotdPanel_KeyEvent(int down, int key) { return false; }
 
 bool MotdPanel_BlocksLook() {
-    const CHudMOTD& motd = g_hud.m_motd;
-    if (!motd.m_open || motd.m_pageKind != 1 || Motd_IsSuspended()) return false;
-    return !motd.m_hideMotd || motd.m_hideMotd->value == 0.0f;
+  const CHudMOTD& motd = g_hud.m_motd;
+  if (!motd.m_open || motd.m_pageKind != 1 || Motd_IsSuspended()) return false;
+  return !motd.m_hideMotd || motd.m_hideMotd->value == 0.0f;
 }

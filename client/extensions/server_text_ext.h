@@ -9,7 +9,8 @@ bool AmxxFilter_NoteStatusValue(int value, int* values, const char* message, int
 bool MapHud_FilterText(const char* text);
 
 struct HudTitleMessage;
-bool HudMessageExt_ExtendRepeat(const HudTitleMessage* shown, const HudTitleMessage* added, float* shownStart, float time);
+bool HudMessageExt_ExtendRepeat(const HudTitleMessage* shown, const HudTitleMessage* added, float* shownStart,
+                                float time);
 
 void StatusSpan_RegisterCvars();
 void StatusSpan_Apply(int* x, int* y, int line, int width, int height);

@@ -15,125 +15,125 @@ bool IsColorCode(const char* p) { return p[0] == '^' && p[1] >= '0' && p[1] <= '
 }  // namespace
 
 bool Glyphs_UseTrueType(float scale) {
-    if (!(scale > 0.0f) || scale == 1.0f) return false;
-    if (!ExtLookup("ORZA_Glyphs_DrawHudChar") || !ExtLookup("ORZA_Glyphs_HudCharWidthScaled")) return false;
-    return ExtCvarOn("orza_ttf_fonts");
+  if (!(scale > 0.0f) || scale == 1.0f) return false;
+  if (!ExtLookup("ORZA_Glyphs_DrawHudChar") || !ExtLookup("ORZA_Glyphs_HudCharWidthScaled")) return false;
+  return ExtCvarOn("orza_ttf_fonts");
 }
 
 bool Glyphs_DrawHudChar(int x, int y, int character, int r, int g, int b, float scale, int* advance) {
-    using DrawFn = int (*)(int, int, int, int, int, int, float);
-    if (!Glyphs_UseTrueType(scale)) return false;
-    auto draw = reinterpret_cast<DrawFn>(ExtLookup("ORZA_Glyphs_DrawHudChar"));
-    int a = draw(x, y, character, r, g, b, scale);
-    if (advance) *advance = a;
-    return true;
+  using DrawFn = int (*)(int, int, int, int, int, int, float);
+  if (!Glyphs_UseTrueType(scale)) return false;
+  auto draw = reinterpret_cast<DrawFn>(ExtLookup("ORZA_Glyphs_DrawHudChar"));
+  int a = draw(x, y, character, r, g, b, scale);
+  if (advance) *advance = a;
+  return true;
 }
 
 int Glyphs_HudCharWidth(int character, int engineWidth) {
-    using WidthFn = int (*)(int);
-    auto width = reinterpret_cast<WidthFn>(ExtLookup("ORZA_Glyphs_HudCharWidth"));
-    if (!width) return engineWidth;
-    int w = width(character);
-    return w < 0 ? engineWidth : w;
+  using WidthFn = int (*)(int);
+  auto width = reinterpret_cast<WidthFn>(ExtLookup("ORZA_Glyphs_HudCharWidth"));
+  if (!width) return engineWidth;
+  int w = width(character);
+  return w < 0 ? engineWidth : w;
 }
 
 int Glyphs_CharAdvance(int character, float scale) {
-    if (character == 0) return 0;
-    if (Glyphs_UseTrueType(scale)) {
-        using ScaledFn = int (*)(int, int, float);
-        auto scaled = reinterpret_cast<ScaledFn>(ExtLookup("ORZA_Glyphs_HudCharWidthScaled"));
-        int w = scaled(character, g_pendingCodepoint, scale);
-        if (w >= 0) return w;
+  if (character == 0) return 0;
+  if (Glyphs_UseTrueType(scale)) {
+    using ScaledFn = int (*)(int, int, float);
+    auto scaled = reinterpret_cast<ScaledFn>(ExtLookup("ORZA_Glyphs_HudCharWidthScaled"));
+    int w = scaled(character, g_pendingCodepoint, scale);
+    if (w >= 0) return w;
+  }
+  int width = Glyphs_HudCharWidth(character, g_hud.m_screenInfo.charWidths[character & 0xFF]);
+  if (character == '?' && g_pendingCodepoint > 127) {
+    using CodepointFn = int (*)(int);
+    if (auto cp = reinterpret_cast<CodepointFn>(ExtLookup("ORZA_Glyphs_HudWidth"))) {
+      int w = cp(g_pendingCodepoint);
+      if (w >= 1) width = w;
     }
-    int width = Glyphs_HudCharWidth(character, g_hud.m_screenInfo.charWidths[character & 0xFF]);
-    if (character == '?' && g_pendingCodepoint > 127) {
-        using CodepointFn = int (*)(int);
-        if (auto cp = reinterpret_cast<CodepointFn>(ExtLookup("ORZA_Glyphs_HudWidth"))) {
-            int w = cp(g_pendingCodepoint);
-            if (w >= 1) width = w;
-        }
-    }
-    if (scale > 0.0f && scale != 1.0f) width = static_cast<int>(static_cast<float>(width) * scale + 0.5f);
-    return width;
+  }
+  if (scale > 0.0f && scale != 1.0f) width = static_cast<int>(static_cast<float>(width) * scale + 0.5f);
+  return width;
 }
 
 void Glyphs_SetPendingCodepoint(int codepoint) { g_pendingCodepoint = codepoint; }
 
 int Glyphs_SetElement(int element) {
-    using SetFn = int (*)(int);
-    auto set = reinterpret_cast<SetFn>(ExtLookup("ORZA_Glyphs_SetElement"));
-    return set ? set(element) : 0;
+  using SetFn = int (*)(int);
+  auto set = reinterpret_cast<SetFn>(ExtLookup("ORZA_Glyphs_SetElement"));
+  return set ? set(element) : 0;
 }
 
 int Glyphs_ElementForMessage(const HudTitleMessage* message) {
-    if (!message) return 8;
-    if (message->name && std::strcmp(message->name, "HUD_MESSAGE") == 0) return 7;
-    return 6;
+  if (!message) return 8;
+  if (message->name && std::strcmp(message->name, "HUD_MESSAGE") == 0) return 7;
+  return 6;
 }
 
 float Glyphs_TextScaleForMessage(const HudTitleMessage* message) {
-    using ScaleFn = float (*)(int);
-    auto scale = reinterpret_cast<ScaleFn>(ExtLookup("ORZA_Glyphs_TextScale"));
-    if (!scale) return 1.0f;
-    float s = scale(Glyphs_ElementForMessage(message));
-    return s > 0.0f ? s : 1.0f;
+  using ScaleFn = float (*)(int);
+  auto scale = reinterpret_cast<ScaleFn>(ExtLookup("ORZA_Glyphs_TextScale"));
+  if (!scale) return 1.0f;
+  float s = scale(Glyphs_ElementForMessage(message));
+  return s > 0.0f ? s : 1.0f;
 }
 
 int Glyphs_ScaledLineHeight(float scale) {
-    int height = g_hud.m_screenInfo.charHeight;
-    if (scale != 1.0f) height = static_cast<int>(std::lround(static_cast<float>(height) * scale));
-    return height;
+  int height = g_hud.m_screenInfo.charHeight;
+  if (scale != 1.0f) height = static_cast<int>(std::lround(static_cast<float>(height) * scale));
+  return height;
 }
 
 int Glyphs_MaxMessageWidth(int defaultWidth) {
-    if (!ExtCvarOn("orza_ttf_fonts")) return defaultWidth;
-    int width = g_hud.m_screenInfo.width - 10;
-    return width < 480 ? width : 480;
+  if (!ExtCvarOn("orza_ttf_fonts")) return defaultWidth;
+  int width = g_hud.m_screenInfo.width - 10;
+  return width < 480 ? width : 480;
 }
 
 const char* ConsoleColors_StripIfPlain(const char* text) {
-    static char buffers[4][2048];
-    static int next = 0;
-    if (!text) return text;
-    if (g_hud.m_pCvarColored && g_hud.m_pCvarColored->value != 0.0f) return text;
-    bool hasCode = false;
-    for (const char* p = text; *p; ++p) {
-        if (IsColorCode(p)) {
-            hasCode = true;
-            break;
-        }
+  static char buffers[4][2048];
+  static int next = 0;
+  if (!text) return text;
+  if (g_hud.m_pCvarColored && g_hud.m_pCvarColored->value != 0.0f) return text;
+  bool hasCode = false;
+  for (const char* p = text; *p; ++p) {
+    if (IsColorCode(p)) {
+      hasCode = true;
+      break;
     }
-    if (!hasCode) return text;
-    char* out = buffers[next];
-    next = (next + 1) % 4;
-    size_t n = 0;
-    for (const char* p = text; *p && n < 2047;) {
-        if (IsColorCode(p)) {
-            p += 2;
-            continue;
-        }
-        out[n++] = *p++;
+  }
+  if (!hasCode) return text;
+  char* out = buffers[next];
+  next = (next + 1) % 4;
+  size_t n = 0;
+  for (const char* p = text; *p && n < 2047;) {
+    if (IsColorCode(p)) {
+      p += 2;
+      continue;
     }
-    out[n] = '\0';
-    return out;
+    out[n++] = *p++;
+  }
+  out[n] = '\0';
+  return out;
 }
 
 bool IsBlankText(const char* text) {
-    if (!text) return true;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p > 32) return false;
-    }
-    return true;
+  if (!text) return true;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p > 32) return false;
+  }
+  return true;
 }
 
 void EnsureTrailingNewline(char* text, size_t size) {
-    if (!text) return;
-    size_t length = strnlen(text, size);
-    if (length == 0 || length >= size) return;
-    char last = text[length - 1];
-    if (last == '\n' || last == '\r') return;
-    if (length + 1 < size) {
-        text[length] = '\n';
-        text[length + 1] = '\0';
-    }
+  if (!text) return;
+  size_t length = strnlen(text, size);
+  if (length == 0 || length >= size) return;
+  char last = text[length - 1];
+  if (last == '\n' || last == '\r') return;
+  if (length + 1 < size) {
+    text[length] = '\n';
+    text[length + 1] = '\0';
+  }
 }

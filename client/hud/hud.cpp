@@ -16,7 +16,7 @@ namespace {
 
 template <int (CHud::*Handler)(const char*, int, void*)>
 int HudMessage(const char* name, int size, void* data) {
-    return (g_hud.*Handler)(name, size, data);
+  return (g_hud.*Handler)(name, size, data);
 }
 
 int IgnoredMessage(const char*, int, void*) { return 1; }
@@ -24,26 +24,26 @@ int IgnoredMessage(const char*, int, void*) { return 1; }
 void SpecialCommand() {}
 
 void GunSmokeCommand() {
-    Engine().setCvarFloat("cl_gunsmoke", Engine().cvarFloat("cl_gunsmoke") == 0.0f ? 1.0f : 0.0f);
+  Engine().setCvarFloat("cl_gunsmoke", Engine().cvarFloat("cl_gunsmoke") == 0.0f ? 1.0f : 0.0f);
 }
 
 bool EqualsNoCase(const char* a, const char* b) {
-    if (!a) return false;
-    for (; *a && *b; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return *a == *b;
+  if (!a) return false;
+  for (; *a && *b; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return *a == *b;
 }
 
 // The HUD's variables in registration order, with the member that keeps a record.
 struct HudCvar {
-    const char* name;
-    const char* defaultText;
-    int flags;
-    CvarRecord* CHud::*kept;
+  const char* name;
+  const char* defaultText;
+  int flags;
+  CvarRecord* CHud::*kept;
 };
 const HudCvar kHudCvars[] = {
     {"_kgui_menus", "1", 3, nullptr},
@@ -95,248 +95,248 @@ constexpr int kLogoFrames[56] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
 CHud::CHud() { m_resolution = kHudResolution; }
 
 CHud::~CHud() {
-    FreeSpriteTable();
-    FreeElementList();
+  FreeSpriteTable();
+  FreeElementList();
 }
 
 void CHud::FreeElementList() {
-    HudElementNode* node = m_elementList;
-    while (node) {
-        HudElementNode* next = node->next;
-        delete node;
-        node = next;
-    }
-    m_elementList = nullptr;
+  HudElementNode* node = m_elementList;
+  while (node) {
+    HudElementNode* next = node->next;
+    delete node;
+    node = next;
+  }
+  m_elementList = nullptr;
 }
 
 void CHud::RegisterElement(CHudBase* element) {
-    auto* node = new (std::nothrow) HudElementNode{element, nullptr};
-    if (!node) {
-        Engine().consolePrint("Cannot allocate memory!\n");
-        return;
-    }
-    HudElementNode** tail = &m_elementList;
-    while (*tail) tail = &(*tail)->next;
-    *tail = node;
+  auto* node = new (std::nothrow) HudElementNode{element, nullptr};
+  if (!node) {
+    Engine().consolePrint("Cannot allocate memory!\n");
+    return;
+  }
+  HudElementNode** tail = &m_elementList;
+  while (*tail) tail = &(*tail)->next;
+  *tail = node;
 }
 
 void CHud::Init() {
-    EngineFuncTable& e = Engine();
-    m_expansionMode = IsGameFolder("halvornr") ? 2 : IsGameFolder("halvorn") ? 1 : 0;
+  EngineFuncTable& e = Engine();
+  m_expansionMode = IsGameFolder("halvornr") ? 2 : IsGameFolder("halvorn") ? 1 : 0;
 
-    e.addCommand("special", SpecialCommand);
-    e.addCommand("gunsmoke", GunSmokeCommand);
+  e.addCommand("special", SpecialCommand);
+  e.addCommand("gunsmoke", GunSmokeCommand);
 
-    e.hookUserMessage("Logo", HudMessage<&CHud::MsgFunc_Logo>);
-    e.hookUserMessage("ResetHUD", HudMessage<&CHud::MsgFunc_ResetHUD>);
-    e.hookUserMessage("GameMode", HudMessage<&CHud::MsgFunc_GameMode>);
-    e.hookUserMessage("InitHUD", HudMessage<&CHud::MsgFunc_InitHUD>);
-    e.hookUserMessage("ViewMode", HudMessage<&CHud::MsgFunc_ViewMode>);
-    e.hookUserMessage("SetFOV", HudMessage<&CHud::MsgFunc_SetFOV>);
-    e.hookUserMessage("Concuss", HudMessage<&CHud::MsgFunc_Concuss>);
-    e.hookUserMessage("ServerName", HudMessage<&CHud::MsgFunc_ServerName>);
-    e.hookUserMessage("ShadowIdx", HudMessage<&CHud::MsgFunc_ShadowIdx>);
-    e.hookUserMessage("ADStop", IgnoredMessage);
-    e.hookUserMessage("ItemStatus", IgnoredMessage);
-    e.hookUserMessage("ForceCam", IgnoredMessage);
-    e.hookUserMessage("Spectator", IgnoredMessage);
-    e.hookUserMessage("Fog", HudMessage<&CHud::MsgFunc_Fog>);
-    e.hookUserMessage("Rain", Weather_MsgRain);
-    e.hookUserMessage("Snow", Weather_MsgSnow);
-    e.hookUserMessage("WeatherPos", Weather_MsgWeatherPos);
-    e.hookUserMessage("ReceiveW", Weather_MsgReceiveW);
+  e.hookUserMessage("Logo", HudMessage<&CHud::MsgFunc_Logo>);
+  e.hookUserMessage("ResetHUD", HudMessage<&CHud::MsgFunc_ResetHUD>);
+  e.hookUserMessage("GameMode", HudMessage<&CHud::MsgFunc_GameMode>);
+  e.hookUserMessage("InitHUD", HudMessage<&CHud::MsgFunc_InitHUD>);
+  e.hookUserMessage("ViewMode", HudMessage<&CHud::MsgFunc_ViewMode>);
+  e.hookUserMessage("SetFOV", HudMessage<&CHud::MsgFunc_SetFOV>);
+  e.hookUserMessage("Concuss", HudMessage<&CHud::MsgFunc_Concuss>);
+  e.hookUserMessage("ServerName", HudMessage<&CHud::MsgFunc_ServerName>);
+  e.hookUserMessage("ShadowIdx", HudMessage<&CHud::MsgFunc_ShadowIdx>);
+  e.hookUserMessage("ADStop", IgnoredMessage);
+  e.hookUserMessage("ItemStatus", IgnoredMessage);
+  e.hookUserMessage("ForceCam", IgnoredMessage);
+  e.hookUserMessage("Spectator", IgnoredMessage);
+  e.hookUserMessage("Fog", HudMessage<&CHud::MsgFunc_Fog>);
+  e.hookUserMessage("Rain", Weather_MsgRain);
+  e.hookUserMessage("Snow", Weather_MsgSnow);
+  e.hookUserMessage("WeatherPos", Weather_MsgWeatherPos);
+  e.hookUserMessage("ReceiveW", Weather_MsgReceiveW);
 
-    for (const HudCvar& cvar : kHudCvars) {
-        CvarRecord* record = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
-        if (cvar.kept) this->*cvar.kept = record;
-    }
-    if (e.cvarFloat("developer") > 0.0f) {
-        for (const HudCvar& cvar : kFogCvars) this->*cvar.kept = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
-    }
-    m_pCvarCharset = e.findCvar("cl_charset");
-    m_pCvarConCharset = e.findCvar("con_charset");
+  for (const HudCvar& cvar : kHudCvars) {
+    CvarRecord* record = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
+    if (cvar.kept) this->*cvar.kept = record;
+  }
+  if (e.cvarFloat("developer") > 0.0f) {
+    for (const HudCvar& cvar : kFogCvars) this->*cvar.kept = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
+  }
+  m_pCvarCharset = e.findCvar("cl_charset");
+  m_pCvarConCharset = e.findCvar("con_charset");
 
-    m_logoOn = 0;
-    m_fov = 0;
-    FreeSpriteTable();
-    m_spriteList = nullptr;
-    m_spriteListCount = 0;
-    m_spriteListHeld = false;
-    FreeElementList();
-    m_time = 1.0f;
-    m_motdBits = 0;
-    m_serverName[0] = '\0';
+  m_logoOn = 0;
+  m_fov = 0;
+  FreeSpriteTable();
+  m_spriteList = nullptr;
+  m_spriteListCount = 0;
+  m_spriteListHeld = false;
+  FreeElementList();
+  m_time = 1.0f;
+  m_motdBits = 0;
+  m_serverName[0] = '\0';
 
-    Localize_Init();
+  Localize_Init();
 
-    m_sniperScope.Init();
-    m_nvg.Init();
-    m_ammo.Init();
-    m_health.Init();
-    m_radio.Init();
-    m_timer.Init();
-    m_money.Init();
-    m_ammoSecondary.Init();
-    m_train.Init();
-    m_battery.Init();
-    m_statusIcons.Init();
-    m_radar.Init();
-    m_scenario.Init();
-    m_sayText.Init();
-    m_spectator.Init();
-    m_geiger.Init();
-    m_flashlight.Init();
-    m_message.Init();
-    m_statusBar.Init();
-    m_deathNotice.Init();
-    m_textMessage.Init();
-    m_progressBar.Init();
-    m_menu.Init();
-    if (m_expansionMode != 2) m_spectatorGui.Init();
-    m_scoreboard.Init();
-    m_motd.Init();
+  m_sniperScope.Init();
+  m_nvg.Init();
+  m_ammo.Init();
+  m_health.Init();
+  m_radio.Init();
+  m_timer.Init();
+  m_money.Init();
+  m_ammoSecondary.Init();
+  m_train.Init();
+  m_battery.Init();
+  m_statusIcons.Init();
+  m_radar.Init();
+  m_scenario.Init();
+  m_sayText.Init();
+  m_spectator.Init();
+  m_geiger.Init();
+  m_flashlight.Init();
+  m_message.Init();
+  m_statusBar.Init();
+  m_deathNotice.Init();
+  m_textMessage.Init();
+  m_progressBar.Init();
+  m_menu.Init();
+  if (m_expansionMode != 2) m_spectatorGui.Init();
+  m_scoreboard.Init();
+  m_motd.Init();
 
-    g_voiceStatus.Init(&g_voiceHelper);
+  g_voiceStatus.Init(&g_voiceHelper);
 
-    ClientExt_Init(BuildNumberText());
+  ClientExt_Init(BuildNumberText());
 
-    MsgFunc_ResetHUD(nullptr, 0, nullptr);
+  MsgFunc_ResetHUD(nullptr, 0, nullptr);
 }
 
 void CHud::VidInit() {
-    EngineFuncTable& e = Engine();
-    m_screenInfo.size = sizeof(ScreenInfo);
-    e.getScreenInfo(&m_screenInfo);
-    m_vidWidth = static_cast<int>(e.cvarFloat("vid_width"));
-    m_vidHeight = static_cast<int>(e.cvarFloat("vid_height"));
-    m_logoSprite = 0;
-    m_resolution = kHudResolution;
-    // A screen width the engine does not give would make the scale meaningless.
-    m_hudScale = m_screenInfo.width > 0 ? static_cast<float>(m_vidWidth) / static_cast<float>(m_screenInfo.width) : 1.0f;
+  EngineFuncTable& e = Engine();
+  m_screenInfo.size = sizeof(ScreenInfo);
+  e.getScreenInfo(&m_screenInfo);
+  m_vidWidth = static_cast<int>(e.cvarFloat("vid_width"));
+  m_vidHeight = static_cast<int>(e.cvarFloat("vid_height"));
+  m_logoSprite = 0;
+  m_resolution = kHudResolution;
+  // A screen width the engine does not give would make the scale meaningless.
+  m_hudScale = m_screenInfo.width > 0 ? static_cast<float>(m_vidWidth) / static_cast<float>(m_screenInfo.width) : 1.0f;
 
-    LoadSpriteTable();
+  LoadSpriteTable();
 
-    m_numberSprite = GetSpriteIndex("number_0");
-    bool warnable = g_bridge.buildNumber != 0 && RenderHeld();
-    if (m_numberSprite < 0) {
-        if (warnable) {
-            ShowErrorBox("Failed to get number_0 sprite index. Check your game data!");
-            return;
-        }
-    } else if (warnable) {
-        m_whiteTexture = g_bridge.render.loadTexture("*white", nullptr, 0, 0);
+  m_numberSprite = GetSpriteIndex("number_0");
+  bool warnable = g_bridge.buildNumber != 0 && RenderHeld();
+  if (m_numberSprite < 0) {
+    if (warnable) {
+      ShowErrorBox("Failed to get number_0 sprite index. Check your game data!");
+      return;
     }
+  } else if (warnable) {
+    m_whiteTexture = g_bridge.render.loadTexture("*white", nullptr, 0, 0);
+  }
 
-    HudSpriteRect number = GetSpriteBounds(m_numberSprite);
-    m_numberWidth = number.right - number.left;
-    m_numberHeight = number.bottom - number.top;
-    m_gasPuffSprite = e.loadSprite("sprites/gas_puff_01.spr");
+  HudSpriteRect number = GetSpriteBounds(m_numberSprite);
+  m_numberWidth = number.right - number.left;
+  m_numberHeight = number.bottom - number.top;
+  m_gasPuffSprite = e.loadSprite("sprites/gas_puff_01.spr");
 
-    for (HudElementNode* node = m_elementList; node; node = node->next) node->element->VidInit();
+  for (HudElementNode* node = m_elementList; node; node = node->next) node->element->VidInit();
 }
 
 void CHud::Redraw(float time, int intermission) {
-    m_oldTime = m_time;
-    m_time = time;
-    m_frameTime = static_cast<double>(time) - static_cast<double>(m_oldTime);
-    if (m_frameTime < 0.0) m_frameTime = 0.0;
+  m_oldTime = m_time;
+  m_time = time;
+  m_frameTime = static_cast<double>(time) - static_cast<double>(m_oldTime);
+  if (m_frameTime < 0.0) m_frameTime = 0.0;
 
-    HudExt_Frame();
+  HudExt_Frame();
 
-    m_intermission = intermission;
-    m_hudColor = ParseHudColor(m_pCvarColor ? m_pCvarColor->text : nullptr);
+  m_intermission = intermission;
+  m_hudColor = ParseHudColor(m_pCvarColor ? m_pCvarColor->text : nullptr);
 
-    if (m_pCvarDraw && m_pCvarDraw->value != 0.0f) {
-        if (!intermission && (m_hiddenParts & 4)) {
-            m_scoreboard.Draw(time);
-        } else {
-            for (HudElementNode* node = m_elementList; node; node = node->next) {
-                int32_t flags = node->element->m_iFlags;
-                if (!(flags & kHudDraw)) continue;
-                if (intermission && !(flags & kHudIntermission)) continue;
-                node->element->Draw(time);
-            }
-        }
-    }
-
-    HudExt_DrawMenusWhenHidden(time, intermission);
-
-    if (m_logoOn) DrawLogo(time);
-
-    const char* con = m_pCvarConCharset ? m_pCvarConCharset->text : nullptr;
-    if (EqualsNoCase(con, "cp1251") || EqualsNoCase(con, "utf-8") || EqualsNoCase(con, "utf8")) {
-        m_codePage = 1251;
-    } else if (EqualsNoCase(con, "cp1252")) {
-        m_codePage = 1252;
+  if (m_pCvarDraw && m_pCvarDraw->value != 0.0f) {
+    if (!intermission && (m_hiddenParts & 4)) {
+      m_scoreboard.Draw(time);
     } else {
-        m_codePage = 0;
+      for (HudElementNode* node = m_elementList; node; node = node->next) {
+        int32_t flags = node->element->m_iFlags;
+        if (!(flags & kHudDraw)) continue;
+        if (intermission && !(flags & kHudIntermission)) continue;
+        node->element->Draw(time);
+      }
     }
-    m_utf8Input = EqualsNoCase(m_pCvarCharset ? m_pCvarCharset->text : nullptr, "utf-8");
+  }
+
+  HudExt_DrawMenusWhenHidden(time, intermission);
+
+  if (m_logoOn) DrawLogo(time);
+
+  const char* con = m_pCvarConCharset ? m_pCvarConCharset->text : nullptr;
+  if (EqualsNoCase(con, "cp1251") || EqualsNoCase(con, "utf-8") || EqualsNoCase(con, "utf8")) {
+    m_codePage = 1251;
+  } else if (EqualsNoCase(con, "cp1252")) {
+    m_codePage = 1252;
+  } else {
+    m_codePage = 0;
+  }
+  m_utf8Input = EqualsNoCase(m_pCvarCharset ? m_pCvarCharset->text : nullptr, "utf-8");
 }
 
 void CHud::DrawLogo(float time) {
-    EngineFuncTable& e = Engine();
-    if (!m_logoSprite) {
-        char path[64];
-        std::snprintf(path, sizeof path, "sprites/%d_logo.spr", kHudResolution);
-        m_logoSprite = e.loadSprite(path);
-    }
-    e.setSprite(m_logoSprite, 250, 250, 250);
-    int w = e.spriteWidth(m_logoSprite, 0);
-    int h = e.spriteHeight(m_logoSprite, 0);
-    int i = static_cast<int>(time * 20.0f) % 56;
-    if (i < 0) i += 56;  // a negative time must not index before the table
-    e.drawSpriteAdditive(kLogoFrames[i] - 1, m_screenInfo.width - w, h / 2, nullptr);
+  EngineFuncTable& e = Engine();
+  if (!m_logoSprite) {
+    char path[64];
+    std::snprintf(path, sizeof path, "sprites/%d_logo.spr", kHudResolution);
+    m_logoSprite = e.loadSprite(path);
+  }
+  e.setSprite(m_logoSprite, 250, 250, 250);
+  int w = e.spriteWidth(m_logoSprite, 0);
+  int h = e.spriteHeight(m_logoSprite, 0);
+  int i = static_cast<int>(time * 20.0f) % 56;
+  if (i < 0) i += 56;  // a negative time must not index before the table
+  e.drawSpriteAdditive(kLogoFrames[i] - 1, m_screenInfo.width - w, h / 2, nullptr);
 }
 
 void CHud::UpdateClientData(ClientDataRecord* data, float time) {
-    for (int i = 0; i < 3; ++i) {
-        m_origin[i] = data->origin[i];
-        m_viewAngles[i] = data->viewAngles[i];
-    }
-    m_keyBits = Input_ButtonBits(0);
-    m_weaponBits = data->weaponBits;
+  for (int i = 0; i < 3; ++i) {
+    m_origin[i] = data->origin[i];
+    m_viewAngles[i] = data->viewAngles[i];
+  }
+  m_keyBits = Input_ButtonBits(0);
+  m_weaponBits = data->weaponBits;
 
-    Think();
+  Think();
 
-    data->fov = static_cast<float>(m_fov);
-    View_SetIdleScale(static_cast<float>(m_concussion));
-    Input_SyncButtonBits(m_keyBits);
+  data->fov = static_cast<float>(m_fov);
+  View_SetIdleScale(static_cast<float>(m_concussion));
+  Input_SyncButtonBits(m_keyBits);
 }
 
 void CHud::Think() {
-    for (HudElementNode* node = m_elementList; node; node = node->next) {
-        if (node->element->m_iFlags & kHudThink) node->element->Think();
-    }
+  for (HudElementNode* node = m_elementList; node; node = node->next) {
+    if (node->element->m_iFlags & kHudThink) node->element->Think();
+  }
 
-    float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
-    int f = static_cast<int>(GetDemoFov());
-    if (f == 0) {
-        m_fov = static_cast<int>(defaultFov);
-        m_zoomNumerator = 0.0f;
-    } else {
-        m_fov = f;
-        m_zoomNumerator = static_cast<float>(f);
-    }
-    if (m_fov == static_cast<int>(defaultFov) || defaultFov == 0.0f) {
-        zoomSensitivity = 0.0f;
-    } else {
-        float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
-        zoomSensitivity = m_zoomNumerator / defaultFov * Engine().cvarFloat("sensitivity") * ratio;
-    }
-    if (m_fov == 0) m_fov = static_cast<int>(defaultFov > 90.0f ? defaultFov : 90.0f);
+  float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
+  int f = static_cast<int>(GetDemoFov());
+  if (f == 0) {
+    m_fov = static_cast<int>(defaultFov);
+    m_zoomNumerator = 0.0f;
+  } else {
+    m_fov = f;
+    m_zoomNumerator = static_cast<float>(f);
+  }
+  if (m_fov == static_cast<int>(defaultFov) || defaultFov == 0.0f) {
+    zoomSensitivity = 0.0f;
+  } else {
+    float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
+    zoomSensitivity = m_zoomNumerator / defaultFov * Engine().cvarFloat("sensitivity") * ratio;
+  }
+  if (m_fov == 0) m_fov = static_cast<int>(defaultFov > 90.0f ? defaultFov : 90.0f);
 }
 
 void CHud::ResetElements() {
-    for (HudElementNode* node = m_elementList; node; node = node->next) node->element->Reset();
+  for (HudElementNode* node = m_elementList; node; node = node->next) node->element->Reset();
 }
 
 void CHud::ShutdownElements() {
-    for (HudElementNode* node = m_elementList; node; node = node->next) node->element->Shutdown();
+  for (HudElementNode* node = m_elementList; node; node = node->next) node->element->Shutdown();
 }
 
 int CHudPlaceholder::Init() {
-    m_iFlags = 0;
-    g_hud.RegisterElement(this);
-    return 1;
+  m_iFlags = 0;
+  g_hud.RegisterElement(this);
+  return 1;
 }

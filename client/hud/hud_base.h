@@ -9,21 +9,21 @@ constexpr int32_t kHudThink = 2;         // Think is called
 constexpr int32_t kHudIntermission = 4;  // also drawn during the intermission
 
 class CHudBase {
-public:
-    virtual ~CHudBase() = default;
-    virtual int Init() { return 0; }
-    virtual int VidInit() { return 0; }
-    virtual int Draw(float time) { return 0; }
-    virtual void Think() {}
-    virtual void Reset() {}
-    virtual void OnInitHUD() {}
-    virtual void Shutdown() {}
+ public:
+  virtual ~CHudBase() = default;
+  virtual int Init() { return 0; }
+  virtual int VidInit() { return 0; }
+  virtual int Draw(float time) { return 0; }
+  virtual void Think() {}
+  virtual void Reset() {}
+  virtual void OnInitHUD() {}
+  virtual void Shutdown() {}
 
-    int32_t m_iFlags = 0;
+  int32_t m_iFlags = 0;
 };
 
 // Placeholder of an element not built yet: it holds its place in the list and draws nothing.
 class CHudPlaceholder : public CHudBase {
-public:
-    int Init() override;
+ public:
+  int Init() override;
 };

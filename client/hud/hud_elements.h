@@ -8,9 +8,9 @@ class CHudNVG : public CHudPlaceholder {};
 class CHudAmmo : public CHudPlaceholder {};
 
 class CHudHealth : public CHudPlaceholder {
-public:
-    bool IsDead() const { return m_iHealth <= 0; }
-    int m_iHealth = 0;  // the local player's health, above 0 while alive
+ public:
+  bool IsDead() const { return m_iHealth <= 0; }
+  int m_iHealth = 0;  // the local player's health, above 0 while alive
 };
 
 class CHudRadio : public CHudPlaceholder {};
@@ -21,19 +21,19 @@ class CHudTrain : public CHudPlaceholder {};
 class CHudBattery : public CHudPlaceholder {};
 
 class CHudStatusIcons : public CHudPlaceholder {
-public:
-    void ShowIcon(const char* name, int r, int g, int b) {}
-    void HideIcon(const char* name) {}
+ public:
+  void ShowIcon(const char* name, int r, int g, int b) {}
+  void HideIcon(const char* name) {}
 };
 
 // What the radar keeps per player for its marks.
 struct RadarPlayerInfo {
-    bool hasBomb;
-    bool vip;
-    int flashCount;       // blinks left
-    float flashStart;     // time the blinking began
-    float flashInterval;  // half-period of a blink
-    int flashPhase;       // 1 when the blinking has ended
+  bool hasBomb;
+  bool vip;
+  int flashCount;       // blinks left
+  float flashStart;     // time the blinking began
+  float flashInterval;  // half-period of a blink
+  int flashPhase;       // 1 when the blinking has ended
 };
 
 class CHudRadar : public CHudPlaceholder {};
@@ -49,17 +49,17 @@ class CHudTextMessage : public CHudPlaceholder {};
 class CHudProgressBar : public CHudPlaceholder {};
 
 class CHudMenu : public CHudPlaceholder {
-public:
-    void Close() {
-        m_iFlags &= ~kHudDraw;
-        m_fMenuDisplayed = 0;
-    }
-    int m_fMenuDisplayed = 0;  // a numbered menu is shown
+ public:
+  void Close() {
+    m_iFlags &= ~kHudDraw;
+    m_fMenuDisplayed = 0;
+  }
+  int m_fMenuDisplayed = 0;  // a numbered menu is shown
 };
 
 class CHudSpectatorGui : public CHudPlaceholder {};
 
 class CHudScoreboard : public CHudPlaceholder {
-public:
-    bool IsShown() const { return false; }
+ public:
+  bool IsShown() const { return false; }
 };

@@ -8,115 +8,113 @@
 #include "hud/player_records.h"
 
 int CHud::MsgFunc_Logo(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    m_logoOn = msg.ReadByte();
-    return 1;
+  CMessageReader msg(data, size);
+  m_logoOn = msg.ReadByte();
+  return 1;
 }
 
 int CHud::MsgFunc_GameMode(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    m_gameMode = msg.ReadByte();
-    return 1;
+  CMessageReader msg(data, size);
+  m_gameMode = msg.ReadByte();
+  return 1;
 }
 
 void CHud::SetFovFromMessage(int fov) {
-    float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
-    int d = static_cast<int>(defaultFov);
-    m_fov = fov ? fov : d;
-    m_lastFov = static_cast<float>(fov);
-    if (m_fov == d || d == 0) {
-        zoomSensitivity = 0.0f;
-    } else {
-        float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
-        zoomSensitivity = static_cast<float>(fov) / static_cast<float>(d) * Engine().cvarFloat("sensitivity") * ratio;
-    }
+  float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
+  int d = static_cast<int>(defaultFov);
+  m_fov = fov ? fov : d;
+  m_lastFov = static_cast<float>(fov);
+  if (m_fov == d || d == 0) {
+    zoomSensitivity = 0.0f;
+  } else {
+    float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
+    zoomSensitivity = static_cast<float>(fov) / static_cast<float>(d) * Engine().cvarFloat("sensitivity") * ratio;
+  }
 }
 
 int CHud::MsgFunc_SetFOV(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    SetFovFromMessage(msg.ReadByte());
-    return 1;
+  CMessageReader msg(data, size);
+  SetFovFromMessage(msg.ReadByte());
+  return 1;
 }
 
 int CHud::MsgFunc_Concuss(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    m_concussion = msg.ReadByte();
-    if (m_concussion)
-        m_statusIcons.ShowIcon("dmg_concuss", 255, 160, 0);
-    else
-        m_statusIcons.HideIcon("dmg_concuss");
-    return 1;
+  CMessageReader msg(data, size);
+  m_concussion = msg.ReadByte();
+  if (m_concussion) m_statusIcons.ShowIcon("dmg_concuss", 255, 160, 0);
+  else m_statusIcons.HideIcon("dmg_concuss");
+  return 1;
 }
 
 int CHud::MsgFunc_ServerName(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    std::string name = msg.ReadString();
-    size_t n = name.size() < kServerNameSize - 1 ? name.size() : kServerNameSize - 1;
-    std::memcpy(m_serverName, name.data(), n);
-    m_serverName[n] = '\0';
-    return 1;
+  CMessageReader msg(data, size);
+  std::string name = msg.ReadString();
+  size_t n = name.size() < kServerNameSize - 1 ? name.size() : kServerNameSize - 1;
+  std::memcpy(m_serverName, name.data(), n);
+  m_serverName[n] = '\0';
+  return 1;
 }
 
 int CHud::MsgFunc_ShadowIdx(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    g_studioRenderer.SetShadowSprite(size >= 4 ? msg.ReadLong() : -1);
-    return 1;
+  CMessageReader msg(data, size);
+  g_studioRenderer.SetShadowSprite(size >= 4 ? msg.ReadLong() : -1);
+  return 1;
 }
 
 int CHud::MsgFunc_ViewMode(const char*, int, void*) {
-    CAM_LeaveThirdPerson();
-    return 1;
+  CAM_LeaveThirdPerson();
+  return 1;
 }
 
 int CHud::MsgFunc_Fog(const char*, int size, void* data) {
-    CMessageReader msg(data, size);
-    m_fog = HudFogState{};
-    for (float& c : m_fog.color) c = static_cast<float>(msg.ReadByte());
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(msg.ReadByte()) << (8 * i);
-    std::memcpy(&m_fog.density, &bits, sizeof bits);
-    if (m_pCvarFogDensity) {
-        EngineFuncTable& e = Engine();
-        e.setCvarFloat("cl_fog_density", m_fog.density);
-        e.setCvarFloat("cl_fog_r", m_fog.color[0]);
-        e.setCvarFloat("cl_fog_g", m_fog.color[1]);
-        e.setCvarFloat("cl_fog_b", m_fog.color[2]);
-    }
-    return 1;
+  CMessageReader msg(data, size);
+  m_fog = HudFogState{};
+  for (float& c : m_fog.color) c = static_cast<float>(msg.ReadByte());
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(msg.ReadByte()) << (8 * i);
+  std::memcpy(&m_fog.density, &bits, sizeof bits);
+  if (m_pCvarFogDensity) {
+    EngineFuncTable& e = Engine();
+    e.setCvarFloat("cl_fog_density", m_fog.density);
+    e.setCvarFloat("cl_fog_r", m_fog.color[0]);
+    e.setCvarFloat("cl_fog_g", m_fog.color[1]);
+    e.setCvarFloat("cl_fog_b", m_fog.color[2]);
+  }
+  return 1;
 }
 
 int CHud::MsgFunc_InitHUD(const char*, int, void*) {
-    for (HudElementNode* node = m_elementList; node; node = node->next) node->element->OnInitHUD();
-    m_fog = HudFogState{};
-    if (m_pCvarFogDensity) {
-        EngineFuncTable& e = Engine();
-        e.setCvarFloat("cl_fog_density", 0.0f);
-        e.setCvarFloat("cl_fog_r", 0.0f);
-        e.setCvarFloat("cl_fog_g", 0.0f);
-        e.setCvarFloat("cl_fog_b", 0.0f);
-    }
-    std::memset(g_hudPlayers, 0, sizeof g_hudPlayers);
-    Weather_NewMap();
-    PredictionOutputs.freezeFlag = 0;
-    DecalResetTime = 0.0f;
-    return 1;
+  for (HudElementNode* node = m_elementList; node; node = node->next) node->element->OnInitHUD();
+  m_fog = HudFogState{};
+  if (m_pCvarFogDensity) {
+    EngineFuncTable& e = Engine();
+    e.setCvarFloat("cl_fog_density", 0.0f);
+    e.setCvarFloat("cl_fog_r", 0.0f);
+    e.setCvarFloat("cl_fog_g", 0.0f);
+    e.setCvarFloat("cl_fog_b", 0.0f);
+  }
+  std::memset(g_hudPlayers, 0, sizeof g_hudPlayers);
+  Weather_NewMap();
+  PredictionOutputs.freezeFlag = 0;
+  DecalResetTime = 0.0f;
+  return 1;
 }
 
 int CHud::MsgFunc_ResetHUD(const char*, int, void*) {
-    ResetElements();
-    zoomSensitivity = 0.0f;
+  ResetElements();
+  zoomSensitivity = 0.0f;
 
-    EngineFuncTable& e = Engine();
-    char map[64] = "";
-    char prefix[64] = "";
-    SplitLevelName(e.levelName(), map, sizeof map, prefix, sizeof prefix);
-    e.setCvarString("dkcl_currentmap", map);
-    e.setCvarString("dkcl_mapprefix", prefix);
+  EngineFuncTable& e = Engine();
+  char map[64] = "";
+  char prefix[64] = "";
+  SplitLevelName(e.levelName(), map, sizeof map, prefix, sizeof prefix);
+  e.setCvarString("dkcl_currentmap", map);
+  e.setCvarString("dkcl_mapprefix", prefix);
 
-    if (EventApi* events = e.eventApi) {
-        m_rifleShell = events->modelIndex("models/rshell.mdl");
-        m_pistolShell = events->modelIndex("models/pshell.mdl");
-        m_shotgunShell = events->modelIndex("models/shotgunshell.mdl");
-    }
-    return 1;
+  if (EventApi* events = e.eventApi) {
+    m_rifleShell = events->modelIndex("models/rshell.mdl");
+    m_pistolShell = events->modelIndex("models/pshell.mdl");
+    m_shotgunShell = events->modelIndex("models/shotgunshell.mdl");
+  }
+  return 1;
 }

@@ -1,8 +1,8 @@
 // Small services of the HUD manager: colours, folder and level names, field of view, build number.
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "core/bridge.h"
 #include "core/demo.h"
@@ -11,97 +11,96 @@
 #include "hud/player_records.h"
 
 int ParseHudColor(const char* text) {
-    int c[3];
-    if (!text || std::sscanf(text, "%d %d %d", &c[0], &c[1], &c[2]) != 3) return 0xFFA000;
-    for (int& v : c) {
-        if (v < 1) v = 0;
-        if (v > 255) v = 255;
-    }
-    return (c[0] << 16) | (c[1] << 8) | c[2];
+  int c[3];
+  if (!text || std::sscanf(text, "%d %d %d", &c[0], &c[1], &c[2]) != 3) return 0xFFA000;
+  for (int& v : c) {
+    if (v < 1) v = 0;
+    if (v > 255) v = 255;
+  }
+  return (c[0] << 16) | (c[1] << 8) | c[2];
 }
 
 const float* GetClientTeamColor(int player) {
-    static const float kColors[4][3] = {
-        {1.0f, 0.25f, 0.25f},  // team 1
-        {0.6f, 0.8f, 1.0f},    // team 2
-        {0.0f, 1.0f, 0.0f},    // team 4
-        {0.8f, 0.8f, 0.8f},    // anyone else
-    };
-    const HudPlayerRecord* record = HudPlayer(player);
-    int team = record ? record->teamNumber : 0;
-    switch (team) {
-        case 1: return kColors[0];
-        case 2: return kColors[1];
-        case 4: return kColors[2];
-        default: return kColors[3];
-    }
+  static const float kColors[4][3] = {
+      {1.0f, 0.25f, 0.25f},  // team 1
+      {0.6f, 0.8f, 1.0f},    // team 2
+      {0.0f, 1.0f, 0.0f},    // team 4
+      {0.8f, 0.8f, 0.8f},    // anyone else
+  };
+  const HudPlayerRecord* record = HudPlayer(player);
+  int team = record ? record->teamNumber : 0;
+  switch (team) {
+    case 1: return kColors[0];
+    case 2: return kColors[1];
+    case 4: return kColors[2];
+    default: return kColors[3];
+  }
 }
 
 bool IsGameFolder(const char* name) {
-    const char* dir = Engine().gameDirectory();
-    if (!dir || !*dir || !name) return false;
-    const char* last = dir;
-    for (const char* p = dir; *p; ++p) {
-        if (*p == '/' || *p == '\\') last = p + 1;
-    }
-    const char* dot = std::strrchr(last, '.');
-    size_t length = dot ? static_cast<size_t>(dot - last) : std::strlen(last);
-    return length == std::strlen(name) && strncasecmp(last, name, length) == 0;
+  const char* dir = Engine().gameDirectory();
+  if (!dir || !*dir || !name) return false;
+  const char* last = dir;
+  for (const char* p = dir; *p; ++p) {
+    if (*p == '/' || *p == '\\') last = p + 1;
+  }
+  const char* dot = std::strrchr(last, '.');
+  size_t length = dot ? static_cast<size_t>(dot - last) : std::strlen(last);
+  return length == std::strlen(name) && strncasecmp(last, name, length) == 0;
 }
 
 float GetDemoFov() {
-    if (DemoApi* demo = Engine().demoApi) {
-        if (demo->isRecording()) Demo_WriteBuffer(kDemoRecordFov, sizeof(float), &g_hud.m_lastFov);
-        if (demo->isPlayingBack()) g_hud.m_lastFov = g_demoFov;
-    }
-    return g_hud.m_lastFov;
+  if (DemoApi* demo = Engine().demoApi) {
+    if (demo->isRecording()) Demo_WriteBuffer(kDemoRecordFov, sizeof(float), &g_hud.m_lastFov);
+    if (demo->isPlayingBack()) g_hud.m_lastFov = g_demoFov;
+  }
+  return g_hud.m_lastFov;
 }
 
 int ComputeBuildNumber(const char* date) {
-    static const char* const kMonths[11] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov"};
-    static const int kDays[11] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30};
-    if (!date || std::strlen(date) < 8) return 0;
-    int days = 0;
-    int counted = 0;
-    for (int m = 0; m < 11; ++m) {
-        if (strncasecmp(date, kMonths[m], 3) == 0) break;
-        days += kDays[m];
-        ++counted;
-    }
-    days += std::atoi(date + 4) - 1;
-    int year = std::atoi(date + 7);
-    days -= static_cast<int>(static_cast<float>(year - 1901) * -365.25f);
-    if ((year - 1900) % 4 == 0 && counted > 1) ++days;
-    return days - 41940;
+  static const char* const kMonths[11] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov"};
+  static const int kDays[11] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30};
+  if (!date || std::strlen(date) < 8) return 0;
+  int days = 0;
+  int counted = 0;
+  for (int m = 0; m < 11; ++m) {
+    if (strncasecmp(date, kMonths[m], 3) == 0) break;
+    days += kDays[m];
+    ++counted;
+  }
+  days += std::atoi(date + 4) - 1;
+  int year = std::atoi(date + 7);
+  days -= static_cast<int>(static_cast<float>(year - 1901) * -365.25f);
+  if ((year - 1900) % 4 == 0 && counted > 1) ++days;
+  return days - 41940;
 }
 
 void SplitLevelName(const char* level, char* map, int mapSize, char* prefix, int prefixSize) {
-    map[0] = '\0';
-    prefix[0] = '\0';
-    if (!level || !*level) return;
-    // The engine may give the name with or without its folder and extension.
-    if (std::strncmp(level, "maps/", 5) == 0) level += 5;
-    size_t length = std::strlen(level);
-    if (length >= 4 && strcasecmp(level + length - 4, ".bsp") == 0) length -= 4;
-    if (length > static_cast<size_t>(mapSize - 1)) length = static_cast<size_t>(mapSize - 1);
-    std::memcpy(map, level, length);
-    map[length] = '\0';
+  map[0] = '\0';
+  prefix[0] = '\0';
+  if (!level || !*level) return;
+  // The engine may give the name with or without its folder and extension.
+  if (std::strncmp(level, "maps/", 5) == 0) level += 5;
+  size_t length = std::strlen(level);
+  if (length >= 4 && strcasecmp(level + length - 4, ".bsp") == 0) length -= 4;
+  if (length > static_cast<size_t>(mapSize - 1)) length = static_cast<size_t>(mapSize - 1);
+  std::memcpy(map, level, length);
+  map[length] = '\0';
 
-    if (length == 0) return;
-    size_t head = std::strcspn(map, "_");
-    if (head > static_cast<size_t>(prefixSize - 2)) head = static_cast<size_t>(prefixSize - 2);
-    std::memcpy(prefix, map, head);
-    prefix[head] = '_';
-    prefix[head + 1] = '\0';
+  if (length == 0) return;
+  size_t head = std::strcspn(map, "_");
+  if (head > static_cast<size_t>(prefixSize - 2)) head = static_cast<size_t>(prefixSize - 2);
+  std::memcpy(prefix, map, head);
+  prefix[head] = '_';
+  prefix[head + 1] = '\0';
 }
 
 const char* BuildNumberText() {
-    static char text[16];
-    static bool done = false;
-    if (!done) {
-        std::snprintf(text, sizeof text, "%i", ComputeBuildNumber(BuildInfo_DateText()));
-        done = true;
-    }
-    return text;
+  static char text[16];
+  static bool done = false;
+  if (!done) {
+    std::snprintf(text, sizeof text, "%i", ComputeBuildNumber(BuildInfo_DateText()));
+    done = true;
+  }
+  return text;
 }

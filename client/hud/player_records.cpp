@@ -4,6 +4,6 @@
 HudPlayerRecord g_hudPlayers[kMaxHudPlayers + 1];
 
 HudPlayerRecord* HudPlayer(int player) {
-    if (player < 1 || player > kMaxHudPlayers) return nullptr;
-    return &g_hudPlayers[player];
+  if (player < 1 || player > kMaxHudPlayers) return nullptr;
+  return &g_hudPlayers[player];
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 struct SpectatorStateRecord {
-    int mode;          // 0 playing, 4 in-eye, ...
-    int target;        // watched player
-    int secondTarget;  // target of the inset view
-    int localTeam;     // team of the local player's record
+  int mode;          // 0 playing, 4 in-eye, ...
+  int target;        // watched player
+  int secondTarget;  // target of the inset view
+  int localTeam;     // team of the local player's record
 };
 
 extern SpectatorStateRecord SpectatorState;

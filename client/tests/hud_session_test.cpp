@@ -11,228 +11,249 @@ namespace {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 const char* const kHudCvars[][3] = {
-    {"_kgui_menus", "1", "3"},          {"_cl_autowepswitch", "1", "3"},     {"_ah", "0", "3"},
-    {"numericalmenu", "1", "1"},        {"numericalmenu_clientonly", "1", "1"}, {"checkscoreboard", "1", "1"},
-    {"dkcl_currentmap", "", "0"},       {"dkcl_mapprefix", "", "0"},         {"dkcl_currentmoney", "0", "0"},
-    {"teammenu_showscores", "0", "1"},  {"menu_bg_fill", "0", "1"},          {"buymenu_stayon", "0", "1"},
-    {"hud_textmode", "0", "1"},         {"hud_colored", "0", "1"},           {"cl_righthand", "1", "1"},
-    {"cl_weather", "1", "1"},           {"cl_minmodels", "0", "1"},          {"cl_min_t", "6", "1"},
-    {"cl_min_ct", "4", "1"},            {"default_fov", "90", "0"},          {"hud_draw", "1", "1"},
-    {"fastsprites", "0", "1"},          {"cl_gunsmoke", "0", "1"},           {"cl_weapon_sparks", "1", "1"},
-    {"cl_weapon_wallpuff", "1", "1"},   {"zoom_sensitivity_ratio", "1.2", "0"}, {"cl_viewbob", "1", "1"},
-    {"scoreboard_showhealth", "1", "1"}, {"scoreboard_showmoney", "1", "1"},  {"hud_color", "255 160 0", "1"},
-    {"cl_fog_density", "0", "0"},       {"cl_fog_r", "0", "0"},              {"cl_fog_g", "0", "0"},
+    {"_kgui_menus", "1", "3"},
+    {"_cl_autowepswitch", "1", "3"},
+    {"_ah", "0", "3"},
+    {"numericalmenu", "1", "1"},
+    {"numericalmenu_clientonly", "1", "1"},
+    {"checkscoreboard", "1", "1"},
+    {"dkcl_currentmap", "", "0"},
+    {"dkcl_mapprefix", "", "0"},
+    {"dkcl_currentmoney", "0", "0"},
+    {"teammenu_showscores", "0", "1"},
+    {"menu_bg_fill", "0", "1"},
+    {"buymenu_stayon", "0", "1"},
+    {"hud_textmode", "0", "1"},
+    {"hud_colored", "0", "1"},
+    {"cl_righthand", "1", "1"},
+    {"cl_weather", "1", "1"},
+    {"cl_minmodels", "0", "1"},
+    {"cl_min_t", "6", "1"},
+    {"cl_min_ct", "4", "1"},
+    {"default_fov", "90", "0"},
+    {"hud_draw", "1", "1"},
+    {"fastsprites", "0", "1"},
+    {"cl_gunsmoke", "0", "1"},
+    {"cl_weapon_sparks", "1", "1"},
+    {"cl_weapon_wallpuff", "1", "1"},
+    {"zoom_sensitivity_ratio", "1.2", "0"},
+    {"cl_viewbob", "1", "1"},
+    {"scoreboard_showhealth", "1", "1"},
+    {"scoreboard_showmoney", "1", "1"},
+    {"hud_color", "255 160 0", "1"},
+    {"cl_fog_density", "0", "0"},
+    {"cl_fog_r", "0", "0"},
+    {"cl_fog_g", "0", "0"},
     {"cl_fog_b", "0", "0"},
 };
 
-const std::vector<std::string> kHudMessages = {"Logo",     "ResetHUD",  "GameMode",   "InitHUD",   "ViewMode",
-                                               "SetFOV",   "Concuss",   "ServerName", "ShadowIdx", "ADStop",
-                                               "ItemStatus", "ForceCam", "Spectator",  "Fog",       "Rain",
-                                               "Snow",     "WeatherPos", "ReceiveW"};
+const std::vector<std::string> kHudMessages = {
+    "Logo",   "ResetHUD",   "GameMode", "InitHUD",   "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx",
+    "ADStop", "ItemStatus", "ForceCam", "Spectator", "Fog",      "Rain",   "Snow",    "WeatherPos", "ReceiveW"};
 
 }  // namespace
 
 using HudStartUp = CLibraryTest;
 
 TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) {
-    for (bool developer : {false, true}) {
-        engine.Reset();
-        lib.Unload();
-        ASSERT_TRUE(lib.Load());
-        if (developer) engine.cvars.Set("developer", "1");
-        ASSERT_TRUE(lib.Start(engine));
-        std::vector<std::string> registered = engine.log.Args("registerCvar");
-        size_t count = developer ? 34 : 30;
-        ASSERT_GE(registered.size(), count + 1);
-        EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
-        for (size_t i = 0; i < count; ++i) {
-            std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
-            EXPECT_EQ(registered[i + 1], expected) << i;
-        }
-        EXPECT_EQ(registered[count + 1], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+  for (bool developer : {false, true}) {
+    engine.Reset();
+    lib.Unload();
+    ASSERT_TRUE(lib.Load());
+    if (developer) engine.cvars.Set("developer", "1");
+    ASSERT_TRUE(lib.Start(engine));
+    std::vector<std::string> registered = engine.log.Args("registerCvar");
+    size_t count = developer ? 34 : 30;
+    ASSERT_GE(registered.size(), count + 1);
+    EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
+    for (size_t i = 0; i < count; ++i) {
+      std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
+      EXPECT_EQ(registered[i + 1], expected) << i;
     }
+    EXPECT_EQ(registered[count + 1], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+  }
 }
 
 TEST_F(HudStartUp, MessagesAreHookedInOrderAndCommandsAdded) {
-    ASSERT_TRUE(lib.Start(engine));
-    EXPECT_EQ(engine.messages.Names(), kHudMessages);
-    EXPECT_TRUE(engine.commands.Has("special"));
-    EXPECT_TRUE(engine.commands.Run("gunsmoke"));
-    EXPECT_EQ(engine.cvars.Float("cl_gunsmoke"), 1.0f);
-    EXPECT_TRUE(engine.commands.Run("gunsmoke"));
-    EXPECT_EQ(engine.cvars.Float("cl_gunsmoke"), 0.0f);
-    EXPECT_TRUE(engine.commands.Run("special"));
+  ASSERT_TRUE(lib.Start(engine));
+  EXPECT_EQ(engine.messages.Names(), kHudMessages);
+  EXPECT_TRUE(engine.commands.Has("special"));
+  EXPECT_TRUE(engine.commands.Run("gunsmoke"));
+  EXPECT_EQ(engine.cvars.Float("cl_gunsmoke"), 1.0f);
+  EXPECT_TRUE(engine.commands.Run("gunsmoke"));
+  EXPECT_EQ(engine.cvars.Float("cl_gunsmoke"), 0.0f);
+  EXPECT_TRUE(engine.commands.Run("special"));
 }
 
 TEST_F(HudStartUp, ASecondStartUpHooksAndRegistersAgainWithoutTrouble) {
-    ASSERT_TRUE(lib.Start(engine));
-    engine.messages.Clear();
-    engine.commands.Clear();
-    lib.table.hudInit();
-    EXPECT_EQ(engine.messages.Names(), kHudMessages);
+  ASSERT_TRUE(lib.Start(engine));
+  engine.messages.Clear();
+  engine.commands.Clear();
+  lib.table.hudInit();
+  EXPECT_EQ(engine.messages.Names(), kHudMessages);
 }
 
 TEST_F(HudStartUp, EveryHudMessageAnswersOneWhateverItsLength) {
-    ASSERT_TRUE(lib.Start(engine));
-    for (const std::string& name : kHudMessages) {
-        for (size_t length = 0; length <= 8; ++length) {
-            EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0xFF)), 1) << name << " " << length;
-            EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0x00)), 1) << name << " " << length;
-        }
+  ASSERT_TRUE(lib.Start(engine));
+  for (const std::string& name : kHudMessages) {
+    for (size_t length = 0; length <= 8; ++length) {
+      EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0xFF)), 1) << name << " " << length;
+      EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0x00)), 1) << name << " " << length;
     }
+  }
 }
 
 TEST_F(HudStartUp, ResetHudStoresTheMapAndItsPrefix) {
-    ASSERT_TRUE(lib.Start(engine));
-    struct Case {
-        const char* level;
-        const char* map;
-        const char* prefix;
-    };
-    const Case cases[] = {{"maps/de_dust2.bsp", "de_dust2", "de_"},
-                          {"cs_italy", "cs_italy", "cs_"},
-                          {"maps/nounderscore.bsp", "nounderscore", "nounderscore_"},
-                          {"maps/a.bsp", "a", "a_"},
-                          {"x", "x", "x_"},
-                          {"", "", ""}};
-    for (const Case& c : cases) {
-        engine.levelName = c.level;
-        size_t mark = engine.log.Mark();
-        engine.messages.Send("ResetHUD");
-        EXPECT_EQ(engine.log.Args("setCvarString", mark),
-                  (std::vector<std::string>{"\"dkcl_currentmap\", " + Quoted(c.map),
-                                            "\"dkcl_mapprefix\", " + Quoted(c.prefix)}))
-            << c.level;
-        EXPECT_EQ(engine.log.Args("eventApi.modelIndex", mark),
-                  (std::vector<std::string>{"\"models/rshell.mdl\"", "\"models/pshell.mdl\"",
-                                            "\"models/shotgunshell.mdl\""}));
-    }
+  ASSERT_TRUE(lib.Start(engine));
+  struct Case {
+    const char* level;
+    const char* map;
+    const char* prefix;
+  };
+  const Case cases[] = {{"maps/de_dust2.bsp", "de_dust2", "de_"},
+                        {"cs_italy", "cs_italy", "cs_"},
+                        {"maps/nounderscore.bsp", "nounderscore", "nounderscore_"},
+                        {"maps/a.bsp", "a", "a_"},
+                        {"x", "x", "x_"},
+                        {"", "", ""}};
+  for (const Case& c : cases) {
+    engine.levelName = c.level;
+    size_t mark = engine.log.Mark();
+    engine.messages.Send("ResetHUD");
+    EXPECT_EQ(
+        engine.log.Args("setCvarString", mark),
+        (std::vector<std::string>{"\"dkcl_currentmap\", " + Quoted(c.map), "\"dkcl_mapprefix\", " + Quoted(c.prefix)}))
+        << c.level;
+    EXPECT_EQ(
+        engine.log.Args("eventApi.modelIndex", mark),
+        (std::vector<std::string>{"\"models/rshell.mdl\"", "\"models/pshell.mdl\"", "\"models/shotgunshell.mdl\""}));
+  }
 }
 
 TEST_F(HudStartUp, TheFieldOfViewFollowsSetFovAndTheDefault) {
-    ASSERT_TRUE(lib.Start(engine));
-    ClientDataRecord data{};
-    struct Step {
-        int setFov;
-        const char* defaultFov;
-        float expected;
-    };
-    const Step steps[] = {{40, "90", 40}, {0, "90", 90}, {0, "100", 100}, {0, "0", 90}, {75, "80", 75}};
-    for (const Step& s : steps) {
-        engine.cvars.Set("default_fov", s.defaultFov);
-        engine.messages.Send("SetFOV", CMessageBuilder().Byte(s.setFov));
-        lib.table.hudUpdateClientData(&data, 2.0f);
-        EXPECT_EQ(data.fov, s.expected) << s.setFov << " " << s.defaultFov;
-    }
+  ASSERT_TRUE(lib.Start(engine));
+  ClientDataRecord data{};
+  struct Step {
+    int setFov;
+    const char* defaultFov;
+    float expected;
+  };
+  const Step steps[] = {{40, "90", 40}, {0, "90", 90}, {0, "100", 100}, {0, "0", 90}, {75, "80", 75}};
+  for (const Step& s : steps) {
+    engine.cvars.Set("default_fov", s.defaultFov);
+    engine.messages.Send("SetFOV", CMessageBuilder().Byte(s.setFov));
+    lib.table.hudUpdateClientData(&data, 2.0f);
+    EXPECT_EQ(data.fov, s.expected) << s.setFov << " " << s.defaultFov;
+  }
 }
 
 using HudSprites = CLibraryTest;
 
 TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
-    AddHudSprites();
-    engine.cvars.Set("host_ver", "4500");
-    ASSERT_TRUE(lib.Start(engine));
-    std::vector<std::string> loaded = engine.log.Args("loadSprite");
-    EXPECT_EQ(loaded, (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"",
-                                               "\"sprites/radar.spr\"", "\"sprites/gas_puff_01.spr\""}));
-    EXPECT_EQ(engine.log.Args("renderApi.loadTexture"), std::vector<std::string>{"\"*white\", null, 0, 0"});
-    EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
+  AddHudSprites();
+  engine.cvars.Set("host_ver", "4500");
+  ASSERT_TRUE(lib.Start(engine));
+  std::vector<std::string> loaded = engine.log.Args("loadSprite");
+  EXPECT_EQ(loaded, (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"",
+                                              "\"sprites/radar.spr\"", "\"sprites/gas_puff_01.spr\""}));
+  EXPECT_EQ(engine.log.Args("renderApi.loadTexture"), std::vector<std::string>{"\"*white\", null, 0, 0"});
+  EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
 
-    // A later video start reloads the handles only.
-    size_t mark = engine.log.Mark();
-    lib.table.hudVidInit();
-    EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
-    EXPECT_EQ(engine.log.Count("loadSprite", mark), 4);
+  // A later video start reloads the handles only.
+  size_t mark = engine.log.Mark();
+  lib.table.hudVidInit();
+  EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
+  EXPECT_EQ(engine.log.Count("loadSprite", mark), 4);
 }
 
 TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
-    engine.files.Add("sprites/hud.txt", "1\nradar 640 radar 0 0 128 128\n");
-    engine.cvars.Set("host_ver", "4500");
-    ASSERT_TRUE(lib.Start(engine));
-    EXPECT_EQ(engine.log.Args("conPrintf").back(), Quoted("GetSpriteIndex: number_0 sprite not found\n"));
-    EXPECT_EQ(engine.log.Args("renderApi.errorBox"),
-              std::vector<std::string>{Quoted("Failed to get number_0 sprite index. Check your game data!")});
-    EXPECT_EQ(engine.log.Count("renderApi.loadTexture"), 0);
-    for (const std::string& path : engine.log.Args("loadSprite")) EXPECT_NE(path, "\"sprites/gas_puff_01.spr\"");
+  engine.files.Add("sprites/hud.txt", "1\nradar 640 radar 0 0 128 128\n");
+  engine.cvars.Set("host_ver", "4500");
+  ASSERT_TRUE(lib.Start(engine));
+  EXPECT_EQ(engine.log.Args("conPrintf").back(), Quoted("GetSpriteIndex: number_0 sprite not found\n"));
+  EXPECT_EQ(engine.log.Args("renderApi.errorBox"),
+            std::vector<std::string>{Quoted("Failed to get number_0 sprite index. Check your game data!")});
+  EXPECT_EQ(engine.log.Count("renderApi.loadTexture"), 0);
+  for (const std::string& path : engine.log.Args("loadSprite")) EXPECT_NE(path, "\"sprites/gas_puff_01.spr\"");
 }
 
 TEST_F(HudSprites, WithoutABuildNumberTheVideoStartGoesOn) {
-    ASSERT_TRUE(lib.Start(engine));  // no sprite list at all
-    EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 1) << "only the engine version warning";
-    EXPECT_EQ(engine.log.Args("loadSprite"), std::vector<std::string>{"\"sprites/gas_puff_01.spr\""});
+  ASSERT_TRUE(lib.Start(engine));  // no sprite list at all
+  EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 1) << "only the engine version warning";
+  EXPECT_EQ(engine.log.Args("loadSprite"), std::vector<std::string>{"\"sprites/gas_puff_01.spr\""});
 }
 
 TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
-    AddHudSprites();
-    engine.sprites.Add("sprites/640_logo.spr", 64, 32, 31);
-    ASSERT_TRUE(lib.Start(engine));
-    engine.messages.Send("Logo", CMessageBuilder().Byte(1));
-    struct Frame {
-        float time;
-        int frame;
-    };
-    const Frame frames[] = {{0.0f, 0}, {0.675f, 12}, {1.175f, 13}, {2.825f, 0}, {2.875f, 1}, {3.0f, 4}};
-    for (const Frame& f : frames) {
-        size_t mark = engine.log.Mark();
-        lib.table.hudRedraw(f.time, 0);
-        EXPECT_EQ(engine.log.Args("drawSpriteAdditive", mark),
-                  std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
-            << f.time;
-    }
-    EXPECT_EQ(engine.log.Count("loadSprite", 0) - 4, 1) << "the logo sprite is loaded once";
-    engine.messages.Send("Logo", CMessageBuilder().Byte(0));
+  AddHudSprites();
+  engine.sprites.Add("sprites/640_logo.spr", 64, 32, 31);
+  ASSERT_TRUE(lib.Start(engine));
+  engine.messages.Send("Logo", CMessageBuilder().Byte(1));
+  struct Frame {
+    float time;
+    int frame;
+  };
+  const Frame frames[] = {{0.0f, 0}, {0.675f, 12}, {1.175f, 13}, {2.825f, 0}, {2.875f, 1}, {3.0f, 4}};
+  for (const Frame& f : frames) {
     size_t mark = engine.log.Mark();
-    lib.table.hudRedraw(4.0f, 0);
-    EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
+    lib.table.hudRedraw(f.time, 0);
+    EXPECT_EQ(engine.log.Args("drawSpriteAdditive", mark),
+              std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
+        << f.time;
+  }
+  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 4, 1) << "the logo sprite is loaded once";
+  engine.messages.Send("Logo", CMessageBuilder().Byte(0));
+  size_t mark = engine.log.Mark();
+  lib.table.hudRedraw(4.0f, 0);
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
 }
 
 using HudSession = CLibraryTest;
 
 TEST_F(HudSession, AWholeSessionRunsCleanly) {
-    AddHudSprites();
-    engine.OfferGameMenu();
-    engine.cvars.Set("host_ver", "4600");
-    engine.cvars.Set("vid_width", "1280");
-    engine.cvars.Set("vid_height", "960");
-    engine.localPlayerIndex = 1;
-    engine.SetPlayer(1, "local");
-    engine.SetPlayer(2, "other");
-    ASSERT_TRUE(lib.Start(engine));
+  AddHudSprites();
+  engine.OfferGameMenu();
+  engine.cvars.Set("host_ver", "4600");
+  engine.cvars.Set("vid_width", "1280");
+  engine.cvars.Set("vid_height", "960");
+  engine.localPlayerIndex = 1;
+  engine.SetPlayer(1, "local");
+  engine.SetPlayer(2, "other");
+  ASSERT_TRUE(lib.Start(engine));
 
-    // Level start.
-    engine.levelName = "maps/de_dust2.bsp";
-    engine.messages.Send("InitHUD");
-    engine.messages.Send("ResetHUD");
-    engine.messages.Send("ServerName", CMessageBuilder().String("Test server"));
-    engine.messages.Send("GameMode", CMessageBuilder().Byte(1));
-    engine.messages.Send("Fog", CMessageBuilder().Byte(40).Byte(40).Byte(50).Float(0.001f));
-    engine.messages.Send("Logo", CMessageBuilder().Byte(1));
+  // Level start.
+  engine.levelName = "maps/de_dust2.bsp";
+  engine.messages.Send("InitHUD");
+  engine.messages.Send("ResetHUD");
+  engine.messages.Send("ServerName", CMessageBuilder().String("Test server"));
+  engine.messages.Send("GameMode", CMessageBuilder().Byte(1));
+  engine.messages.Send("Fog", CMessageBuilder().Byte(40).Byte(40).Byte(50).Float(0.001f));
+  engine.messages.Send("Logo", CMessageBuilder().Byte(1));
 
-    ClientDataRecord data{};
-    EntityStateRecord state{}, destination{};
-    for (int frame = 0; frame < 120; ++frame) {
-        engine.time = 1.0f + frame / 60.0f;
-        if (frame == 30) engine.messages.Send("SetFOV", CMessageBuilder().Byte(40));
-        if (frame == 60) engine.messages.Send("SetFOV", CMessageBuilder().Byte(0));
-        if (frame == 90) engine.messages.Send("Concuss", CMessageBuilder().Byte(25));
-        EXPECT_EQ(lib.table.hudUpdateClientData(&data, engine.time), 1);
-        EXPECT_EQ(lib.table.hudRedraw(engine.time, frame > 110 ? 1 : 0), 1);
-        lib.table.hudFrame(engine.time);
-        for (int player = 1; player <= 2; ++player) {
-            state.number = destination.number = player;
-            lib.table.hudProcessPlayerState(&destination, &state);
-            EXPECT_EQ(lib.table.hudAddEntity(1, engine.Entity(player), "models/player.mdl"), 1);
-        }
-        lib.table.hudCreateEntities();
-        lib.table.hudDrawNormalTriangles();
-        lib.table.hudDrawTransparentTriangles();
-        lib.table.hudVoiceStatus(2, frame % 20 < 10);
+  ClientDataRecord data{};
+  EntityStateRecord state{}, destination{};
+  for (int frame = 0; frame < 120; ++frame) {
+    engine.time = 1.0f + frame / 60.0f;
+    if (frame == 30) engine.messages.Send("SetFOV", CMessageBuilder().Byte(40));
+    if (frame == 60) engine.messages.Send("SetFOV", CMessageBuilder().Byte(0));
+    if (frame == 90) engine.messages.Send("Concuss", CMessageBuilder().Byte(25));
+    EXPECT_EQ(lib.table.hudUpdateClientData(&data, engine.time), 1);
+    EXPECT_EQ(lib.table.hudRedraw(engine.time, frame > 110 ? 1 : 0), 1);
+    lib.table.hudFrame(engine.time);
+    for (int player = 1; player <= 2; ++player) {
+      state.number = destination.number = player;
+      lib.table.hudProcessPlayerState(&destination, &state);
+      EXPECT_EQ(lib.table.hudAddEntity(1, engine.Entity(player), "models/player.mdl"), 1);
     }
-    EXPECT_EQ(data.fov, 90.0f);
-    lib.table.hudReset();
-    lib.table.hudVidInit();
-    lib.table.hudShutdown();
-    EXPECT_EQ(engine.log.Violations(), 0);
-    lib.Unload();
-    EXPECT_FALSE(lib.StillMapped());
+    lib.table.hudCreateEntities();
+    lib.table.hudDrawNormalTriangles();
+    lib.table.hudDrawTransparentTriangles();
+    lib.table.hudVoiceStatus(2, frame % 20 < 10);
+  }
+  EXPECT_EQ(data.fov, 90.0f);
+  lib.table.hudReset();
+  lib.table.hudVidInit();
+  lib.table.hudShutdown();
+  EXPECT_EQ(engine.log.Violations(), 0);
+  lib.Unload();
+  EXPECT_FALSE(lib.StillMapped());
 }

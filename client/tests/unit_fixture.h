@@ -7,16 +7,16 @@
 #include "tests/testengine/test_engine.h"
 
 class CUnitTest : public testing::Test {
-protected:
-    void SetUp() override { engine.Reset(); }
+ protected:
+  void SetUp() override { engine.Reset(); }
 
-    void StartHud(bool vidInit = true) {
-        ASSERT_EQ(Initialize(&engine.table, kEngineTableVersion), 1);
-        ASSERT_EQ(HUD_GetRenderInterface(kRenderInterfaceVersion, &engine.render), 1);
-        ASSERT_EQ(HUD_MobilityInterface(&engine.mobile), 0);
-        HUD_Init();
-        if (vidInit) HUD_VidInit();
-    }
+  void StartHud(bool vidInit = true) {
+    ASSERT_EQ(Initialize(&engine.table, kEngineTableVersion), 1);
+    ASSERT_EQ(HUD_GetRenderInterface(kRenderInterfaceVersion, &engine.render), 1);
+    ASSERT_EQ(HUD_MobilityInterface(&engine.mobile), 0);
+    HUD_Init();
+    if (vidInit) HUD_VidInit();
+  }
 
-    CTestEngine& engine = TestEngine();
+  CTestEngine& engine = TestEngine();
 };

@@ -54,9 +54,7 @@ TEST(ShouldRegister, FollowsTheFiveDecisions) {
 
 class RegisterSchemeTest : public ::testing::Test {
  protected:
-  void add_browser() {
-    write_file(tmp / "app/VTR", "");
-  }
+  void add_browser() { write_file(tmp / "app/VTR", ""); }
   std::optional<ino_t> list_inode() const {
     struct stat st {};
     if (::stat((tmp / "config/mimeapps.list").c_str(), &st) != 0) return std::nullopt;

@@ -75,8 +75,7 @@ bool repair_game_section(cJSON* doc, const std::string& default_exe,
   return true;
 }
 
-bool repair_settings_file(Platform& platform, const std::string& settings_path,
-                          const std::string& default_exe) {
+bool repair_settings_file(Platform& platform, const std::string& settings_path, const std::string& default_exe) {
   Doc doc;
   bool changed = false;
   const FileRead read = platform.read_file(settings_path, kSettingsReadLimit);

@@ -33,7 +33,6 @@ bool repair_game_section(cJSON* doc, const std::string& default_exe,
 
 // Reads, checks and repairs the settings file, moving a damaged one aside
 // with ".bak" appended and writing the file back only when it changed.
-bool repair_settings_file(Platform& platform, const std::string& settings_path,
-                          const std::string& default_exe);
+bool repair_settings_file(Platform& platform, const std::string& settings_path, const std::string& default_exe);
 
 }  // namespace launcher

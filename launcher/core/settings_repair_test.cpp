@@ -73,7 +73,8 @@ class SettingsRepairTest : public ::testing::Test {
 
 constexpr const char* kDefaults =
     R"({"game":{"exe":"@DEF@","params":"-game dunmark -console -log","launch_mode":"custom"}})";
-constexpr const char* kComplete = R"({"game":{"launch_mode":"custom","exe":"@EXE@","params":"-x"},"interface":{"language":"ru"}})";
+constexpr const char* kComplete =
+    R"({"game":{"launch_mode":"custom","exe":"@EXE@","params":"-x"},"interface":{"language":"ru"}})";
 
 TEST_F(SettingsRepairTest, RepairsEachKindOfFile) {
   struct Case {

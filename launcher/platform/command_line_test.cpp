@@ -10,16 +10,11 @@ TEST(QuoteArgument, EscapesQuotesAndBackslashRunsByteForByte) {
     std::string arg, quoted;
   };
   const Case cases[] = {
-      {"plain", R"("plain")"},
-      {"", R"("")"},
-      {"two words", R"("two words")"},
-      {R"(C:\Program Files\)", R"("C:\Program Files\\")"},
-      {R"(ends\\)", R"("ends\\\\")"},
-      {R"(say "hi")", R"("say \"hi\"")"},
-      {R"(a\"b)", R"("a\\\"b")"},
-      {R"(a\\"b)", R"("a\\\\\"b")"},
-      {R"(a\b\\c)", R"("a\b\\c")"},
-      {"vtr://connect/127.0.0.1:27015/pw", R"("vtr://connect/127.0.0.1:27015/pw")"},
+      {"plain", R"("plain")"},         {"", R"("")"},
+      {"two words", R"("two words")"}, {R"(C:\Program Files\)", R"("C:\Program Files\\")"},
+      {R"(ends\\)", R"("ends\\\\")"},  {R"(say "hi")", R"("say \"hi\"")"},
+      {R"(a\"b)", R"("a\\\"b")"},      {R"(a\\"b)", R"("a\\\\\"b")"},
+      {R"(a\b\\c)", R"("a\b\\c")"},    {"vtr://connect/127.0.0.1:27015/pw", R"("vtr://connect/127.0.0.1:27015/pw")"},
   };
   for (const auto& c : cases) EXPECT_EQ(quote_argument(c.arg), c.quoted) << c.arg;
 }

@@ -95,8 +95,7 @@ std::string unescape_value(std::string_view value) {
   return out;
 }
 
-std::optional<std::string> find_value(std::string_view text, std::string_view group,
-                                      std::string_view key) {
+std::optional<std::string> find_value(std::string_view text, std::string_view group, std::string_view key) {
   bool in_group = false;
   bool seen_group = false;
   for (const auto line : split_lines(text)) {
@@ -111,8 +110,7 @@ std::optional<std::string> find_value(std::string_view text, std::string_view gr
   return std::nullopt;
 }
 
-std::string set_value(std::string_view text, std::string_view group, std::string_view key,
-                      std::string_view value) {
+std::string set_value(std::string_view text, std::string_view group, std::string_view key, std::string_view value) {
   const std::string entry = std::string(key) + "=" + std::string(value);
   std::vector<std::string> lines;
   for (const auto line : split_lines(text)) lines.emplace_back(line);

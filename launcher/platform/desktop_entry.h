@@ -19,13 +19,11 @@ std::string escape_value(std::string_view text);
 std::string unescape_value(std::string_view value);
 
 // The raw value of key in the first group of that name; none when absent.
-std::optional<std::string> find_value(std::string_view text, std::string_view group,
-                                      std::string_view key);
+std::optional<std::string> find_value(std::string_view text, std::string_view group, std::string_view key);
 
 // The text with key set to value in the first group of that name. Every
 // other line stays as it was; the group is added at the end when missing.
-std::string set_value(std::string_view text, std::string_view group, std::string_view key,
-                      std::string_view value);
+std::string set_value(std::string_view text, std::string_view group, std::string_view key, std::string_view value);
 
 // The entries of a list value ("a;b;"), empty ones left out.
 std::vector<std::string> split_list(std::string_view value);

@@ -46,8 +46,7 @@ TEST(SetValue, MergesWithoutLosingOtherLines) {
   };
   const Case cases[] = {
       {"empty file", "", "[Default Applications]\nx-scheme-handler/vtr=d.desktop\n"},
-      {"group missing",
-       "[Added Associations]\ntext/plain=ed.desktop;\n",
+      {"group missing", "[Added Associations]\ntext/plain=ed.desktop;\n",
        "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\nx-scheme-handler/vtr=d.desktop\n"},
       {"no final line break", "# mine", "# mine\n\n[Default Applications]\nx-scheme-handler/vtr=d.desktop\n"},
       {"key added after the group's last entry",
@@ -61,7 +60,8 @@ TEST(SetValue, MergesWithoutLosingOtherLines) {
        "[Default Applications]\nx-scheme-handler/vtr=d.desktop\nz=1\n"},
       {"same key in another group untouched",
        "[Added Associations]\nx-scheme-handler/vtr=other.desktop;\n[Default Applications]\n",
-       "[Added Associations]\nx-scheme-handler/vtr=other.desktop;\n[Default Applications]\nx-scheme-handler/vtr=d.desktop\n"},
+       "[Added Associations]\nx-scheme-handler/vtr=other.desktop;\n[Default "
+       "Applications]\nx-scheme-handler/vtr=d.desktop\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(set_value(c.before, "Default Applications", key, "d.desktop"), c.after) << c.name;

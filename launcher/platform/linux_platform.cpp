@@ -306,8 +306,7 @@ bool LinuxPlatform::program_exists(const std::string& program) {
   for (const auto& dir : split_colons(config_.search_path)) {
     const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
     struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
       return true;
     }
   }

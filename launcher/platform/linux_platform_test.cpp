@@ -182,7 +182,8 @@ TEST_F(LinuxPlatformTest, RegisteredSchemeReadsBackAsTheWantedCommand) {
 
 TEST_F(LinuxPlatformTest, RegistrationKeepsTheListsOtherLinesAndFollowsALink) {
   LinuxPlatform p(config());
-  const std::string mine = "[Default Applications]\ntext/html=web.desktop\n\n[Added Associations]\nimage/png=view.desktop;\n";
+  const std::string mine =
+      "[Default Applications]\ntext/html=web.desktop\n\n[Added Associations]\nimage/png=view.desktop;\n";
   write_file(tmp / "dotfiles/mimeapps.list", mine);
   ASSERT_TRUE(std::filesystem::create_directories(tmp / "config"));
   std::filesystem::create_symlink(tmp / "dotfiles/mimeapps.list", tmp / "config/mimeapps.list");

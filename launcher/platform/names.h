@@ -41,9 +41,7 @@ inline std::size_t module_name_cut(std::string_view name) {
 #endif
 }
 
-inline std::string exe_name(std::string_view stem) {
-  return std::string(stem) + std::string(kExeSuffix);
-}
+inline std::string exe_name(std::string_view stem) { return std::string(stem) + std::string(kExeSuffix); }
 
 // The browser beside the launcher, the launcher itself, and the engine
 // that the browser starts in its "custom" launch mode.

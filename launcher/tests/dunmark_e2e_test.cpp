@@ -56,8 +56,10 @@ class DunmarkTest : public ::testing::Test {
   // Runs the launcher to its exit; its exit code.
   std::optional<int> launch(const std::vector<std::string>& args, bool hold_browser = false) {
     std::vector<std::string> env = {
-        "HOME=" + (tmp / "home"),           "XDG_CONFIG_HOME=" + (tmp / "config"),
-        "XDG_DATA_HOME=" + (tmp / "data"), "XDG_DATA_DIRS=" + (tmp / "sysdata"),
+        "HOME=" + (tmp / "home"),
+        "XDG_CONFIG_HOME=" + (tmp / "config"),
+        "XDG_DATA_HOME=" + (tmp / "data"),
+        "XDG_DATA_DIRS=" + (tmp / "sysdata"),
         "PATH=" + (tmp / "bin") + ":/usr/bin:/bin",
     };
     if (hold_browser) env.push_back("FAKE_VTR_RELEASE=" + (tmp / "release"));

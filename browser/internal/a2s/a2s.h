@@ -31,8 +31,7 @@ std::pair<Info, i18n::Error> queryInfo(std::string_view host, int port, Clock::d
 
 // The player-list exchange: at most one challenge is answered and split
 // replies are joined.
-std::pair<std::vector<rawPlayer>, i18n::Error> queryPlayers(std::string_view host, int port,
-                                                            Clock::duration timeout);
+std::pair<std::vector<rawPlayer>, i18n::Error> queryPlayers(std::string_view host, int port, Clock::duration timeout);
 
 // One request and its reply (a split reply joined), under a fresh deadline of
 // now + timeout.

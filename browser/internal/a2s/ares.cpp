@@ -2,8 +2,8 @@
 // poll until the answer, the deadline or the stop signal, whichever comes
 // first; at the deadline the channel is destroyed, so a late answer has
 // nowhere to go.
-#include <arpa/inet.h>
 #include <ares.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 
@@ -110,8 +110,8 @@ class AresResolver final : public Resolver {
       pollfd fds[ARES_GETSOCK_MAXNUM + 1];
       nfds_t n = 0;
       for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
-        const short ev = short((ARES_GETSOCK_READABLE(bits, i) ? POLLIN : 0) |
-                               (ARES_GETSOCK_WRITABLE(bits, i) ? POLLOUT : 0));
+        const short ev =
+            short((ARES_GETSOCK_READABLE(bits, i) ? POLLIN : 0) | (ARES_GETSOCK_WRITABLE(bits, i) ? POLLOUT : 0));
         if (ev) fds[n++] = {socks[i], ev, 0};
       }
       const nfds_t nsocks = n;

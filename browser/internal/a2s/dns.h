@@ -24,8 +24,8 @@ inline constexpr int kPrefetchParallel = 16;
 
 // One cache record.
 struct dnsEntry {
-  std::vector<std::string> ips;  // address texts, IPv4 preferred
-  i18n::Error err;               // the lookup's failure, or null
+  std::vector<std::string> ips;              // address texts, IPv4 preferred
+  i18n::Error err;                           // the lookup's failure, or null
   std::chrono::steady_clock::time_point at;  // when it was stored
 };
 

@@ -57,8 +57,7 @@ std::vector<uint8_t> answer(const std::vector<uint8_t>& query, const Question& q
   out[7] = static_cast<uint8_t>(data.size());
   out[8] = out[9] = out[10] = out[11] = 0;
   for (const auto& d : data) {
-    const uint8_t rr[] = {0xC0, 0x0C, uint8_t(q.type >> 8), uint8_t(q.type), 0, 1, 0, 0, 0, 60, 0,
-                          uint8_t(d.size())};
+    const uint8_t rr[] = {0xC0, 0x0C, uint8_t(q.type >> 8), uint8_t(q.type), 0, 1, 0, 0, 0, 60, 0, uint8_t(d.size())};
     out.insert(out.end(), std::begin(rr), std::end(rr));
     out.insert(out.end(), d.begin(), d.end());
   }
@@ -121,8 +120,8 @@ void FakeDNS::loop() {
     int wait = -1;
     if (!due.empty()) {
       const auto first = std::min_element(due.begin(), due.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
-      wait = static_cast<int>(std::max<int64_t>(
-          0, std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count()));
+      wait = static_cast<int>(
+          std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count()));
     }
     pollfd p[2] = {{fd_, POLLIN, 0}, {wakefd_, POLLIN, 0}};
     ::poll(p, 2, wait);
@@ -148,8 +147,7 @@ void FakeDNS::loop() {
         ++it;
         continue;
       }
-      ::sendto(fd_, it->datagram.data(), it->datagram.size(), 0, reinterpret_cast<sockaddr*>(&it->to),
-               sizeof it->to);
+      ::sendto(fd_, it->datagram.data(), it->datagram.size(), 0, reinterpret_cast<sockaddr*>(&it->to), sizeof it->to);
       it = due.erase(it);
     }
   }
@@ -166,8 +164,8 @@ void TableResolver::SetDelay(std::chrono::milliseconds d) {
 }
 
 std::pair<std::vector<std::string>, i18n::Error> TableResolver::Resolve(const std::string& name,
-                                                                         Clock::time_point deadline,
-                                                                         const utils::Stop& stop) {
+                                                                        Clock::time_point deadline,
+                                                                        const utils::Stop& stop) {
   std::chrono::milliseconds delay;
   {
     std::lock_guard lock(mu_);

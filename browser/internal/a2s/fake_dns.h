@@ -16,11 +16,11 @@ namespace a2s::fake {
 class FakeDNS {
  public:
   struct Record {
-    std::vector<std::string> v4;  // A answers
-    std::vector<std::string> v6;  // AAAA answers
-    int rcode = 0;                // 3 for a name that does not exist
+    std::vector<std::string> v4;         // A answers
+    std::vector<std::string> v6;         // AAAA answers
+    int rcode = 0;                       // 3 for a name that does not exist
     std::chrono::milliseconds delay{0};  // before answering
-    bool silent = false;          // never answers
+    bool silent = false;                 // never answers
 
     static Record Addrs(std::vector<std::string> v4, std::vector<std::string> v6 = {}) {
       Record r;

@@ -168,8 +168,7 @@ Reply FakeFarm::replyFor(const Behaviour& b, const Bytes& request) {
   Reply r;
   switch (b.kind) {
     case Behaviour::Kind::Silent:
-    case Behaviour::Kind::Scripted:
-      break;
+    case Behaviour::Kind::Scripted: break;
     case Behaviour::Kind::Answer:
       if (isInfoRequest(request)) r.Send(b.info.Reply());
       if (isPlayersRequest(request)) r.Send(PlayersReply(b.players));

@@ -37,8 +37,8 @@ Bytes InfoBody::Reply() const {
 }
 
 Bytes PlayersReply(const std::vector<FakePlayer>& players, int announced) {
-  Bytes b = {0xFF, 0xFF, 0xFF, 0xFF, 0x44,
-             static_cast<uint8_t>(announced < 0 ? players.size() : static_cast<size_t>(announced))};
+  Bytes b = {0xFF, 0xFF, 0xFF,
+             0xFF, 0x44, static_cast<uint8_t>(announced < 0 ? players.size() : static_cast<size_t>(announced))};
   uint8_t index = 0;
   for (const FakePlayer& p : players) {
     b.push_back(index++);
@@ -66,7 +66,8 @@ std::vector<Bytes> SplitParts(const Bytes& reply, int32_t id, int count, bool in
     p.push_back(static_cast<uint8_t>(indexFirst ? (i << 4 | count) : (count << 4 | i)));
     const size_t from = std::min(reply.size(), step * static_cast<size_t>(i));
     const size_t to = std::min(reply.size(), from + step);
-    p.insert(p.end(), reply.begin() + static_cast<std::ptrdiff_t>(from), reply.begin() + static_cast<std::ptrdiff_t>(to));
+    p.insert(p.end(), reply.begin() + static_cast<std::ptrdiff_t>(from),
+             reply.begin() + static_cast<std::ptrdiff_t>(to));
     parts.push_back(std::move(p));
   }
   return parts;

@@ -19,7 +19,9 @@ using Kind = Behaviour::Kind;
 
 Behaviour answering() {
   Behaviour b;
-  b.info.name = "\xD1\xE5\xF0\xE2\xE5\xF0 \xB9" "1";  // Windows-1251
+  b.info.name =
+      "\xD1\xE5\xF0\xE2\xE5\xF0 \xB9"
+      "1";  // Windows-1251
   b.info.map = " de_dust2\n";
   b.info.description = "Dunmark\xD0\x9F\xFF\xD0\x9F";
   b.players = {{"\xC8\xE3\xF0\xEE\xEA", 7, 61.5f}, {"bob", -2, 1.0f}};
@@ -66,7 +68,9 @@ TEST(QueryInfoWithRetries, PermanentFailuresAreAskedOnce) {
   unsupported.script = [](const a2s::fake::Bytes&, int) {
     return a2s::fake::Reply().Send({0xFF, 0xFF, 0xFF, 0xFF, 0x6D, 0});
   };
-  FakeFarm farm(4, [&](int i) { return std::vector<Behaviour>{other, unsupported, of(Kind::Silent), of(Kind::Challenge)}[size_t(i)]; });
+  FakeFarm farm(4, [&](int i) {
+    return std::vector<Behaviour>{other, unsupported, of(Kind::Silent), of(Kind::Challenge)}[size_t(i)];
+  });
   const Querier q{200ms};
   EXPECT_FALSE(q.QueryInfoWithRetries("127.0.0.1", farm.Port(0), 3));
   EXPECT_FALSE(q.QueryInfoWithRetries("127.0.0.1", farm.Port(1), 3));

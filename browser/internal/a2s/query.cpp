@@ -56,8 +56,7 @@ std::pair<Bytes, i18n::Error> a2sRoundTrip(UdpConn& conn, ByteView request, Cloc
   return {Bytes(d.begin(), d.end()), nullptr};
 }
 
-std::pair<std::vector<rawPlayer>, i18n::Error> queryPlayers(std::string_view host, int port,
-                                                            Clock::duration timeout) {
+std::pair<std::vector<rawPlayer>, i18n::Error> queryPlayers(std::string_view host, int port, Clock::duration timeout) {
   auto [conn, err] = UdpConn::Dial(host, port, timeout);
   if (err) return {{}, err};
   auto [reply, rerr] = a2sRoundTrip(*conn, kPlayersRequest, timeout);

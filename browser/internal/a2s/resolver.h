@@ -26,11 +26,11 @@ class Resolver {
 };
 
 struct AresOptions {
-  std::string servers;     // "ip:port,..." in place of the system's name servers; empty keeps them
-  bool hostsFile = true;   // consult the hosts file before the name servers
-  bool search = true;      // try the system's search domains for short names
+  std::string servers;                          // "ip:port,..." in place of the system's name servers; empty keeps them
+  bool hostsFile = true;                        // consult the hosts file before the name servers
+  bool search = true;                           // try the system's search domains for short names
   std::chrono::milliseconds attemptTimeout{0};  // wait per attempt; 0 keeps the system's
-  int attempts = 0;        // attempts per server; 0 keeps the system's
+  int attempts = 0;                             // attempts per server; 0 keeps the system's
 };
 
 // A resolver asking name servers through c-ares; each call has a channel of

@@ -186,8 +186,8 @@ class Engine {
         timeout_(timeout),
         stop_(stop),
         done_(done),
-        slots_(std::clamp<size_t>(static_cast<size_t>(std::max(concurrency, 1)), 1,
-                                  std::min(targets.size(), kMaxSlots))) {
+        slots_(
+            std::clamp<size_t>(static_cast<size_t>(std::max(concurrency, 1)), 1, std::min(targets.size(), kMaxSlots))) {
     for (size_t i = slots_.size(); i-- > 0;) free_.push_back(i);
   }
 
@@ -434,8 +434,8 @@ class Engine {
         return tryFailed(i, s.reader->OnReadError(ErrTimeout()));
       sockaddr_storage from{};
       socklen_t fromLen = sizeof from;
-      const ssize_t n = ::recvfrom(s.fd, buf_.data(), kRecvBufSize, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                   &fromLen);
+      const ssize_t n =
+          ::recvfrom(s.fd, buf_.data(), kRecvBufSize, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;

@@ -21,12 +21,12 @@ struct ScanTarget {
 };
 
 struct ScanStats {
-  size_t started = 0;         // targets whose query began
-  size_t answered = 0;        // targets that answered
-  size_t exchanges = 0;       // information exchanges begun, retries included
-  size_t peakInFlight = 0;    // most targets being queried at one moment
-  size_t peakSockets = 0;     // most sockets open at one moment
-  size_t descriptorWaits = 0; // times a socket had to wait for a free descriptor
+  size_t started = 0;          // targets whose query began
+  size_t answered = 0;         // targets that answered
+  size_t exchanges = 0;        // information exchanges begun, retries included
+  size_t peakInFlight = 0;     // most targets being queried at one moment
+  size_t peakSockets = 0;      // most sockets open at one moment
+  size_t descriptorWaits = 0;  // times a socket had to wait for a free descriptor
 };
 
 // done(index, answer) for each target whose query finished before a stop;

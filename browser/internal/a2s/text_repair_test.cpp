@@ -19,7 +19,10 @@ TEST(FixEncoding, RepairsAndCleans) {
       {"windows-1251 upper half", "\xA8\xB8\xB9\x88\x85", "Ёё№€…"},
       {"two letters and a stray byte", "\xD0\x9F\xD1\x80\xFF", "Пр"},
       {"one letter and two stray bytes", "\xD0\x9F\xFF\xFE", "Рџяю"},
-      {"undefined 0x98 is removed", "a\x98" "b", "ab"},
+      {"undefined 0x98 is removed",
+       "a\x98"
+       "b",
+       "ab"},
       {"cleaned afterwards", "  two\n\nlines  ", "two lines"},
       {"truncated sequence", "ok\xD0", "okР"},
   };

@@ -71,9 +71,18 @@ int waitFor(int fd, short events, Clock::time_point deadline) {
 
 }  // namespace
 
-const i18n::Error& ErrTimeout() { static const i18n::Error& e = immortal("i/o timeout"); return e; }
-const i18n::Error& ErrClosed() { static const i18n::Error& e = immortal("use of closed network connection"); return e; }
-const i18n::Error& ErrInvalidPort() { static const i18n::Error& e = immortal("invalid port"); return e; }
+const i18n::Error& ErrTimeout() {
+  static const i18n::Error& e = immortal("i/o timeout");
+  return e;
+}
+const i18n::Error& ErrClosed() {
+  static const i18n::Error& e = immortal("use of closed network connection");
+  return e;
+}
+const i18n::Error& ErrInvalidPort() {
+  static const i18n::Error& e = immortal("invalid port");
+  return e;
+}
 
 i18n::Error NetError(std::string op, std::string addr, i18n::Error cause) {
   return std::make_shared<NetErrorValue>(std::move(op), std::move(addr), std::move(cause));

@@ -19,8 +19,8 @@ namespace a2s {
 using Clock = std::chrono::steady_clock;
 
 // Causes that socket failures wrap, for tests with i18n::Is.
-const i18n::Error& ErrTimeout();  // a deadline passed
-const i18n::Error& ErrClosed();   // the connection was closed
+const i18n::Error& ErrTimeout();      // a deadline passed
+const i18n::Error& ErrClosed();       // the connection was closed
 const i18n::Error& ErrInvalidPort();  // a port outside 1..65535, refused before any socket
 
 // A socket failure: "<op> <addr>: <cause>", unwrapping to the cause.

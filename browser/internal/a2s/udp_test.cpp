@@ -83,9 +83,7 @@ TEST(UdpConn, CancelledTieLeavesTheSocketOpen) {
   FakeServer server([](const a2s::Bytes& req, int) { return FakeServer::Reply().Send(req); });
   auto conn = dial(server.Port());
   utils::Stop stop = utils::NewStop();
-  {
-    utils::StopTie tie = utils::CloseOnStop(*conn, stop);
-  }
+  { utils::StopTie tie = utils::CloseOnStop(*conn, stop); }
   stop->Raise();
   EXPECT_FALSE(conn->Closed());
   ASSERT_FALSE(conn->Write(a2s::Bytes{7}));

@@ -99,8 +99,8 @@ std::pair<Info, i18n::Error> parseA2SInfoNew(ByteView body) {
   uint16_t appID;
   uint8_t players, maxPlayers, bots, serverType, environment, visibility, antiCheat;
   if (!c.u8(type) || !c.u8(version) || !c.cstr(name) || !c.cstr(map) || !c.cstr(folder) || !c.cstr(description) ||
-      !c.u16(appID) || !c.u8(players) || !c.u8(maxPlayers) || !c.u8(bots) || !c.u8(serverType) ||
-      !c.u8(environment) || !c.u8(visibility) || !c.u8(antiCheat))
+      !c.u16(appID) || !c.u8(players) || !c.u8(maxPlayers) || !c.u8(bots) || !c.u8(serverType) || !c.u8(environment) ||
+      !c.u8(visibility) || !c.u8(antiCheat))
     return {{}, ErrShortPacket()};
   if (!isLikelyDK16(appID, folder)) return {{}, ErrNotDK16()};
   Info info;

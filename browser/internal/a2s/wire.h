@@ -20,9 +20,9 @@ using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
 
 // FF FF FF FF 54 "Kettle Engine Query" 00.
-inline constexpr std::array<uint8_t, 25> kInfoRequest = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0x54, 'K', 'e', 't', 't', 'l', 'e', ' ', 'E',
-    'n',  'g',  'i',  'n',  'e',  ' ', 'Q', 'u', 'e', 'r', 'y', 0x00};
+inline constexpr std::array<uint8_t, 25> kInfoRequest = {0xFF, 0xFF, 0xFF, 0xFF, 0x54, 'K', 'e', 't', 't',
+                                                         'l',  'e',  ' ',  'E',  'n',  'g', 'i', 'n', 'e',
+                                                         ' ',  'Q',  'u',  'e',  'r',  'y', 0x00};
 // FF FF FF FF 55 FF FF FF FF: players, asking for a challenge.
 inline constexpr std::array<uint8_t, 9> kPlayersRequest = {0xFF, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0xFF};
 

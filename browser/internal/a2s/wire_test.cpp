@@ -65,8 +65,7 @@ TEST(InfoBody, FieldRules) {
       {"visibility 1", with([](InfoBody& b) { b.visibility = 1; }), nullptr, true, "Dunmark"},
       {"visibility 2", with([](InfoBody& b) { b.visibility = 2; }), nullptr, false, "Dunmark"},
       {"empty description", with([](InfoBody& b) { b.description = ""; }), nullptr, false, "dunmark"},
-      {"folder in capitals with blanks", with([](InfoBody& b) { b.folder = " DUNMARK "; }), nullptr, false,
-       "Dunmark"},
+      {"folder in capitals with blanks", with([](InfoBody& b) { b.folder = " DUNMARK "; }), nullptr, false, "Dunmark"},
       {"application id 11", with([](InfoBody& b) { b.appID = 11; }), &a2s::ErrNotDK16(), false, ""},
       {"other folder", with([](InfoBody& b) { b.folder = "valve"; }), &a2s::ErrNotDK16(), false, ""},
       {"no anti-cheat byte", with([](InfoBody& b) { b.antiCheat = false; }), &a2s::ErrShortPacket(), false, ""},
@@ -176,9 +175,10 @@ TEST(Errors, SharedAndTranslatedWhenRead) {
   EXPECT_EQ(i18n::Message(a2s::ErrNotDK16()), "a2s: not a Dunmark 1.6 (Emberline) response");
   // The same shared value reads in the language current when it is read.
   i18n::SetLanguage("ru");
-  EXPECT_EQ(i18n::Message(a2s::ErrBadHeader()), "a2s: \xD0\xBD\xD0\xB5\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9 "
-                                                "\xD0\xB7\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA "
-                                                "\xD0\xBF\xD0\xB0\xD0\xBA\xD0\xB5\xD1\x82\xD0\xB0");
+  EXPECT_EQ(i18n::Message(a2s::ErrBadHeader()),
+            "a2s: \xD0\xBD\xD0\xB5\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9 "
+            "\xD0\xB7\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA "
+            "\xD0\xBF\xD0\xB0\xD0\xBA\xD0\xB5\xD1\x82\xD0\xB0");
   i18n::SetLanguage("en");
 }
 

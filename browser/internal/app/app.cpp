@@ -68,9 +68,7 @@ std::shared_ptr<BrowserApp> NewBrowserApp(std::unique_ptr<config::Config> cfg) {
   return newBrowserApp(std::move(cfg), Parts{});
 }
 
-void BrowserApp::applyTheme(const config::Config& c) {
-  ui::SetTheme(ui::FromTheme(theme::New(c.Theme, c.FontSize)));
-}
+void BrowserApp::applyTheme(const config::Config& c) { ui::SetTheme(ui::FromTheme(theme::New(c.Theme, c.FontSize))); }
 
 void BrowserApp::construct() {
   if (!parts_.after)
@@ -123,9 +121,9 @@ void BrowserApp::construct() {
   pageList_ = parts_.pages(*this);
   for (size_t i = 0; i < pageList_.size() && i < PageNames().size(); ++i) pages_[PageNames()[i]] = pageList_[i];
   // 9: the one saver of settings copies.
-  cfgSaver_ = utils::NewLatestSaver<config::Config>(
-      [](const config::Config& copy) { return copy.Save(); },
-      [](const i18n::Error& err) { i18n::Logf("log_config_save_failed", err); });
+  cfgSaver_ =
+      utils::NewLatestSaver<config::Config>([](const config::Config& copy) { return copy.Save(); },
+                                            [](const i18n::Error& err) { i18n::Logf("log_config_save_failed", err); });
   // 10: the favourites' background clean-up.
   if (favoritesPage* f = favorites()) f->Start();
   // 12: in front until told otherwise.
@@ -149,7 +147,8 @@ void BrowserApp::setUpWindow() {
     GLFWwindow* gw = win_->Handle();
     glfwSetWindowSize(gw, w, h);
     if (GLFWmonitor* m = glfwGetPrimaryMonitor()) {
-      if (const GLFWvidmode* mode = glfwGetVideoMode(m)) glfwSetWindowPos(gw, (mode->width - w) / 2, (mode->height - h) / 2);
+      if (const GLFWvidmode* mode = glfwGetVideoMode(m))
+        glfwSetWindowPos(gw, (mode->width - w) / 2, (mode->height - h) / 2);
     }
     win_->SetSizeLimits(1000, 600);
     win_->OnCloseRequested = [this] {
@@ -205,7 +204,9 @@ void BrowserApp::Unfocus() {
   ui::RunOnMain([this] { canvas_->Unfocus(); });
 }
 
-void BrowserApp::setDialogKeys(std::shared_ptr<const ui::DialogKeys> keys) { std::atomic_store(&keys_, std::move(keys)); }
+void BrowserApp::setDialogKeys(std::shared_ptr<const ui::DialogKeys> keys) {
+  std::atomic_store(&keys_, std::move(keys));
+}
 
 std::shared_ptr<const ui::DialogKeys> BrowserApp::takeKeys() {
   return std::atomic_exchange(&keys_, std::shared_ptr<const ui::DialogKeys>());

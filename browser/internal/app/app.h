@@ -46,11 +46,11 @@ using ServerPtr = std::shared_ptr<model::GameServer>;
 
 // What a page's description tells the application.
 struct pageSpec {
-  std::string Name;            // page name ("internet", ...)
-  std::string LabelKey;        // translation key of the tab label
-  ui::Icon Icon;               // the tab's icon
-  bool CanAddFavorite = false;  // servers opened from it may be added to the favorites
-  bool CanAutoUpdate = false;   // takes part in auto-update
+  std::string Name;                              // page name ("internet", ...)
+  std::string LabelKey;                          // translation key of the tab label
+  ui::Icon Icon;                                 // the tab's icon
+  bool CanAddFavorite = false;                   // servers opened from it may be added to the favorites
+  bool CanAutoUpdate = false;                    // takes part in auto-update
   std::function<void(const ServerPtr&)> Remove;  // the page's removal of a row, when it has one
 };
 
@@ -357,21 +357,21 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   std::function<void()> dialogKey(std::function<void()> ui::DialogKeys::*action) const;
 
   Parts parts_;
-  std::unique_ptr<ui::Window> win_;       // the real window; null with a test canvas
-  ui::Canvas* canvas_ = nullptr;          // the window's canvas
-  std::atomic<uintptr_t> winHWND_{0};     // native handle once found
-  std::atomic<uint64_t> statusSeq_{0};    // latest status flash
-  std::atomic<uint64_t> openSeq_{0};      // latest open-server or direct request
-  mutable std::shared_mutex cfgMu_;       // guards cfg_
-  std::unique_ptr<config::Config> cfg_;   // the live settings
+  std::unique_ptr<ui::Window> win_;      // the real window; null with a test canvas
+  ui::Canvas* canvas_ = nullptr;         // the window's canvas
+  std::atomic<uintptr_t> winHWND_{0};    // native handle once found
+  std::atomic<uint64_t> statusSeq_{0};   // latest status flash
+  std::atomic<uint64_t> openSeq_{0};     // latest open-server or direct request
+  mutable std::shared_mutex cfgMu_;      // guards cfg_
+  std::unique_ptr<config::Config> cfg_;  // the live settings
   std::shared_ptr<utils::LatestSaver<config::Config>> cfgSaver_;
   std::shared_ptr<std::shared_mutex> dataMu_ = std::make_shared<std::shared_mutex>();
-  a2s::ServerInfoQuerier querier_;       // Timeout 1.5 s
+  a2s::ServerInfoQuerier querier_;  // Timeout 1.5 s
   std::unique_ptr<ui::Dialogs> dialogs_;
   launcher::Launcher launcher_;
-  std::vector<std::shared_ptr<page>> pageList_;       // internet, favorites, history, rating
+  std::vector<std::shared_ptr<page>> pageList_;  // internet, favorites, history, rating
   std::map<std::string, std::shared_ptr<page>> pages_;
-  mutable std::mutex tabMu_;              // guards currentTab_
+  mutable std::mutex tabMu_;  // guards currentTab_
   std::string currentTab_;
   utils::Stop stopChan_ = utils::NewStop();  // raised once the window has closed
   std::atomic<bool> closing_{false};

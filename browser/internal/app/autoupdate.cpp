@@ -100,7 +100,8 @@ void BrowserApp::startAutoUpdate() {
   if (autoUpdateNeeded()) startTicker();
   const int stopFd = stopChan_->Fd();
   for (;;) {
-    pollfd p[3] = {{stopFd, POLLIN, 0}, {autoUpdateSettingsChanged_.Fd(), POLLIN, 0}, {ticker ? ticker->Fd() : -1, POLLIN, 0}};
+    pollfd p[3] = {
+        {stopFd, POLLIN, 0}, {autoUpdateSettingsChanged_.Fd(), POLLIN, 0}, {ticker ? ticker->Fd() : -1, POLLIN, 0}};
     int rc = ::poll(p, 3, stopFd < 0 ? 200 : -1);
     if (rc < 0 && errno != EINTR) break;
     if (stopChan_->Raised()) break;

@@ -188,8 +188,9 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
   EXPECT_EQ(store::testing::Mode(in.data("Instance.json")), 0600u);
   const std::string shot = ShotOfADrawnScreen(x.name, in.dir / "screen.png", 30s);
   ASSERT_NE(shot, "") << "the window never drew: " << store::testing::Slurp(first->log);
-  std::printf("start to a drawn window (sanitized build, screenshots 100 ms apart): %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
+  std::printf(
+      "start to a drawn window (sanitized build, screenshots 100 ms apart): %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
   fs::copy_file(shot, std::string(E2E_SHOT_DIR) + "/browser.png", fs::copy_options::overwrite_existing);
   EXPECT_FALSE(first->Wait(0ms)) << store::testing::Slurp(first->log);
   // Left of where a dialog would stand: the table's empty area of the
@@ -202,7 +203,8 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
   ASSERT_TRUE(second->Wait(10s));
   auto took = Clock::now() - started;
   EXPECT_EQ(second->code, 0) << store::testing::Slurp(second->log);
-  EXPECT_LT(took, 3s) << "hand-over took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_LT(took, 3s) << "hand-over took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms";
   EXPECT_TRUE(fs::exists(in.data("Instance.json"))) << "the second start left the first's file alone";
   // The first opens the server's players dialog, whose dimmer darkens the
   // window behind it.
@@ -253,12 +255,14 @@ TEST(Browser, AStaleInstanceFileIsTakenOver) {
   app::testing::OwnDisplay x;
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
-  store::testing::Spit(in.data("Instance.json"), "{\n  \"port\": 1,\n  \"token\": \"00000000000000000000000000000000\"\n}");
+  store::testing::Spit(in.data("Instance.json"),
+                       "{\n  \"port\": 1,\n  \"token\": \"00000000000000000000000000000000\"\n}");
   auto p = Start(in, {}, "out.log", x.name);
   auto end = Clock::now() + 30s;
   bool replaced = false;
   while (!replaced && Clock::now() < end && !p->Wait(0ms)) {
-    replaced = store::testing::Slurp(in.data("Instance.json")).find("00000000000000000000000000000000") == std::string::npos;
+    replaced =
+        store::testing::Slurp(in.data("Instance.json")).find("00000000000000000000000000000000") == std::string::npos;
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(replaced) << store::testing::Slurp(p->log);
@@ -301,7 +305,8 @@ TEST(Browser, StartsOnTheFavouritesAndQueriesThem) {
 // A favourite added just before the terminate signal is on disk when the
 // browser has ended.
 TEST(Browser, AFavouriteAddedJustBeforeATerminateSignalIsSaved) {
-  if (!app::testing::Have("Xvfb") || !app::testing::Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool run and drive a display of its own";
+  if (!app::testing::Have("Xvfb") || !app::testing::Have("xdotool"))
+    GTEST_SKIP() << "Xvfb and xdotool run and drive a display of its own";
   app::testing::OwnDisplay x;
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;

@@ -7,7 +7,7 @@
 namespace app {
 
 struct EmbeddedFile {
-  std::string_view name;   // path below the res folder
+  std::string_view name;  // path below the res folder
   std::string_view bytes;
 };
 

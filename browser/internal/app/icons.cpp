@@ -14,8 +14,9 @@ struct Grid {
 
 template <class F>
 ui::Icon Make(const char* name, F f) {
-  return std::make_shared<ui::IconDef>(ui::IconDef{
-      name, [f](ImDrawList* dl, ImVec2 pos, float size, ImU32 c) { f(dl, Grid{pos, size / 24.0f}, c); }});
+  return std::make_shared<ui::IconDef>(ui::IconDef{name, [f](ImDrawList* dl, ImVec2 pos, float size, ImU32 c) {
+                                                     f(dl, Grid{pos, size / 24.0f}, c);
+                                                   }});
 }
 
 }  // namespace
@@ -33,9 +34,8 @@ ui::Icon IconLogin() {
 }
 
 ui::Icon IconPlay() {
-  static const ui::Icon icon = Make("play", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-    dl->AddTriangleFilled(g(7, 4), g(20, 12), g(7, 20), c);
-  });
+  static const ui::Icon icon = Make(
+      "play", [](ImDrawList* dl, const Grid& g, ImU32 c) { dl->AddTriangleFilled(g(7, 4), g(20, 12), g(7, 20), c); });
   return icon;
 }
 
@@ -59,17 +59,15 @@ ui::Icon IconDelete() {
 ui::Icon IconRefresh() {
   static const ui::Icon icon = [] {
     if (ui::Icon kit = ui::ThemeIcon("viewRefresh")) return kit;
-    return Make("viewRefresh", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-      dl->AddCircle(g(12, 12), 7 * g.k, c, 24, 2 * g.k);
-    });
+    return Make("viewRefresh",
+                [](ImDrawList* dl, const Grid& g, ImU32 c) { dl->AddCircle(g(12, 12), 7 * g.k, c, 24, 2 * g.k); });
   }();
   return icon;
 }
 
 ui::Icon IconStop() {
-  static const ui::Icon icon = Make("stop", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-    dl->AddRectFilled(g(6, 6), g(18, 18), c, 1.5f * g.k);
-  });
+  static const ui::Icon icon = Make(
+      "stop", [](ImDrawList* dl, const Grid& g, ImU32 c) { dl->AddRectFilled(g(6, 6), g(18, 18), c, 1.5f * g.k); });
   return icon;
 }
 

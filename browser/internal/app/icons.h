@@ -5,8 +5,8 @@
 
 namespace app {
 
-ui::Icon IconLogin();     // an arrow into a door
-ui::Icon IconPlay();      // a triangle
+ui::Icon IconLogin();  // an arrow into a door
+ui::Icon IconPlay();   // a triangle
 ui::Icon IconPlus();
 ui::Icon IconDelete();    // a bin
 ui::Icon IconRefresh();   // the kit's refresh arrows

@@ -73,7 +73,8 @@ TEST(Shutdown, PendingSavesReachTheDiskBeforeTheForcedExit) {
   e.app->beginShutdown();
   EXPECT_TRUE(Eventually([&] { return e.favorites->flushes.load() > 0; }));
   EXPECT_TRUE(Eventually([&] {
-    return store::testing::Exists(c.path) && config::LoadConfig(false).Sort("internet") == config::SortState{"players", true};
+    return store::testing::Exists(c.path) &&
+           config::LoadConfig(false).Sort("internet") == config::SortState{"players", true};
   }));
   EXPECT_EQ(e.exitCode, -1) << "the exit waits for its timer";
 }
@@ -260,8 +261,8 @@ TEST(Restart, TheNewProcessStartsInTheExecutablesFolderWithItsArguments) {
   const std::string out = dir / "started.txt";
   {
     std::ofstream f(script);
-    f << "#!/bin/sh\npwd > '" << out << ".tmp'\nfor a in \"$@\"; do echo \"$a\" >> '" << out << ".tmp'; done\nmv '" << out
-      << ".tmp' '" << out << "'\n";
+    f << "#!/bin/sh\npwd > '" << out << ".tmp'\nfor a in \"$@\"; do echo \"$a\" >> '" << out << ".tmp'; done\nmv '"
+      << out << ".tmp' '" << out << "'\n";
   }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   ASSERT_EQ(e.app->restartAppPlatform(script, {"vtr://connect/h:1/a b", "x"}), nullptr);

@@ -5,8 +5,8 @@
 #include "internal/a2s/addr.h"
 #include "internal/app/app.h"
 #include "internal/app/favorites/favorites.h"
-#include "internal/app/players/players.h"
 #include "internal/app/layout.h"
+#include "internal/app/players/players.h"
 #include "internal/app/ui/canvas.h"
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/sizes.h"
@@ -122,7 +122,9 @@ players::Deps BrowserApp::playersDeps(bool mayAddFavorite, const model::GameServ
   d.Widths = c.Widths(config::TabPlayers);
   d.Sort = c.Sort(config::TabPlayers).value_or(config::SortState{});
   d.SaveWidths = [this](const config::WidthMap* w) { SaveWidths(std::string(config::TabPlayers), w); };
-  d.SaveSort = [this](const std::string& column, bool desc) { SaveSort(std::string(config::TabPlayers), column, desc); };
+  d.SaveSort = [this](const std::string& column, bool desc) {
+    SaveSort(std::string(config::TabPlayers), column, desc);
+  };
   favoritesPage* f = favorites();
   const std::string address = server.Address();
   if (mayAddFavorite && f && !f->IsFavorite(address))
@@ -281,9 +283,7 @@ std::pair<model::GameServer, bool> BrowserApp::findServer(std::string_view addre
   return {model::GameServer{}, false};
 }
 
-favoritesPage* BrowserApp::favorites() const {
-  return dynamic_cast<favoritesPage*>(&pageByName(config::TabFavorites));
-}
+favoritesPage* BrowserApp::favorites() const { return dynamic_cast<favoritesPage*>(&pageByName(config::TabFavorites)); }
 
 historyPage* BrowserApp::history() const { return dynamic_cast<historyPage*>(&pageByName(config::TabHistory)); }
 

@@ -80,7 +80,8 @@ TEST(CommandLine, ARefusedLinkIsLoggedOnceAndGivesNoRequest) {
   instance::Request r = StartRequestFromLink("vtr://connect/10.0.0.1:27015/-bad");
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(r.Empty());
-  EXPECT_NE(log.find("Invalid server link. Expected: vtr://connect/address[:port][/password]"), std::string::npos) << log;
+  EXPECT_NE(log.find("Invalid server link. Expected: vtr://connect/address[:port][/password]"), std::string::npos)
+      << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
   EXPECT_TRUE(StartRequestFromLink("").Empty());
 }
@@ -89,7 +90,8 @@ TEST(Restart, ArgumentsLoseEveryEnableAutoAndSettingsOption) {
   struct Case {
     std::vector<std::string> in, out;
   } cases[] = {
-      {{"-enableAuto", "--enableAuto", "-enableAuto=false", "--enableAuto=1", "vtr://connect/h:1"}, {"vtr://connect/h:1"}},
+      {{"-enableAuto", "--enableAuto", "-enableAuto=false", "--enableAuto=1", "vtr://connect/h:1"},
+       {"vtr://connect/h:1"}},
       {{"-interface.theme", "light", "-x"}, {"-x"}},
       {{"--interface.theme=light", "keep"}, {"keep"}},
       {{"-tabs.rating.sort.desc"}, {}},

@@ -19,7 +19,7 @@ void BrowserApp::FlashStatus(const std::string& text) {
   parts_.after(kFlashDuration, [this, n] {
     if (statusSeq_.load() != n) return;  // a later flash owns the line
     pageTable& t = currentPage().Base();
-    if (t.IsScanning()) return;          // the scan keeps the line up to date
+    if (t.IsScanning()) return;  // the scan keeps the line up to date
     utils::Safe([&t] { t.ApplyFilters(); });
   });
 }

@@ -44,11 +44,11 @@ struct FakeTable : pageTable {
   }
   pageSpec spec;
   std::atomic<bool> scanning{false}, hasData{false}, filtersShown{false};
-  std::atomic<int> stops{0}, quietStops{0}, filterPasses{0}, dataClears{0}, selectionClears{0},
-      mainSelectionClears{0}, movesUp{0}, movesDown{0}, filterCloses{0}, removes{0}, waits{0};
+  std::atomic<int> stops{0}, quietStops{0}, filterPasses{0}, dataClears{0}, selectionClears{0}, mainSelectionClears{0},
+      movesUp{0}, movesDown{0}, filterCloses{0}, removes{0}, waits{0};
   mutable std::mutex mu;
-  ServerPtr selected;                     // the selected row, or null
-  std::vector<model::GameServer> rows;    // what Lookup finds
+  ServerPtr selected;                               // the selected row, or null
+  std::vector<model::GameServer> rows;              // what Lookup finds
   std::vector<std::pair<ServerPtr, bool>> applied;  // ApplyInfo calls: record, with a result
 
   void Select(ServerPtr s) {

@@ -79,10 +79,10 @@ ui::WidgetPtr BrowserApp::buildStatusBar() {
   ui_.stopBtn->Hide();
   auto settings = button("btn_settings", IconSettings(), ui::Importance::Medium, [this] { showSettings(); });
   const float pad = ui::ThemeSize("padding");
-  auto buttons = std::make_shared<HBox>(
-      std::vector<ui::WidgetPtr>{ui_.connectBtn, launch, ui_.addBtn, ui_.clearHistoryBtn, ui_.refreshBtn, ui_.stopBtn,
-                                 settings},
-      pad);
+  auto buttons =
+      std::make_shared<HBox>(std::vector<ui::WidgetPtr>{ui_.connectBtn, launch, ui_.addBtn, ui_.clearHistoryBtn,
+                                                        ui_.refreshBtn, ui_.stopBtn, settings},
+                             pad);
   return std::make_shared<HBox>(std::vector<ui::WidgetPtr>{statusLabel_, buttons}, pad, 0);
 }
 

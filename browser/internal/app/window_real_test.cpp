@@ -86,7 +86,8 @@ TEST_P(RealWindow, OpensAtTheLargerOfTheSavedSizeAndTheMinimumAndSavesItOnClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,
-                         ::testing::Values(Case{800, 500, 1000, 600}, Case{1200, 700, 1200, 700}, Case{0, 0, 1000, 600}),
+                         ::testing::Values(Case{800, 500, 1000, 600}, Case{1200, 700, 1200, 700},
+                                           Case{0, 0, 1000, 600}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return "saved" + std::to_string(static_cast<int>(i.param.savedW)) + "x" +
                                   std::to_string(static_cast<int>(i.param.savedH));

@@ -42,7 +42,8 @@ TEST(MainWindow, PageButtonsFollowTheCurrentPage) {
   struct Case {
     const char* page;
     bool add, clear;
-  } cases[] = {{"favorites", true, false}, {"history", false, true}, {"rating", false, false}, {"internet", false, false}};
+  } cases[] = {
+      {"favorites", true, false}, {"history", false, true}, {"rating", false, false}, {"internet", false, false}};
   for (const Case& c : cases) {
     e.app->selectTab(c.page);
     e.frames.Frame();
@@ -91,9 +92,9 @@ TEST(MainWindow, SwitchingByKeysStopsAtTheEndsExceptSpace) {
   struct Step {
     int key;
     const char* after;
-  } steps[] = {{GLFW_KEY_LEFT, "internet"},      {GLFW_KEY_RIGHT, "favorites"}, {GLFW_KEY_PAGE_DOWN, "history"},
-               {GLFW_KEY_RIGHT, "rating"},       {GLFW_KEY_RIGHT, "rating"},    {GLFW_KEY_PAGE_DOWN, "rating"},
-               {GLFW_KEY_SPACE, "internet"},     {GLFW_KEY_PAGE_UP, "internet"}, {GLFW_KEY_SPACE, "favorites"},
+  } steps[] = {{GLFW_KEY_LEFT, "internet"},   {GLFW_KEY_RIGHT, "favorites"},  {GLFW_KEY_PAGE_DOWN, "history"},
+               {GLFW_KEY_RIGHT, "rating"},    {GLFW_KEY_RIGHT, "rating"},     {GLFW_KEY_PAGE_DOWN, "rating"},
+               {GLFW_KEY_SPACE, "internet"},  {GLFW_KEY_PAGE_UP, "internet"}, {GLFW_KEY_SPACE, "favorites"},
                {GLFW_KEY_PAGE_UP, "internet"}};
   for (const Step& s : steps) {
     e.frames.Key(s.key);

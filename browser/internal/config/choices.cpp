@@ -65,11 +65,21 @@ const std::map<std::string, std::chrono::seconds, std::less<>>& CacheDurations()
   using std::chrono::hours;
   using std::chrono::minutes;
   static const std::map<std::string, std::chrono::seconds, std::less<>> m{
-      {"none", std::chrono::seconds(0)}, {"15min", minutes(15)},  {"30min", minutes(30)},
-      {"1h", hours(1)},                  {"6h", hours(6)},         {"12h", hours(12)},
-      {"1d", hours(24)},                 {"3d", hours(72)},        {"7d", hours(24 * 7)},
-      {"14d", hours(24 * 14)},           {"1m", hours(24 * 30)},   {"3m", hours(24 * 90)},
-      {"6m", hours(24 * 180)},           {"1y", hours(24 * 365)},  {"3y", hours(24 * 1095)},
+      {"none", std::chrono::seconds(0)},
+      {"15min", minutes(15)},
+      {"30min", minutes(30)},
+      {"1h", hours(1)},
+      {"6h", hours(6)},
+      {"12h", hours(12)},
+      {"1d", hours(24)},
+      {"3d", hours(72)},
+      {"7d", hours(24 * 7)},
+      {"14d", hours(24 * 14)},
+      {"1m", hours(24 * 30)},
+      {"3m", hours(24 * 90)},
+      {"6m", hours(24 * 180)},
+      {"1y", hours(24 * 365)},
+      {"3y", hours(24 * 1095)},
       {"5y", hours(24 * 1825)},
   };
   return m;
@@ -87,9 +97,7 @@ std::string NormalizeFontSize(std::string_view name) { return inListOr(FontSizes
 
 std::string NormalizeLaunchMode(std::string_view mode) { return inListOr(LaunchModes, mode, "skyport"); }
 
-std::string NormalizeSkyportMethod(std::string_view method) {
-  return inListOr(SkyportMethods, method, "connect");
-}
+std::string NormalizeSkyportMethod(std::string_view method) { return inListOr(SkyportMethods, method, "connect"); }
 
 int64_t NormalizeRatingLimit(int64_t n) { return n <= 0 ? 0 : RatingLimitRange.Clamp(n); }
 

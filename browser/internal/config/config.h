@@ -79,15 +79,14 @@ const std::vector<std::string>& TabNames();   // every row
 
 // How long the master-server answer is reused; the dialog labels each code
 // with "cache_" + code.
-inline constexpr std::array<std::string_view, 16> CacheCodes{
-    "none", "15min", "30min", "1h", "6h", "12h", "1d", "3d",
-    "7d", "14d", "1m", "3m", "6m", "1y", "3y", "5y"};
+inline constexpr std::array<std::string_view, 16> CacheCodes{"none", "15min", "30min", "1h", "6h", "12h", "1d", "3d",
+                                                             "7d",   "14d",   "1m",    "3m", "6m", "1y",  "3y", "5y"};
 // Code → duration; "none" is 0 (no caching).
 const std::map<std::string, std::chrono::seconds, std::less<>>& CacheDurations();
 
 // Font size names, labelled "font_" + name, with their text scales.
-inline constexpr std::array<std::string_view, 7> FontSizes{
-    "tiny", "small", "normal", "medium", "large", "xlarge", "huge"};
+inline constexpr std::array<std::string_view, 7> FontSizes{"tiny",  "small",  "normal", "medium",
+                                                           "large", "xlarge", "huge"};
 inline constexpr std::array<float, 7> FontScales{0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.35f, 1.5f};
 
 inline constexpr std::array<std::string_view, 2> LaunchModes{"custom", "skyport"};
@@ -116,31 +115,31 @@ using WidthMap = std::map<std::string, float, std::less<>>;
 // The settings record. The application keeps the live one under its own
 // lock and hands out copies; a copy shares nothing with its source.
 struct Config {
-  std::string LaunchMode = "skyport";   // "custom" or "skyport"
-  std::string SkyportMethod = "connect";  // one of SkyportMethods
-  std::string GameExe;                  // executable for "custom"
-  std::string AddParams;                // extra parameters for "custom"
-  std::string Language;                 // interface language code
-  std::string StartTab = "internet";    // page shown at start
-  std::string CacheServers = "1d";      // one of CacheCodes
-  TabSet AutoLoad;                      // tabs that load when shown
-  TabSet AutoUpdate;                    // tabs refreshed on the interval
-  int64_t RatingLimit = 100;            // rating page rows; 0 = all
-  TabSet RememberSort;                  // tabs whose sort is kept
-  TabSet RememberWidths;                // tabs whose column widths are kept
-  std::map<std::string, SortState, std::less<>> Sorts;  // kept sort per tab
-  std::string Theme = "dark";           // theme key
-  std::string FontSize = "normal";      // one of FontSizes
+  std::string LaunchMode = "skyport";                         // "custom" or "skyport"
+  std::string SkyportMethod = "connect";                      // one of SkyportMethods
+  std::string GameExe;                                        // executable for "custom"
+  std::string AddParams;                                      // extra parameters for "custom"
+  std::string Language;                                       // interface language code
+  std::string StartTab = "internet";                          // page shown at start
+  std::string CacheServers = "1d";                            // one of CacheCodes
+  TabSet AutoLoad;                                            // tabs that load when shown
+  TabSet AutoUpdate;                                          // tabs refreshed on the interval
+  int64_t RatingLimit = 100;                                  // rating page rows; 0 = all
+  TabSet RememberSort;                                        // tabs whose sort is kept
+  TabSet RememberWidths;                                      // tabs whose column widths are kept
+  std::map<std::string, SortState, std::less<>> Sorts;        // kept sort per tab
+  std::string Theme = "dark";                                 // theme key
+  std::string FontSize = "normal";                            // one of FontSizes
   std::map<std::string, WidthMap, std::less<>> ColumnWidths;  // kept widths per tab
-  bool KeepQuickAddress = false;        // quick-connect text stays after use
-  bool Animations = false;              // interface animations
-  float WindowWidth = 0;                // saved window size; 0 = none
+  bool KeepQuickAddress = false;                              // quick-connect text stays after use
+  bool Animations = false;                                    // interface animations
+  float WindowWidth = 0;                                      // saved window size; 0 = none
   float WindowHeight = 0;
-  int64_t AutoUpdateIntervalSec = 30;   // auto-update interval
-  int64_t MaxHistoryEntries = 500;      // history limit; 0 = none
-  int64_t ConcurrentLoads = 50;         // queries at once during a scan
-  int64_t ScanRefreshMs = 250;          // table redraw period during a scan
-  std::string path;                     // full path of the settings file
+  int64_t AutoUpdateIntervalSec = 30;  // auto-update interval
+  int64_t MaxHistoryEntries = 500;     // history limit; 0 = none
+  int64_t ConcurrentLoads = 50;        // queries at once during a scan
+  int64_t ScanRefreshMs = 250;         // table redraw period during a scan
+  std::string path;                    // full path of the settings file
 
   // Readers.
   TabSettings Tab(std::string_view name) const;

@@ -19,8 +19,7 @@ TEST(IntRange, ClampContainsNormalizeOrDefault) {
   };
   const IntRange r = AutoUpdateIntervalRange;  // 15..600, default 30
   for (const Case& c : {Case{0, 15, false, 30, 30}, Case{5, 15, false, 15, 30}, Case{15, 15, true, 15, 15},
-                        Case{600, 600, true, 600, 600}, Case{601, 600, false, 600, 30},
-                        Case{-7, 15, false, 15, 30}}) {
+                        Case{600, 600, true, 600, 600}, Case{601, 600, false, 600, 30}, Case{-7, 15, false, 15, 30}}) {
     EXPECT_EQ(r.Clamp(c.v), c.clamp) << c.v;
     EXPECT_EQ(r.Contains(c.v), c.contains) << c.v;
     EXPECT_EQ(r.Normalize(c.v), c.normalize) << c.v;

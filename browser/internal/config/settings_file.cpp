@@ -23,12 +23,12 @@ struct member {
 // Reads an object whose every member must be one of fields; names match in
 // any letter case and a repeated name is read again over the earlier value.
 i18n::Error readMembers(const JsonValue& v, std::string_view where, std::span<const member> fields) {
-  return store::ReadObject(v, where, [&](std::string_view name, const JsonValue& item,
-                                         std::string_view at) -> i18n::Error {
-    for (const member& f : fields)
-      if (store::EqualFold(name, f.name)) return f.read(item, at);
-    return store::UnknownMemberError(at);
-  });
+  return store::ReadObject(v, where,
+                           [&](std::string_view name, const JsonValue& item, std::string_view at) -> i18n::Error {
+                             for (const member& f : fields)
+                               if (store::EqualFold(name, f.name)) return f.read(item, at);
+                             return store::UnknownMemberError(at);
+                           });
 }
 
 i18n::Error readMembers(const JsonValue& v, std::string_view where, std::initializer_list<member> fields) {
@@ -85,13 +85,13 @@ i18n::Error readWidths(const JsonValue& v, WidthMap& out, std::string_view where
     out.clear();
     return nullptr;
   }
-  return store::ReadObject(v, where, [&](std::string_view name, const JsonValue& item,
-                                         std::string_view at) -> i18n::Error {
-    float w = 0;  // a null width counts as 0
-    if (i18n::Error err = store::ReadFloat(item, w, at)) return err;
-    out.insert_or_assign(std::string(name), w);
-    return nullptr;
-  });
+  return store::ReadObject(v, where,
+                           [&](std::string_view name, const JsonValue& item, std::string_view at) -> i18n::Error {
+                             float w = 0;  // a null width counts as 0
+                             if (i18n::Error err = store::ReadFloat(item, w, at)) return err;
+                             out.insert_or_assign(std::string(name), w);
+                             return nullptr;
+                           });
 }
 
 i18n::Error readTab(const JsonValue& v, tabFile& t, std::string_view where) {
@@ -119,8 +119,7 @@ i18n::Error readServers(const JsonValue& v, serversFile& s, std::string_view whe
                                if (!s.masterServers) s.masterServers.emplace();
                                return s.masterServers->UnmarshalValue(item);
                              }},
-                      integer("rating_limit", s.ratingLimit),
-                      boolean("clear_quick_address", s.clearQuickAddress)});
+                      integer("rating_limit", s.ratingLimit), boolean("clear_quick_address", s.clearQuickAddress)});
 }
 
 bool isTabName(std::string_view name) { return tableDefOf(name).Name == name && !name.empty(); }
@@ -132,18 +131,17 @@ i18n::Error decodeFile(const JsonValue& v, fileLayout& f) {
       v, "",
       {member{"game",
               [&f](const JsonValue& s, std::string_view at) {
-                return readMembers(s, at,
-                                   {text("launch_mode", f.game.launchMode),
-                                    text("skyport_method", f.game.skyportMethod), text("exe", f.game.exe),
-                                    text("params", f.game.params)});
+                return readMembers(
+                    s, at,
+                    {text("launch_mode", f.game.launchMode), text("skyport_method", f.game.skyportMethod),
+                     text("exe", f.game.exe), text("params", f.game.params)});
               }},
        member{"interface",
               [&f](const JsonValue& s, std::string_view at) {
                 interfaceFile& i = f.interface;
                 return readMembers(s, at,
-                                   {text("language", i.language), text("theme", i.theme),
-                                    text("font_size", i.fontSize), text("start_tab", i.startTab),
-                                    integer("scan_refresh_ms", i.scanRefreshMs),
+                                   {text("language", i.language), text("theme", i.theme), text("font_size", i.fontSize),
+                                    text("start_tab", i.startTab), integer("scan_refresh_ms", i.scanRefreshMs),
                                     boolean("animations", i.animations)});
               }},
        member{"servers", [&f](const JsonValue& s, std::string_view at) { return readServers(s, f.servers, at); }},

@@ -229,7 +229,9 @@ TEST_F(SettingsFile, LoadedValuesAreRepaired) {
        }},
       {"widths out of range",
        R"({"tabs": {"history": {"remember_widths": true, "column_widths": {"name": 30, "map": 150, "ping": 2000, "x": 2000.5}}}})",
-       [](const Config& c) { EXPECT_EQ(c.Widths("history"), (WidthMap{{"map", 150}, {"ping", 2000}})); }},
+       [](const Config& c) {
+         EXPECT_EQ(c.Widths("history"), (WidthMap{{"map", 150}, {"ping", 2000}}));
+       }},
       {"widths not remembered", R"({"tabs": {"history": {"remember_widths": false, "column_widths": {"map": 150}}}})",
        [](const Config& c) { EXPECT_TRUE(c.ColumnWidths.empty()); }},
       {"widths all dropped", R"({"tabs": {"rating": {"remember_widths": true, "column_widths": {"map": 39.9}}}})",
@@ -244,7 +246,9 @@ TEST_F(SettingsFile, LoadedValuesAreRepaired) {
       {"sort not remembered", R"({"tabs": {"rating": {"sort": {"column": "ping"}}}})",
        [](const Config& c) { EXPECT_FALSE(c.Sort("rating")); }},
       {"sort remembered", R"({"tabs": {"rating": {"remember_sort": true, "sort": {"column": "ping", "desc": true}}}})",
-       [](const Config& c) { EXPECT_EQ(*c.Sort("rating"), (SortState{"ping", true})); }},
+       [](const Config& c) {
+         EXPECT_EQ(*c.Sort("rating"), (SortState{"ping", true}));
+       }},
       {"quick address", R"({"servers": {"clear_quick_address": false}})",
        [](const Config& c) { EXPECT_TRUE(c.KeepQuickAddress); }},
       {"nulls keep values", R"({"game": {"launch_mode": null}, "interface": null, "window": {"width": null}})",
@@ -285,7 +289,8 @@ TEST_F(SettingsFile, SaveKeepsOnlyTheActiveModesLaunchFields) {
   c.SetSkyportMethod("run");
   c.SetLaunchMode("skyport");
   ASSERT_EQ(c.Save(), nullptr);
-  EXPECT_THAT(read(), HasSubstr("\"game\": {\n    \"launch_mode\": \"skyport\",\n    \"skyport_method\": \"run\"\n  },"));
+  EXPECT_THAT(read(),
+              HasSubstr("\"game\": {\n    \"launch_mode\": \"skyport\",\n    \"skyport_method\": \"run\"\n  },"));
   c.SetLaunchMode("custom");
   ASSERT_EQ(c.Save(), nullptr);
   EXPECT_THAT(read(), HasSubstr("\"game\": {\n    \"launch_mode\": \"custom\",\n    \"exe\": "
@@ -419,8 +424,9 @@ TEST_F(SettingsFile, FileWrittenByTheLauncherLoadsUnchanged) {
 }
 
 TEST_F(SettingsFile, BytesThatAreNotUTF8CostOnlyThemselves) {
-  const std::string text = "{\"game\": {\"launch_mode\": \"custom\", \"exe\": \"C:\\\\Spiele\\\\\xE4\xFF.exe\"},"
-                           " \"interface\": {\"start_tab\": \"rating\"}}";
+  const std::string text =
+      "{\"game\": {\"launch_mode\": \"custom\", \"exe\": \"C:\\\\Spiele\\\\\xE4\xFF.exe\"},"
+      " \"interface\": {\"start_tab\": \"rating\"}}";
   write(text);
   std::string log;
   const Config c = load(false, &log);

@@ -8,12 +8,9 @@
 
 namespace credits {
 
-float contentMaxWidth() {
-  return kWindowWidth - 2 * ui::ThemeSize("padding") - ui::ThemeSize("scrollBar") - 32 - 8;
-}
+float contentMaxWidth() { return kWindowWidth - 2 * ui::ThemeSize("padding") - ui::ThemeSize("scrollBar") - 32 - 8; }
 
-std::shared_ptr<ui::Label> newText(const std::string& text, const std::string& color, float size,
-                                   ui::FontStyle style) {
+std::shared_ptr<ui::Label> newText(const std::string& text, const std::string& color, float size, ui::FontStyle style) {
   auto l = std::make_shared<ui::Label>(text, ui::Align::Center);
   l->color = color;
   l->px = size;
@@ -62,8 +59,7 @@ void LinksRow::Draw(ImVec2 pos, ImVec2 size) {
   auto objs = objects;
   auto rects = layout.Layout(objs, size);
   for (size_t i = 0; i < objs.size(); ++i)
-    if (objs[i]->Visible())
-      objs[i]->Draw(ImVec2(pos.x + rects[i].pos.x, pos.y + rects[i].pos.y), rects[i].size);
+    if (objs[i]->Visible()) objs[i]->Draw(ImVec2(pos.x + rects[i].pos.x, pos.y + rects[i].pos.y), rects[i].size);
 }
 
 std::shared_ptr<LinksRow> newLinksRow(const std::vector<Link>& links, float width) {
@@ -91,8 +87,8 @@ view newView(std::function<void()> close) {
   std::vector<ui::WidgetPtr> cards;
   for (const Person& p : People()) cards.push_back(newCard(p.Name, p.Role, p.Links));
   // Clear of the scroll bar, which is drawn over the column's right edge.
-  auto column = std::make_shared<ui::Inset>(std::make_shared<ui::VBox>(std::move(cards)), 0,
-                                            ui::ThemeSize("scrollBar"), 0, 0);
+  auto column =
+      std::make_shared<ui::Inset>(std::make_shared<ui::VBox>(std::move(cards)), 0, ui::ThemeSize("scrollBar"), 0, 0);
   view v;
   v.ok = ui::NewButton(i18n::L("btn_ok"), close);
   v.ok->importance = ui::Importance::High;

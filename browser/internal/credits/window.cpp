@@ -37,9 +37,7 @@ void OpenStep() {
   }
   ui::Window* raw = win.get();
   auto v = std::make_shared<view>(newView([raw] { raw->Close(); }));
-  raw->GetCanvas().SetContent([raw, v] {
-    v->root->Draw(ImVec2(0, 0), raw->GetCanvas().Size());
-  });
+  raw->GetCanvas().SetContent([raw, v] { v->root->Draw(ImVec2(0, 0), raw->GetCanvas().Size()); });
   raw->GetCanvas().OnTypedKey = [v](const ui::KeyEvent& k) { v->onKey(k); };
   // Closing by the button, a key or the frame all end here.
   raw->OnClosed = [] { Open().reset(); };

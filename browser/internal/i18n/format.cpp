@@ -83,10 +83,8 @@ bool IsPrintable(UChar32 c) {
     case U_UNASSIGNED:
     case U_SPACE_SEPARATOR:
     case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return false;
-    default:
-      return true;
+    case U_PARAGRAPH_SEPARATOR: return false;
+    default: return true;
   }
 }
 

@@ -31,7 +31,9 @@ TEST(FormatTest, VerbsAndMarkers) {
   const std::vector<FormatCase> cases = {
       {"text", "a %s b", {"x"}, "a x b"},
       {"int", "%d|%d", {-5, 7u}, "-5|7"},
-      {"int64 extremes", "%d %d", {std::numeric_limits<int64_t>::min(), std::numeric_limits<uint64_t>::max()},
+      {"int64 extremes",
+       "%d %d",
+       {std::numeric_limits<int64_t>::min(), std::numeric_limits<uint64_t>::max()},
        "-9223372036854775808 18446744073709551615"},
       {"percent", "100%% of %d", {3}, "100% of 3"},
       {"v of everything", "%v %v %v %v %v", {"t", 42, true, 1.5, err}, "t 42 true 1.5 boom"},

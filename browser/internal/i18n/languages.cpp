@@ -18,9 +18,7 @@ std::string SprintfArgs(std::string_view key, std::span<const Arg> args) {
   return Format(text, args);
 }
 
-void SetLanguage(std::string_view text) {
-  detail::SetCurrent(Current(), LanguageCode(text));
-}
+void SetLanguage(std::string_view text) { detail::SetCurrent(Current(), LanguageCode(text)); }
 
 std::string Lang() { return *Current().current.load(std::memory_order_acquire); }
 

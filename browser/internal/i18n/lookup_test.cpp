@@ -78,8 +78,8 @@ TEST(LookupTest, WithoutEnglishTheKeyIsTheLastResort) {
 TEST(LookupTest, SetLanguageByCodeOrName) {
   test::StartWithLocale("en_US.UTF-8");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Русский", "ru"}, {"  RU  ", "ru"}, {"русский", "ru"}, {"РУССКИЙ", "ru"}, {"deutsch", "de"},
-      {"\tČEŠTINA\n", "cs"}, {"uk", "uk"}, {"klingon", "en"}, {"", "en"}, {"english", "en"},
+      {"Русский", "ru"},     {"  RU  ", "ru"}, {"русский", "ru"}, {"РУССКИЙ", "ru"}, {"deutsch", "de"},
+      {"\tČEŠTINA\n", "cs"}, {"uk", "uk"},     {"klingon", "en"}, {"", "en"},        {"english", "en"},
   };
   for (const auto& [text, want] : cases) {
     SetLanguage("it");
@@ -101,18 +101,12 @@ TEST(LookupTest, SystemLanguageFromTheEnvironment) {
     const char* want;
   };
   const std::vector<Case> cases = {
-      {"ru_RU.UTF-8", "de_DE", "fr_FR", "ru"},
-      {"", "de_DE.UTF-8", "fr_FR", "de"},
-      {nullptr, nullptr, "uk_UA.UTF-8", "uk"},
-      {nullptr, nullptr, "be_BY@latin", "be"},
-      {nullptr, nullptr, "it", "it"},
-      {nullptr, nullptr, "PL-pl", "pl"},
-      {nullptr, nullptr, "cs_CZ", "cs"},
-      {nullptr, nullptr, "ja_JP.UTF-8", "en"},
-      {nullptr, nullptr, "C", "en"},
-      {nullptr, nullptr, "POSIX", "en"},
-      {nullptr, nullptr, "_ru", "en"},
-      {nullptr, nullptr, nullptr, "en"},
+      {"ru_RU.UTF-8", "de_DE", "fr_FR", "ru"}, {"", "de_DE.UTF-8", "fr_FR", "de"},
+      {nullptr, nullptr, "uk_UA.UTF-8", "uk"}, {nullptr, nullptr, "be_BY@latin", "be"},
+      {nullptr, nullptr, "it", "it"},          {nullptr, nullptr, "PL-pl", "pl"},
+      {nullptr, nullptr, "cs_CZ", "cs"},       {nullptr, nullptr, "ja_JP.UTF-8", "en"},
+      {nullptr, nullptr, "C", "en"},           {nullptr, nullptr, "POSIX", "en"},
+      {nullptr, nullptr, "_ru", "en"},         {nullptr, nullptr, nullptr, "en"},
   };
   for (const auto& c : cases) {
     auto set = [](const char* name, const char* value) {

@@ -28,11 +28,11 @@ struct UserLoadProblem {
 // the start-up sequence), read without locks afterwards; only the current
 // language changes later, and it is atomic.
 struct State {
-  Table vtr;                                    // code -> key -> text
-  Table toolkit;                                // code -> toolkit key -> text
-  std::map<std::string, std::string, std::less<>> base;  // new user language -> built-in base
+  Table vtr;                                              // code -> key -> text
+  Table toolkit;                                          // code -> toolkit key -> text
+  std::map<std::string, std::string, std::less<>> base;   // new user language -> built-in base
   std::map<std::string, int64_t, std::less<>> userOrder;  // new user language -> ordinal
-  std::vector<std::string> builtin;             // built-in codes in display order
+  std::vector<std::string> builtin;                       // built-in codes in display order
   std::string systemLang;
   std::vector<UserLoadProblem> userProblems;
   // The current language points into `codes`, whose strings never move

@@ -16,8 +16,16 @@ TEST(TranslationFileTest, AcceptedForms) {
   };
   const std::vector<Case> cases = {
       {"empty object", "{}", "", {}, {}},
-      {"all sections", R"({"base": "ru", "vtr": {"a": "1"}, "toolkit": {"OK": "Ok"}})", "ru", {{"a", "1"}}, {{"OK", "Ok"}}},
-      {"top-level keys in any case", R"({"BASE": "de", "Vtr": {"a": "1"}, "TOOLKIT": {"b": "2"}})", "de", {{"a", "1"}}, {{"b", "2"}}},
+      {"all sections",
+       R"({"base": "ru", "vtr": {"a": "1"}, "toolkit": {"OK": "Ok"}})",
+       "ru",
+       {{"a", "1"}},
+       {{"OK", "Ok"}}},
+      {"top-level keys in any case",
+       R"({"BASE": "de", "Vtr": {"a": "1"}, "TOOLKIT": {"b": "2"}})",
+       "de",
+       {{"a", "1"}},
+       {{"b", "2"}}},
       {"null section and values", R"({"base": null, "vtr": null, "toolkit": {"x": null}})", "", {}, {{"x", ""}}},
       {"later duplicate wins", R"({"vtr": {"a": "1", "a": "2", "b": "3"}})", "", {{"a", "2"}, {"b", "3"}}, {}},
       {"later section replaces", R"({"vtr": {"a": "1"}, "VTR": {"b": "2"}})", "", {{"b", "2"}}, {}},
@@ -25,7 +33,11 @@ TEST(TranslationFileTest, AcceptedForms) {
       {"trailing text not examined", "{\"vtr\": {\"a\": \"1\"}} garbage {[", "", {{"a", "1"}}, {}},
       {"second value not read", R"({"vtr": {"a": "1"}}{"extra": 5})", "", {{"a", "1"}}, {}},
       {"escapes and unicode", R"({"vtr": {"q": "say \"hi\"\n\u00e9"}})", "", {{"q", "say \"hi\"\né"}}, {}},
-      {"any key text", R"({"vtr": {"": "empty key", "Ünï cödé": "x"}})", "", {{"", "empty key"}, {"Ünï cödé", "x"}}, {}},
+      {"any key text",
+       R"({"vtr": {"": "empty key", "Ünï cödé": "x"}})",
+       "",
+       {{"", "empty key"}, {"Ünï cödé", "x"}},
+       {}},
       {"leading white space", " \n\t{}", "", {}, {}},
   };
   for (const auto& c : cases) {

@@ -26,9 +26,9 @@ struct GameServer {
   bool Alive = false;          // the last finished query was answered
   std::string DisplayAddress;  // the address shown and used as the record's key
   std::chrono::system_clock::time_point LastVisit{};  // last connect (history page only)
-  int64_t RatingScore = 0;     // from the rating list (rating page only)
-  int64_t SortRank = 0;        // from the sort-rank list, lower first (internet page only)
-  std::string HighlightColor;  // "#RRGGBB" or "#RRGGBBAA", empty for none (internet page only)
+  int64_t RatingScore = 0;                            // from the rating list (rating page only)
+  int64_t SortRank = 0;                               // from the sort-rank list, lower first (internet page only)
+  std::string HighlightColor;                         // "#RRGGBB" or "#RRGGBBAA", empty for none (internet page only)
 
   // DisplayAddress, or IP:Port ([IP]:Port for an IPv6 literal) when empty.
   std::string Address() const;

@@ -56,7 +56,7 @@ TEST(GameServer, IsFullNeedsAnAnsweredQueryAndAMaximum) {
     int players, max;
     bool want;
   } cases[] = {
-      {true, true, 20, 20, true},   {true, true, 21, 20, true},  {true, true, 19, 20, false},
+      {true, true, 20, 20, true},   {true, true, 21, 20, true},   {true, true, 19, 20, false},
       {false, true, 20, 20, false}, {true, false, 20, 20, false}, {true, true, 99, 0, false},
   };
   for (const auto& c : cases) {

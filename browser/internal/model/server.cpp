@@ -26,9 +26,7 @@ std::string GameServer::Label() const {
 
 bool GameServer::IsFull() const { return Queried && Alive && MaxPlayers > 0 && Players >= MaxPlayers; }
 
-std::string GameServer::PlayersString() const {
-  return std::to_string(Players) + "/" + std::to_string(MaxPlayers);
-}
+std::string GameServer::PlayersString() const { return std::to_string(Players) + "/" + std::to_string(MaxPlayers); }
 
 std::string GameServer::PasswordString(std::string_view yes, std::string_view no) const {
   return std::string(HasPassword ? yes : no);

@@ -59,8 +59,8 @@ void recordStart(const std::string& role, int argc, char** argv) {
   char cwd[4096] = "";
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
   std::string body;
-  for (const std::string& f : {role, std::to_string(getpid()), std::to_string(getppid()),
-                               std::to_string(nowMillis()), std::string(cwd)}) {
+  for (const std::string& f :
+       {role, std::to_string(getpid()), std::to_string(getppid()), std::to_string(nowMillis()), std::string(cwd)}) {
     body += f;
     body.push_back('\0');
   }

@@ -83,8 +83,8 @@ class FakeEngine {
     ::chmod(exe_.c_str(), 0755);
     ::setenv("FAKE_ENGINE_DIR", (dir_ / "records").c_str(), 1);
     ::setenv("FAKE_ENGINE_LIFE", "60", 1);
-    for (const char* v : {"FAKE_ENGINE_ROLE", "FAKE_ENGINE_CHILDREN", "FAKE_ENGINE_GRANDCHILD",
-                          "FAKE_ENGINE_RESTART", "FAKE_ENGINE_IGNORE_TERM"})
+    for (const char* v : {"FAKE_ENGINE_ROLE", "FAKE_ENGINE_CHILDREN", "FAKE_ENGINE_GRANDCHILD", "FAKE_ENGINE_RESTART",
+                          "FAKE_ENGINE_IGNORE_TERM"})
       ::unsetenv(v);
   }
   // Nothing the test started may outlive it: every process running the

@@ -27,7 +27,8 @@ bool waitBounded(pid_t pid, std::chrono::milliseconds wait, int& status) {
       status = -1;
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       if (fd >= 0) ::close(fd);
       return false;

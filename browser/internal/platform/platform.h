@@ -36,8 +36,7 @@ inline constexpr std::chrono::milliseconds kOpenerWait{3000};
 i18n::Error OpenURI(std::string_view uri);
 
 // OpenURI with the opener program named: a path, or a name looked up in PATH.
-i18n::Error OpenURIWith(const std::string& opener, std::string_view uri,
-                        std::chrono::milliseconds wait = kOpenerWait);
+i18n::Error OpenURIWith(const std::string& opener, std::string_view uri, std::chrono::milliseconds wait = kOpenerWait);
 
 // ---- processes --------------------------------------------------------
 
@@ -47,9 +46,9 @@ using Pid = int32_t;
 struct ProcessInfo {
   Pid pid = 0;
   Pid ppid = 0;
-  int64_t created = 0;  // creation time, ms since the Unix epoch; 0 unknown
-  std::string exe;      // executable path; empty when it cannot be read
-  bool ownUser = false; // runs as the user of this process
+  int64_t created = 0;   // creation time, ms since the Unix epoch; 0 unknown
+  std::string exe;       // executable path; empty when it cannot be read
+  bool ownUser = false;  // runs as the user of this process
 };
 
 // Every process, in the system's order. An error when the list itself
@@ -113,7 +112,8 @@ Maximized IsMaximized(Window window);
 // ---- the kit's language -----------------------------------------------
 
 // Receives the kit's strings for one locale code.
-using KitStringsSink = std::function<void(const std::string& locale, const std::map<std::string, std::string>& strings)>;
+using KitStringsSink =
+    std::function<void(const std::string& locale, const std::map<std::string, std::string>& strings)>;
 
 // Sets the kit to lang after normalising it (the system language when it
 // normalises to nothing): hands apply that language's kit strings. Returns

@@ -21,9 +21,7 @@
 namespace platform {
 namespace {
 
-i18n::Error sysError(const std::string& what, int err) {
-  return i18n::NewError(what + ": " + std::strerror(err));
-}
+i18n::Error sysError(const std::string& what, int err) { return i18n::NewError(what + ": " + std::strerror(err)); }
 
 // Reads a small /proc file whole; false when it cannot be read.
 bool readSmallFile(const std::string& path, std::string& out) {

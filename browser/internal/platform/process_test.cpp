@@ -34,7 +34,8 @@ int reapWithin(platform::Pid pid, std::chrono::milliseconds deadline) {
 
 TEST(StartProcess, ArgumentsAndWorkingFolderReachTheProgramExactly) {
   FakeEngine engine;
-  const std::vector<std::string> args = {"-game", "dunmark", "a b", "", "\"quoted\"", "$(touch x)", "ünïcödé", "+password"};
+  const std::vector<std::string> args = {"-game",      "dunmark",    "a b",     "",
+                                         "\"quoted\"", "$(touch x)", "ünïcödé", "+password"};
   auto [pid, err] = platform::StartProcess(engine.Exe(), args, engine.GameDir());
   ASSERT_EQ(err, nullptr) << i18n::Message(err);
   auto starts = engine.WaitStarts(1);

@@ -30,8 +30,8 @@ struct SpawnSetup {
 
 }  // namespace
 
-int Spawn(const std::string& path, bool search, const std::vector<std::string>& argv,
-          const std::string& workDir, pid_t* child) {
+int Spawn(const std::string& path, bool search, const std::vector<std::string>& argv, const std::string& workDir,
+          pid_t* child) {
   SpawnSetup s;
   if (int rc = posix_spawnattr_init(&s.attr); rc != 0) return rc;
   s.attrOk = true;
@@ -75,8 +75,6 @@ int WaitChild(pid_t pid) {
 // glibc's wrappers lack C linkage in C++, so the calls are made directly.
 int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
-int PidfdSendSignal(int fd, int sig) {
-  return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0));
-}
+int PidfdSendSignal(int fd, int sig) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
 
 }  // namespace platform::detail

@@ -11,8 +11,8 @@ namespace platform::detail {
 
 // Starts path (looked up in PATH when search is set) with argv, in workDir
 // when it is not empty. Returns 0 and the child's id, or an errno value.
-int Spawn(const std::string& path, bool search, const std::vector<std::string>& argv,
-          const std::string& workDir, pid_t* child);
+int Spawn(const std::string& path, bool search, const std::vector<std::string>& argv, const std::string& workDir,
+          pid_t* child);
 
 // waitpid that retries on EINTR; the raw status, or -1.
 int WaitChild(pid_t pid);

@@ -33,13 +33,12 @@ TEST(InitWindowCapture, CallsBackOnceTheWindowExists) {
   std::mutex mu;
   GLFWwindow* found = nullptr;
   std::atomic<int> calls{0};
-  platform::InitWindowCapture(
-      [&]() -> platform::Window { return ++asks >= 4 ? fakeWindow() : nullptr; },
-      [&](platform::Window w) {
-        std::lock_guard lock(mu);
-        found = w;
-        ++calls;
-      });
+  platform::InitWindowCapture([&]() -> platform::Window { return ++asks >= 4 ? fakeWindow() : nullptr; },
+                              [&](platform::Window w) {
+                                std::lock_guard lock(mu);
+                                found = w;
+                                ++calls;
+                              });
   ASSERT_TRUE(WaitUntil([&] { return calls.load() == 1; }, 5000ms));
   std::this_thread::sleep_for(300ms);
   std::lock_guard lock(mu);

@@ -49,9 +49,7 @@ RGBA textOn(RGBA bg) { return contrast(kWhite, bg) >= contrast(kNearBlack, bg) ?
 
 RGBA blendOver(RGBA fg, RGBA bg) {
   const double x = fg.A / 255.0;
-  const auto mix = [x](uint8_t f, uint8_t b) {
-    return static_cast<uint8_t>(std::trunc(b * (1 - x) + f * x + 0.5));
-  };
+  const auto mix = [x](uint8_t f, uint8_t b) { return static_cast<uint8_t>(std::trunc(b * (1 - x) + f * x + 0.5)); };
   return RGBA{mix(fg.R, bg.R), mix(fg.G, bg.G), mix(fg.B, bg.B), 0xFF};
 }
 
@@ -83,8 +81,7 @@ RGBA fromHSL(RGBA base, double h, double s, double l) {
   }
   const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
   const double p = 2 * l - q;
-  return RGBA{toByte(hueToValue(p, q, std::fmod(h + 1.0 / 3 + 1, 1))),
-              toByte(hueToValue(p, q, std::fmod(h + 1, 1))),
+  return RGBA{toByte(hueToValue(p, q, std::fmod(h + 1.0 / 3 + 1, 1))), toByte(hueToValue(p, q, std::fmod(h + 1, 1))),
               toByte(hueToValue(p, q, std::fmod(h - 1.0 / 3 + 1, 1))), base.A};
 }
 

@@ -16,9 +16,7 @@ struct colorDefault {
   RGBA light;
 };
 
-constexpr RGBA rgba(uint32_t v) {
-  return RGBA{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
+constexpr RGBA rgba(uint32_t v) { return RGBA{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
 constexpr std::array kColors{
     colorDefault{ColorBackground, rgba(0x171717FF), rgba(0xFFFFFFFF)},

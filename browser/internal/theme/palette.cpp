@@ -6,8 +6,8 @@
 namespace theme {
 
 RGBA* field(palette& p, std::string_view name) {
-  RGBA* fields[] = {&p.background, &p.overlay,   &p.button,    &p.input,   &p.foreground, &p.placeholder,
-                    &p.primary,    &p.hover,     &p.selection, &p.separator, &p.scrollBar, &p.success,
+  RGBA* fields[] = {&p.background, &p.overlay,   &p.button,    &p.input,     &p.foreground, &p.placeholder,
+                    &p.primary,    &p.hover,     &p.selection, &p.separator, &p.scrollBar,  &p.success,
                     &p.header,     &p.onPrimary, &p.focus,     &p.rowHover};
   for (size_t i = 0; i < paletteNames.size(); ++i)
     if (paletteNames[i] == name) return fields[i];

@@ -37,8 +37,8 @@ RGBA* field(palette& p, std::string_view name);
 
 // The colour names of theme files, in field order.
 inline constexpr std::array<std::string_view, 16> paletteNames{
-    "background", "overlay", "button",  "input",   "foreground", "placeholder", "primary",    "hover",
-    "selection",  "separator", "scrollbar", "success", "header",    "on_primary",  "focus",      "row_hover"};
+    "background", "overlay",   "button",    "input",   "foreground", "placeholder", "primary", "hover",
+    "selection",  "separator", "scrollbar", "success", "header",     "on_primary",  "focus",   "row_hover"};
 
 // The text-selection tint: the first of primary, black and white, at alpha
 // 48..208, that both shows on the input background and keeps the text

@@ -24,24 +24,23 @@ class keyedError : public i18n::ErrorValue {
 struct themeFile {
   int64_t order = 0;
   std::string variant;
-  std::map<std::string, std::string> lang;    // a repeated name keeps its later value
+  std::map<std::string, std::string> lang;  // a repeated name keeps its later value
   std::map<std::string, std::string> colors;
 };
 
 // A string map; null entries count as empty texts, and null clears the map.
-i18n::Error readTextMap(const store::JsonValue& v, std::map<std::string, std::string>& out,
-                        std::string_view where) {
+i18n::Error readTextMap(const store::JsonValue& v, std::map<std::string, std::string>& out, std::string_view where) {
   if (v.IsNull()) {
     out.clear();
     return nullptr;
   }
-  return store::ReadObject(v, where, [&](std::string_view name, const store::JsonValue& item,
-                                         std::string_view at) -> i18n::Error {
-    std::string text;
-    if (i18n::Error err = store::ReadString(item, text, at)) return err;
-    out.insert_or_assign(std::string(name), std::move(text));
-    return nullptr;
-  });
+  return store::ReadObject(
+      v, where, [&](std::string_view name, const store::JsonValue& item, std::string_view at) -> i18n::Error {
+        std::string text;
+        if (i18n::Error err = store::ReadString(item, text, at)) return err;
+        out.insert_or_assign(std::string(name), std::move(text));
+        return nullptr;
+      });
 }
 
 i18n::Error decode(std::string_view bytes, themeFile& f) {
@@ -51,14 +50,14 @@ i18n::Error decode(std::string_view bytes, themeFile& f) {
   if (!utils::ValidUTF8(bytes)) bytes = repaired = utils::ToValidUTF8(bytes);
   store::ParseResult parsed = store::ParseFirstJSON(bytes);
   if (parsed.err) return parsed.err;
-  return store::ReadObject(parsed.value, "", [&](std::string_view name, const store::JsonValue& v,
-                                         std::string_view at) -> i18n::Error {
-    if (store::EqualFold(name, "order")) return store::ReadInt(v, f.order, at);
-    if (store::EqualFold(name, "variant")) return store::ReadString(v, f.variant, at);
-    if (store::EqualFold(name, "lang")) return readTextMap(v, f.lang, at);
-    if (store::EqualFold(name, "colors")) return readTextMap(v, f.colors, at);
-    return store::UnknownMemberError(at);
-  });
+  return store::ReadObject(parsed.value, "",
+                           [&](std::string_view name, const store::JsonValue& v, std::string_view at) -> i18n::Error {
+                             if (store::EqualFold(name, "order")) return store::ReadInt(v, f.order, at);
+                             if (store::EqualFold(name, "variant")) return store::ReadString(v, f.variant, at);
+                             if (store::EqualFold(name, "lang")) return readTextMap(v, f.lang, at);
+                             if (store::EqualFold(name, "colors")) return readTextMap(v, f.colors, at);
+                             return store::UnknownMemberError(at);
+                           });
 }
 
 }  // namespace

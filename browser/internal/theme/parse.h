@@ -23,9 +23,9 @@ struct bases {
 
 struct parsedTheme {
   int64_t order = 0;
-  palette colors;                              // the base palette with the file's colours
-  std::map<std::string, std::string> names;    // language code → display name
-  i18n::Error err;                             // set when the file is invalid
+  palette colors;                            // the base palette with the file's colours
+  std::map<std::string, std::string> names;  // language code → display name
+  i18n::Error err;                           // set when the file is invalid
 };
 
 // Reads a theme file's bytes against the given base palettes.

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.light.variant = theme::Variant::Light;
     return b;
   }();
-  const theme::parsedTheme t =
-      theme::parseTheme(std::string_view(reinterpret_cast<const char*>(data), size), base);
+  const theme::parsedTheme t = theme::parseTheme(std::string_view(reinterpret_cast<const char*>(data), size), base);
   if (t.err) return 0;
   const theme::Theme th(t.colors, 1.2f);
   unsigned sum = 0;

@@ -20,10 +20,10 @@ class Builtin : public ::testing::Test {
 
 TEST_F(Builtin, TwentyEightThemesInDisplayOrder) {
   EXPECT_EQ(config::AllThemes(),
-            (std::vector<std::string>{"dark",   "light",  "graphite", "sepia", "olive", "desert",     "fortress",
-                                      "reactor", "amber", "asphalt",  "inferno", "neon", "arctic",    "toxic",
-                                      "dusk",   "sakura", "lilac",    "mint",  "abyss", "mono",       "starry",
-                                      "peach",  "lemon",  "fog",      "watermelon", "beach", "latte", "sage"}));
+            (std::vector<std::string>{"dark",    "light",  "graphite", "sepia",      "olive", "desert", "fortress",
+                                      "reactor", "amber",  "asphalt",  "inferno",    "neon",  "arctic", "toxic",
+                                      "dusk",    "sakura", "lilac",    "mint",       "abyss", "mono",   "starry",
+                                      "peach",   "lemon",  "fog",      "watermelon", "beach", "latte",  "sage"}));
 }
 
 TEST_F(Builtin, VariantsAndNames) {
@@ -46,13 +46,26 @@ TEST_F(Builtin, PaletteColoursByName) {
     std::string_view name;
     const char* want;
   };
-  for (const Case& c : {Case{"background", "#171A21FF"}, {"foreground", "#C7D5E0FF"}, {"button", "#2A475EFF"},
-                        {"disabledButton", "#2A475EFF"}, {"disabled", "#BCBEBEFF"}, {"placeholder", "#BCBEBEFF"},
-                        {"inputBorder", "#BCBEBEFF"}, {"inputBackground", "#355F7EFF"}, {"primary", "#66C0F4FF"},
-                        {"hover", "#4EA8DEFF"}, {"focus", "#006CFF2A"}, {"separator", "#2A475EFF"},
-                        {"scrollBar", "#66C0F4FF"}, {"success", "#4A9E6EFF"}, {"menuBackground", "#1B2838FF"},
-                        {"overlayBackground", "#1B2838FF"}, {"foregroundOnPrimary", "#101216FF"},
-                        {"vtrHeader", "#1E2C3CFF"}, {"vtrRowHover", "#18608DFF"}, {"vtrRowSelected", "#365E82FF"}}) {
+  for (const Case& c : {Case{"background", "#171A21FF"},
+                        {"foreground", "#C7D5E0FF"},
+                        {"button", "#2A475EFF"},
+                        {"disabledButton", "#2A475EFF"},
+                        {"disabled", "#BCBEBEFF"},
+                        {"placeholder", "#BCBEBEFF"},
+                        {"inputBorder", "#BCBEBEFF"},
+                        {"inputBackground", "#355F7EFF"},
+                        {"primary", "#66C0F4FF"},
+                        {"hover", "#4EA8DEFF"},
+                        {"focus", "#006CFF2A"},
+                        {"separator", "#2A475EFF"},
+                        {"scrollBar", "#66C0F4FF"},
+                        {"success", "#4A9E6EFF"},
+                        {"menuBackground", "#1B2838FF"},
+                        {"overlayBackground", "#1B2838FF"},
+                        {"foregroundOnPrimary", "#101216FF"},
+                        {"vtrHeader", "#1E2C3CFF"},
+                        {"vtrRowHover", "#18608DFF"},
+                        {"vtrRowSelected", "#365E82FF"}}) {
     EXPECT_EQ(Hex(t.Color(c.name)), c.want) << c.name;
   }
   // Names outside the palette come from the kit's default theme of the variant.

@@ -40,9 +40,9 @@ TEST_F(UserThemes, FileBecomesACustomThemeOverTheDarkBase) {
   const Theme ocean = New("custom:ocean", "normal");
   const Theme dark = New("dark", "normal");
   EXPECT_EQ(ocean.Color("background"), (RGBA{0x12, 0x34, 0x56, 0xFF}));
-  for (auto name : {"foreground", "button", "inputBackground", "placeholder", "primary", "hover", "vtrRowSelected",
-                    "separator", "scrollBar", "success", "vtrHeader", "foregroundOnPrimary", "focus", "vtrRowHover",
-                    "overlayBackground"})
+  for (auto name :
+       {"foreground", "button", "inputBackground", "placeholder", "primary", "hover", "vtrRowSelected", "separator",
+        "scrollBar", "success", "vtrHeader", "foregroundOnPrimary", "focus", "vtrRowHover", "overlayBackground"})
     EXPECT_EQ(ocean.Color(name), dark.Color(name)) << name;
   EXPECT_FALSE(IsLight("custom:ocean"));
   EXPECT_EQ(DisplayName("custom:ocean"), "Ocean");
@@ -70,7 +70,8 @@ TEST_F(UserThemes, BadFilesAreSkippedAndLoggedOnce) {
 
   const std::string log = logged();
   EXPECT_THAT(log, HasSubstr("Theme \"a_good.json\" skipped: a theme with this file name is already loaded\n"));
-  EXPECT_THAT(log, HasSubstr("Theme \"b_blank.json\" skipped: \"lang\" must contain a name in at least one language\n"));
+  EXPECT_THAT(log,
+              HasSubstr("Theme \"b_blank.json\" skipped: \"lang\" must contain a name in at least one language\n"));
   EXPECT_THAT(log, HasSubstr("Theme \"c_space.json\" skipped: unknown color \"primary \"\n"));
   EXPECT_THAT(log, HasSubstr("Theme \"e_key.json\" skipped: json: "));
   EXPECT_THAT(log, HasSubstr("Theme \"f_broken.json\" skipped: json: "));

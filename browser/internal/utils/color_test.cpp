@@ -7,9 +7,15 @@ namespace {
 
 TEST(NormalizeHexColor, Table) {
   const std::pair<const char*, const char*> cases[] = {
-      {"  #a1b2c3  ", "#A1B2C3"}, {"a1b2c3d4", "#A1B2C3D4"}, {"#FFFFFF", "#FFFFFF"},
-      {"abc", ""},                {"##a1b2c3", ""},          {"a1b2g3", ""},
-      {"", ""},                   {"#a1b2c3d", ""},          {"\xC2\xA0#00ff00\t", "#00FF00"},
+      {"  #a1b2c3  ", "#A1B2C3"},
+      {"a1b2c3d4", "#A1B2C3D4"},
+      {"#FFFFFF", "#FFFFFF"},
+      {"abc", ""},
+      {"##a1b2c3", ""},
+      {"a1b2g3", ""},
+      {"", ""},
+      {"#a1b2c3d", ""},
+      {"\xC2\xA0#00ff00\t", "#00FF00"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(utils::NormalizeHexColor(in), want) << in;
 }

@@ -14,7 +14,6 @@
 #include "internal/i18n/i18n.h"
 #include "internal/utils/throw_trace.h"
 
-
 namespace utils {
 namespace {
 
@@ -29,8 +28,7 @@ void* thrownObject(const std::exception_ptr& p) {
 
 std::string demangle(const char* name) {
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                &std::free);
+  std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
   return status == 0 && d ? std::string(d.get()) : std::string(name);
 }
 
@@ -39,8 +37,7 @@ std::string demangle(const char* name) {
 std::string frameLine(std::string_view line) {
   const size_t open = line.find('(');
   const size_t plus = line.find('+', open == std::string_view::npos ? 0 : open);
-  if (open == std::string_view::npos || plus == std::string_view::npos || plus == open + 1)
-    return std::string(line);
+  if (open == std::string_view::npos || plus == std::string_view::npos || plus == open + 1) return std::string(line);
   std::string out(line.substr(0, open + 1));
   out += demangle(std::string(line.substr(open + 1, plus - open - 1)).c_str());
   out += line.substr(plus);

@@ -117,8 +117,8 @@ TEST(LatestSaver, ConcurrentSavesLeaveNothingBehind) {
 
 TEST(LatestSaver, EveryFailedValueReachesTheCallbackOnce) {
   ErrorLog errors;
-  auto saver = utils::NewLatestSaver<int>(
-      [](const int& v) { return i18n::NewError("disk full " + std::to_string(v)); }, errors.callback());
+  auto saver = utils::NewLatestSaver<int>([](const int& v) { return i18n::NewError("disk full " + std::to_string(v)); },
+                                          errors.callback());
   saveEach(*saver, {1, 2});
   EXPECT_EQ(errors.snapshot(), (std::vector<std::string>{"disk full 1", "disk full 2"}));
 }

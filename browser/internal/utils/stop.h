@@ -44,7 +44,7 @@ class Signal {
 
   struct Hook {
     std::function<void()> close;
-    bool linked = false;   // in hooks_, at pos
+    bool linked = false;  // in hooks_, at pos
     std::list<std::shared_ptr<Hook>>::iterator pos;
     bool running = false;  // being called by Raise right now
     std::thread::id runner;

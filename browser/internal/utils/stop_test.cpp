@@ -92,7 +92,9 @@ TEST(CloseOnStop, RaiseClosesCancelKeepsOpen) {
 TEST(CloseOnStop, TieEndsWithItsOwner) {
   utils::Stop stop = utils::NewStop();
   int closes = 0;
-  { utils::StopTie tie = utils::CloseOnStop([&] { ++closes; }, stop); }
+  {
+    utils::StopTie tie = utils::CloseOnStop([&] { ++closes; }, stop);
+  }
   stop->Raise();
   EXPECT_EQ(closes, 0);
 }

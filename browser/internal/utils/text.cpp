@@ -92,9 +92,9 @@ inline size_t encodeRune(char* p, char32_t cp) {
 // of 4 bytes), so out is allocated once, at its final size.
 void cleanInto(std::string_view in, std::string& out) {
   char buf[kCleanTextLimit * 4];
-  size_t len = 0;        // bytes in buf
-  size_t written = 0;    // characters in buf
-  size_t lenAt255 = 0;   // bytes of the first 255 characters, for the cut
+  size_t len = 0;         // bytes in buf
+  size_t written = 0;     // characters in buf
+  size_t lenAt255 = 0;    // bytes of the first 255 characters, for the cut
   int pendingSpaces = 0;  // saturates at 2, all that is ever emitted
   bool pendingBreak = false;
   bool afterBase = false;
@@ -124,8 +124,7 @@ void cleanInto(std::string_view in, std::string& out) {
         pendingSpaces = std::min(pendingSpaces + 1, 2);
         afterBase = false;
         continue;
-      case Kind::Invisible:
-        continue;
+      case Kind::Invisible: continue;
       case Kind::Mark:
         if (afterBase && pendingSpaces == 0 && !pendingBreak && marks < 4 && emit(r)) ++marks;
         continue;
@@ -239,12 +238,20 @@ bool dropByCategory(char32_t r, int8_t t) {
   if (t == U_FORMAT_CHAR || t == U_PRIVATE_USE_CHAR) return true;
   if ((r & 0xFFFE) == 0xFFFE || (r >= 0xFDD0 && r <= 0xFDEF)) return true;
   switch (r) {
-    case 0x034F: case 0x115F: case 0x1160: case 0x17B4: case 0x17B5:
-    case 0x180B: case 0x180C: case 0x180D: case 0x180E: case 0x180F:
-    case 0x2800: case 0x3164: case 0xFFA0:
-      return true;
-    default:
-      return false;
+    case 0x034F:
+    case 0x115F:
+    case 0x1160:
+    case 0x17B4:
+    case 0x17B5:
+    case 0x180B:
+    case 0x180C:
+    case 0x180D:
+    case 0x180E:
+    case 0x180F:
+    case 0x2800:
+    case 0x3164:
+    case 0xFFA0: return true;
+    default: return false;
   }
 }
 

@@ -46,29 +46,83 @@ TEST(CleanText, Table) {
       {"CR LF", "a\r\nb", "a b"},
       {"three LF", "a\n\n\nb", "a b"},
       {"space LF space", "a \n b", "a  b"},
-      {"DEL and C1 controls", "a\x7F" "b\xC2\x85" "c", "a b c"},
-      {"U+2028", "a\xE2\x80\xA8" "b", "a b"},
-      {"NBSP", "a\xC2\xA0" "b", "a b"},
-      {"ideographic space", "a\xE3\x80\x80" "b", "a b"},
-      {"ZWSP vanishes", "a\xE2\x80\x8B" "b", "ab"},
-      {"BOM vanishes", "\xEF\xBB\xBF" "ab", "ab"},
-      {"soft hyphen vanishes", "a\xC2\xAD" "b", "ab"},
-      {"braille blank vanishes", "a\xE2\xA0\x80" "b", "ab"},
-      {"hangul filler vanishes", "a\xE3\x85\xA4" "b", "ab"},
-      {"private use vanishes", "a\xEE\x80\x80" "b", "ab"},
-      {"non-character vanishes", "a\xEF\xBF\xBE" "b\xEF\xB7\x90", "ab"},
-      {"tag characters vanish", "a\xF3\xA0\x80\x81\xF3\xA0\x80\xA0" "b", "ab"},
-      {"bad bytes vanish", "a\xFF\xC3" "b\xE2\x82", "ab"},
-      {"surrogate bytes vanish", "a\xED\xA0\x80" "b", "ab"},
-      {"overlong vanishes", "a\xC0\xAF" "b", "ab"},
-      {"literal U+FFFD vanishes", "a\xEF\xBF\xBD" "b", "ab"},
+      {"DEL and C1 controls",
+       "a\x7F"
+       "b\xC2\x85"
+       "c",
+       "a b c"},
+      {"U+2028",
+       "a\xE2\x80\xA8"
+       "b",
+       "a b"},
+      {"NBSP",
+       "a\xC2\xA0"
+       "b",
+       "a b"},
+      {"ideographic space",
+       "a\xE3\x80\x80"
+       "b",
+       "a b"},
+      {"ZWSP vanishes",
+       "a\xE2\x80\x8B"
+       "b",
+       "ab"},
+      {"BOM vanishes",
+       "\xEF\xBB\xBF"
+       "ab",
+       "ab"},
+      {"soft hyphen vanishes",
+       "a\xC2\xAD"
+       "b",
+       "ab"},
+      {"braille blank vanishes",
+       "a\xE2\xA0\x80"
+       "b",
+       "ab"},
+      {"hangul filler vanishes",
+       "a\xE3\x85\xA4"
+       "b",
+       "ab"},
+      {"private use vanishes",
+       "a\xEE\x80\x80"
+       "b",
+       "ab"},
+      {"non-character vanishes",
+       "a\xEF\xBF\xBE"
+       "b\xEF\xB7\x90",
+       "ab"},
+      {"tag characters vanish",
+       "a\xF3\xA0\x80\x81\xF3\xA0\x80\xA0"
+       "b",
+       "ab"},
+      {"bad bytes vanish",
+       "a\xFF\xC3"
+       "b\xE2\x82",
+       "ab"},
+      {"surrogate bytes vanish",
+       "a\xED\xA0\x80"
+       "b",
+       "ab"},
+      {"overlong vanishes",
+       "a\xC0\xAF"
+       "b",
+       "ab"},
+      {"literal U+FFFD vanishes",
+       "a\xEF\xBF\xBD"
+       "b",
+       "ab"},
       {"four marks kept", "e" + rep(kAcute, 5), "e" + rep(kAcute, 4)},
-      {"marks reset per base", "e" + rep(kAcute, 5) + "o" + rep(kAcute, 2), "e" + rep(kAcute, 4) + "o" + rep(kAcute, 2)},
+      {"marks reset per base", "e" + rep(kAcute, 5) + "o" + rep(kAcute, 2),
+       "e" + rep(kAcute, 4) + "o" + rep(kAcute, 2)},
       {"leading mark", kAcute + "e", "e"},
       {"mark after space", "a " + kAcute + "b", "a b"},
       {"mark after break", "a\n" + kAcute + "b", "a b"},
       {"enclosing mark", "a\xE2\x83\x9D", "a\xE2\x83\x9D"},
-      {"spacing mark is a base", "\xE0\xA4\xBE" "a", "\xE0\xA4\xBE" "a"},
+      {"spacing mark is a base",
+       "\xE0\xA4\xBE"
+       "a",
+       "\xE0\xA4\xBE"
+       "a"},
       {"joiner between emoji", kMan + kZWJ + kGirl, kMan + kZWJ + kGirl},
       {"joiner at end", "ab" + kZWJ, "ab"},
       {"joiner after space", "a " + kZWJ + "b", "a b"},
@@ -195,9 +249,18 @@ TEST(TruncateText, KeptPartNeverEndsInGlue) {
 TEST(DisplayHelpers, UpperFirstAndOrDash) {
   EXPECT_EQ(utils::UpperFirstCharacter(""), "");
   EXPECT_EQ(utils::UpperFirstCharacter("linux mint"), "Linux mint");
-  EXPECT_EQ(utils::UpperFirstCharacter("\xD1\x8F" "bc"), "\xD0\xAF" "bc");  // я → Я
-  EXPECT_EQ(utils::UpperFirstCharacter("\xC3\x9F" "x"), "\xC3\x9F" "x");    // ß has no simple upper case
-  EXPECT_EQ(utils::UpperFirstCharacter("\xFF" "a"), "\xFF" "a");
+  EXPECT_EQ(utils::UpperFirstCharacter("\xD1\x8F"
+                                       "bc"),
+            "\xD0\xAF"
+            "bc");  // я → Я
+  EXPECT_EQ(utils::UpperFirstCharacter("\xC3\x9F"
+                                       "x"),
+            "\xC3\x9F"
+            "x");  // ß has no simple upper case
+  EXPECT_EQ(utils::UpperFirstCharacter("\xFF"
+                                       "a"),
+            "\xFF"
+            "a");
   EXPECT_EQ(utils::OrDash(""), "-");
   EXPECT_EQ(utils::OrDash("   "), "-");
   EXPECT_EQ(utils::OrDash("\t\xE3\x80\x80\n"), "-");
@@ -213,11 +276,14 @@ TEST(Utf8, ToValidUTF8ReplacesEachBadByte) {
   const Case cases[] = {
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // cut sequence: one per byte
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong form
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut sequence: one per byte
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong form
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                // a real U+FFFD stays
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                          // a real U+FFFD stays
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utils::ToValidUTF8(c.in), c.want);

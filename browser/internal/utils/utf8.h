@@ -33,8 +33,7 @@ inline Rune DecodeRune(std::string_view s, size_t i) {
     }
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     if (left >= 4 && isCont(cont(1)) && isCont(cont(2)) && isCont(cont(3))) {
-      char32_t cp = char32_t((b0 & 0x07) << 18 | (cont(1) & 0x3F) << 12 | (cont(2) & 0x3F) << 6 |
-                             (cont(3) & 0x3F));
+      char32_t cp = char32_t((b0 & 0x07) << 18 | (cont(1) & 0x3F) << 12 | (cont(2) & 0x3F) << 6 | (cont(3) & 0x3F));
       if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
     }
   }
@@ -52,8 +51,8 @@ inline void AppendRune(std::string& out, char32_t cp) {
     const char b[3] = {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
     out.append(b, 3);
   } else {
-    const char b[4] = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)),
-                       char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+    const char b[4] = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)), char(0x80 | ((cp >> 6) & 0x3F)),
+                       char(0x80 | (cp & 0x3F))};
     out.append(b, 4);
   }
 }

@@ -21,8 +21,8 @@ using KbFindFn = KeyButton* (*)(const char* name);
 using VCalcRefdefFn = void (*)(ViewParams* view);
 using HudAddEntityFn = int (*)(int type, EntityRecord* entity, const char* modelName);
 using HudStudioEventFn = void (*)(const ModelEvent* event, const EntityRecord* entity);
-using HudPostRunCmdFn = void (*)(PredictedState* before, PredictedState* after, MoveCommand* command,
-                                 int predicting, double time, uint32_t randomSeed);
+using HudPostRunCmdFn = void (*)(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
+                                 double time, uint32_t randomSeed);
 using HudTxferLocalOverridesFn = void (*)(EntityStateRecord* state, const LocalPlayerData* client);
 using HudProcessPlayerStateFn = void (*)(EntityStateRecord* destination, const EntityStateRecord* source);
 using HudTxferPredictionDataFn = void (*)(EntityStateRecord* player, const EntityStateRecord* serverPlayer,
@@ -54,49 +54,49 @@ constexpr int kClientTableSlots = 43;
 
 // What F writes into the record the engine passes.
 struct ClientFuncTable {
-    InitializeFn initialize;                          // 0
-    HudVoidFn hudInit;                                // 1
-    HudVidInitFn hudVidInit;                          // 2
-    HudRedrawFn hudRedraw;                            // 3
-    HudUpdateClientDataFn hudUpdateClientData;        // 4
-    HudVoidFn hudReset;                               // 5
-    HudPlayerMoveFn hudPlayerMove;                    // 6
-    HudPlayerMoveInitFn hudPlayerMoveInit;            // 7
-    HudPlayerMoveTextureFn hudPlayerMoveTexture;      // 8
-    HudVoidFn emptyOp9;                               // 9: the shared empty operation
-    HudVoidFn emptyOp10;                              // 10
-    InMouseEventFn inMouseEvent;                      // 11
-    HudVoidFn emptyOp12;                              // 12
-    HudVoidFn emptyOp13;                              // 13
-    ClCreateMoveFn clCreateMove;                      // 14
-    ClIsThirdPersonFn clIsThirdPerson;                // 15
-    ClCameraOffsetFn clCameraOffset;                  // 16
-    KbFindFn kbFind;                                  // 17
-    HudVoidFn camThink;                               // 18
-    VCalcRefdefFn vCalcRefdef;                        // 19
-    HudAddEntityFn hudAddEntity;                      // 20
-    HudVoidFn hudCreateEntities;                      // 21
-    HudVoidFn hudDrawNormalTriangles;                 // 22
-    HudVoidFn hudDrawTransparentTriangles;            // 23
-    HudStudioEventFn hudStudioEvent;                  // 24
-    HudPostRunCmdFn hudPostRunCmd;                    // 25
-    HudVoidFn hudShutdown;                            // 26
-    HudTxferLocalOverridesFn hudTxferLocalOverrides;  // 27
-    HudProcessPlayerStateFn hudProcessPlayerState;    // 28
-    HudTxferPredictionDataFn hudTxferPredictionData;  // 29
-    DemoReadBufferFn demoReadBuffer;                  // 30
-    HudConnectionlessPacketFn hudConnectionlessPacket;  // 31
-    HudGetHullBoundsFn hudGetHullBounds;              // 32
-    HudFrameFn hudFrame;                              // 33
-    HudKeyEventFn hudKeyEvent;                        // 34
-    HudTempEntUpdateFn hudTempEntUpdate;              // 35
-    HudGetUserEntityFn hudGetUserEntity;              // 36
-    HudVoiceStatusFn hudVoiceStatus;                  // 37
-    HudDirectorMessageFn hudDirectorMessage;          // 38
-    HudGetStudioModelInterfaceFn hudGetStudioModelInterface;  // 39
-    HudVoidFn emptyOp40;                              // 40
-    HudGetPlayerTeamFn hudGetPlayerTeam;              // 41
-    EngineSlot none42;                                // 42: always null
+  InitializeFn initialize;                                  // 0
+  HudVoidFn hudInit;                                        // 1
+  HudVidInitFn hudVidInit;                                  // 2
+  HudRedrawFn hudRedraw;                                    // 3
+  HudUpdateClientDataFn hudUpdateClientData;                // 4
+  HudVoidFn hudReset;                                       // 5
+  HudPlayerMoveFn hudPlayerMove;                            // 6
+  HudPlayerMoveInitFn hudPlayerMoveInit;                    // 7
+  HudPlayerMoveTextureFn hudPlayerMoveTexture;              // 8
+  HudVoidFn emptyOp9;                                       // 9: the shared empty operation
+  HudVoidFn emptyOp10;                                      // 10
+  InMouseEventFn inMouseEvent;                              // 11
+  HudVoidFn emptyOp12;                                      // 12
+  HudVoidFn emptyOp13;                                      // 13
+  ClCreateMoveFn clCreateMove;                              // 14
+  ClIsThirdPersonFn clIsThirdPerson;                        // 15
+  ClCameraOffsetFn clCameraOffset;                          // 16
+  KbFindFn kbFind;                                          // 17
+  HudVoidFn camThink;                                       // 18
+  VCalcRefdefFn vCalcRefdef;                                // 19
+  HudAddEntityFn hudAddEntity;                              // 20
+  HudVoidFn hudCreateEntities;                              // 21
+  HudVoidFn hudDrawNormalTriangles;                         // 22
+  HudVoidFn hudDrawTransparentTriangles;                    // 23
+  HudStudioEventFn hudStudioEvent;                          // 24
+  HudPostRunCmdFn hudPostRunCmd;                            // 25
+  HudVoidFn hudShutdown;                                    // 26
+  HudTxferLocalOverridesFn hudTxferLocalOverrides;          // 27
+  HudProcessPlayerStateFn hudProcessPlayerState;            // 28
+  HudTxferPredictionDataFn hudTxferPredictionData;          // 29
+  DemoReadBufferFn demoReadBuffer;                          // 30
+  HudConnectionlessPacketFn hudConnectionlessPacket;        // 31
+  HudGetHullBoundsFn hudGetHullBounds;                      // 32
+  HudFrameFn hudFrame;                                      // 33
+  HudKeyEventFn hudKeyEvent;                                // 34
+  HudTempEntUpdateFn hudTempEntUpdate;                      // 35
+  HudGetUserEntityFn hudGetUserEntity;                      // 36
+  HudVoiceStatusFn hudVoiceStatus;                          // 37
+  HudDirectorMessageFn hudDirectorMessage;                  // 38
+  HudGetStudioModelInterfaceFn hudGetStudioModelInterface;  // 39
+  HudVoidFn emptyOp40;                                      // 40
+  HudGetPlayerTeamFn hudGetPlayerTeam;                      // 41
+  EngineSlot none42;                                        // 42: always null
 };
 static_assert(sizeof(ClientFuncTable) == kClientTableSlots * sizeof(void*));
 DM_ASSERT_SLOT(ClientFuncTable, hudPostRunCmd, 25);
@@ -107,18 +107,18 @@ using ClientTableFillFn = void (*)(ClientFuncTable* table);
 
 // Interfaces offered through CreateInterface.
 class IBaseInterface {
-public:
-    virtual ~IBaseInterface() = default;
+ public:
+  virtual ~IBaseInterface() = default;
 };
 
 class IGameClientExports : public IBaseInterface {
-public:
-    virtual const char* GetServerName() = 0;   // 1
-    virtual bool IsPlayerMuted(int player) = 0;  // 2
-    virtual void MutePlayer(int player) = 0;   // 3
-    virtual void UnmutePlayer(int player) = 0; // 4
-    virtual const char* GetMapName() = 0;      // 5
-    virtual int GetLocalTeam() = 0;            // 6
+ public:
+  virtual const char* GetServerName() = 0;     // 1
+  virtual bool IsPlayerMuted(int player) = 0;  // 2
+  virtual void MutePlayer(int player) = 0;     // 3
+  virtual void UnmutePlayer(int player) = 0;   // 4
+  virtual const char* GetMapName() = 0;        // 5
+  virtual int GetLocalTeam() = 0;              // 6
 };
 
 constexpr const char* kClientExportsName = "GameClientExports001";

@@ -21,19 +21,19 @@ using RenderClearDecalsFn = void (*)(void* unused);
 
 // The render interface (renderApi.*), handed to HUD_GetRenderInterface and copied whole.
 struct RenderInterface {
-    RenderGetParameterFn getParameter;  // 0
-    EngineSlot unused1[14];  // 1..14
-    RenderLoadTextureFn loadTexture;  // 15
-    RenderCreateTextureFn createTexture;  // 16
-    EngineSlot unused17[2];  // 17..18
-    RenderFreeTextureFn freeTexture;  // 19
-    EngineSlot unused20[13];  // 20..32
-    RenderBindTextureFn bindTexture;  // 33
-    RenderSelectTextureUnitFn selectTextureUnit;  // 34
-    EngineSlot unused35[24];  // 35..58
-    RenderErrorBoxFn errorBox;  // 59
-    EngineSlot unused60[5];  // 60..64
-    RenderClearDecalsFn clearDecals;  // 65
+  RenderGetParameterFn getParameter;            // 0
+  EngineSlot unused1[14];                       // 1..14
+  RenderLoadTextureFn loadTexture;              // 15
+  RenderCreateTextureFn createTexture;          // 16
+  EngineSlot unused17[2];                       // 17..18
+  RenderFreeTextureFn freeTexture;              // 19
+  EngineSlot unused20[13];                      // 20..32
+  RenderBindTextureFn bindTexture;              // 33
+  RenderSelectTextureUnitFn selectTextureUnit;  // 34
+  EngineSlot unused35[24];                      // 35..58
+  RenderErrorBoxFn errorBox;                    // 59
+  EngineSlot unused60[5];                       // 60..64
+  RenderClearDecalsFn clearDecals;              // 65
 };
 static_assert(sizeof(RenderInterface) == 66 * sizeof(void*));
 DM_ASSERT_SLOT(RenderInterface, getParameter, 0);
@@ -46,8 +46,11 @@ DM_ASSERT_SLOT(RenderInterface, errorBox, 59);
 DM_ASSERT_SLOT(RenderInterface, clearDecals, 65);
 
 using MobileVibrateFn = void (*)(float life, char flags);
-using MobileAddClientButtonFn = void (*)(const char* name, const char* texture, const char* command, float x1, float y1, float x2, float y2, const uint8_t* color, int mode, float ratio, int flags);
-using MobileAddDefaultButtonFn = void (*)(const char* name, const char* texture, const char* command, float x1, float y1, float x2, float y2, const uint8_t* color, int mode, float ratio, int flags);
+using MobileAddClientButtonFn = void (*)(const char* name, const char* texture, const char* command, float x1, float y1,
+                                         float x2, float y2, const uint8_t* color, int mode, float ratio, int flags);
+using MobileAddDefaultButtonFn = void (*)(const char* name, const char* texture, const char* command, float x1,
+                                          float y1, float x2, float y2, const uint8_t* color, int mode, float ratio,
+                                          int flags);
 using MobileRemoveButtonsFn = void (*)(const char* pattern);
 using MobileSetClientOnlyFn = void (*)(uint8_t on);
 using MobileResetDefaultButtonsFn = void (*)();
@@ -57,19 +60,19 @@ using MobileGetNativeObjectFn = void* (*)(const char* name);
 
 // The mobile interface (mobileApi.*): a 32-bit version in the first word, then 11 operations.
 struct MobileInterface {
-    int32_t version;  // 0: the first word
-    int32_t pad;
-    MobileVibrateFn vibrate;  // 1
-    EngineSlot unused2;  // 2
-    MobileAddClientButtonFn addClientButton;  // 3
-    MobileAddDefaultButtonFn addDefaultButton;  // 4
-    EngineSlot unused5;  // 5
-    MobileRemoveButtonsFn removeButtons;  // 6
-    MobileSetClientOnlyFn setClientOnly;  // 7
-    MobileResetDefaultButtonsFn resetDefaultButtons;  // 8
-    MobileDrawScaledCharacterFn drawScaledCharacter;  // 9
-    MobilePrintWarningFn printWarning;  // 10
-    MobileGetNativeObjectFn getNativeObject;  // 11
+  int32_t version;  // 0: the first word
+  int32_t pad;
+  MobileVibrateFn vibrate;                          // 1
+  EngineSlot unused2;                               // 2
+  MobileAddClientButtonFn addClientButton;          // 3
+  MobileAddDefaultButtonFn addDefaultButton;        // 4
+  EngineSlot unused5;                               // 5
+  MobileRemoveButtonsFn removeButtons;              // 6
+  MobileSetClientOnlyFn setClientOnly;              // 7
+  MobileResetDefaultButtonsFn resetDefaultButtons;  // 8
+  MobileDrawScaledCharacterFn drawScaledCharacter;  // 9
+  MobilePrintWarningFn printWarning;                // 10
+  MobileGetNativeObjectFn getNativeObject;          // 11
 };
 static_assert(sizeof(MobileInterface) == 12 * sizeof(void*));
 DM_ASSERT_SLOT(MobileInterface, vibrate, 1);
@@ -126,49 +129,49 @@ using StudioDrawShadowFn = void (*)(int sprite, float* p1, float* p2, float* p3,
 
 // The studio engine's operations (studioApi.*), copied whole by HUD_GetStudioModelInterface.
 struct StudioEngineInterface {
-    StudioAllocClearedFn allocCleared;  // 0
-    StudioCachedDataFn cachedData;  // 1
-    StudioLoadIntoCacheFn loadIntoCache;  // 2
-    StudioModelByNameFn modelByName;  // 3
-    StudioStudioHeaderFn studioHeader;  // 4
-    StudioModelByIndexFn modelByIndex;  // 5
-    StudioCurrentEntityFn currentEntity;  // 6
-    StudioPlayerRecordFn playerRecord;  // 7
-    StudioPlayerStateFn playerState;  // 8
-    EngineSlot unused9;  // 9
-    StudioFrameTimesFn frameTimes;  // 10
-    StudioCvarByNameFn cvarByName;  // 11
-    StudioViewVectorsFn viewVectors;  // 12
-    StudioShellSpriteFn shellSprite;  // 13
-    StudioModelCountersFn modelCounters;  // 14
-    EngineSlot unused15;  // 15
-    StudioBoneTransformsFn boneTransforms;  // 16
-    StudioLightTransformsFn lightTransforms;  // 17
-    StudioAliasTransformFn aliasTransform;  // 18
-    StudioRotationMatrixFn rotationMatrix;  // 19
-    StudioSelectBodyPartFn selectBodyPart;  // 20
-    StudioBoundsVisibleFn boundsVisible;  // 21
-    StudioDynamicLightFn dynamicLight;  // 22
-    StudioEntityLightFn entityLight;  // 23
-    StudioApplyLightingFn applyLighting;  // 24
-    StudioDrawSubModelFn drawSubModel;  // 25
-    EngineSlot unused26[4];  // 26..29
-    StudioSetColorsFn setColors;  // 30
-    StudioPlayerModelFn playerModel;  // 31
-    StudioFireEventsFn fireEvents;  // 32
-    StudioFaceFlagsFn faceFlags;  // 33
-    StudioSetFaceFlagsFn setFaceFlags;  // 34
-    StudioSetHeaderFn setHeader;  // 35
-    StudioSetRenderModelFn setRenderModel;  // 36
-    StudioBeginRenderFn beginRender;  // 37
-    StudioEndRenderFn endRender;  // 38
-    StudioSetReflectionOriginFn setReflectionOrigin;  // 39
-    StudioIsAcceleratedFn isAccelerated;  // 40
-    EngineSlot unused41;  // 41
-    StudioSetRenderModeFn setRenderMode;  // 42
-    StudioSetRenderAmountFn setRenderAmount;  // 43
-    EngineSlot unused44;  // 44
-    StudioDrawShadowFn drawShadow;  // 45
+  StudioAllocClearedFn allocCleared;                // 0
+  StudioCachedDataFn cachedData;                    // 1
+  StudioLoadIntoCacheFn loadIntoCache;              // 2
+  StudioModelByNameFn modelByName;                  // 3
+  StudioStudioHeaderFn studioHeader;                // 4
+  StudioModelByIndexFn modelByIndex;                // 5
+  StudioCurrentEntityFn currentEntity;              // 6
+  StudioPlayerRecordFn playerRecord;                // 7
+  StudioPlayerStateFn playerState;                  // 8
+  EngineSlot unused9;                               // 9
+  StudioFrameTimesFn frameTimes;                    // 10
+  StudioCvarByNameFn cvarByName;                    // 11
+  StudioViewVectorsFn viewVectors;                  // 12
+  StudioShellSpriteFn shellSprite;                  // 13
+  StudioModelCountersFn modelCounters;              // 14
+  EngineSlot unused15;                              // 15
+  StudioBoneTransformsFn boneTransforms;            // 16
+  StudioLightTransformsFn lightTransforms;          // 17
+  StudioAliasTransformFn aliasTransform;            // 18
+  StudioRotationMatrixFn rotationMatrix;            // 19
+  StudioSelectBodyPartFn selectBodyPart;            // 20
+  StudioBoundsVisibleFn boundsVisible;              // 21
+  StudioDynamicLightFn dynamicLight;                // 22
+  StudioEntityLightFn entityLight;                  // 23
+  StudioApplyLightingFn applyLighting;              // 24
+  StudioDrawSubModelFn drawSubModel;                // 25
+  EngineSlot unused26[4];                           // 26..29
+  StudioSetColorsFn setColors;                      // 30
+  StudioPlayerModelFn playerModel;                  // 31
+  StudioFireEventsFn fireEvents;                    // 32
+  StudioFaceFlagsFn faceFlags;                      // 33
+  StudioSetFaceFlagsFn setFaceFlags;                // 34
+  StudioSetHeaderFn setHeader;                      // 35
+  StudioSetRenderModelFn setRenderModel;            // 36
+  StudioBeginRenderFn beginRender;                  // 37
+  StudioEndRenderFn endRender;                      // 38
+  StudioSetReflectionOriginFn setReflectionOrigin;  // 39
+  StudioIsAcceleratedFn isAccelerated;              // 40
+  EngineSlot unused41;                              // 41
+  StudioSetRenderModeFn setRenderMode;              // 42
+  StudioSetRenderAmountFn setRenderAmount;          // 43
+  EngineSlot unused44;                              // 44
+  StudioDrawShadowFn drawShadow;                    // 45
 };
 static_assert(sizeof(StudioEngineInterface) == 46 * sizeof(void*));
 DM_ASSERT_SLOT(StudioEngineInterface, allocCleared, 0);
@@ -212,9 +215,9 @@ DM_ASSERT_SLOT(StudioEngineInterface, drawShadow, 45);
 
 // What the library hands back for drawing studio models.
 struct ClientStudioInterface {
-    int32_t version;                                        // 1
-    int (*drawEntity)(int flags);                           // StudioRenderEntity
-    int (*drawPlayer)(int flags, EntityStateRecord* state); // StudioRenderPlayer
+  int32_t version;                                         // 1
+  int (*drawEntity)(int flags);                            // StudioRenderEntity
+  int (*drawPlayer)(int flags, EntityStateRecord* state);  // StudioRenderPlayer
 };
 
 // A native object "MenuFactory" is such a factory; asked for "GameMenuExports001" it gives the game menu.
@@ -222,27 +225,27 @@ using NativeFactoryFn = void* (*)(const char* name, int* status);
 
 // The engine's game-menu object; the library calls it by slot and never releases it.
 class IGameMenu {
-public:
-    virtual void Slot0() = 0;                                  // 0
-    virtual bool Init(void* createInterface) = 0;              // 1: GameMenuObject::Init
-    virtual void Slot2() = 0;                                  // 2
-    virtual bool IsOpen() = 0;                                 // 3: GameMenuObject::IsOpen
-    virtual bool IsBusy() = 0;                                 // 4: used by the extension layer only
-    virtual int KeyEvent(int key, int down) = 0;               // 5: GameMenuObject::KeyEvent
-    virtual void SetCursorPos(int x, int y) = 0;               // 6: GameMenuObject::SetCursorPos
-    virtual void Slot7() = 0;
-    virtual void Slot8() = 0;
-    virtual void Slot9() = 0;
-    virtual void Slot10() = 0;
-    virtual void Slot11() = 0;
-    virtual void Slot12() = 0;
-    virtual void Slot13() = 0;
-    virtual void Slot14() = 0;
-    virtual void Slot15() = 0;
-    virtual void Slot16() = 0;
-    virtual void OpenMenu(int id, int option, int extra) = 0;  // 17: GameMenuObject::OpenMenu
-    virtual void Close() = 0;                                  // 18: GameMenuObject::Close
+ public:
+  virtual void Slot0() = 0;                      // 0
+  virtual bool Init(void* createInterface) = 0;  // 1: GameMenuObject::Init
+  virtual void Slot2() = 0;                      // 2
+  virtual bool IsOpen() = 0;                     // 3: GameMenuObject::IsOpen
+  virtual bool IsBusy() = 0;                     // 4: used by the extension layer only
+  virtual int KeyEvent(int key, int down) = 0;   // 5: GameMenuObject::KeyEvent
+  virtual void SetCursorPos(int x, int y) = 0;   // 6: GameMenuObject::SetCursorPos
+  virtual void Slot7() = 0;
+  virtual void Slot8() = 0;
+  virtual void Slot9() = 0;
+  virtual void Slot10() = 0;
+  virtual void Slot11() = 0;
+  virtual void Slot12() = 0;
+  virtual void Slot13() = 0;
+  virtual void Slot14() = 0;
+  virtual void Slot15() = 0;
+  virtual void Slot16() = 0;
+  virtual void OpenMenu(int id, int option, int extra) = 0;  // 17: GameMenuObject::OpenMenu
+  virtual void Close() = 0;                                  // 18: GameMenuObject::Close
 
-protected:
-    ~IGameMenu() = default;  // the engine owns it
+ protected:
+  ~IGameMenu() = default;  // the engine owns it
 };

@@ -10,7 +10,7 @@
 using EngineSlot = void (*)();
 
 #define DM_ASSERT_SLOT(Table, field, slot) \
-    static_assert(offsetof(Table, field) == (slot) * sizeof(void*), #Table "." #field)
+  static_assert(offsetof(Table, field) == (slot) * sizeof(void*), #Table "." #field)
 
 constexpr int kEngineTableVersion = 7;
 constexpr int kEngineTableSlots = 135;
@@ -21,9 +21,9 @@ using UserMessageHandlerFn = int (*)(const char* name, int size, void* data);
 using EventHandlerFn = void (*)(EventArgs* args);
 typedef void (*ConsolePrintfFn)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 typedef void (*NotifyPrintfFn)(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-using PlaybackEventFn = void (*)(int flags, const void* invoker, uint16_t eventIndex, float delay,
-                                 const float* origin, const float* angles, float fparam1, float fparam2,
-                                 int iparam1, int iparam2, int bparam1, int bparam2);
+using PlaybackEventFn = void (*)(int flags, const void* invoker, uint16_t eventIndex, float delay, const float* origin,
+                                 const float* angles, float fparam1, float fparam2, int iparam1, int iparam2,
+                                 int bparam1, int bparam2);
 
 // Sub-table entry types.
 using TriSelectRenderModeFn = void (*)(int mode);
@@ -47,15 +47,18 @@ using FxImpactParticlesFn = void (*)(const float* origin, const float* direction
 using FxMuzzleFlashFn = void (*)(const float* position, int type);
 using FxTrailFn = void (*)(const float* start, const float* end, int type);
 using FxSparkShowerFn = void (*)(const float* position, int count, int velocityMin, int velocityMax);
-using FxSplashStreaksFn = void (*)(const float* position, const float* direction, int color, int count, float speed, int velocityRange);
-using FxTempModelFn = TempEntityRecord* (*)(const float* origin, const float* velocity, const float* angles, float life, int modelIndex, int soundType);
+using FxSplashStreaksFn = void (*)(const float* position, const float* direction, int color, int count, float speed,
+                                   int velocityRange);
+using FxTempModelFn = TempEntityRecord* (*)(const float* origin, const float* velocity, const float* angles, float life,
+                                            int modelIndex, int soundType);
 using FxAnimatedSpriteFn = TempEntityRecord* (*)(const float* origin, ModelRecord* model, float frameRate);
 using FxDecalIndexFn = int (*)(int id);
 using FxDecalIndexByNameFn = int (*)(const char* name);
 using FxPlaceDecalFn = void (*)(int texture, int entity, int modelIndex, const float* position, int flags);
 using FxAllocDlightFn = DynamicLight* (*)(int key);
 using FxAllocTempEntityFn = TempEntityRecord* (*)(const float* position, ModelRecord* model);
-using EvPlaySoundFn = void (*)(int entity, const float* origin, int channel, const char* sound, float volume, float attenuation, int flags, int pitch);
+using EvPlaySoundFn = void (*)(int entity, const float* origin, int channel, const char* sound, float volume,
+                               float attenuation, int flags, int pitch);
 using EvStopSoundFn = void (*)(int entity, int channel, const char* sound);
 using EvModelIndexFn = int (*)(const char* path);
 using EvIsLocalPlayerFn = int (*)(int playerIndex);
@@ -76,26 +79,26 @@ using DemoWriteBufferFn = void (*)(int size, const uint8_t* data);
 
 // Drawing primitives (triangleApi.*).
 struct TriangleApi {
-    EngineSlot unused0;  // 0
-    TriSelectRenderModeFn selectRenderMode;  // 1
-    TriBeginPrimitiveFn beginPrimitive;  // 2
-    TriEndPrimitiveFn endPrimitive;  // 3
-    TriSetColorFn setColor;  // 4
-    TriSetColorBytesFn setColorBytes;  // 5
-    TriSetTexCoordFn setTexCoord;  // 6
-    TriVertexFromVectorFn vertexFromVector;  // 7
-    TriVertexFromFloatsFn vertexFromFloats;  // 8
-    TriSetBrightnessFn setBrightness;  // 9
-    TriSetCullingFn setCulling;  // 10
-    TriUseSpriteFrameFn useSpriteFrame;  // 11
-    TriProjectToScreenFn projectToScreen;  // 12
-    TriFogFn fog;  // 13
-    EngineSlot unused14;  // 14
-    TriReadMatrixFn readMatrix;  // 15
-    TriBoxPotentiallyVisibleFn boxPotentiallyVisible;  // 16
-    TriSampleLightFn sampleLight;  // 17
-    EngineSlot unused18;  // 18
-    TriFogParamsFn fogParams;  // 19
+  EngineSlot unused0;                                // 0
+  TriSelectRenderModeFn selectRenderMode;            // 1
+  TriBeginPrimitiveFn beginPrimitive;                // 2
+  TriEndPrimitiveFn endPrimitive;                    // 3
+  TriSetColorFn setColor;                            // 4
+  TriSetColorBytesFn setColorBytes;                  // 5
+  TriSetTexCoordFn setTexCoord;                      // 6
+  TriVertexFromVectorFn vertexFromVector;            // 7
+  TriVertexFromFloatsFn vertexFromFloats;            // 8
+  TriSetBrightnessFn setBrightness;                  // 9
+  TriSetCullingFn setCulling;                        // 10
+  TriUseSpriteFrameFn useSpriteFrame;                // 11
+  TriProjectToScreenFn projectToScreen;              // 12
+  TriFogFn fog;                                      // 13
+  EngineSlot unused14;                               // 14
+  TriReadMatrixFn readMatrix;                        // 15
+  TriBoxPotentiallyVisibleFn boxPotentiallyVisible;  // 16
+  TriSampleLightFn sampleLight;                      // 17
+  EngineSlot unused18;                               // 18
+  TriFogParamsFn fogParams;                          // 19
 };
 static_assert(sizeof(TriangleApi) == 20 * sizeof(void*));
 DM_ASSERT_SLOT(TriangleApi, selectRenderMode, 1);
@@ -118,27 +121,27 @@ DM_ASSERT_SLOT(TriangleApi, fogParams, 19);
 
 // Temporary effects (effectsApi.*).
 struct EffectsApi {
-    EngineSlot unused0[8];  // 0..7
-    FxImpactParticlesFn impactParticles;  // 8
-    EngineSlot unused9[10];  // 9..18
-    FxMuzzleFlashFn muzzleFlash;  // 19
-    EngineSlot unused20[10];  // 20..29
-    FxTrailFn trail;  // 30
-    EngineSlot unused31[2];  // 31..32
-    FxSparkShowerFn sparkShower;  // 33
-    EngineSlot unused34[8];  // 34..41
-    FxSplashStreaksFn splashStreaks;  // 42
-    EngineSlot unused43[5];  // 43..47
-    FxTempModelFn tempModel;  // 48
-    FxAnimatedSpriteFn animatedSprite;  // 49
-    EngineSlot unused50;  // 50
-    FxDecalIndexFn decalIndex;  // 51
-    FxDecalIndexByNameFn decalIndexByName;  // 52
-    FxPlaceDecalFn placeDecal;  // 53
-    EngineSlot unused54[10];  // 54..63
-    FxAllocDlightFn allocDlight;  // 64
-    EngineSlot unused65[2];  // 65..66
-    FxAllocTempEntityFn allocTempEntity;  // 67
+  EngineSlot unused0[8];                  // 0..7
+  FxImpactParticlesFn impactParticles;    // 8
+  EngineSlot unused9[10];                 // 9..18
+  FxMuzzleFlashFn muzzleFlash;            // 19
+  EngineSlot unused20[10];                // 20..29
+  FxTrailFn trail;                        // 30
+  EngineSlot unused31[2];                 // 31..32
+  FxSparkShowerFn sparkShower;            // 33
+  EngineSlot unused34[8];                 // 34..41
+  FxSplashStreaksFn splashStreaks;        // 42
+  EngineSlot unused43[5];                 // 43..47
+  FxTempModelFn tempModel;                // 48
+  FxAnimatedSpriteFn animatedSprite;      // 49
+  EngineSlot unused50;                    // 50
+  FxDecalIndexFn decalIndex;              // 51
+  FxDecalIndexByNameFn decalIndexByName;  // 52
+  FxPlaceDecalFn placeDecal;              // 53
+  EngineSlot unused54[10];                // 54..63
+  FxAllocDlightFn allocDlight;            // 64
+  EngineSlot unused65[2];                 // 65..66
+  FxAllocTempEntityFn allocTempEntity;    // 67
 };
 static_assert(sizeof(EffectsApi) == 68 * sizeof(void*));
 DM_ASSERT_SLOT(EffectsApi, impactParticles, 8);
@@ -156,25 +159,25 @@ DM_ASSERT_SLOT(EffectsApi, allocTempEntity, 67);
 
 // Event and prediction services (eventApi.*).
 struct EventApi {
-    EngineSlot unused0;  // 0
-    EvPlaySoundFn playSound;  // 1
-    EvStopSoundFn stopSound;  // 2
-    EvModelIndexFn modelIndex;  // 3
-    EvIsLocalPlayerFn isLocalPlayer;  // 4
-    EngineSlot unused5;  // 5
-    EvLocalViewHeightFn localViewHeight;  // 6
-    EngineSlot unused7;  // 7
-    EvEntityIndexFromTraceFn entityIndexFromTrace;  // 8
-    EvPhysEntByIndexFn physEntByIndex;  // 9
-    EvSetUpPredictionFn setUpPrediction;  // 10
-    EvPushPlayerStatesFn pushPlayerStates;  // 11
-    EvPopPlayerStatesFn popPlayerStates;  // 12
-    EvSetSolidPlayersFn setSolidPlayers;  // 13
-    EvSetTraceHullFn setTraceHull;  // 14
-    EvPlayerTraceFn playerTrace;  // 15
-    EvWeaponAnimationFn weaponAnimation;  // 16
-    EngineSlot unused17[2];  // 17..18
-    EvHitTextureNameFn hitTextureName;  // 19
+  EngineSlot unused0;                             // 0
+  EvPlaySoundFn playSound;                        // 1
+  EvStopSoundFn stopSound;                        // 2
+  EvModelIndexFn modelIndex;                      // 3
+  EvIsLocalPlayerFn isLocalPlayer;                // 4
+  EngineSlot unused5;                             // 5
+  EvLocalViewHeightFn localViewHeight;            // 6
+  EngineSlot unused7;                             // 7
+  EvEntityIndexFromTraceFn entityIndexFromTrace;  // 8
+  EvPhysEntByIndexFn physEntByIndex;              // 9
+  EvSetUpPredictionFn setUpPrediction;            // 10
+  EvPushPlayerStatesFn pushPlayerStates;          // 11
+  EvPopPlayerStatesFn popPlayerStates;            // 12
+  EvSetSolidPlayersFn setSolidPlayers;            // 13
+  EvSetTraceHullFn setTraceHull;                  // 14
+  EvPlayerTraceFn playerTrace;                    // 15
+  EvWeaponAnimationFn weaponAnimation;            // 16
+  EngineSlot unused17[2];                         // 17..18
+  EvHitTextureNameFn hitTextureName;              // 19
 };
 static_assert(sizeof(EventApi) == 20 * sizeof(void*));
 DM_ASSERT_SLOT(EventApi, playSound, 1);
@@ -195,10 +198,10 @@ DM_ASSERT_SLOT(EventApi, hitTextureName, 19);
 
 // Demo recording (demoApi.*).
 struct DemoApi {
-    DemoIsRecordingFn isRecording;  // 0
-    DemoIsPlayingBackFn isPlayingBack;  // 1
-    EngineSlot unused2;  // 2
-    DemoWriteBufferFn writeBuffer;  // 3
+  DemoIsRecordingFn isRecording;      // 0
+  DemoIsPlayingBackFn isPlayingBack;  // 1
+  EngineSlot unused2;                 // 2
+  DemoWriteBufferFn writeBuffer;      // 3
 };
 static_assert(sizeof(DemoApi) == 4 * sizeof(void*));
 DM_ASSERT_SLOT(DemoApi, isRecording, 0);
@@ -281,103 +284,103 @@ using FilteredClientCommandFn = int (*)(const char* text);
 
 // The engine's main table, handed to Initialize and copied whole.
 struct EngineFuncTable {
-    LoadSpriteFn loadSprite;  // 0: sprite handle of a sprite file, 0 when missing
-    EngineSlot unused1;  // 1
-    SpriteHeightFn spriteHeight;  // 2
-    SpriteWidthFn spriteWidth;  // 3
-    SetSpriteFn setSprite;  // 4: sprite and colour of the next draws
-    EngineSlot unused5;  // 5
-    DrawSpriteFn drawSprite;  // 6: rect null: whole frame
-    DrawSpriteAdditiveFn drawSpriteAdditive;  // 7
-    EngineSlot unused8[2];  // 8..9
-    LoadSpriteListFn loadSpriteList;  // 10: engine-owned records, null when missing
-    FillRectFn fillRect;  // 11
-    GetScreenInfoFn getScreenInfo;  // 12
-    EngineSlot unused13;  // 13
-    RegisterCvarFn registerCvar;  // 14: an existing name returns the existing record
-    CvarFloatFn cvarFloat;  // 15
-    CvarStringFn cvarString;  // 16
-    AddCommandFn addCommand;  // 17
-    HookUserMessageFn hookUserMessage;  // 18
-    ServerCommandFn serverCommand;  // 19
-    ClientCommandFn clientCommand;  // 20
-    GetPlayerInfoFn getPlayerInfo;  // 21: the extension layer may replace this entry in the kept copy
-    PlaySoundByNameFn playSoundByName;  // 22
-    EngineSlot unused23;  // 23
-    AngleVectorsFn angleVectors;  // 24
-    TextMessageGetFn textMessageGet;  // 25
-    DrawCharacterFn drawCharacter;  // 26
-    DrawConsoleStringFn drawConsoleString;  // 27
-    SetTextColorFn setTextColor;  // 28
-    ConsoleStringSizeFn consoleStringSize;  // 29
-    ConsolePrintFn consolePrint;  // 30
-    CenterPrintFn centerPrint;  // 31
-    WindowCenterXFn windowCenterX;  // 32
-    WindowCenterYFn windowCenterY;  // 33
-    GetViewAnglesFn getViewAngles;  // 34
-    SetViewAnglesFn setViewAngles;  // 35
-    MaxClientsFn maxClients;  // 36
-    SetCvarFloatFn setCvarFloat;  // 37
-    CmdArgcFn cmdArgc;  // 38
-    CmdArgvFn cmdArgv;  // 39
-    ConsolePrintfFn conPrintf;  // 40
-    ConsolePrintfFn conDevPrintf;  // 41: developer console only
-    NotifyPrintfFn conNotifyPrintf;  // 42: on a numbered notify line
-    EngineSlot unused43[3];  // 43..45
-    ClientMaxSpeedFn clientMaxSpeed;  // 46
-    EngineSlot unused47;  // 47
-    KeyEventFn keyEvent;  // 48
-    MousePositionFn mousePosition;  // 49
-    EngineSlot unused50;  // 50
-    LocalPlayerFn localPlayer;  // 51
-    ViewModelFn viewModel;  // 52
-    EntityByIndexFn entityByIndex;  // 53
-    ClientTimeFn clientTime;  // 54
-    CalcViewShakeFn calcViewShake;  // 55
-    ViewShakeFn viewShake;  // 56
-    PointContentsFn pointContents;  // 57
-    WaterEntityAtFn waterEntityAt;  // 58
-    TraceLineFn traceLine;  // 59
-    LoadModelFn loadModel;  // 60
-    AddVisibleEntityFn addVisibleEntity;  // 61
-    ModelByIndexFn modelByIndex;  // 62
-    PlaySoundAtFn playSoundAt;  // 63
-    PrecacheEventFn precacheEvent;  // 64
-    PlaybackEventFn playbackEvent;  // 65
-    WeaponAnimFn weaponAnim;  // 66
-    RandomFloatFn randomFloat;  // 67
-    RandomLongFn randomLong;  // 68
-    HookEventFn hookEvent;  // 69
-    MouseGrabbedFn mouseGrabbed;  // 70
-    GameDirectoryFn gameDirectory;  // 71
-    FindCvarFn findCvar;  // 72: null when unknown
-    KeyForBindingFn keyForBinding;  // 73: null when unbound
-    LevelNameFn levelName;  // 74: with or without the maps folder; may be empty
-    EngineSlot unused75[4];  // 75..78
-    LoadGameFileFn loadGameFile;  // 79: zero-terminated copy, null when missing
-    ParseTokenFn parseToken;  // 80: rest after the token, null at the end
-    FreeGameFileFn freeGameFile;  // 81
-    TriangleApi* triangleApi;  // 82
-    EffectsApi* effectsApi;  // 83
-    EventApi* eventApi;  // 84
-    DemoApi* demoApi;  // 85
-    EngineSlot unused86[2];  // 86..87
-    SpectatorOnlyFn spectatorOnly;  // 88
-    LoadMapImageFn loadMapImage;  // 89
-    EngineSlot unused90[2];  // 90..91
-    PlayerInfoValueFn playerInfoValue;  // 92
-    EngineSlot unused93;  // 93
-    PlayerUniqueIdFn playerUniqueId;  // 94: 0 when the engine has no id
-    EngineSlot unused95[2];  // 95..96
-    SendToServerFn sendToServer;  // 97
-    EngineSlot unused98[23];  // 98..120
-    SetCvarStringFn setCvarString;  // 121
-    EngineSlot unused122;  // 122
-    PlayVoiceSoundByNameFn playVoiceSoundByName;  // 123
-    EngineSlot unused124[6];  // 124..129
-    FillRectBlendFn fillRectBlend;  // 130
-    EngineSlot unused131[3];  // 131..133
-    FilteredClientCommandFn filteredClientCommand;  // 134: server text the engine filters
+  LoadSpriteFn loadSprite;                        // 0: sprite handle of a sprite file, 0 when missing
+  EngineSlot unused1;                             // 1
+  SpriteHeightFn spriteHeight;                    // 2
+  SpriteWidthFn spriteWidth;                      // 3
+  SetSpriteFn setSprite;                          // 4: sprite and colour of the next draws
+  EngineSlot unused5;                             // 5
+  DrawSpriteFn drawSprite;                        // 6: rect null: whole frame
+  DrawSpriteAdditiveFn drawSpriteAdditive;        // 7
+  EngineSlot unused8[2];                          // 8..9
+  LoadSpriteListFn loadSpriteList;                // 10: engine-owned records, null when missing
+  FillRectFn fillRect;                            // 11
+  GetScreenInfoFn getScreenInfo;                  // 12
+  EngineSlot unused13;                            // 13
+  RegisterCvarFn registerCvar;                    // 14: an existing name returns the existing record
+  CvarFloatFn cvarFloat;                          // 15
+  CvarStringFn cvarString;                        // 16
+  AddCommandFn addCommand;                        // 17
+  HookUserMessageFn hookUserMessage;              // 18
+  ServerCommandFn serverCommand;                  // 19
+  ClientCommandFn clientCommand;                  // 20
+  GetPlayerInfoFn getPlayerInfo;                  // 21: the extension layer may replace this entry in the kept copy
+  PlaySoundByNameFn playSoundByName;              // 22
+  EngineSlot unused23;                            // 23
+  AngleVectorsFn angleVectors;                    // 24
+  TextMessageGetFn textMessageGet;                // 25
+  DrawCharacterFn drawCharacter;                  // 26
+  DrawConsoleStringFn drawConsoleString;          // 27
+  SetTextColorFn setTextColor;                    // 28
+  ConsoleStringSizeFn consoleStringSize;          // 29
+  ConsolePrintFn consolePrint;                    // 30
+  CenterPrintFn centerPrint;                      // 31
+  WindowCenterXFn windowCenterX;                  // 32
+  WindowCenterYFn windowCenterY;                  // 33
+  GetViewAnglesFn getViewAngles;                  // 34
+  SetViewAnglesFn setViewAngles;                  // 35
+  MaxClientsFn maxClients;                        // 36
+  SetCvarFloatFn setCvarFloat;                    // 37
+  CmdArgcFn cmdArgc;                              // 38
+  CmdArgvFn cmdArgv;                              // 39
+  ConsolePrintfFn conPrintf;                      // 40
+  ConsolePrintfFn conDevPrintf;                   // 41: developer console only
+  NotifyPrintfFn conNotifyPrintf;                 // 42: on a numbered notify line
+  EngineSlot unused43[3];                         // 43..45
+  ClientMaxSpeedFn clientMaxSpeed;                // 46
+  EngineSlot unused47;                            // 47
+  KeyEventFn keyEvent;                            // 48
+  MousePositionFn mousePosition;                  // 49
+  EngineSlot unused50;                            // 50
+  LocalPlayerFn localPlayer;                      // 51
+  ViewModelFn viewModel;                          // 52
+  EntityByIndexFn entityByIndex;                  // 53
+  ClientTimeFn clientTime;                        // 54
+  CalcViewShakeFn calcViewShake;                  // 55
+  ViewShakeFn viewShake;                          // 56
+  PointContentsFn pointContents;                  // 57
+  WaterEntityAtFn waterEntityAt;                  // 58
+  TraceLineFn traceLine;                          // 59
+  LoadModelFn loadModel;                          // 60
+  AddVisibleEntityFn addVisibleEntity;            // 61
+  ModelByIndexFn modelByIndex;                    // 62
+  PlaySoundAtFn playSoundAt;                      // 63
+  PrecacheEventFn precacheEvent;                  // 64
+  PlaybackEventFn playbackEvent;                  // 65
+  WeaponAnimFn weaponAnim;                        // 66
+  RandomFloatFn randomFloat;                      // 67
+  RandomLongFn randomLong;                        // 68
+  HookEventFn hookEvent;                          // 69
+  MouseGrabbedFn mouseGrabbed;                    // 70
+  GameDirectoryFn gameDirectory;                  // 71
+  FindCvarFn findCvar;                            // 72: null when unknown
+  KeyForBindingFn keyForBinding;                  // 73: null when unbound
+  LevelNameFn levelName;                          // 74: with or without the maps folder; may be empty
+  EngineSlot unused75[4];                         // 75..78
+  LoadGameFileFn loadGameFile;                    // 79: zero-terminated copy, null when missing
+  ParseTokenFn parseToken;                        // 80: rest after the token, null at the end
+  FreeGameFileFn freeGameFile;                    // 81
+  TriangleApi* triangleApi;                       // 82
+  EffectsApi* effectsApi;                         // 83
+  EventApi* eventApi;                             // 84
+  DemoApi* demoApi;                               // 85
+  EngineSlot unused86[2];                         // 86..87
+  SpectatorOnlyFn spectatorOnly;                  // 88
+  LoadMapImageFn loadMapImage;                    // 89
+  EngineSlot unused90[2];                         // 90..91
+  PlayerInfoValueFn playerInfoValue;              // 92
+  EngineSlot unused93;                            // 93
+  PlayerUniqueIdFn playerUniqueId;                // 94: 0 when the engine has no id
+  EngineSlot unused95[2];                         // 95..96
+  SendToServerFn sendToServer;                    // 97
+  EngineSlot unused98[23];                        // 98..120
+  SetCvarStringFn setCvarString;                  // 121
+  EngineSlot unused122;                           // 122
+  PlayVoiceSoundByNameFn playVoiceSoundByName;    // 123
+  EngineSlot unused124[6];                        // 124..129
+  FillRectBlendFn fillRectBlend;                  // 130
+  EngineSlot unused131[3];                        // 131..133
+  FilteredClientCommandFn filteredClientCommand;  // 134: server text the engine filters
 };
 static_assert(sizeof(EngineFuncTable) == 135 * sizeof(void*));
 DM_ASSERT_SLOT(EngineFuncTable, loadSprite, 0);

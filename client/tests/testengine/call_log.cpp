@@ -12,61 +12,61 @@ std::string Fmt(unsigned value) { return std::to_string(value); }
 std::string Fmt(long value) { return std::to_string(value); }
 std::string Fmt(unsigned long value) { return std::to_string(value); }
 std::string Fmt(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
 }
 std::string Fmt(float value) { return Fmt(static_cast<double>(value)); }
 std::string Fmt(const void* pointer) { return pointer ? "ptr" : "null"; }
 
 std::string Vec(const float* v) {
-    if (!v) return "null";
-    return "(" + Fmt(v[0]) + " " + Fmt(v[1]) + " " + Fmt(v[2]) + ")";
+  if (!v) return "null";
+  return "(" + Fmt(v[0]) + " " + Fmt(v[1]) + " " + Fmt(v[2]) + ")";
 }
 
 std::string Bytes(const uint8_t* data, int size) {
-    std::string text;
-    char hex[4];
-    for (int i = 0; data && i < size; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", data[i]);
-        text += hex;
-    }
-    return text;
+  std::string text;
+  char hex[4];
+  for (int i = 0; data && i < size; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", data[i]);
+    text += hex;
+  }
+  return text;
 }
 
 void CCallLog::Add(std::string entry, std::string args) {
-    if (forbidden_.count(entry)) {
-        ++violations_;
-        ADD_FAILURE() << "the library called " << entry << "(" << args << "), which it must not call here";
-    }
-    calls_.push_back(CCall{std::move(entry), std::move(args)});
+  if (forbidden_.count(entry)) {
+    ++violations_;
+    ADD_FAILURE() << "the library called " << entry << "(" << args << "), which it must not call here";
+  }
+  calls_.push_back(CCall{std::move(entry), std::move(args)});
 }
 
 void CCallLog::Trap(const char* table, int slot) {
-    ++violations_;
-    std::string entry = std::string("trap:") + table + "[" + std::to_string(slot) + "]";
-    ADD_FAILURE() << "the library called " << table << " slot " << slot << ", which no caller may use";
-    calls_.push_back(CCall{entry, ""});
+  ++violations_;
+  std::string entry = std::string("trap:") + table + "[" + std::to_string(slot) + "]";
+  ADD_FAILURE() << "the library called " << table << " slot " << slot << ", which no caller may use";
+  calls_.push_back(CCall{entry, ""});
 }
 
 std::vector<std::string> CCallLog::Args(std::string_view entry, size_t from) const {
-    std::vector<std::string> out;
-    for (size_t i = from; i < calls_.size(); ++i) {
-        if (calls_[i].entry == entry) out.push_back(calls_[i].args);
-    }
-    return out;
+  std::vector<std::string> out;
+  for (size_t i = from; i < calls_.size(); ++i) {
+    if (calls_[i].entry == entry) out.push_back(calls_[i].args);
+  }
+  return out;
 }
 
 int CCallLog::Count(std::string_view entry, size_t from) const { return static_cast<int>(Args(entry, from).size()); }
 
 std::vector<std::string> CCallLog::Entries(size_t from) const {
-    std::vector<std::string> out;
-    for (size_t i = from; i < calls_.size(); ++i) out.push_back(calls_[i].entry);
-    return out;
+  std::vector<std::string> out;
+  for (size_t i = from; i < calls_.size(); ++i) out.push_back(calls_[i].entry);
+  return out;
 }
 
 void CCallLog::Clear() {
-    calls_.clear();
-    forbidden_.clear();
-    violations_ = 0;
+  calls_.clear();
+  forbidden_.clear();
+  violations_ = 0;
 }

@@ -12,7 +12,7 @@ void BeginPrimitive(int primitive) { E().log.Record("triangleApi.beginPrimitive"
 void EndPrimitive() { E().log.Record("triangleApi.endPrimitive"); }
 void SetColor(float r, float g, float b, float a) { E().log.Record("triangleApi.setColor", r, g, b, a); }
 void SetColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    E().log.Record("triangleApi.setColorBytes", r, g, b, a);
+  E().log.Record("triangleApi.setColorBytes", r, g, b, a);
 }
 void SetTexCoord(float u, float v) { E().log.Record("triangleApi.setTexCoord", u, v); }
 void VertexFromVector(const float* point) { E().log.Add("triangleApi.vertexFromVector", Vec(point)); }
@@ -20,199 +20,202 @@ void VertexFromFloats(float x, float y, float z) { E().log.Record("triangleApi.v
 void SetBrightness(float brightness) { E().log.Record("triangleApi.setBrightness", brightness); }
 void SetCulling(int style) { E().log.Record("triangleApi.setCulling", style); }
 int UseSpriteFrame(ModelRecord* sprite, int frame) {
-    E().log.Record("triangleApi.useSpriteFrame", sprite ? sprite->name : nullptr, frame);
-    return sprite ? 1 : 0;
+  E().log.Record("triangleApi.useSpriteFrame", sprite ? sprite->name : nullptr, frame);
+  return sprite ? 1 : 0;
 }
 int ProjectToScreen(const float* world, float* screen) {
-    E().log.Add("triangleApi.projectToScreen", Vec(world));
-    if (screen) screen[0] = screen[1] = screen[2] = 0.0f;
-    return 0;
+  E().log.Add("triangleApi.projectToScreen", Vec(world));
+  if (screen) screen[0] = screen[1] = screen[2] = 0.0f;
+  return 0;
 }
 void Fog(float* color, float start, float end, int on) {
-    E().log.Add("triangleApi.fog", Vec(color) + ", " + Fmt(start) + ", " + Fmt(end) + ", " + Fmt(on));
+  E().log.Add("triangleApi.fog", Vec(color) + ", " + Fmt(start) + ", " + Fmt(end) + ", " + Fmt(on));
 }
 void ReadMatrix(int which, float* matrix) {
-    E().log.Record("triangleApi.readMatrix", which);
-    if (matrix)
-        for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  E().log.Record("triangleApi.readMatrix", which);
+  if (matrix)
+    for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
 }
 int BoxPotentiallyVisible(const float* mins, const float* maxs) {
-    E().log.Add("triangleApi.boxPotentiallyVisible", Vec(mins) + ", " + Vec(maxs));
-    return 1;
+  E().log.Add("triangleApi.boxPotentiallyVisible", Vec(mins) + ", " + Vec(maxs));
+  return 1;
 }
 void SampleLight(const float* point, float* color) {
-    E().log.Add("triangleApi.sampleLight", Vec(point));
-    if (color) color[0] = color[1] = color[2] = 1.0f;
+  E().log.Add("triangleApi.sampleLight", Vec(point));
+  if (color) color[0] = color[1] = color[2] = 1.0f;
 }
 void FogParams(float density, int skyFog) { E().log.Record("triangleApi.fogParams", density, skyFog); }
 
 // effectsApi
 void ImpactParticles(const float* origin, const float* direction, int color, int count, float speed) {
-    E().log.Add("effectsApi.impactParticles",
-                Vec(origin) + ", " + Vec(direction) + ", " + Fmt(color) + ", " + Fmt(count) + ", " + Fmt(speed));
+  E().log.Add("effectsApi.impactParticles",
+              Vec(origin) + ", " + Vec(direction) + ", " + Fmt(color) + ", " + Fmt(count) + ", " + Fmt(speed));
 }
 void MuzzleFlash(const float* position, int type) {
-    E().log.Add("effectsApi.muzzleFlash", Vec(position) + ", " + Fmt(type));
+  E().log.Add("effectsApi.muzzleFlash", Vec(position) + ", " + Fmt(type));
 }
 void Trail(const float* start, const float* end, int type) {
-    E().log.Add("effectsApi.trail", Vec(start) + ", " + Vec(end) + ", " + Fmt(type));
+  E().log.Add("effectsApi.trail", Vec(start) + ", " + Vec(end) + ", " + Fmt(type));
 }
 void SparkShower(const float* position, int count, int low, int high) {
-    E().log.Add("effectsApi.sparkShower", Vec(position) + ", " + Fmt(count) + ", " + Fmt(low) + ", " + Fmt(high));
+  E().log.Add("effectsApi.sparkShower", Vec(position) + ", " + Fmt(count) + ", " + Fmt(low) + ", " + Fmt(high));
 }
 void SplashStreaks(const float* position, const float* direction, int color, int count, float speed, int range) {
-    E().log.Add("effectsApi.splashStreaks", Vec(position) + ", " + Vec(direction) + ", " + Fmt(color) + ", " +
-                                                Fmt(count) + ", " + Fmt(speed) + ", " + Fmt(range));
+  E().log.Add("effectsApi.splashStreaks", Vec(position) + ", " + Vec(direction) + ", " + Fmt(color) + ", " +
+                                              Fmt(count) + ", " + Fmt(speed) + ", " + Fmt(range));
 }
 TempEntityRecord* TempModel(const float* origin, const float* velocity, const float* angles, float life, int model,
                             int sound) {
-    E().log.Add("effectsApi.tempModel", Vec(origin) + ", " + Vec(velocity) + ", " + Vec(angles) + ", " + Fmt(life) +
-                                            ", " + Fmt(model) + ", " + Fmt(sound));
-    return nullptr;
+  E().log.Add("effectsApi.tempModel", Vec(origin) + ", " + Vec(velocity) + ", " + Vec(angles) + ", " + Fmt(life) +
+                                          ", " + Fmt(model) + ", " + Fmt(sound));
+  return nullptr;
 }
 TempEntityRecord* AnimatedSprite(const float* origin, ModelRecord* model, float frameRate) {
-    E().log.Add("effectsApi.animatedSprite", Vec(origin) + ", " + Fmt(frameRate));
-    return nullptr;
+  E().log.Add("effectsApi.animatedSprite", Vec(origin) + ", " + Fmt(frameRate));
+  return nullptr;
 }
 int DecalIndex(int id) {
-    E().log.Record("effectsApi.decalIndex", id);
-    return id;
+  E().log.Record("effectsApi.decalIndex", id);
+  return id;
 }
 int DecalIndexByName(const char* name) {
-    E().log.Record("effectsApi.decalIndexByName", name);
-    return 0;
+  E().log.Record("effectsApi.decalIndexByName", name);
+  return 0;
 }
 void PlaceDecal(int texture, int entity, int model, const float* position, int flags) {
-    E().log.Add("effectsApi.placeDecal", Fmt(texture) + ", " + Fmt(entity) + ", " + Fmt(model) + ", " +
-                                             Vec(position) + ", " + Fmt(flags));
+  E().log.Add("effectsApi.placeDecal",
+              Fmt(texture) + ", " + Fmt(entity) + ", " + Fmt(model) + ", " + Vec(position) + ", " + Fmt(flags));
 }
 DynamicLight* AllocDlight(int key) {
-    E().log.Record("effectsApi.allocDlight", key);
-    return nullptr;
+  E().log.Record("effectsApi.allocDlight", key);
+  return nullptr;
 }
 TempEntityRecord* AllocTempEntity(const float* position, ModelRecord* model) {
-    E().log.Add("effectsApi.allocTempEntity", Vec(position));
-    return nullptr;
+  E().log.Add("effectsApi.allocTempEntity", Vec(position));
+  return nullptr;
 }
 
 // eventApi
 void PlaySound(int entity, const float* origin, int channel, const char* sound, float volume, float attenuation,
                int flags, int pitch) {
-    E().log.Add("eventApi.playSound", Fmt(entity) + ", " + Vec(origin) + ", " + Fmt(channel) + ", " + Fmt(sound) +
-                                          ", " + Fmt(volume) + ", " + Fmt(attenuation) + ", " + Fmt(flags) + ", " +
-                                          Fmt(pitch));
+  E().log.Add("eventApi.playSound", Fmt(entity) + ", " + Vec(origin) + ", " + Fmt(channel) + ", " + Fmt(sound) + ", " +
+                                        Fmt(volume) + ", " + Fmt(attenuation) + ", " + Fmt(flags) + ", " + Fmt(pitch));
 }
 void StopSound(int entity, int channel, const char* sound) {
-    E().log.Record("eventApi.stopSound", entity, channel, sound);
+  E().log.Record("eventApi.stopSound", entity, channel, sound);
 }
 int ModelIndex(const char* path) {
-    E().log.Record("eventApi.modelIndex", path);
-    auto it = path ? E().modelIndices.find(path) : E().modelIndices.end();
-    return it == E().modelIndices.end() ? 0 : it->second;
+  E().log.Record("eventApi.modelIndex", path);
+  auto it = path ? E().modelIndices.find(path) : E().modelIndices.end();
+  return it == E().modelIndices.end() ? 0 : it->second;
 }
 int IsLocalPlayer(int playerIndex) {
-    E().log.Record("eventApi.isLocalPlayer", playerIndex);
-    return playerIndex + 1 == E().localPlayerIndex ? 1 : 0;
+  E().log.Record("eventApi.isLocalPlayer", playerIndex);
+  return playerIndex + 1 == E().localPlayerIndex ? 1 : 0;
 }
 void LocalViewHeight(float* offset) {
-    E().log.Record("eventApi.localViewHeight");
-    if (offset) {
-        offset[0] = offset[1] = 0.0f;
-        offset[2] = 17.0f;
-    }
+  E().log.Record("eventApi.localViewHeight");
+  if (offset) {
+    offset[0] = offset[1] = 0.0f;
+    offset[2] = 17.0f;
+  }
 }
 int EntityIndexFromTrace(TraceResult* trace) {
-    E().log.Record("eventApi.entityIndexFromTrace");
-    return trace ? trace->hitEntity : 0;
+  E().log.Record("eventApi.entityIndexFromTrace");
+  return trace ? trace->hitEntity : 0;
 }
 PhysEntRecord* PhysEntByIndex(int index) {
-    E().log.Record("eventApi.physEntByIndex", index);
-    return nullptr;
+  E().log.Record("eventApi.physEntByIndex", index);
+  return nullptr;
 }
-void SetUpPrediction(int predict, int includeLocal) { E().log.Record("eventApi.setUpPrediction", predict, includeLocal); }
+void SetUpPrediction(int predict, int includeLocal) {
+  E().log.Record("eventApi.setUpPrediction", predict, includeLocal);
+}
 void PushPlayerStates() { E().log.Record("eventApi.pushPlayerStates"); }
 void PopPlayerStates() { E().log.Record("eventApi.popPlayerStates"); }
 void SetSolidPlayers(int player) { E().log.Record("eventApi.setSolidPlayers", player); }
 void SetTraceHull(int hull) { E().log.Record("eventApi.setTraceHull", hull); }
 void PlayerTrace(const float* start, const float* end, int flags, int ignore, TraceResult* result) {
-    E().log.Add("eventApi.playerTrace", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(ignore));
-    if (result) *result = E().trace;
+  E().log.Add("eventApi.playerTrace", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(ignore));
+  if (result) *result = E().trace;
 }
 void WeaponAnimation(int sequence, int body) { E().log.Record("eventApi.weaponAnimation", sequence, body); }
 const char* HitTextureName(int entity, const float* start, const float* end) {
-    E().log.Add("eventApi.hitTextureName", Fmt(entity) + ", " + Vec(start) + ", " + Vec(end));
-    return nullptr;
+  E().log.Add("eventApi.hitTextureName", Fmt(entity) + ", " + Vec(start) + ", " + Vec(end));
+  return nullptr;
 }
 
 // demoApi
 int IsRecording() {
-    E().log.Record("demoApi.isRecording");
-    return E().demoRecording ? 1 : 0;
+  E().log.Record("demoApi.isRecording");
+  return E().demoRecording ? 1 : 0;
 }
 int IsPlayingBack() {
-    E().log.Record("demoApi.isPlayingBack");
-    return E().demoPlayingBack ? 1 : 0;
+  E().log.Record("demoApi.isPlayingBack");
+  return E().demoPlayingBack ? 1 : 0;
 }
-void WriteBuffer(int size, const uint8_t* data) { E().log.Add("demoApi.writeBuffer", Fmt(size) + ", " + Bytes(data, size)); }
+void WriteBuffer(int size, const uint8_t* data) {
+  E().log.Add("demoApi.writeBuffer", Fmt(size) + ", " + Bytes(data, size));
+}
 
 }  // namespace
 
 void InstallSubtableEntries(CTestEngine& e) {
-    FillWithTraps<kTriangleApiName, 20>(e.triangleApi);
-    TriangleApi& t = e.triangleApi;
-    t.selectRenderMode = SelectRenderMode;
-    t.beginPrimitive = BeginPrimitive;
-    t.endPrimitive = EndPrimitive;
-    t.setColor = SetColor;
-    t.setColorBytes = SetColorBytes;
-    t.setTexCoord = SetTexCoord;
-    t.vertexFromVector = VertexFromVector;
-    t.vertexFromFloats = VertexFromFloats;
-    t.setBrightness = SetBrightness;
-    t.setCulling = SetCulling;
-    t.useSpriteFrame = UseSpriteFrame;
-    t.projectToScreen = ProjectToScreen;
-    t.fog = Fog;
-    t.readMatrix = ReadMatrix;
-    t.boxPotentiallyVisible = BoxPotentiallyVisible;
-    t.sampleLight = SampleLight;
-    t.fogParams = FogParams;
+  FillWithTraps<kTriangleApiName, 20>(e.triangleApi);
+  TriangleApi& t = e.triangleApi;
+  t.selectRenderMode = SelectRenderMode;
+  t.beginPrimitive = BeginPrimitive;
+  t.endPrimitive = EndPrimitive;
+  t.setColor = SetColor;
+  t.setColorBytes = SetColorBytes;
+  t.setTexCoord = SetTexCoord;
+  t.vertexFromVector = VertexFromVector;
+  t.vertexFromFloats = VertexFromFloats;
+  t.setBrightness = SetBrightness;
+  t.setCulling = SetCulling;
+  t.useSpriteFrame = UseSpriteFrame;
+  t.projectToScreen = ProjectToScreen;
+  t.fog = Fog;
+  t.readMatrix = ReadMatrix;
+  t.boxPotentiallyVisible = BoxPotentiallyVisible;
+  t.sampleLight = SampleLight;
+  t.fogParams = FogParams;
 
-    FillWithTraps<kEffectsApiName, 68>(e.effectsApi);
-    EffectsApi& f = e.effectsApi;
-    f.impactParticles = ImpactParticles;
-    f.muzzleFlash = MuzzleFlash;
-    f.trail = Trail;
-    f.sparkShower = SparkShower;
-    f.splashStreaks = SplashStreaks;
-    f.tempModel = TempModel;
-    f.animatedSprite = AnimatedSprite;
-    f.decalIndex = DecalIndex;
-    f.decalIndexByName = DecalIndexByName;
-    f.placeDecal = PlaceDecal;
-    f.allocDlight = AllocDlight;
-    f.allocTempEntity = AllocTempEntity;
+  FillWithTraps<kEffectsApiName, 68>(e.effectsApi);
+  EffectsApi& f = e.effectsApi;
+  f.impactParticles = ImpactParticles;
+  f.muzzleFlash = MuzzleFlash;
+  f.trail = Trail;
+  f.sparkShower = SparkShower;
+  f.splashStreaks = SplashStreaks;
+  f.tempModel = TempModel;
+  f.animatedSprite = AnimatedSprite;
+  f.decalIndex = DecalIndex;
+  f.decalIndexByName = DecalIndexByName;
+  f.placeDecal = PlaceDecal;
+  f.allocDlight = AllocDlight;
+  f.allocTempEntity = AllocTempEntity;
 
-    FillWithTraps<kEventApiName, 20>(e.eventApi);
-    EventApi& v = e.eventApi;
-    v.playSound = PlaySound;
-    v.stopSound = StopSound;
-    v.modelIndex = ModelIndex;
-    v.isLocalPlayer = IsLocalPlayer;
-    v.localViewHeight = LocalViewHeight;
-    v.entityIndexFromTrace = EntityIndexFromTrace;
-    v.physEntByIndex = PhysEntByIndex;
-    v.setUpPrediction = SetUpPrediction;
-    v.pushPlayerStates = PushPlayerStates;
-    v.popPlayerStates = PopPlayerStates;
-    v.setSolidPlayers = SetSolidPlayers;
-    v.setTraceHull = SetTraceHull;
-    v.playerTrace = PlayerTrace;
-    v.weaponAnimation = WeaponAnimation;
-    v.hitTextureName = HitTextureName;
+  FillWithTraps<kEventApiName, 20>(e.eventApi);
+  EventApi& v = e.eventApi;
+  v.playSound = PlaySound;
+  v.stopSound = StopSound;
+  v.modelIndex = ModelIndex;
+  v.isLocalPlayer = IsLocalPlayer;
+  v.localViewHeight = LocalViewHeight;
+  v.entityIndexFromTrace = EntityIndexFromTrace;
+  v.physEntByIndex = PhysEntByIndex;
+  v.setUpPrediction = SetUpPrediction;
+  v.pushPlayerStates = PushPlayerStates;
+  v.popPlayerStates = PopPlayerStates;
+  v.setSolidPlayers = SetSolidPlayers;
+  v.setTraceHull = SetTraceHull;
+  v.playerTrace = PlayerTrace;
+  v.weaponAnimation = WeaponAnimation;
+  v.hitTextureName = HitTextureName;
 
-    FillWithTraps<kDemoApiName, 4>(e.demoApi);
-    e.demoApi.isRecording = IsRecording;
-    e.demoApi.isPlayingBack = IsPlayingBack;
-    e.demoApi.writeBuffer = WriteBuffer;
+  FillWithTraps<kDemoApiName, 4>(e.demoApi);
+  e.demoApi.isRecording = IsRecording;
+  e.demoApi.isPlayingBack = IsPlayingBack;
+  e.demoApi.writeBuffer = WriteBuffer;
 }

@@ -8,97 +8,95 @@
 void ReportTrap(const char* table, int slot) { TestEngine().log.Trap(table, slot); }
 
 CTestEngine& TestEngine() {
-    static CTestEngine engine;
-    return engine;
+  static CTestEngine engine;
+  return engine;
 }
 
 CTestEngine::CTestEngine() { Reset(); }
 
 void CTestEngine::Reset() {
-    time = 0.0f;
-    maxClients = 32;
-    levelName.clear();
-    gameDirectory = "dunmark";
-    spectatorOnly = 0;
-    mouseX = mouseY = 0;
-    viewAngles[0] = viewAngles[1] = viewAngles[2] = 0.0f;
-    localPlayerIndex = 0;
-    demoRecording = demoPlayingBack = false;
-    screen = ScreenInfo{};
-    screen.size = sizeof(ScreenInfo);
-    screen.width = 640;
-    screen.height = 480;
-    screen.charHeight = 12;
-    for (int16_t& w : screen.charWidths) w = 8;
-    nativeObjects.clear();
-    keyBindings.clear();
-    modelIndices.clear();
-    randomLongs.clear();
-    randomFloats.clear();
-    for (CTestPlayer& p : players) p = CTestPlayer{};
-    entities.reset(new EntityRecord[kEntities]());
-    for (int i = 0; i < kEntities; ++i) entities[i].index = i;
-    viewModelEntity.reset(new EntityRecord());
-    viewModelEntity->index = -1;
+  time = 0.0f;
+  maxClients = 32;
+  levelName.clear();
+  gameDirectory = "dunmark";
+  spectatorOnly = 0;
+  mouseX = mouseY = 0;
+  viewAngles[0] = viewAngles[1] = viewAngles[2] = 0.0f;
+  localPlayerIndex = 0;
+  demoRecording = demoPlayingBack = false;
+  screen = ScreenInfo{};
+  screen.size = sizeof(ScreenInfo);
+  screen.width = 640;
+  screen.height = 480;
+  screen.charHeight = 12;
+  for (int16_t& w : screen.charWidths) w = 8;
+  nativeObjects.clear();
+  keyBindings.clear();
+  modelIndices.clear();
+  randomLongs.clear();
+  randomFloats.clear();
+  for (CTestPlayer& p : players) p = CTestPlayer{};
+  entities.reset(new EntityRecord[kEntities]());
+  for (int i = 0; i < kEntities; ++i) entities[i].index = i;
+  viewModelEntity.reset(new EntityRecord());
+  viewModelEntity->index = -1;
 
-    log.Clear();
-    cvars.Clear();
-    commands.Clear();
-    messages.Clear();
-    files.Clear();
-    sprites.Clear();
-    gameMenu = CTestGameMenu{};
-    eventHooks.clear();
-    eventScripts.clear();
-    nextTexture = 1;
-    trace = TraceResult{};
-    trace.fraction = 1.0f;
+  log.Clear();
+  cvars.Clear();
+  commands.Clear();
+  messages.Clear();
+  files.Clear();
+  sprites.Clear();
+  gameMenu = CTestGameMenu{};
+  eventHooks.clear();
+  eventScripts.clear();
+  nextTexture = 1;
+  trace = TraceResult{};
+  trace.fraction = 1.0f;
 
-    FillWithTraps<kEngineTableName, kEngineTableSlots>(table);
-    InstallEngineEntries(*this);
-    InstallSubtableEntries(*this);
-    InstallInterfaceEntries(*this);
+  FillWithTraps<kEngineTableName, kEngineTableSlots>(table);
+  InstallEngineEntries(*this);
+  InstallSubtableEntries(*this);
+  InstallInterfaceEntries(*this);
 }
 
 namespace {
 void* MenuFactory(const char* name, int* status) {
-    TestEngine().log.Record("MenuFactory", name);
-    bool known = name && std::strcmp(name, "GameMenuExports001") == 0;
-    if (status) *status = known ? 0 : 1;
-    return known ? static_cast<IGameMenu*>(&TestEngine().gameMenu) : nullptr;
+  TestEngine().log.Record("MenuFactory", name);
+  bool known = name && std::strcmp(name, "GameMenuExports001") == 0;
+  if (status) *status = known ? 0 : 1;
+  return known ? static_cast<IGameMenu*>(&TestEngine().gameMenu) : nullptr;
 }
 }  // namespace
 
 void CTestEngine::OfferGameMenu() { nativeObjects["MenuFactory"] = reinterpret_cast<void*>(&MenuFactory); }
 
 void CTestEngine::SetPlayer(int index, const std::string& name) {
-    if (index < 1 || index > 64) return;
-    players[index].name = name;
+  if (index < 1 || index > 64) return;
+  players[index].name = name;
 }
 
-EntityRecord* CTestEngine::Entity(int index) {
-    return index >= 0 && index < kEntities ? &entities[index] : nullptr;
-}
+EntityRecord* CTestEngine::Entity(int index) { return index >= 0 && index < kEntities ? &entities[index] : nullptr; }
 
 // The game menu records every call; the slots nobody may use trap.
 void CTestGameMenu::Slot0() { ReportTrap("GameMenuObject", 0); }
 bool CTestGameMenu::Init(void* createInterface) {
-    TestEngine().log.Record("GameMenuObject::Init", createInterface);
-    initArgument = createInterface;
-    return initResult;
+  TestEngine().log.Record("GameMenuObject::Init", createInterface);
+  initArgument = createInterface;
+  return initResult;
 }
 void CTestGameMenu::Slot2() { ReportTrap("GameMenuObject", 2); }
 bool CTestGameMenu::IsOpen() {
-    TestEngine().log.Record("GameMenuObject::IsOpen");
-    return open;
+  TestEngine().log.Record("GameMenuObject::IsOpen");
+  return open;
 }
 bool CTestGameMenu::IsBusy() {
-    TestEngine().log.Record("GameMenuObject::IsBusy");
-    return false;
+  TestEngine().log.Record("GameMenuObject::IsBusy");
+  return false;
 }
 int CTestGameMenu::KeyEvent(int key, int down) {
-    TestEngine().log.Record("GameMenuObject::KeyEvent", key, down);
-    return 0;
+  TestEngine().log.Record("GameMenuObject::KeyEvent", key, down);
+  return 0;
 }
 void CTestGameMenu::SetCursorPos(int x, int y) { TestEngine().log.Record("GameMenuObject::SetCursorPos", x, y); }
 void CTestGameMenu::Slot7() { ReportTrap("GameMenuObject", 7); }
@@ -112,6 +110,6 @@ void CTestGameMenu::Slot14() { ReportTrap("GameMenuObject", 14); }
 void CTestGameMenu::Slot15() { ReportTrap("GameMenuObject", 15); }
 void CTestGameMenu::Slot16() { ReportTrap("GameMenuObject", 16); }
 void CTestGameMenu::OpenMenu(int id, int option, int extra) {
-    TestEngine().log.Record("GameMenuObject::OpenMenu", id, option, extra);
+  TestEngine().log.Record("GameMenuObject::OpenMenu", id, option, extra);
 }
 void CTestGameMenu::Close() { TestEngine().log.Record("GameMenuObject::Close"); }

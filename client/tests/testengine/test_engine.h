@@ -24,94 +24,94 @@
 
 // The engine's game menu, as a native object "MenuFactory" hands it out.
 class CTestGameMenu final : public IGameMenu {
-public:
-    void Slot0() override;
-    bool Init(void* createInterface) override;
-    void Slot2() override;
-    bool IsOpen() override;
-    bool IsBusy() override;
-    int KeyEvent(int key, int down) override;
-    void SetCursorPos(int x, int y) override;
-    void Slot7() override;
-    void Slot8() override;
-    void Slot9() override;
-    void Slot10() override;
-    void Slot11() override;
-    void Slot12() override;
-    void Slot13() override;
-    void Slot14() override;
-    void Slot15() override;
-    void Slot16() override;
-    void OpenMenu(int id, int option, int extra) override;
-    void Close() override;
+ public:
+  void Slot0() override;
+  bool Init(void* createInterface) override;
+  void Slot2() override;
+  bool IsOpen() override;
+  bool IsBusy() override;
+  int KeyEvent(int key, int down) override;
+  void SetCursorPos(int x, int y) override;
+  void Slot7() override;
+  void Slot8() override;
+  void Slot9() override;
+  void Slot10() override;
+  void Slot11() override;
+  void Slot12() override;
+  void Slot13() override;
+  void Slot14() override;
+  void Slot15() override;
+  void Slot16() override;
+  void OpenMenu(int id, int option, int extra) override;
+  void Close() override;
 
-    bool initResult = true;  // scripted answers
-    bool open = false;
-    void* initArgument = nullptr;  // what Init was given
+  bool initResult = true;  // scripted answers
+  bool open = false;
+  void* initArgument = nullptr;  // what Init was given
 };
 
 struct CTestPlayer {
-    std::string name;  // empty: no player in this slot
-    PlayerInfoRecord info{};
+  std::string name;  // empty: no player in this slot
+  PlayerInfoRecord info{};
 };
 
 class CTestEngine {
-public:
-    static constexpr int kEntities = 128;
+ public:
+  static constexpr int kEntities = 128;
 
-    CTestEngine();
-    // Back to a fresh engine: new tables, empty stores, default screen and time.
-    void Reset();
+  CTestEngine();
+  // Back to a fresh engine: new tables, empty stores, default screen and time.
+  void Reset();
 
-    // Scripted world.
-    float time = 0.0f;                 // clientTime
-    int maxClients = 32;
-    std::string levelName;
-    std::string gameDirectory = "dunmark";
-    int spectatorOnly = 0;
-    int mouseX = 0, mouseY = 0;
-    float viewAngles[3]{};             // getViewAngles / setViewAngles
-    int localPlayerIndex = 0;          // 0: no local player entity
-    bool demoRecording = false;
-    bool demoPlayingBack = false;
-    ScreenInfo screen{};
-    std::map<std::string, void*> nativeObjects;   // what mobileApi.getNativeObject answers
-    std::map<std::string, std::string> keyBindings;  // binding -> key name
-    std::map<std::string, int> modelIndices;       // eventApi.modelIndex answers
-    std::deque<int32_t> randomLongs;               // scripted answers, then the low bound
-    std::deque<float> randomFloats;
-    CTestPlayer players[65];
-    std::unique_ptr<EntityRecord[]> entities;      // entityByIndex
-    std::unique_ptr<EntityRecord> viewModelEntity;
+  // Scripted world.
+  float time = 0.0f;  // clientTime
+  int maxClients = 32;
+  std::string levelName;
+  std::string gameDirectory = "dunmark";
+  int spectatorOnly = 0;
+  int mouseX = 0, mouseY = 0;
+  float viewAngles[3]{};     // getViewAngles / setViewAngles
+  int localPlayerIndex = 0;  // 0: no local player entity
+  bool demoRecording = false;
+  bool demoPlayingBack = false;
+  ScreenInfo screen{};
+  std::map<std::string, void*> nativeObjects;      // what mobileApi.getNativeObject answers
+  std::map<std::string, std::string> keyBindings;  // binding -> key name
+  std::map<std::string, int> modelIndices;         // eventApi.modelIndex answers
+  std::deque<int32_t> randomLongs;                 // scripted answers, then the low bound
+  std::deque<float> randomFloats;
+  CTestPlayer players[65];
+  std::unique_ptr<EntityRecord[]> entities;  // entityByIndex
+  std::unique_ptr<EntityRecord> viewModelEntity;
 
-    // Services.
-    CCallLog log;
-    CCvarStore cvars;
-    CCommandRegistry commands;
-    CUserMessages messages;
-    CGameFiles files;
-    CSpriteRegistry sprites;
-    CTestGameMenu gameMenu;
-    std::vector<EventHandlerFn> eventHooks;
-    std::vector<std::string> eventScripts;
-    int nextTexture = 1;
-    TraceResult trace{};
+  // Services.
+  CCallLog log;
+  CCvarStore cvars;
+  CCommandRegistry commands;
+  CUserMessages messages;
+  CGameFiles files;
+  CSpriteRegistry sprites;
+  CTestGameMenu gameMenu;
+  std::vector<EventHandlerFn> eventHooks;
+  std::vector<std::string> eventScripts;
+  int nextTexture = 1;
+  TraceResult trace{};
 
-    // The tables handed to the library.
-    EngineFuncTable table{};
-    TriangleApi triangleApi{};
-    EffectsApi effectsApi{};
-    EventApi eventApi{};
-    DemoApi demoApi{};
-    RenderInterface render{};
-    MobileInterface mobile{};
-    StudioEngineInterface studio{};
+  // The tables handed to the library.
+  EngineFuncTable table{};
+  TriangleApi triangleApi{};
+  EffectsApi effectsApi{};
+  EventApi eventApi{};
+  DemoApi demoApi{};
+  RenderInterface render{};
+  MobileInterface mobile{};
+  StudioEngineInterface studio{};
 
-    // Offers the game menu through "MenuFactory".
-    void OfferGameMenu();
-    // A player in slot 1..64 with a name.
-    void SetPlayer(int index, const std::string& name);
-    EntityRecord* Entity(int index);
+  // Offers the game menu through "MenuFactory".
+  void OfferGameMenu();
+  // A player in slot 1..64 with a name.
+  void SetPlayer(int index, const std::string& name);
+  EntityRecord* Entity(int index);
 };
 
 CTestEngine& TestEngine();

@@ -12,23 +12,23 @@ void ReportTrap(const char* table, int slot);
 
 template <const char* Table, int Slot>
 void TrapEntry() {
-    ReportTrap(Table, Slot);
+  ReportTrap(Table, Slot);
 }
 
 template <const char* Table, size_t... Slots>
 constexpr std::array<EngineSlot, sizeof...(Slots)> MakeTraps(std::index_sequence<Slots...>) {
-    return {&TrapEntry<Table, static_cast<int>(Slots)>...};
+  return {&TrapEntry<Table, static_cast<int>(Slots)>...};
 }
 
 // Fills every word of a table of `Words` slots with its trap, from word `first` on.
 template <const char* Table, size_t Words, class T>
 void FillWithTraps(T& table, size_t first = 0) {
-    static_assert(sizeof(T) == Words * sizeof(void*));
-    static constexpr auto kTraps = MakeTraps<Table>(std::make_index_sequence<Words>());
-    for (size_t i = first; i < Words; ++i) {
-        EngineSlot trap = kTraps[i];
-        std::memcpy(reinterpret_cast<char*>(&table) + i * sizeof(void*), &trap, sizeof trap);
-    }
+  static_assert(sizeof(T) == Words * sizeof(void*));
+  static constexpr auto kTraps = MakeTraps<Table>(std::make_index_sequence<Words>());
+  for (size_t i = first; i < Words; ++i) {
+    EngineSlot trap = kTraps[i];
+    std::memcpy(reinterpret_cast<char*>(&table) + i * sizeof(void*), &trap, sizeof trap);
+  }
 }
 
 inline constexpr char kEngineTableName[] = "EngineFuncTable";

@@ -52,10 +52,8 @@ TEST(FetchText, CompleteCutAndFailed) {
     const char* body;
     bool complete, usable;
   } cases[] = {
-      {"/ok", "1.2.3.4 TOP\n", true, true},
-      {"/cut", "1.2.3.4 TOP\n5.6.7", false, true},
-      {"/missing", "", false, false},
-      {"/cut-missing", "", false, false},
+      {"/ok", "1.2.3.4 TOP\n", true, true}, {"/cut", "1.2.3.4 TOP\n5.6.7", false, true},
+      {"/missing", "", false, false},       {"/cut-missing", "", false, false},
       {"/cut-empty", "", false, false},
   };
   for (const auto& c : cases) {
@@ -80,7 +78,8 @@ TEST(FetchQueued, CutOrEmptyListsGiveWayToTheNextGroup) {
 
 TEST(FetchQueued, AllFailedGivesAnEmptyMap) {
   HttpServer srv(serve);
-  const auto [ranks, ok] = fetchSortRanksFromNetwork(nullptr, listOf({{srv.URL("/cut"), ""}, {srv.URL("/comments"), ""}}));
+  const auto [ranks, ok] =
+      fetchSortRanksFromNetwork(nullptr, listOf({{srv.URL("/cut"), ""}, {srv.URL("/comments"), ""}}));
   EXPECT_FALSE(ok);
   EXPECT_TRUE(ranks.empty());
   EXPECT_FALSE(fetchSortRanksFromNetwork(nullptr, queue::List{}).second);

@@ -55,7 +55,7 @@ int64_t tagBase(Tag tag);
 
 // One sort-rank line.
 struct sortEntry {
-  std::string addr;   // host:port, a public IP literal
+  std::string addr;  // host:port, a public IP literal
   Tag tag = Tag::Top;
   std::string color;  // "#RRGGBB" or "#RRGGBBAA", or empty
 
@@ -132,7 +132,7 @@ class SortRankCache {
   std::function<Clock::time_point()> now_;
   std::mutex mu_;
   std::optional<SortMap> stored_;  // the last complete map
-  Clock::time_point at_{};        // when it was stored
+  Clock::time_point at_{};         // when it was stored
   bool running_ = false;           // a load is running
   utils::Stop done_;               // raised when the running load ends
 };

@@ -2,8 +2,8 @@
 #include <charconv>
 
 #include "internal/a2s/addr.h"
-#include "internal/config/endpoints.h"
 #include "internal/a2s/lists/lists.h"
+#include "internal/config/endpoints.h"
 #include "internal/utils/color.h"
 
 namespace lists {

@@ -69,23 +69,19 @@ TEST(SortEntries, HostWithANulIsNoIPLiteral) {
 }
 
 TEST(SortEntries, RanksByTagAndOrder) {
-  const SortMap m = buildSortInfos(parseSortEntries(SplitLines(
-      "1.1.1.1 TOP\n"
-      "2.2.2.2 mid #112233\n"
-      "3.3.3.3 TOP #445566\n"
-      "4.4.4.4 END\n"
-      "5.5.5.5 TOP\n"
-      "5.5.5.5 MID #778899\n"    // keeps rank 2, takes the colour it lacked
-      "3.3.3.3 TOP #000000\n"    // later and higher: nothing changes
-      "2.2.2.2 TOP\n"            // lower rank wins, colour kept
-      "6.6.6.6 END\r\n")));
+  const SortMap m =
+      buildSortInfos(parseSortEntries(SplitLines("1.1.1.1 TOP\n"
+                                                 "2.2.2.2 mid #112233\n"
+                                                 "3.3.3.3 TOP #445566\n"
+                                                 "4.4.4.4 END\n"
+                                                 "5.5.5.5 TOP\n"
+                                                 "5.5.5.5 MID #778899\n"  // keeps rank 2, takes the colour it lacked
+                                                 "3.3.3.3 TOP #000000\n"  // later and higher: nothing changes
+                                                 "2.2.2.2 TOP\n"          // lower rank wins, colour kept
+                                                 "6.6.6.6 END\r\n")));
   const SortMap want = {
-      {"1.1.1.1:27015", {0, ""}},
-      {"2.2.2.2:27015", {4, "#112233"}},
-      {"3.3.3.3:27015", {1, "#445566"}},
-      {"4.4.4.4:27015", {2000000, ""}},
-      {"5.5.5.5:27015", {2, "#778899"}},
-      {"6.6.6.6:27015", {2000001, ""}},
+      {"1.1.1.1:27015", {0, ""}},       {"2.2.2.2:27015", {4, "#112233"}}, {"3.3.3.3:27015", {1, "#445566"}},
+      {"4.4.4.4:27015", {2000000, ""}}, {"5.5.5.5:27015", {2, "#778899"}}, {"6.6.6.6:27015", {2000001, ""}},
   };
   EXPECT_EQ(m, want);
 }

@@ -43,8 +43,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
   size_t start = std::string_view::npos;
   for (size_t i = 0; i < line.size();) {
     const utils::Rune r = utils::DecodeRune(line, i);
-    const bool white = !(r.cp == utils::kReplacementChar && r.size == 1) &&
-                       u_isUWhiteSpace(static_cast<UChar32>(r.cp));
+    const bool white = !(r.cp == utils::kReplacementChar && r.size == 1) && u_isUWhiteSpace(static_cast<UChar32>(r.cp));
     if (white && start != std::string_view::npos) {
       out.push_back(line.substr(start, i - start));
       start = std::string_view::npos;

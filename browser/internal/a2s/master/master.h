@@ -31,8 +31,8 @@ struct Result {
 
 // One query, made by the caller for one load.
 struct Querier {
-  queue::List Masters;                        // UDP masters and HTTP mirrors
-  utils::Stop Stop;                           // the caller's stop signal
+  queue::List Masters;  // UDP masters and HTTP mirrors
+  utils::Stop Stop;     // the caller's stop signal
   std::chrono::milliseconds PageTimeout = kPageTimeout;
 
   Result Query() const;

@@ -228,9 +228,9 @@ TEST(Query, LongestPartialListIsTheFallback) {
     return FakeServer::Reply();
   });
   HttpServer http(mirror);
-  const Result r = Querier{listOf({{http.URL("/cut"), "a"}, {masterAddr(udp), "b"}, {http.URL("/private"), "c"}}),
-                           nullptr, 300ms}
-                       .Query();
+  const Result r =
+      Querier{listOf({{http.URL("/cut"), "a"}, {masterAddr(udp), "b"}, {http.URL("/private"), "c"}}), nullptr, 300ms}
+          .Query();
   ASSERT_TRUE(r.Servers.has_value());
   EXPECT_FALSE(r.Complete);
   EXPECT_EQ(*r.Servers, (Strings{"1.1.1.1:27015", "2.2.2.2:27015"}));

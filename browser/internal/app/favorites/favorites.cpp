@@ -49,9 +49,9 @@ tab::Spec PageSpec(std::function<void(const tab::ServerPtr&)> remove) {
 std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu, Finder find) {
   std::shared_ptr<Page> p(new Page(host, dataMu, std::move(find)));
   p->addrs_ = std::make_shared<const AddressList>(store::LoadFavorites());
-  p->saver_ = utils::NewLatestSaver<AddressList>(
-      [](const AddressList& l) { return store::SaveFavorites(l); },
-      [](const i18n::Error& err) { i18n::Logf("log_favorites_save_failed", err); });
+  p->saver_ =
+      utils::NewLatestSaver<AddressList>([](const AddressList& l) { return store::SaveFavorites(l); },
+                                         [](const i18n::Error& err) { i18n::Logf("log_favorites_save_failed", err); });
   std::weak_ptr<Page> weak = p;
   p->tab_ = tab::New(std::move(host), std::move(dataMu), PageSpec([weak](const tab::ServerPtr& r) {
                        if (auto page = weak.lock()) page->RemoveConfirm(r);
@@ -172,8 +172,8 @@ void Page::addAsk(const std::string& address) {
   ui::Dialogs* d = host_->Dialogs();
   if (!d) return;
   std::weak_ptr<Page> weak = weak_from_this();
-  d->Confirm(L("dialog_title_confirm"), L("btn_add"), L("btn_cancel"), Sprintf("info_add_confirm", title(address, false)),
-             [weak, address](bool ok) {
+  d->Confirm(L("dialog_title_confirm"), L("btn_add"), L("btn_cancel"),
+             Sprintf("info_add_confirm", title(address, false)), [weak, address](bool ok) {
                if (auto p = weak.lock(); p && ok) p->go([address](Page& page) { page.add(address, true); });
              });
 }
@@ -282,8 +282,9 @@ void Page::replace(const std::string& oldAddr, const std::string& newAddr, bool 
       }
     }
     // The rows follow the list: one row for the new entry.
-    if (!placed) out.insert(out.begin(), formerNew ? formerNew
-                                                   : std::make_shared<model::GameServer>(a2s::NewServerFromAddr(newAddr)));
+    if (!placed)
+      out.insert(out.begin(),
+                 formerNew ? formerNew : std::make_shared<model::GameServer>(a2s::NewServerFromAddr(newAddr)));
     return out;
   });
   tab_->ResetView();

@@ -193,8 +193,8 @@ TEST(FavoritesPage, HostNameOfAListedIPAsksAndReplacesKeepingTheRowState) {
     r->Players = 3;
   });
   f.page->AddQuiet(f.name());
-  EXPECT_EQ(f.screen.answer(true), "This server is already in favorites as " + f.ip() + ". Replace it with " +
-                                       f.name() + "?");
+  EXPECT_EQ(f.screen.answer(true),
+            "This server is already in favorites as " + f.ip() + ". Replace it with " + f.name() + "?");
   EXPECT_TRUE(f.flashed("Server " + f.name() + " added to favorites"));
   EXPECT_EQ(*f.page->list(), (Strings{"x.example.test:1", f.name()}));
   EXPECT_EQ(f.stored(), (Strings{"x.example.test:1", f.name()}));
@@ -259,7 +259,8 @@ TEST(FavoritesPage, IsFavoriteUsesOnlyNamesAlreadyResolved) {
 }
 
 TEST(FavoritesPage, StartDropsTheIPOfAListedNameAndSpellingsOfOneAddress) {
-  Fixture f({"127.0.0.1:27015", "game.example.test", "x.example.test:5", "GAME.example.test:27015", "x.example.test:5"});
+  Fixture f(
+      {"127.0.0.1:27015", "game.example.test", "x.example.test:5", "GAME.example.test:27015", "x.example.test:5"});
   f.page->Start();
   ASSERT_TRUE(eventually([&] { return f.page->list()->size() == 2; }));
   EXPECT_EQ(*f.page->list(), (Strings{"game.example.test", "x.example.test:5"}));
@@ -307,7 +308,8 @@ TEST(FavoritesPage, TypedAddressThroughTheDialogAndAnInvalidOne) {
   f.screen.settle();
   f.screen.Type("1.2.3.4:99999");
   f.screen.answer(true);
-  ASSERT_TRUE(f.screen.pumpUntil([&] { return f.screen.top() && f.screen.top()->GetKind() == ui::DialogWindow::Kind::Error; }));
+  ASSERT_TRUE(
+      f.screen.pumpUntil([&] { return f.screen.top() && f.screen.top()->GetKind() == ui::DialogWindow::Kind::Error; }));
   EXPECT_EQ(f.notice(), "Invalid server address");
 
   f.page->AddRaw("", true);

@@ -70,8 +70,9 @@ std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::
                           FavoriteTest isFavorite, Options opts) {
   std::shared_ptr<Page> p(new Page(host, std::move(isFavorite), std::move(opts)));
   p->entries_ = std::make_shared<const EntryList>(store::LoadHistory());
-  p->saver_ = utils::NewLatestSaver<EntryList>([](const EntryList& l) { return store::SaveHistory(l); },
-                                               [](const i18n::Error& err) { i18n::Logf("log_history_save_failed", err); });
+  p->saver_ =
+      utils::NewLatestSaver<EntryList>([](const EntryList& l) { return store::SaveHistory(l); },
+                                       [](const i18n::Error& err) { i18n::Logf("log_history_save_failed", err); });
   std::weak_ptr<Page> weak = p;
   p->tab_ = tab::New(std::move(host), std::move(dataMu), PageSpec([weak](const tab::ServerPtr& r) {
                        if (auto page = weak.lock()) page->RemoveConfirm(r);

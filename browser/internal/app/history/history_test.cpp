@@ -23,8 +23,8 @@ using tab::testing::eventually;
 std::string json(const EntryList& list) {
   std::string s = "[";
   for (size_t i = 0; i < list.size(); ++i)
-    s += std::string(i ? ", " : "") + "{\"server\": \"" + list[i].Server + "\", \"timestamp\": " +
-         std::to_string(list[i].LastVisit) + "}";
+    s += std::string(i ? ", " : "") + "{\"server\": \"" + list[i].Server +
+         "\", \"timestamp\": " + std::to_string(list[i].LastVisit) + "}";
   return s + "]";
 }
 
@@ -49,7 +49,8 @@ struct Fixture {
     Options opts;
     opts.MetricsUrls.add(metrics.URL("/connect"), "");
     opts.Now = [this] { return now; };
-    page = New(host, mu, [this](const std::string& a) { return a == favourite; }, opts);
+    page = New(
+        host, mu, [this](const std::string& a) { return a == favourite; }, opts);
   }
   EntryList stored() { return pagetest::savedFile<EntryList>(*page, data, "History.json", store::DecodeHistory); }
   Strings rows() { return pagetest::rowAddresses(page->Base()); }
@@ -145,7 +146,8 @@ TEST(HistoryPage, AddSendsTheConnectReportAndRecordsTheVisit) {
   auto dead = tab::testing::server("127.0.0.1:9", "", 0, 0, 0, false);
   f.page->Add(*dead);
   ASSERT_TRUE(f.metrics.WaitRequests(2, 10s));
-  EXPECT_EQ(f.metrics.Requests()[1].body, "{\"alive\":false,\"isfavorite\":false,\"ping\":0,\"server\":\"127.0.0.1:9\"}");
+  EXPECT_EQ(f.metrics.Requests()[1].body,
+            "{\"alive\":false,\"isfavorite\":false,\"ping\":0,\"server\":\"127.0.0.1:9\"}");
 }
 
 TEST(HistoryPage, NoFavouriteTestCountsAsNotAFavourite) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -75,8 +75,8 @@ TEST(Exchange, WrongOrMissingTokenGetsSilenceAndQueuesNothing) {
   std::string other = s.token;
   other[5] = other[5] == 'a' ? 'b' : 'a';
   EXPECT_FALSE(activateExisting(s.port(), other, {"x:1", "", false, false}));
-  const std::string bad[] = {"ACTIVATE " + other, "ACTIVATE " + s.token + "0", "ACTIVATE", "", "activate " + s.token,
-                             "ACTIVATE  " + s.token};
+  const std::string bad[] = {"ACTIVATE " + other,   "ACTIVATE " + s.token + "0", "ACTIVATE", "",
+                             "activate " + s.token, "ACTIVATE  " + s.token};
   for (const std::string& b : bad) EXPECT_EQ(exchange(s.port(), b, true).bytes, "") << b;
   EXPECT_EQ(Activations().Size(), 0u);
   // Still serving afterwards.

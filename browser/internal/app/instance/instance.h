@@ -4,9 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -131,8 +131,7 @@ struct Outcome {
 
 // The check itself, without ending the process. pause is the wait before
 // the instance file is read back (100 ms).
-Outcome checkSingleInstance(const Request& start,
-                            std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+Outcome checkSingleInstance(const Request& start, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
 // The check as the program runs it: ends the process with 0 when another
 // instance took the request and with 1 when no listener could be opened;

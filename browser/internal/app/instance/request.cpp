@@ -29,14 +29,14 @@ bool DecodeRequest(std::string_view text, Request& out) {
   const store::JsonValue& v = parsed.value;
   if (!v.IsNull() && v.kind != store::JsonValue::Kind::Object) return false;
   Request r;
-  i18n::Error err = store::ReadObject(v, "", [&](std::string_view name, const store::JsonValue& val,
-                                                 std::string_view where) -> i18n::Error {
-    if (store::EqualFold(name, "connect")) return store::ReadString(val, r.Connect, where);
-    if (store::EqualFold(name, "password")) return store::ReadString(val, r.Password, where);
-    if (store::EqualFold(name, "direct")) return store::ReadBool(val, r.Direct, where);
-    if (store::EqualFold(name, "open")) return store::ReadBool(val, r.Open, where);
-    return nullptr;
-  });
+  i18n::Error err = store::ReadObject(
+      v, "", [&](std::string_view name, const store::JsonValue& val, std::string_view where) -> i18n::Error {
+        if (store::EqualFold(name, "connect")) return store::ReadString(val, r.Connect, where);
+        if (store::EqualFold(name, "password")) return store::ReadString(val, r.Password, where);
+        if (store::EqualFold(name, "direct")) return store::ReadBool(val, r.Direct, where);
+        if (store::EqualFold(name, "open")) return store::ReadBool(val, r.Open, where);
+        return nullptr;
+      });
   if (err) return false;
   out = std::move(r);
   return true;

@@ -79,8 +79,10 @@ TEST(Token, ConstantTimeCompare) {
 TEST(SocketTable, FindsTheRowOfTheExactConnection) {
   const std::string table =
       "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0100007F:D98F 00000000:0000 0A 00000000:00000001 00:00000000 00000000 65534        0 875537 2 0 100 0 0 10 0\n"
-      "   1: 0100007F:CA2E 0100007F:D98F 01 00000000:00000000 00:00000000 00000000     0        0 867209 2 0 20 0 0 10 -1\n"
+      "   0: 0100007F:D98F 00000000:0000 0A 00000000:00000001 00:00000000 00000000 65534        0 875537 2 0 100 0 0 "
+      "10 0\n"
+      "   1: 0100007F:CA2E 0100007F:D98F 01 00000000:00000000 00:00000000 00000000     0        0 867209 2 0 20 0 0 10 "
+      "-1\n"
       "   2: 0100007F:D98F 0100007F:CA2E 01 00000000:00000000 00:00000000 00000000  1000        0 0 1 0 20 0 0 10 -1\n";
   const uint32_t lo = 0x0100007F;
   EXPECT_EQ(detail::uidInTable(table, lo, 0xD98F, lo, 0xCA2E), 1000u);

@@ -115,12 +115,13 @@ std::string readUpTo(int fd, size_t max, Clock::time_point deadline) {
   return out;
 }
 
-std::optional<uid_t> uidInTable(std::string_view table, uint32_t localAddr, uint16_t localPort,
-                                uint32_t remoteAddr, uint16_t remotePort) {
+std::optional<uid_t> uidInTable(std::string_view table, uint32_t localAddr, uint16_t localPort, uint32_t remoteAddr,
+                                uint16_t remotePort) {
   size_t pos = table.find('\n');  // the heading
   while (pos != std::string_view::npos && pos < table.size()) {
     size_t end = table.find('\n', pos + 1);
-    std::string_view line = table.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1);
+    std::string_view line =
+        table.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1);
     pos = end;
     // Fields: sl local rem st queues timer retransmits uid ...
     std::string_view fields[8];

@@ -49,7 +49,7 @@ bool peerIsSameUser(int fd);
 // The uid column of the socket table row whose local end is local and whose
 // remote end is remote (IPv4 in the table's hexadecimal form: address as
 // the raw 32-bit value, port in host order). For tests.
-std::optional<uid_t> uidInTable(std::string_view table, uint32_t localAddr, uint16_t localPort,
-                                uint32_t remoteAddr, uint16_t remotePort);
+std::optional<uid_t> uidInTable(std::string_view table, uint32_t localAddr, uint16_t localPort, uint32_t remoteAddr,
+                                uint16_t remotePort);
 
 }  // namespace instance::detail

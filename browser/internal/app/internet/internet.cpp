@@ -95,8 +95,7 @@ tab::Spec PageSpec() {
   return s;
 }
 
-std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu,
-                          Sources sources) {
+std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu, Sources sources) {
   std::shared_ptr<Page> p(new Page(host, std::move(sources)));
   p->tab_ = tab::New(std::move(host), std::move(dataMu), PageSpec());
   return p;

@@ -28,9 +28,9 @@ inline constexpr int64_t kUnlistedRank = int64_t(1) << 30;
 // Where a load looks. The application keeps the defaults; tests point them
 // at servers of their own.
 struct Sources {
-  queue::List Masters = config::DefaultMasterServers();   // master servers and mirrors
-  queue::List SortUrls = config::DefaultSortUrls();       // sort-rank lists
-  queue::List MetricsUrls = config::DefaultMetricsUrls(); // usage-report receivers
+  queue::List Masters = config::DefaultMasterServers();          // master servers and mirrors
+  queue::List SortUrls = config::DefaultSortUrls();              // sort-rank lists
+  queue::List MetricsUrls = config::DefaultMetricsUrls();        // usage-report receivers
   std::chrono::milliseconds PageTimeout = master::kPageTimeout;  // one master page
   // The wall clock the cache's age is measured on.
   std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };

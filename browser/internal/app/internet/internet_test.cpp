@@ -200,9 +200,8 @@ TEST(InternetLoad, EmptyOrDamagedCacheIsIgnored) {
 TEST(InternetLoad, AfterScanSavesOnlyACompleteFetchedListWithoutAdditions) {
   Fixture f;
   auto master = masterOf({{1, 1, 1, 1, 27015}, {2, 2, 2, 2, 27015}, {3, 3, 3, 3, 27015}});
-  web::fake::HttpServer sort([](const web::fake::Request&, web::fake::Conn& c) {
-    web::fake::Respond(c, 200, "9.9.9.9:27015 TOP #ff0000\n");
-  });
+  web::fake::HttpServer sort(
+      [](const web::fake::Request&, web::fake::Conn& c) { web::fake::Respond(c, 200, "9.9.9.9:27015 TOP #ff0000\n"); });
   f.sources.Masters = listOf({addrOf(*master)});
   f.sources.SortUrls = listOf({sort.URL("/sort.txt")});
   auto p = f.make();
@@ -385,7 +384,8 @@ TEST(InternetShot, PageFilledWithRankedServers) {
   for (int i = 1; i <= 24; ++i) cached.push_back("203.0.113." + std::to_string(i) + ":27015");
   f.writeCache(cached, 1s);
   web::fake::HttpServer sort([](const web::fake::Request&, web::fake::Conn& c) {
-    web::fake::Respond(c, 200, "203.0.113.9:27015 TOP #2E7D32\n203.0.113.17:27015 TOP #1565C0\n203.0.113.4:27015 MID\n");
+    web::fake::Respond(c, 200,
+                       "203.0.113.9:27015 TOP #2E7D32\n203.0.113.17:27015 TOP #1565C0\n203.0.113.4:27015 MID\n");
   });
   f.sources.SortUrls = listOf({sort.URL("/sort.txt")});
   auto p = f.make();

@@ -45,9 +45,9 @@ class Master {
       size_t end = std::min(recs.size(), at + 1000);
       for (size_t i = at; i < end; ++i) {
         auto [ip, port] = recs[i];
-        page.insert(page.end(), {static_cast<uint8_t>(ip >> 24), static_cast<uint8_t>(ip >> 16),
-                                 static_cast<uint8_t>(ip >> 8), static_cast<uint8_t>(ip),
-                                 static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)});
+        page.insert(page.end(),
+                    {static_cast<uint8_t>(ip >> 24), static_cast<uint8_t>(ip >> 16), static_cast<uint8_t>(ip >> 8),
+                     static_cast<uint8_t>(ip), static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)});
       }
       if (end == recs.size()) page.insert(page.end(), {0, 0, 0, 0, 0, 0});
       pages_[seed] = page;

@@ -25,8 +25,10 @@ namespace pagetest {
 // A game server of some variety for the pictures: name, map and counts.
 inline a2s::fake::Behaviour sampleServer(int i) {
   static const char* maps[] = {"de_dust2", "de_inferno", "cs_office", "de_nuke", "de_train", "cs_assault"};
-  static const char* names[] = {"Vantor Public", "Dust Only 24/7", "Night Owls", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 server",
-                                "Office Hours", "Clan War Practice", "Retro Maps", "Newcomers Welcome"};
+  static const char* names[] = {"Vantor Public", "Dust Only 24/7",
+                                "Night Owls",    "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 server",
+                                "Office Hours",  "Clan War Practice",
+                                "Retro Maps",    "Newcomers Welcome"};
   a2s::fake::Behaviour b;
   b.info.name = std::string(names[i % 8]) + " #" + std::to_string(i + 1);
   b.info.map = maps[i % 6];

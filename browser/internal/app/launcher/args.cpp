@@ -53,8 +53,8 @@ std::vector<std::string> engineArgs(std::string_view params, std::string_view la
   if (params.find("-language") != std::string_view::npos) return args;
   // The value comes from a translation file users can override: it is one
   // argument of plain letters, or the default.
-  const bool plain = !language.empty() && std::all_of(language.begin(), language.end(),
-                                                        [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool plain =
+      !language.empty() && std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   args.emplace_back("-language");
   args.emplace_back(plain ? language : kDefaultGameLanguage);
   return args;

@@ -30,9 +30,16 @@ TEST(TokenizeLaunchArgs, SplitsAsTheQuoteRulesSay) {
       {"\"a\\b\"", {"a\\b"}},
       {"\"open", {"open"}},
       {"\"", {""}},
-      {"a\xC2\xA0" "b", {"a", "b"}},                  // no-break space
-      {"a\xE2\x80\x83" "b", {"a", "b"}},              // em space
-      {"\"a\xC2\xA0" "b\"", {"a\xC2\xA0" "b"}},       // kept inside quotes
+      {"a\xC2\xA0"
+       "b",
+       {"a", "b"}},  // no-break space
+      {"a\xE2\x80\x83"
+       "b",
+       {"a", "b"}},  // em space
+      {"\"a\xC2\xA0"
+       "b\"",
+       {"a\xC2\xA0"
+        "b"}},                                                // kept inside quotes
       {"p\xC3\xA4ss \xFF\xFE", {"p\xC3\xA4ss", "\xFF\xFE"}},  // bytes as written
   };
   for (const auto& c : cases) EXPECT_EQ(launcher::tokenizeLaunchArgs(c.line), c.args) << c.line;

@@ -25,10 +25,10 @@ using platform::testing::FakeEngine;
 using platform::testing::StartRecord;
 using platform::testing::WaitUntil;
 
-#define ASSERT_OK(expr)                                  \
-  do {                                                   \
-    const i18n::Error err_ = (expr);                     \
-    ASSERT_EQ(err_, nullptr) << i18n::Message(err_);     \
+#define ASSERT_OK(expr)                              \
+  do {                                               \
+    const i18n::Error err_ = (expr);                 \
+    ASSERT_EQ(err_, nullptr) << i18n::Message(err_); \
   } while (0)
 
 class LaunchTest : public ::testing::Test {
@@ -266,7 +266,9 @@ TEST_F(LaunchTest, SkyportOpensTheLinkAndStopsNothing) {
   // Space-separated forms cannot carry a password with a space or "%".
   urls.clear();
   for (const char* method : {"run", "rungameid"}) {
-    for (const char* pw : {"a b", "100%", "a\xC2\xA0" "b"}) {
+    for (const char* pw : {"a b", "100%",
+                           "a\xC2\xA0"
+                           "b"}) {
       EXPECT_NE(launcher.Run(skyport(method), launcher::Target{"game.test", 27015, "Srv", pw}), nullptr);
     }
   }

@@ -22,10 +22,10 @@ namespace detail {
 // Shared with the launch tasks, which may outlive the Launcher.
 struct LaunchState {
   std::atomic<bool> busy{false};
-  std::mutex mu;  // over the three fields below
+  std::mutex mu;          // over the three fields below
   platform::Pid cmd = 0;  // the last direct launch's process; 0 before the first
-  int64_t started = 0;  // taken just before it was started, on the process clock (ms)
-  int64_t created = 0;  // its creation time in ms since the Unix epoch; 0 unknown
+  int64_t started = 0;    // taken just before it was started, on the process clock (ms)
+  int64_t created = 0;    // its creation time in ms since the Unix epoch; 0 unknown
 };
 
 }  // namespace detail

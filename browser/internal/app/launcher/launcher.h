@@ -48,10 +48,10 @@ class Launcher {
 
   // Set by the application before the first launch; each may be empty. All
   // are called on the launch task, never on the UI thread.
-  std::function<void(const std::string&)> SetStatus;  // shows a status text
-  std::function<void(const i18n::Error&)> ShowError;  // reports a failed Launch
+  std::function<void(const std::string&)> SetStatus;       // shows a status text
+  std::function<void(const i18n::Error&)> ShowError;       // reports a failed Launch
   std::function<i18n::Error(const std::string&)> OpenURL;  // opens a link; empty: Skyport mode does nothing
-  LookupFunc Lookup;  // empty: the system resolver, limited to 5 s
+  LookupFunc Lookup;                                       // empty: the system resolver, limited to 5 s
 
   // Starts one launch on a guarded background task and returns at once;
   // dropped without a word while another launch runs. onSuccess runs on the

@@ -6,9 +6,9 @@
 
 namespace {
 
+using platform::ProcessInfo;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using platform::ProcessInfo;
 
 constexpr int64_t kStart = 1'700'000'000'000;  // the launch's start, ms
 const std::string kGame = "/games/dunmark/engine";
@@ -37,9 +37,8 @@ TEST(GameProcessIDs, TheRootAndEverythingBelowIt) {
 TEST(GameProcessIDs, ARestartedGameIsFoundByItsExecutable) {
   const std::vector<ProcessInfo> procs = {
       proc(300, 1, kStart + 900, kGame),  // the game started itself again; the root is gone
-      proc(301, 300, kStart + 950),
-      proc(302, 1, kStart + 960, "/games/dunmark/engine2"),  // another program
-      proc(303, 1, kStart + 970, "/GAMES/dunmark/engine"),   // paths compare exactly
+      proc(301, 300, kStart + 950), proc(302, 1, kStart + 960, "/games/dunmark/engine2"),  // another program
+      proc(303, 1, kStart + 970, "/GAMES/dunmark/engine"),                                 // paths compare exactly
   };
   EXPECT_THAT(ids(procs), ElementsAre(300, 301));
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "internal/app/players/window.h"
 #include "internal/a2s/addr.h"
+#include "internal/app/players/window.h"
 #include "internal/app/tab/columns.h"
 #include "internal/app/tab/row.h"
 #include "internal/app/ui/icons.h"
@@ -202,8 +202,7 @@ void view::applyResult(const std::optional<a2s::Info>& info, std::vector<model::
 void view::startTicker() {
   auto self = shared_from_this();
   auto wait = d.WaitTick;
-  if (!wait)
-    wait = [](const utils::Stop& s, std::chrono::milliseconds period) { return !s->WaitFor(period); };
+  if (!wait) wait = [](const utils::Stop& s, std::chrono::milliseconds period) { return !s->WaitFor(period); };
   bool started = utils::SafeGo([self, wait] {
     struct Done {
       view& v;
@@ -309,8 +308,8 @@ void view::header() {
   headerBar = ui::NewHeaderBar(cols->Header(
       [this](const std::string& key) {
         const column* c = findColumn(key);
-        return ui::NewHeaderCell(L(c->label), c->align, [this, key] { sortBy(key); },
-                                 [this](const ui::PointerEvent&) { resetSort(); });
+        return ui::NewHeaderCell(
+            L(c->label), c->align, [this, key] { sortBy(key); }, [this](const ui::PointerEvent&) { resetSort(); });
       },
       32));
   updateHeaders();
@@ -413,8 +412,8 @@ void playerRow::set(const std::string& name, int score, float time) {
 }
 
 void playerRow::paint() {
-  const bool mine = id >= 0 && id < static_cast<int>(v.players.size()) && !v.selected.empty() &&
-                    v.players[id].Name == v.selected;
+  const bool mine =
+      id >= 0 && id < static_cast<int>(v.players.size()) && !v.selected.empty() && v.players[id].Name == v.selected;
   bg = tab::rowFillColor(mine, click->Hovered(), "");
 }
 

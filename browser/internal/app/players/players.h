@@ -30,24 +30,24 @@ namespace players {
 // What the application hands the dialog; it knows the application through
 // nothing else.
 struct Deps {
-  ui::Dialogs* Dialogs = nullptr;                      // owner: open count and key routing
-  a2s::ServerInfoQuerier Querier;                      // for both queries
-  std::function<bool()> Opening;                       // optional; false: the dialog is not shown
+  ui::Dialogs* Dialogs = nullptr;                         // owner: open count and key routing
+  a2s::ServerInfoQuerier Querier;                         // for both queries
+  std::function<bool()> Opening;                          // optional; false: the dialog is not shown
   std::function<void(const model::GameServer&)> Connect;  // connect without a given password
-  std::string Password;                                // came with the request; may be empty
+  std::string Password;                                   // came with the request; may be empty
   std::function<void(const model::GameServer&, const std::string&)> ConnectPassword;  // optional
-  std::function<void(const std::string&)> Copy;        // a field's text to the clipboard
+  std::function<void(const std::string&)> Copy;                                       // a field's text to the clipboard
   std::function<void(const std::string& title, const std::string& address)> CopyAddress;
-  std::function<void(const a2s::Info*)> Updated;       // optional; every information result (null: none)
-  std::function<void()> AddFavorite;                   // optional; no such button without it
-  int Retries = 3;                                     // information attempts; below 1 counts as 1
-  bool AutoLoad = false;                               // query once on opening
-  bool AutoUpdate = false;                             // re-query on every tick while active
-  std::chrono::milliseconds Interval{0};               // tick period; 0 or less: no ticker
-  std::function<bool()> AppActive;                     // optional; absent counts as true
-  config::WidthMap Widths;                             // remembered column widths
+  std::function<void(const a2s::Info*)> Updated;            // optional; every information result (null: none)
+  std::function<void()> AddFavorite;                        // optional; no such button without it
+  int Retries = 3;                                          // information attempts; below 1 counts as 1
+  bool AutoLoad = false;                                    // query once on opening
+  bool AutoUpdate = false;                                  // re-query on every tick while active
+  std::chrono::milliseconds Interval{0};                    // tick period; 0 or less: no ticker
+  std::function<bool()> AppActive;                          // optional; absent counts as true
+  config::WidthMap Widths;                                  // remembered column widths
   std::function<void(const config::WidthMap*)> SaveWidths;  // after a resize; null after a reset
-  config::SortState Sort;                              // remembered sort
+  config::SortState Sort;                                   // remembered sort
   std::function<void(const std::string& column, bool desc)> SaveSort;  // optional
   // Waits one tick period; false once stop is raised. Absent: waits on the
   // stop signal for Interval. Tests give a clock of their own.
@@ -61,7 +61,7 @@ struct column {
   float width;        // default width
   ui::Align align;
   std::function<bool(const model::PlayerInfo&, const model::PlayerInfo&)> less;
-  bool desc;          // the first direction is descending
+  bool desc;  // the first direction is descending
 };
 const std::vector<column>& columns();
 const column* findColumn(const std::string& key);
@@ -109,10 +109,10 @@ class view : public std::enable_shared_from_this<view> {
 
   // Fields, in the order the dialog uses them.
   Deps d;
-  model::GameServer srv;             // the copy shown and updated
-  std::weak_ptr<window> dlg;         // the dialog, while open
-  ui::EndFunc end;                   // the manager's end of this slot
-  bool favShown = false;             // the favourite button is in the row
+  model::GameServer srv;      // the copy shown and updated
+  std::weak_ptr<window> dlg;  // the dialog, while open
+  ui::EndFunc end;            // the manager's end of this slot
+  bool favShown = false;      // the favourite button is in the row
   bool favAdded = false;
   std::shared_ptr<ui::CopyField> address, mapName, game, count, ping, password, passShow;
   std::shared_ptr<ui::Widget> loader;  // the endless progress bar
@@ -122,20 +122,20 @@ class view : public std::enable_shared_from_this<view> {
   std::shared_ptr<ui::ColumnSet> cols;
   ui::WidgetPtr headerBar;
   std::vector<std::shared_ptr<playerRow>> rows;  // reused; never shrinks
-  std::string selected;              // name of the selected player; empty for none
-  std::vector<model::PlayerInfo> players;  // shown order
-  std::vector<model::PlayerInfo> raw;      // the server's order
-  bool listShown = false;            // the scrolled list stands in the body
+  std::string selected;                          // name of the selected player; empty for none
+  std::vector<model::PlayerInfo> players;        // shown order
+  std::vector<model::PlayerInfo> raw;            // the server's order
+  bool listShown = false;                        // the scrolled list stands in the body
   std::string sortCol;
-  bool sortRev = false;              // descending
+  bool sortRev = false;  // descending
   // Held while a query cycle runs: taken on the UI thread, released by the
   // query task, so a flag rather than a mutex.
   std::atomic<bool> loading{false};
   bool closed = false;
-  utils::Stop stop;                  // raised when the dialog closes
-  int openCount = 0;                 // the manager's count when the ticker started
+  utils::Stop stop;                           // raised when the dialog closes
+  int openCount = 0;                          // the manager's count when the ticker started
   utils::Stop tickerDone = utils::NewStop();  // raised when the ticker task has ended
-  float pendingScroll = 0;           // wheel steps not yet applied to the list
+  float pendingScroll = 0;                    // wheel steps not yet applied to the list
 
   void startTicker();
 

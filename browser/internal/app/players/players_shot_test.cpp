@@ -24,8 +24,9 @@ TEST(PlayersShot, DialogWithPlayersScreenshot) {
     b.info.map = "de_dust2";
     b.info.players = 6;
     b.info.maxPlayers = 20;
-    b.players = {{"Krieger", 31, 2710}, {"nova", 24, 1905}, {"Ash_", 17, 3600 * 2 + 61},
-                 {"\xD0\x9C\xD0\xB0\xD0\xBA\xD1\x81", 12, 845}, {"bot Lenny", 3, 122}, {"zz", 0, 14}};
+    b.players = {{"Krieger", 31, 2710},       {"nova", 24, 1905},
+                 {"Ash_", 17, 3600 * 2 + 61}, {"\xD0\x9C\xD0\xB0\xD0\xBA\xD1\x81", 12, 845},
+                 {"bot Lenny", 3, 122},       {"zz", 0, 14}};
     return b;
   });
   ui::Dialogs dialogs(shot.canvas());

@@ -195,8 +195,7 @@ TEST(PlayersDialog, HeadersSortByNameScoreAndTimeAndResetToTheServersOrder) {
   v.cols->Cell("time")->Click().SecondaryTapped(ui::PointerEvent{});
   EXPECT_EQ(f.names(), (Strings{"charlie", "Alpha", "bravo", "delta", "alpha"}));
   EXPECT_EQ(v.cols->Cell("time")->Sort(), 0);
-  EXPECT_EQ(f.get(f.sorts),
-            (Strings{"name asc", "name desc", "score desc", "score asc", "time desc", " asc"}));
+  EXPECT_EQ(f.get(f.sorts), (Strings{"name asc", "name desc", "score desc", "score asc", "time desc", " asc"}));
 }
 
 TEST(PlayersDialog, RememberedSortAndWidths) {

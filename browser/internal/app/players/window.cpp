@@ -40,7 +40,8 @@ void busyBar::Draw(ImVec2 pos, ImVec2 size) {
 
 window::window(std::shared_ptr<view> v, ui::Canvas* canvas) : v_(std::move(v)), canvas_(canvas) {
   name_ = "##players" + std::to_string(++serial);
-  for (const char* key : {"label_address", "label_map", "label_game", "label_players", "label_ping", "label_password"}) {
+  for (const char* key :
+       {"label_address", "label_map", "label_game", "label_players", "label_ping", "label_password"}) {
     auto l = std::make_shared<ui::Label>(i18n::L(key), ui::Align::Trailing);
     l->style = ui::FontStyle::Bold;
     captions_.push_back(l);

@@ -28,8 +28,7 @@ tab::Spec PageSpec() {
   return s;
 }
 
-std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu,
-                          Sources sources) {
+std::shared_ptr<Page> New(std::shared_ptr<tab::Host> host, std::shared_ptr<std::shared_mutex> dataMu, Sources sources) {
   std::shared_ptr<Page> p(new Page(host, std::move(sources)));
   p->tab_ = tab::New(std::move(host), std::move(dataMu), PageSpec());
   return p;
@@ -48,9 +47,8 @@ tab::ServerList buildServers(const std::vector<store::RatingEntry>& entries) {
 
 tab::ServerList topByScore(tab::ServerList records, int64_t n) {
   if (n <= 0 || n >= static_cast<int64_t>(records.size())) return records;
-  std::stable_sort(records.begin(), records.end(), [](const tab::ServerPtr& a, const tab::ServerPtr& b) {
-    return a->RatingScore > b->RatingScore;
-  });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const tab::ServerPtr& a, const tab::ServerPtr& b) { return a->RatingScore > b->RatingScore; });
   records.resize(static_cast<size_t>(n));
   return records;
 }
@@ -81,8 +79,8 @@ std::pair<tab::ServerList, bool> Page::load(const utils::Stop& stop) {
   } scrub;
   const config::Config cfg = host_->Config();
   std::shared_ptr<tab::Host> host = host_;
-  tab::ServerList records =
-      LoadServers(stop, [host] { host->SetStatus(i18n::L("status_loading")); }, cfg);
+  tab::ServerList records = LoadServers(
+      stop, [host] { host->SetStatus(i18n::L("status_loading")); }, cfg);
   const bool cancelled = utils::Stopped(stop);
   return {std::move(records), !cancelled};
 }

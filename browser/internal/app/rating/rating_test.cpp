@@ -126,14 +126,17 @@ TEST(RatingLoad, FreshCacheNeedsNoNetworkAndNoLoadingStatus) {
 }
 
 TEST(RatingLoad, StaleOrEmptyCacheIsFetchedAgainAndRewritten) {
-  for (const std::string& entries : {std::string("{\"server\": \"cached.example.test:1\", \"score\": 5}"), std::string()}) {
+  for (const std::string& entries :
+       {std::string("{\"server\": \"cached.example.test:1\", \"score\": 5}"), std::string()}) {
     Fixture f;
     f.writeCache(entries, entries.empty() ? 1min : 30min);
     EXPECT_EQ(f.load(), Strings{"one.example.test:1"}) << entries;
     EXPECT_EQ(f.lists.Count(), 1u);
     EXPECT_EQ(f.host->get(f.host->statuses), Strings{"Loading server list..."});
-    ASSERT_TRUE(eventually([&] { return store::LoadRatingCache().Entries.size() == 1 &&
-                                        store::LoadRatingCache().Entries[0].Server == "one.example.test:1"; }));
+    ASSERT_TRUE(eventually([&] {
+      return store::LoadRatingCache().Entries.size() == 1 &&
+             store::LoadRatingCache().Entries[0].Server == "one.example.test:1";
+    }));
   }
 }
 

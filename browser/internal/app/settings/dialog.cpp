@@ -26,12 +26,11 @@ void form::browseForGame() {
   dialogs->Run([self, dialogs](ui::EndFunc done) {
     // No dialog keys while the file dialog is open: it has its own.
     dialogs->Keys(nullptr, nullptr);
-    auto files = ui::ShowFileOpen(dialogs->Window(), "",
-                                  [self, done](const std::string& path, const i18n::Error& err) {
-                                    done();
-                                    self->bindKeys();
-                                    if (!err && !path.empty()) self->exe->SetText(path);
-                                  });
+    auto files = ui::ShowFileOpen(dialogs->Window(), "", [self, done](const std::string& path, const i18n::Error& err) {
+      done();
+      self->bindKeys();
+      if (!err && !path.empty()) self->exe->SetText(path);
+    });
     std::weak_ptr<ui::FileDialog> weak = files;
     dialogs->Track([weak] {
       if (auto d = weak.lock()) d->Hide();
@@ -52,8 +51,8 @@ std::shared_ptr<form> showForm(Host& host, std::shared_ptr<Host> keep) {
   ui::Dialogs* dialogs = host.Dialogs();
   dialogs->Run([f, dialogs](ui::EndFunc end) {
     f->end = std::move(end);
-    auto dlg = std::make_shared<ui::DialogWindow>(dialogs->Window(), ui::DialogWindow::Kind::Content,
-                                                  L("btn_settings"), "");
+    auto dlg =
+        std::make_shared<ui::DialogWindow>(dialogs->Window(), ui::DialogWindow::Kind::Content, L("btn_settings"), "");
     f->dialog = dlg;
     // The dialog's own two buttons become Cancel and Save (in that order);
     // both go through the keyboard actions, so a Save with an invalid

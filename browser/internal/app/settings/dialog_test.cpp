@@ -196,8 +196,8 @@ TEST_F(Dialog, SwitchingTheLaunchModeRebuildsTheGameCardAndBrowsingFillsThePath)
 TEST_F(Dialog, EveryChangeOfASelectOrCheckGivesTheKeysBack) {
   Open();
   int before = host.unfocused;
-  for (auto* s : {form->lang.get(), form->startTab.get(), form->cache.get(), form->theme.get(),
-                  form->fontSize.get(), form->themeKind.get(), form->intervalSelect.get()}) {
+  for (auto* s : {form->lang.get(), form->startTab.get(), form->cache.get(), form->theme.get(), form->fontSize.get(),
+                  form->themeKind.get(), form->intervalSelect.get()}) {
     f.canvas.Focus(s);
     bool last = s->SelectedIndex() + 1 >= static_cast<int>(s->options.size());
     s->TypedKey(ui::KeyEvent{last ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, 0});

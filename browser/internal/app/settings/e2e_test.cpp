@@ -82,7 +82,8 @@ struct Browser {
   bool WaitExit(std::chrono::milliseconds limit) {
     for (auto end = Clock::now() + limit; !code; std::this_thread::sleep_for(10ms)) {
       int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (::waitpid(pid, &status, WNOHANG) == pid)
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       else if (Clock::now() > end) return false;
     }
     return true;
@@ -116,8 +117,8 @@ struct Browser {
 std::string display;  // the test's own display, for the tools
 
 std::string Pixel(const std::string& wid, int x, int y) {
-  return Shell("DISPLAY=" + display + " import -window " + wid + " png:- 2>/dev/null | convert - -format '%[pixel:p{" + std::to_string(x) +
-             "," + std::to_string(y) + "}]' info: 2>/dev/null");
+  return Shell("DISPLAY=" + display + " import -window " + wid + " png:- 2>/dev/null | convert - -format '%[pixel:p{" +
+               std::to_string(x) + "," + std::to_string(y) + "}]' info: 2>/dev/null");
 }
 
 // Waits until the pixel differs from was (or, with was empty, is readable).

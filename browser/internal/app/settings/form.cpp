@@ -165,7 +165,8 @@ std::shared_ptr<form> newForm(Host& host) {
   f->historyRow = newHistoryRow(cfg.MaxHistoryEntries);
   f->concurrentRow = newPresetRow(loadsScheme, cfg.ConcurrentLoads);
   f->refreshRow = newPresetRow(refreshScheme, cfg.ScanRefreshMs);
-  auto ratingCheck = f->autoUpdate.count(config::TabRating) ? f->autoUpdate.at(std::string(config::TabRating)) : nullptr;
+  auto ratingCheck =
+      f->autoUpdate.count(config::TabRating) ? f->autoUpdate.at(std::string(config::TabRating)) : nullptr;
   f->ratingRow = newRatingRow(cfg.RatingLimit, ratingCheck);
   struct Named {
     std::shared_ptr<loadsRow> row;

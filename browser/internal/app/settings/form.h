@@ -41,7 +41,7 @@ using CheckMap = std::map<std::string, std::shared_ptr<ui::Check>, std::less<>>;
 struct form : std::enable_shared_from_this<form> {
   Host* h = nullptr;
   std::shared_ptr<Host> keep;  // a host owned by the dialog, if any
-  config::Config cfg;  // the copy taken when the dialog opened
+  config::Config cfg;          // the copy taken when the dialog opened
 
   std::shared_ptr<ui::Select> launchMode, skyportMethod;
   std::shared_ptr<ui::Entry> exe, params;

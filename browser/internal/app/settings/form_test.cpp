@@ -19,7 +19,6 @@ struct Form : ::testing::Test {
   std::shared_ptr<form> Make() { return f = newForm(host); }
 };
 
-
 TEST_F(Form, PresetRowsStartAtTheSavedValueOrTheRangeDefault) {
   struct Case {
     int64_t config::Config::*field;
@@ -83,8 +82,8 @@ TEST_F(Form, ValidationIsReportedOnlyWhenItsStateChanges) {
   r.SetOnValidationChanged([&](const i18n::Error& e) { seen.push_back(i18n::Message(e)); });
   r.Choose(6);
   r.SetText("0");
-  r.SetText("00");   // the same error again
-  r.SetText("2000"); // the same message for another number
+  r.SetText("00");    // the same error again
+  r.SetText("2000");  // the same message for another number
   r.SetText("20");
   r.SetText("30");
   EXPECT_EQ(seen, (std::vector<std::string>{"Value must be between 1 and 1000", ""}));
@@ -135,8 +134,8 @@ TEST_F(Form, RatingRowAndTheRatingAutoUpdateCheck) {
     std::string selected, text;
     bool checkEnabled;
   } cases[] = {
-      {0, "No limit", "0", false},    {-3, "No limit", "0", false},   {20, "TOP-20", "20", true},
-      {100, "TOP-100", "100", true},  {777, "Custom…", "777", false}, {200000, "Custom…", "100000", false},
+      {0, "No limit", "0", false},   {-3, "No limit", "0", false},   {20, "TOP-20", "20", true},
+      {100, "TOP-100", "100", true}, {777, "Custom…", "777", false}, {200000, "Custom…", "100000", false},
   };
   for (const auto& c : cases) {
     host.live.RatingLimit = c.saved;

@@ -24,10 +24,13 @@ bool SameState(const i18n::Error& a, const i18n::Error& b) {
 
 }  // namespace
 
-const presetScheme intervalScheme{
-    {{"freq_very_often", 15}, {"freq_often", 30}, {"freq_moderate", 60}, {"freq_rarely", 120}, {"freq_very_rarely", 300}},
-    config::AutoUpdateIntervalRange,
-    "error_invalid_interval"};
+const presetScheme intervalScheme{{{"freq_very_often", 15},
+                                   {"freq_often", 30},
+                                   {"freq_moderate", 60},
+                                   {"freq_rarely", 120},
+                                   {"freq_very_rarely", 300}},
+                                  config::AutoUpdateIntervalRange,
+                                  "error_invalid_interval"};
 const presetScheme loadsScheme{{{"conc_dialup", 10},
                                 {"conc_adsl", 25},
                                 {"conc_cable", 50},
@@ -36,10 +39,13 @@ const presetScheme loadsScheme{{{"conc_dialup", 10},
                                 {"conc_maxcenter", 500}},
                                config::ConcurrentLoadsRange,
                                "error_invalid_concurrent_loads"};
-const presetScheme refreshScheme{
-    {{"freq_very_often", 250}, {"freq_often", 500}, {"freq_standard", 1000}, {"freq_rarely", 2000}, {"freq_very_rarely", 5000}},
-    config::ScanRefreshRange,
-    "error_invalid_scan_refresh"};
+const presetScheme refreshScheme{{{"freq_very_often", 250},
+                                  {"freq_often", 500},
+                                  {"freq_standard", 1000},
+                                  {"freq_rarely", 2000},
+                                  {"freq_very_rarely", 5000}},
+                                 config::ScanRefreshRange,
+                                 "error_invalid_scan_refresh"};
 
 std::optional<int64_t> parseInt(std::string_view text) {
   std::string_view t = utils::TrimSpace(text);

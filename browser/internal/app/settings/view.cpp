@@ -75,7 +75,8 @@ ui::WidgetPtr matrixRow(const CheckMap& checks) {
 
 ui::WidgetPtr matrixHeader() {
   std::vector<ui::WidgetPtr> cells;
-  for (const std::string& t : config::TabNames()) cells.push_back(ui::NewCaption(L(tabCaptionKey(t)), ui::Align::Center));
+  for (const std::string& t : config::TabNames())
+    cells.push_back(ui::NewCaption(L(tabCaptionKey(t)), ui::Align::Center));
   return std::make_shared<ui::Grid>(static_cast<int>(cells.size()), std::move(cells));
 }
 

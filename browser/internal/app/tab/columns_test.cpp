@@ -35,16 +35,31 @@ TEST(Columns, CellTexts) {
   const std::vector<Case> cases = {
       {"name", [](auto& s) { s.Name = "  Dust only  "; }, "Dust only"},
       {"name", [](auto& s) { s.Name = "\xE2\x80\x8B "; }, "10.0.0.1:27015"},
-      {"address", [](auto& s) { s.DisplayAddress = ""; s.IP = "::1"; }, "[::1]:27015"},
+      {"address",
+       [](auto& s) {
+         s.DisplayAddress = "";
+         s.IP = "::1";
+       },
+       "[::1]:27015"},
       {"game", [](auto& s) { s.GameName = "Dunmark\t 1.6"; }, "Dunmark 1.6"},
       {"map", [](auto& s) { s.MapName = " de_nuke "; }, "de_nuke"},
       {"lastvisit", [](auto&) {}, "-"},
       {"lastvisit", [](auto& s) { s.LastVisit = localTime("2024-03-04 05:06:07"); }, "03/04/2024 05:06:07"},
-      {"players", [](auto& s) { s.Players = 3; s.MaxPlayers = 16; }, "3/16"},
+      {"players",
+       [](auto& s) {
+         s.Players = 3;
+         s.MaxPlayers = 16;
+       },
+       "3/16"},
       {"password", [](auto& s) { s.HasPassword = true; }, "+"},
       {"password", [](auto&) {}, "-"},
       {"latency", [](auto& s) { s.Queried = false; }, "..."},
-      {"latency", [](auto& s) { s.Ping = 42; s.Alive = false; }, "42"},
+      {"latency",
+       [](auto& s) {
+         s.Ping = 42;
+         s.Alive = false;
+       },
+       "42"},
       {"rating", [](auto&) {}, "-"},
       {"rating", [](auto& s) { s.RatingScore = 1234; }, "1234"},
       {"unknown", [](auto&) {}, ""},
@@ -139,8 +154,10 @@ TEST(Columns, NaturalOrdersAndStableTies) {
 // numbers, over names built to share long prefixes, differ in case only,
 // hold Cyrillic, stray bytes and zero bytes, or be empty.
 TEST(Columns, SortMatchesAPlainStableSort) {
-  const std::vector<std::string> parts = {"a", "A", "b", "server ", "Server ", "\xD0\x91", "\xD0\xB1",
-                                          "\xFF", std::string(1, '\0'), "z", "0", "[EU] long shared prefix "};
+  const std::vector<std::string> parts = {"a",        "A",       "b",
+                                          "server ",  "Server ", "\xD0\x91",
+                                          "\xD0\xB1", "\xFF",    std::string(1, '\0'),
+                                          "z",        "0",       "[EU] long shared prefix "};
   std::mt19937 rng(7);
   ServerList input;
   for (int i = 0; i < 600; ++i) {
@@ -152,11 +169,11 @@ TEST(Columns, SortMatchesAPlainStableSort) {
     s->RatingScore = static_cast<int64_t>(rng() % 3) - 1;
     input.push_back(s);
   }
-  auto reference = [](ServerList list, const std::function<bool(const model::GameServer&, const model::GameServer&)>& less,
+  auto reference = [](ServerList list,
+                      const std::function<bool(const model::GameServer&, const model::GameServer&)>& less,
                       bool reversed) {
-    std::stable_sort(list.begin(), list.end(), [&](const ServerPtr& a, const ServerPtr& b) {
-      return reversed ? less(*b, *a) : less(*a, *b);
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const ServerPtr& a, const ServerPtr& b) { return reversed ? less(*b, *a) : less(*a, *b); });
     return list;
   };
   const std::vector<std::pair<const char*, std::function<bool(const model::GameServer&, const model::GameServer&)>>>
@@ -176,15 +193,24 @@ TEST(Columns, SortMatchesAPlainStableSort) {
 
 TEST(Columns, NamesCompareLowerCasedRawNotCleaned) {
   // Cyrillic capitals lower-case too; a leading space counts (raw name).
-  auto a = server("10.0.0.1:1", "\xD0\x91" "eta");   // Б
+  auto a = server("10.0.0.1:1",
+                  "\xD0\x91"
+                  "eta");                         // Б
   auto b = server("10.0.0.2:1", "\xD0\xB0lpha");  // а
   auto c = server("10.0.0.3:1", " zulu");
   ServerList list{a, b, c};
   sortServers(list, "name", false);
   EXPECT_EQ(addresses(list), (std::vector<std::string>{"10.0.0.3:1", "10.0.0.2:1", "10.0.0.1:1"}));
-  EXPECT_EQ(lowerText("\xD0\x91" "AbC"), "\xD0\xB1" "abc");
+  EXPECT_EQ(lowerText("\xD0\x91"
+                      "AbC"),
+            "\xD0\xB1"
+            "abc");
   EXPECT_EQ(lowerText("MiXeD"), "mixed");
-  EXPECT_EQ(lowerText("\xFF" "AB\xD0"), "\xFF" "ab\xD0") << "bytes that are not UTF-8 stay";
+  EXPECT_EQ(lowerText("\xFF"
+                      "AB\xD0"),
+            "\xFF"
+            "ab\xD0")
+      << "bytes that are not UTF-8 stay";
 }
 
 // The sort state of a table: taps, the remembered sort and the defaults.

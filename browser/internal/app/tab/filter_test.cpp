@@ -26,26 +26,80 @@ TEST(Filter, MatchRules) {
       {"no filter", [](auto&) {}, [](auto&) {}, true},
       {"search in name, any case", [](auto& f) { f.search = "de"; }, [](auto& s) { s.Name = "Best DE server"; }, true},
       {"search in address", [](auto& f) { f.search = "de"; },
-       [](auto& s) { s.Name = "x"; s.DisplayAddress = "de.example.org:27015"; }, true},
-      {"search in game", [](auto& f) { f.search = "de"; }, [](auto& s) { s.Name = "x"; s.GameName = "DeathMatch"; }, true},
+       [](auto& s) {
+         s.Name = "x";
+         s.DisplayAddress = "de.example.org:27015";
+       },
+       true},
+      {"search in game", [](auto& f) { f.search = "de"; },
+       [](auto& s) {
+         s.Name = "x";
+         s.GameName = "DeathMatch";
+       },
+       true},
       {"search not in map alone", [](auto& f) { f.search = "de"; },
-       [](auto& s) { s.Name = "x"; s.GameName = "g"; s.MapName = "de_dust2"; }, false},
+       [](auto& s) {
+         s.Name = "x";
+         s.GameName = "g";
+         s.MapName = "de_dust2";
+       },
+       false},
       {"search on raw text", [](auto& f) { f.search = "a  b"; }, [](auto& s) { s.Name = "A  B"; }, true},
       {"map filter", [](auto& f) { f.mapFilter = "nuke"; }, [](auto& s) { s.MapName = "de_NUKE"; }, true},
       {"map filter misses", [](auto& f) { f.mapFilter = "nuke"; }, [](auto& s) { s.MapName = "de_dust2"; }, false},
       {"latency at the limit", [](auto& f) { f.maxPing = 50; }, [](auto& s) { s.Ping = 50; }, true},
       {"latency above", [](auto& f) { f.maxPing = 50; }, [](auto& s) { s.Ping = 51; }, false},
-      {"latency hides unqueried", [](auto& f) { f.maxPing = 200; }, [](auto& s) { s.Queried = false; s.Ping = 0; }, false},
-      {"latency keeps never answered", [](auto& f) { f.maxPing = 15; }, [](auto& s) { s.Alive = false; s.Ping = 0; }, true},
+      {"latency hides unqueried", [](auto& f) { f.maxPing = 200; },
+       [](auto& s) {
+         s.Queried = false;
+         s.Ping = 0;
+       },
+       false},
+      {"latency keeps never answered", [](auto& f) { f.maxPing = 15; },
+       [](auto& s) {
+         s.Alive = false;
+         s.Ping = 0;
+       },
+       true},
       {"not empty", [](auto& f) { f.notEmpty = true; }, [](auto& s) { s.Players = 0; }, false},
-      {"not full hides full", [](auto& f) { f.notFull = true; }, [](auto& s) { s.Players = 16; s.MaxPlayers = 16; }, false},
-      {"not full keeps max 0", [](auto& f) { f.notFull = true; }, [](auto& s) { s.Players = 9; s.MaxPlayers = 0; }, true},
+      {"not full hides full", [](auto& f) { f.notFull = true; },
+       [](auto& s) {
+         s.Players = 16;
+         s.MaxPlayers = 16;
+       },
+       false},
+      {"not full keeps max 0", [](auto& f) { f.notFull = true; },
+       [](auto& s) {
+         s.Players = 9;
+         s.MaxPlayers = 0;
+       },
+       true},
       {"no password", [](auto& f) { f.noPassword = true; }, [](auto& s) { s.HasPassword = true; }, false},
       {"responding", [](auto& f) { f.onlyResponding = true; }, [](auto& s) { s.Alive = false; }, false},
-      {"responding hides unqueried", [](auto& f) { f.onlyResponding = true; }, [](auto& s) { s.Queried = false; s.Alive = false; }, false},
-      {"real slots 32/32", [](auto& f) { f.onlyRealSlots = true; }, [](auto& s) { s.Players = 32; s.MaxPlayers = 32; }, true},
-      {"real slots 33 players", [](auto& f) { f.onlyRealSlots = true; }, [](auto& s) { s.Players = 33; s.MaxPlayers = 32; }, false},
-      {"real slots max 33", [](auto& f) { f.onlyRealSlots = true; }, [](auto& s) { s.Players = 1; s.MaxPlayers = 33; }, false},
+      {"responding hides unqueried", [](auto& f) { f.onlyResponding = true; },
+       [](auto& s) {
+         s.Queried = false;
+         s.Alive = false;
+       },
+       false},
+      {"real slots 32/32", [](auto& f) { f.onlyRealSlots = true; },
+       [](auto& s) {
+         s.Players = 32;
+         s.MaxPlayers = 32;
+       },
+       true},
+      {"real slots 33 players", [](auto& f) { f.onlyRealSlots = true; },
+       [](auto& s) {
+         s.Players = 33;
+         s.MaxPlayers = 32;
+       },
+       false},
+      {"real slots max 33", [](auto& f) { f.onlyRealSlots = true; },
+       [](auto& s) {
+         s.Players = 1;
+         s.MaxPlayers = 33;
+       },
+       false},
   };
   for (const auto& c : cases) {
     filterState f = none();

@@ -132,8 +132,7 @@ void filterBar::drawSearch(ImVec2 pos, ImVec2 size) {
   float icon = std::min(size.y - 2 * ui::ThemeSize("padding"), ImGui::GetFontSize() * 1.2f);
   if (icon <= 0) return;
   ImVec2 at(pos.x + size.x - icon - ui::ThemeSize("padding"), pos.y + (size.y - icon) / 2);
-  ui::DrawIcon(ui::ThemeIcon("search"), ImGui::GetWindowDrawList(), at, icon,
-               ui::ToU32(ui::ThemeColor("placeholder")));
+  ui::DrawIcon(ui::ThemeIcon("search"), ImGui::GetWindowDrawList(), at, icon, ui::ToU32(ui::ThemeColor("placeholder")));
 }
 
 ui::WidgetPtr filterBar::content(ui::WidgetPtr extra, ui::WidgetPtr right) {
@@ -185,7 +184,8 @@ ui::WidgetPtr filterBar::content(ui::WidgetPtr extra, ui::WidgetPtr right) {
   };
   class Content : public ui::Widget {
    public:
-    Content(std::function<ImVec2()> m, std::function<void(ImVec2, ImVec2)> d) : min_(std::move(m)), draw_(std::move(d)) {}
+    Content(std::function<ImVec2()> m, std::function<void(ImVec2, ImVec2)> d)
+        : min_(std::move(m)), draw_(std::move(d)) {}
     ImVec2 MinSize() override { return min_(); }
     void Draw(ImVec2 pos, ImVec2 size) override { draw_(pos, size); }
 

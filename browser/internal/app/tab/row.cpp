@@ -98,8 +98,10 @@ struct Grid {
 };
 
 ui::Icon makeIcon(std::string name, void (*f)(ImDrawList*, const Grid&, ImU32)) {
-  return std::make_shared<ui::IconDef>(ui::IconDef{
-      std::move(name), [f](ImDrawList* dl, ImVec2 pos, float size, ImU32 c) { f(dl, Grid{pos, size / 24.0f}, c); }});
+  return std::make_shared<ui::IconDef>(
+      ui::IconDef{std::move(name), [f](ImDrawList* dl, ImVec2 pos, float size, ImU32 c) {
+                    f(dl, Grid{pos, size / 24.0f}, c);
+                  }});
 }
 
 // An arrow into a door.

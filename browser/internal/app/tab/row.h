@@ -19,13 +19,13 @@ class serverRow : public ui::Widget {
   explicit serverRow(Tab& t);
 
   Tab& tab;
-  ui::WidgetPtr cells;                         // the cells, laid out by the column set
-  std::shared_ptr<ui::ClickableRow> click;     // wraps cells
-  ui::Rgba bg{};                               // background fill, transparent at first
+  ui::WidgetPtr cells;                            // the cells, laid out by the column set
+  std::shared_ptr<ui::ClickableRow> click;        // wraps cells
+  ui::Rgba bg{};                                  // background fill, transparent at first
   std::vector<std::shared_ptr<ui::Cell>> labels;  // one per column of the page, in order
-  int rowID = -1;                              // the visible row it shows; -1 for none
-  std::string highlight;                       // the shown server's highlight colour text
-  ImVec2 lastPos{}, lastSize{};                // where it was last drawn (screen pixels)
+  int rowID = -1;                                 // the visible row it shows; -1 for none
+  std::string highlight;                          // the shown server's highlight colour text
+  ImVec2 lastPos{}, lastSize{};                   // where it was last drawn (screen pixels)
 
   // The label of a column key, or null.
   ui::Cell* label(std::string_view key) const;
@@ -44,7 +44,7 @@ struct menuItem {
   ui::Icon icon;
   bool disabled = false;
   std::function<void()> action;  // under the failure guard
-  ImVec2 min{}, max{};  // where it was last drawn
+  ImVec2 min{}, max{};           // where it was last drawn
 };
 
 // The row menu of one server, shown at a pointer position.

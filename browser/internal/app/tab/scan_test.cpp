@@ -265,7 +265,8 @@ TEST(Scan, ConcurrencyAndRefreshFromTheSettings) {
     size_t servers;
     int want;
   };
-  for (const Case& c : std::vector<Case>{{0, 100, 50}, {50, 10, 10}, {1001, 2000, 50}, {1000, 2000, 1000}, {3, 10, 3}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 100, 50}, {50, 10, 10}, {1001, 2000, 50}, {1000, 2000, 1000}, {3, 10, 3}}) {
     config::Config cfg;
     cfg.ConcurrentLoads = c.setting;
     EXPECT_EQ(Tab::ConcurrencyFor(cfg, c.servers), c.want) << c.setting << " " << c.servers;

@@ -54,8 +54,11 @@ TEST(Screenshot, TableFilledFromTheFarm) {
   host->cfg.ScanRefreshMs = 100;
   host->querier.Timeout = 500ms;
   auto t = New(host, std::make_shared<std::shared_mutex>(),
-               Spec{.Name = "internet", .LabelKey = "tab_internet", .EmptyStatusKey = "label_internet_empty",
-                    .Columns = DefaultColumns, .CanAddFavorite = true});
+               Spec{.Name = "internet",
+                    .LabelKey = "tab_internet",
+                    .EmptyStatusKey = "label_internet_empty",
+                    .Columns = DefaultColumns,
+                    .CanAddFavorite = true});
   ui::WidgetPtr view = t->Build();
   win->GetCanvas().SetContent([&] { view->Draw(ImVec2(0, 0), win->GetCanvas().Size()); });
 

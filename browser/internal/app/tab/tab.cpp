@@ -34,9 +34,9 @@ Tab::~Tab() {
   // Widgets belong to the UI thread; a last reference dropped by a task
   // hands them over there.
   if (!ui::OnUIThread() && (list_ || bar_ || cols_ || !rows_.empty())) {
-    auto keep = std::make_shared<std::tuple<std::shared_ptr<ui::List>, std::unique_ptr<filterBar>,
-                                            std::shared_ptr<ui::ColumnSet>, std::vector<std::shared_ptr<serverRow>>,
-                                            ui::WidgetPtr, ui::WidgetPtr, ui::WidgetPtr>>(
+    auto keep = std::make_shared<
+        std::tuple<std::shared_ptr<ui::List>, std::unique_ptr<filterBar>, std::shared_ptr<ui::ColumnSet>,
+                   std::vector<std::shared_ptr<serverRow>>, ui::WidgetPtr, ui::WidgetPtr, ui::WidgetPtr>>(
         std::move(list_), std::move(bar_), std::move(cols_), std::move(rows_), std::move(top_), std::move(header_),
         std::move(body_));
     ui::RunOnMain([keep]() mutable { keep.reset(); });
@@ -178,9 +178,7 @@ void Tab::sortWith(const std::function<std::pair<std::string, bool>()>& choice) 
 }
 
 void Tab::SortByColumn(const std::string& key) {
-  sortWith([this, &key] {
-    return key == sortColumn_ ? std::make_pair(key, !sortRev_) : std::make_pair(key, false);
-  });
+  sortWith([this, &key] { return key == sortColumn_ ? std::make_pair(key, !sortRev_) : std::make_pair(key, false); });
 }
 
 void Tab::SetDefaultSort(const std::string& key) {

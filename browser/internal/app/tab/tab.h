@@ -52,15 +52,15 @@ const WidthMap& CompactWidths();
 
 // A page's table description; fixed once the table is made.
 struct Spec {
-  std::string Name{};            // page name, also the key of its settings
-  std::string LabelKey{};        // translation key of the tab label
-  ui::Icon Icon{};               // the tab's icon
-  std::string EmptyStatusKey{};  // status while the page has no servers; may be empty
-  std::vector<std::string> Columns{};  // column keys in display order
-  std::optional<WidthMap> Widths{};    // replaces the column table's default widths
-  std::string DefaultSort{};     // column key, or empty for none
-  bool CanAddFavorite = false;  // the row menu offers adding to the favorites
-  bool CanAutoUpdate = false;   // the page takes part in auto-update
+  std::string Name{};                              // page name, also the key of its settings
+  std::string LabelKey{};                          // translation key of the tab label
+  ui::Icon Icon{};                                 // the tab's icon
+  std::string EmptyStatusKey{};                    // status while the page has no servers; may be empty
+  std::vector<std::string> Columns{};              // column keys in display order
+  std::optional<WidthMap> Widths{};                // replaces the column table's default widths
+  std::string DefaultSort{};                       // column key, or empty for none
+  bool CanAddFavorite = false;                     // the row menu offers adding to the favorites
+  bool CanAutoUpdate = false;                      // the page takes part in auto-update
   std::function<void(const ServerPtr&)> Remove{};  // the row menu offers removal when set
 };
 

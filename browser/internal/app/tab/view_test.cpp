@@ -87,8 +87,8 @@ TEST(View, HeaderArrowsFollowTapsAndReset) {
 
 TEST(View, RowsHoldAsManyTextsAsTheSpecHasColumns) {
   // All nine columns and one the column table lacks: ten texts per row.
-  std::vector<std::string> all{"name", "address", "game", "lastvisit", "players",
-                               "password", "map", "latency", "rating", "extra"};
+  std::vector<std::string> all{"name",     "address", "game",    "lastvisit", "players",
+                               "password", "map",     "latency", "rating",    "extra"};
   View v(Spec{.Name = "internet", .Columns = all});
   ServerList list = threeByPlayers();
   list[0]->RatingScore = 77;
@@ -323,7 +323,7 @@ TEST(View, FavoritesMenuRemovesInsteadOfAdding) {
   v.RightClick(v.rowAt(0));
   ASSERT_NE(v.t().shownMenu(), nullptr);
   EXPECT_EQ(keys(*v.t().shownMenu()), (std::vector<std::string>{"btn_connect", "btn_players", "btn_refresh_server",
-                                                                 "btn_copy_to_clipboard", "btn_remove"}));
+                                                                "btn_copy_to_clipboard", "btn_remove"}));
   v.t().shownMenu()->items.back().action();
   EXPECT_EQ(removed, std::vector<std::string>{"10.0.0.1:1"});
 }
@@ -411,7 +411,8 @@ TEST(View, FilterBarDefaultsLabelsAndDropdown) {
 TEST(View, TypingQuicklyEndsOnTheRowsOfTheLastText) {
   View v;
   ServerList list;
-  for (const char* n : {"alpha", "alphabet", "alpine", "alps", "beta"}) list.push_back(server(std::string("10.1.0.") + std::to_string(list.size()) + ":1", n));
+  for (const char* n : {"alpha", "alphabet", "alpine", "alps", "beta"})
+    list.push_back(server(std::string("10.1.0.") + std::to_string(list.size()) + ":1", n));
   v.set(list);
   filterBar& bar = *v.t().bar();
   v.Click(ImVec2(60, 20));
@@ -429,7 +430,9 @@ TEST(View, TypingQuicklyEndsOnTheRowsOfTheLastText) {
 TEST(View, VirtualListMakesOnlyTheRowsOnScreen) {
   View v;
   ServerList list;
-  for (int i = 0; i < 20000; ++i) list.push_back(server("10.2." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ":1", "s" + std::to_string(i)));
+  for (int i = 0; i < 20000; ++i)
+    list.push_back(
+        server("10.2." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ":1", "s" + std::to_string(i)));
   v.set(list);
   EXPECT_LT(v.t().rowWidgets().size(), 40u);
   v.t().MoveSelection(true);

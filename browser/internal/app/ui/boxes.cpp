@@ -154,8 +154,7 @@ ImVec2 Center::MinSize() {
 
 void Center::Draw(ImVec2 pos, ImVec2 size) {
   ImVec2 m = MinSize();
-  DrawChild(content, ImVec2(pos.x + std::max(0.f, (size.x - m.x) / 2), pos.y + std::max(0.f, (size.y - m.y) / 2)),
-            m);
+  DrawChild(content, ImVec2(pos.x + std::max(0.f, (size.x - m.x) / 2), pos.y + std::max(0.f, (size.y - m.y) / 2)), m);
 }
 
 ImVec2 Separator::MinSize() {

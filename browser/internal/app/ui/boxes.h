@@ -94,8 +94,11 @@ struct Paint {
 class Background : public Widget {
  public:
   Background(WidgetPtr content, Paint fill, Paint stroke, float strokeWidth, float radius)
-      : content(std::move(content)), fill(std::move(fill)), stroke(std::move(stroke)),
-        strokeWidth(strokeWidth), radius(radius) {}
+      : content(std::move(content)),
+        fill(std::move(fill)),
+        stroke(std::move(stroke)),
+        strokeWidth(strokeWidth),
+        radius(radius) {}
   WidgetPtr content;
   Paint fill, stroke;
   float strokeWidth, radius;

@@ -37,9 +37,8 @@ const char* TextOnName(Importance i) {
 }
 
 void FocusRing(ImVec2 pos, ImVec2 size) {
-  ImGui::GetWindowDrawList()->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y),
-                                      ToU32(ThemeColor("primary")), ThemeSize("inputRadius"), 0,
-                                      2);
+  ImGui::GetWindowDrawList()->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), ToU32(ThemeColor("primary")),
+                                      ThemeSize("inputRadius"), 0, 2);
 }
 
 struct Opener {
@@ -88,7 +87,8 @@ void Button::Draw(ImVec2 pos, ImVec2 size) {
   if (disabled_) bg = ThemeColor("disabledButton");
   float r = ThemeSize("inputRadius");
   if (bg.A) dl->AddRectFilled(pos, end, ToU32(bg), r);
-  if (!disabled_ && (hovered || held)) dl->AddRectFilled(pos, end, (ToU32(ThemeColor("hover")) & 0x00FFFFFF) | (held ? 0x99000000u : 0x55000000u), r);
+  if (!disabled_ && (hovered || held))
+    dl->AddRectFilled(pos, end, (ToU32(ThemeColor("hover")) & 0x00FFFFFF) | (held ? 0x99000000u : 0x55000000u), r);
   if (Focused()) FocusRing(pos, size);
   ImU32 fg = ToU32(ThemeColor(disabled_ ? "disabled" : TextOnName(importance)));
   float iconSize = icon ? ImGui::GetFontSize() * 1.2f : 0;

@@ -49,8 +49,7 @@ void MapKeys(ImGuiIO& io) {
 }
 
 constexpr ImGuiWindowFlags kLayerFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                         ImGuiWindowFlags_NoSavedSettings |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 }  // namespace
 
@@ -91,8 +90,7 @@ void Canvas::PushOverlay(std::shared_ptr<Overlay> o) {
 }
 
 void Canvas::RemoveOverlay(const Overlay* o) {
-  auto it = std::find_if(overlays_.begin(), overlays_.end(),
-                         [o](const auto& p) { return p.get() == o; });
+  auto it = std::find_if(overlays_.begin(), overlays_.end(), [o](const auto& p) { return p.get() == o; });
   if (it == overlays_.end()) return;
   bool wasTop = it + 1 == overlays_.end();
   overlays_.erase(it);
@@ -101,9 +99,7 @@ void Canvas::RemoveOverlay(const Overlay* o) {
   RequestRedraw();
 }
 
-std::shared_ptr<Overlay> Canvas::TopOverlay() const {
-  return overlays_.empty() ? nullptr : overlays_.back();
-}
+std::shared_ptr<Overlay> Canvas::TopOverlay() const { return overlays_.empty() ? nullptr : overlays_.back(); }
 
 void Canvas::Focus(Focusable* w) {
   if (w == focused_) return;
@@ -167,9 +163,7 @@ bool Canvas::TakeKey(int key, int* mods) {
 
 void Canvas::RouteKeys() {
   const ImGuiIO& io = ImGui::GetIO();
-  if (focused_ && (!focusedDrawn_ || ((io.MouseClicked[0] || io.MouseClicked[1]) &&
-                                      !focusedClicked_)))
-    Unfocus();
+  if (focused_ && (!focusedDrawn_ || ((io.MouseClicked[0] || io.MouseClicked[1]) && !focusedClicked_))) Unfocus();
   for (size_t i = 0; i < keys_.size(); ++i) {
     if (taken_[i]) continue;
     taken_[i] = true;
@@ -286,8 +280,7 @@ ImDrawData* Canvas::Frame(const FrameInput* in) {
     for (size_t i = 0; i < stack.size(); ++i) {
       if (i + 1 == stack.size())
         if (ImGuiWindow* d = ImGui::FindWindowByName("##dimmer")) ImGui::BringWindowToDisplayFront(d);
-      if (ImGuiWindow* w = ImGui::FindWindowByName(stack[i]->WindowName()))
-        ImGui::BringWindowToDisplayFront(w);
+      if (ImGuiWindow* w = ImGui::FindWindowByName(stack[i]->WindowName())) ImGui::BringWindowToDisplayFront(w);
     }
     orderDirty_ = false;
   }

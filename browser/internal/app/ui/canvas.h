@@ -30,7 +30,7 @@ struct FrameInput {
   ImVec2 mouse{-FLT_MAX, -FLT_MAX};
   bool down[3] = {false, false, false};
   float wheel = 0;
-  std::vector<KeyEvent> keys;  // pressed this frame
+  std::vector<KeyEvent> keys;   // pressed this frame
   std::vector<unsigned> chars;  // typed characters
   float dt = 1.0f / 60;
 };

@@ -41,8 +41,8 @@ void Cell::Redraw() {
 
 void Cell::Draw(ImVec2 pos, ImVec2 size) {
   // Clipped to the cell: the column decides the width.
-  DrawTextIn(ImGui::GetWindowDrawList(), pos, ImVec2(std::max(size.x, 0.f), size.y), text_,
-             Font(FontStyle::Regular), ToU32(ThemeColor("foreground")), align_);
+  DrawTextIn(ImGui::GetWindowDrawList(), pos, ImVec2(std::max(size.x, 0.f), size.y), text_, Font(FontStyle::Regular),
+             ToU32(ThemeColor("foreground")), align_);
 }
 
 std::shared_ptr<Cell> NewCell(Align align) {

@@ -220,9 +220,7 @@ std::shared_ptr<HeaderCell> ColumnSet::Cell(const std::string& key) const {
   return it == cells_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<Divider> ColumnSet::DividerAt(size_t i) const {
-  return i < dividers_.size() ? dividers_[i] : nullptr;
-}
+std::shared_ptr<Divider> ColumnSet::DividerAt(size_t i) const { return i < dividers_.size() ? dividers_[i] : nullptr; }
 
 WidgetPtr ColumnSet::Row(std::vector<WidgetPtr> objects, float height) {
   auto row = std::make_shared<ColumnsLayout>(this, std::move(objects), height, true, false);

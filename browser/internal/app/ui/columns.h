@@ -85,12 +85,11 @@ class ColumnSet {
  public:
   // Stored widths from 40 to 2000 replace the defaults of their keys; the
   // key "name" is the flexible column.
-  ColumnSet(std::vector<std::string> keys, std::vector<float> defaults,
-            const std::map<std::string, float>& stored, float flexMin);
+  ColumnSet(std::vector<std::string> keys, std::vector<float> defaults, const std::map<std::string, float>& stored,
+            float flexMin);
 
   // The header: one cell per key, then a divider in each gap.
-  WidgetPtr Header(const std::function<std::shared_ptr<HeaderCell>(const std::string&)>& makeCell,
-                   float height);
+  WidgetPtr Header(const std::function<std::shared_ptr<HeaderCell>(const std::string&)>& makeCell, float height);
   std::shared_ptr<HeaderCell> Cell(const std::string& key) const;
   std::shared_ptr<Divider> DividerAt(size_t i) const;
   // A row laid out by the same widths, one object per column in key order.

@@ -56,9 +56,7 @@ void CopyField::SetHeld(bool down) {
   revealed_ = down;
 }
 
-ImVec2 CopyField::MinSize() {
-  return ImVec2(80, ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2);
-}
+ImVec2 CopyField::MinSize() { return ImVec2(80, ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2); }
 
 void CopyField::Draw(ImVec2 pos, ImVec2 size) {
   // Drawn as a disabled entry: its frame and text, never an input item, so
@@ -68,8 +66,8 @@ void CopyField::Draw(ImVec2 pos, ImVec2 size) {
   dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ToU32(ThemeColor("inputBackground")),
                     ThemeSize("inputRadius"));
   float pad = ImGui::GetStyle().FramePadding.x;
-  DrawTextIn(dl, ImVec2(pos.x + pad, pos.y), ImVec2(std::max(size.x - eye - 2 * pad, 0.f), size.y), Shown(),
-             nullptr, ToU32(ThemeColor("disabled")), Align::Leading);
+  DrawTextIn(dl, ImVec2(pos.x + pad, pos.y), ImVec2(std::max(size.x - eye - 2 * pad, 0.f), size.y), Shown(), nullptr,
+             ToU32(ThemeColor("disabled")), Align::Leading);
   ImGui::PushID(this);
   // The transparent tap area over the entry; the eye stands beside it and
   // its presses never reach the area.

@@ -79,8 +79,7 @@ void DialogSlot::End() {
       dropClose.swap(close);
       keys = nullptr;
       auto& st = d->stack;
-      st.erase(std::remove_if(st.begin(), st.end(), [this](const auto& s) { return s.get() == this; }),
-               st.end());
+      st.erase(std::remove_if(st.begin(), st.end(), [this](const auto& s) { return s.get() == this; }), st.end());
       if (!st.empty()) top = st.back()->keys;
     }
     int left = d->open.fetch_sub(1) - 1;
@@ -264,16 +263,13 @@ void Dialogs::ShowError(const i18n::Error& err) {
   if (!err) return;
   Canvas* win = core_->win;
   std::string msg = err->Message();
-  core_->ShowNotice([win, msg] {
-    return std::make_shared<DialogWindow>(win, DialogWindow::Kind::Error, "", msg);
-  });
+  core_->ShowNotice([win, msg] { return std::make_shared<DialogWindow>(win, DialogWindow::Kind::Error, "", msg); });
 }
 
 void Dialogs::ShowInfo(std::string title, std::string message) {
   Canvas* win = core_->win;
-  core_->ShowNotice([win, title, message] {
-    return std::make_shared<DialogWindow>(win, DialogWindow::Kind::Info, title, message);
-  });
+  core_->ShowNotice(
+      [win, title, message] { return std::make_shared<DialogWindow>(win, DialogWindow::Kind::Info, title, message); });
 }
 
 void Dialogs::Alert(const i18n::Error& err, std::function<void()> after) {
@@ -296,8 +292,8 @@ void Dialogs::Alert(const i18n::Error& err, std::function<void()> after) {
   });
 }
 
-void Dialogs::Confirm(std::string title, std::string confirmLabel, std::string dismissLabel,
-                      std::string message, std::function<void(bool)> onResult) {
+void Dialogs::Confirm(std::string title, std::string confirmLabel, std::string dismissLabel, std::string message,
+                      std::function<void(bool)> onResult) {
   Canvas* win = core_->win;
   Run([=, this](EndFunc end) {
     auto flow = std::make_shared<ConfirmFlow>();
@@ -314,10 +310,9 @@ void Dialogs::Confirm(std::string title, std::string confirmLabel, std::string d
   });
 }
 
-std::shared_ptr<DialogWindow> Dialogs::ConfirmContent(EndFunc end, std::string title,
-                                                      std::string confirmLabel, std::string dismissLabel,
-                                                      std::shared_ptr<Entry> entry, WidgetPtr content,
-                                                      std::function<void(bool)> onResult) {
+std::shared_ptr<DialogWindow> Dialogs::ConfirmContent(EndFunc end, std::string title, std::string confirmLabel,
+                                                      std::string dismissLabel, std::shared_ptr<Entry> entry,
+                                                      WidgetPtr content, std::function<void(bool)> onResult) {
   auto flow = std::make_shared<ConfirmFlow>();
   flow->end = std::move(end);
   flow->onResult = std::move(onResult);

@@ -65,15 +65,14 @@ class Dialogs {
   // has closed.
   void Alert(const i18n::Error& err, std::function<void()> after);
   // A yes/no question answered once.
-  void Confirm(std::string title, std::string confirmLabel, std::string dismissLabel,
-               std::string message, std::function<void(bool)> onResult);
+  void Confirm(std::string title, std::string confirmLabel, std::string dismissLabel, std::string message,
+               std::function<void(bool)> onResult);
   // Inside a build started by Run: a confirmation around custom content,
   // with an optional entry whose Return confirms and Escape dismisses. The
   // caller sizes it (DialogSize) through the returned dialog.
-  std::shared_ptr<DialogWindow> ConfirmContent(EndFunc end, std::string title,
-                                               std::string confirmLabel, std::string dismissLabel,
-                                               std::shared_ptr<Entry> entry, WidgetPtr content,
-                                               std::function<void(bool)> onResult);
+  std::shared_ptr<DialogWindow> ConfirmContent(EndFunc end, std::string title, std::string confirmLabel,
+                                               std::string dismissLabel, std::shared_ptr<Entry> entry,
+                                               WidgetPtr content, std::function<void(bool)> onResult);
 
   // Set once by the application: receives the keys of the new top dialog,
   // or null when none.

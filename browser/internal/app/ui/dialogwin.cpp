@@ -60,9 +60,8 @@ bool DialogWindow::MessageOnOneLine() const {
 void DialogWindow::DrawOverlay(Canvas& c, bool top) {
   ImVec2 cs = c.Size();
   ImGui::SetNextWindowPos(ImVec2(cs.x / 2, cs.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
-                           ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
-                           ImGuiWindowFlags_NoCollapse;
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
   // A dialog of fixed size scrolls inside its content, never as a whole.
   if (size_.x > 0 && size_.y > 0) {
     ImGui::SetNextWindowSize(size_);
@@ -85,8 +84,8 @@ void DialogWindow::DrawOverlay(Canvas& c, bool top) {
     ImFont* f = Font(FontStyle::Bold, FontSize::SubHeading);
     ImVec2 ts = MeasureText(title, f);
     ImVec2 p = ImGui::GetCursorScreenPos();
-    DrawTextIn(ImGui::GetWindowDrawList(), p, ImVec2(ts.x + 1, ts.y), title, f,
-               ToU32(ThemeColor("foreground")), Align::Leading);
+    DrawTextIn(ImGui::GetWindowDrawList(), p, ImVec2(ts.x + 1, ts.y), title, f, ToU32(ThemeColor("foreground")),
+               Align::Leading);
     ImGui::Dummy(ts);
   }
   ImGui::Spacing();

@@ -23,8 +23,7 @@ void Entry::FocusGained() { activate_ = true; }
 void Entry::FocusLost() {
   activate_ = false;
   // Only the context the input lives in may be touched.
-  if (ctx_ == ImGui::GetCurrentContext() && id_ != 0 && ImGui::GetActiveID() == id_)
-    ImGui::ClearActiveID();
+  if (ctx_ == ImGui::GetCurrentContext() && id_ != 0 && ImGui::GetActiveID() == id_) ImGui::ClearActiveID();
 }
 
 void Entry::Draw(ImVec2 pos, ImVec2 size) {

@@ -42,11 +42,11 @@ class Entry : public Focusable {
  private:
   std::string text_;
   bool disabled_ = false;
-  bool wantFocus_ = false;   // take the focus at the next draw
-  bool activate_ = false;    // make the ImGui input active at the next draw
-  int awaiting_ = 0;         // frames left for an activation to take hold
-  unsigned id_ = 0;          // the ImGui id of the input, once drawn
-  void* ctx_ = nullptr;      // the ImGui context it was drawn in
+  bool wantFocus_ = false;  // take the focus at the next draw
+  bool activate_ = false;   // make the ImGui input active at the next draw
+  int awaiting_ = 0;        // frames left for an activation to take hold
+  unsigned id_ = 0;         // the ImGui id of the input, once drawn
+  void* ctx_ = nullptr;     // the ImGui context it was drawn in
 };
 
 }  // namespace ui

@@ -284,8 +284,8 @@ void FileDialog::DrawOverlay(Canvas& c, bool top) {
     ImDrawList* cdl = ImGui::GetWindowDrawList();
     float h = line - ThemeSize("padding");
     if (folder) DrawIcon(ThemeIcon("folderOpen"), cdl, ImVec2(p.x, p.y + (h - icon) / 2), icon, dim);
-    DrawTextIn(cdl, ImVec2(p.x + icon + pad, p.y), ImVec2(listW - icon - pad * 3, h), DisplayText(label),
-               nullptr, fg, Align::Leading);
+    DrawTextIn(cdl, ImVec2(p.x + icon + pad, p.y), ImVec2(listW - icon - pad * 3, h), DisplayText(label), nullptr, fg,
+               Align::Leading);
     return twice ? 2 : clicked ? 1 : 0;
   };
   bool atRoot = fs::path(browser_.Dir()) == fs::path(browser_.Dir()).parent_path();

@@ -40,8 +40,12 @@ TEST(FileBrowser, ListsFoldersFirstByNameAndHidesDotEntriesUntilAsked) {
   EXPECT_EQ(b.Dir(), fs::canonical(t.root).string());
   EXPECT_EQ(b.Items(), Named({{"Alpha", true}, {"bin", true}, {"Beta.sh", false}, {"zeta.txt", false}}));
   b.SetShowHidden(true);
-  EXPECT_EQ(b.Items(), Named({{".config", true}, {"Alpha", true}, {"bin", true}, {".hidden", false},
-                              {"Beta.sh", false}, {"zeta.txt", false}}));
+  EXPECT_EQ(b.Items(), Named({{".config", true},
+                              {"Alpha", true},
+                              {"bin", true},
+                              {".hidden", false},
+                              {"Beta.sh", false},
+                              {"zeta.txt", false}}));
 }
 
 TEST(FileBrowser, WalksDownAndUpAndResolvesNames) {

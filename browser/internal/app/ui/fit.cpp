@@ -5,8 +5,7 @@
 
 namespace ui {
 
-std::vector<float> FitWidths(const std::vector<float>& widths, int flex, float flexMin,
-                             float available) {
+std::vector<float> FitWidths(const std::vector<float>& widths, int flex, float flexMin, float available) {
   std::vector<float> w = widths;
   float s = 0;
   for (float x : w) s += x;
@@ -30,8 +29,7 @@ std::vector<float> FitWidths(const std::vector<float>& widths, int flex, float f
   return w;
 }
 
-std::vector<float> ShiftWidths(const std::vector<float>& widths, const std::vector<float>& mins,
-                               int i, float d) {
+std::vector<float> ShiftWidths(const std::vector<float>& widths, const std::vector<float>& mins, int i, float d) {
   std::vector<float> w = widths;
   const int n = static_cast<int>(w.size());
   if (i < 0 || i + 1 >= n) return w;

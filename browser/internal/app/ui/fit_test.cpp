@@ -39,19 +39,17 @@ TEST(ShiftWidths, MovesWidthWithinMinimumsAndKeepsTheTotal) {
     float d;
     std::vector<float> want;
   } cases[] = {
-      {{100, 100, 100}, 0, 30, {130, 85, 85}},
-      {{100, 100, 100}, 0, -100, {40, 130, 130}},
+      {{100, 100, 100}, 0, 30, {130, 85, 85}},   {{100, 100, 100}, 0, -100, {40, 130, 130}},
       {{100, 40, 40}, 0, 50, {100, 40, 40}},     // right side at its minimums
       {{100, 100, 100}, 1, 30, {100, 130, 70}},  // the last divider
-      {{100, 100, 100}, 2, 30, {100, 100, 100}},
-      {{100, 100, 100}, -1, 30, {100, 100, 100}},
-      {{100, 60, 100}, 0, 200, {180, 40, 40}},   // capped by the slack
+      {{100, 100, 100}, 2, 30, {100, 100, 100}}, {{100, 100, 100}, -1, 30, {100, 100, 100}},
+      {{100, 60, 100}, 0, 200, {180, 40, 40}},  // capped by the slack
   };
   for (const auto& c : cases) {
     auto got = ShiftWidths(c.widths, mins, c.i, c.d);
     ExpectNear(got, c.want);
-    EXPECT_NEAR(std::accumulate(got.begin(), got.end(), 0.f),
-                std::accumulate(c.widths.begin(), c.widths.end(), 0.f), 1e-3);
+    EXPECT_NEAR(std::accumulate(got.begin(), got.end(), 0.f), std::accumulate(c.widths.begin(), c.widths.end(), 0.f),
+                1e-3);
   }
 }
 

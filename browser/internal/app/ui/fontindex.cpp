@@ -67,9 +67,7 @@ std::unique_ptr<FontFace> FontFace::Open(const std::string& path) {
   return f;
 }
 
-bool FontFace::Maps(char32_t r) const {
-  return FT_Get_Char_Index(static_cast<FT_Face>(face_), r) != 0;
-}
+bool FontFace::Maps(char32_t r) const { return FT_Get_Char_Index(static_cast<FT_Face>(face_), r) != 0; }
 
 SystemFontIndex::~SystemFontIndex() {
   if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
@@ -113,8 +111,7 @@ std::string SystemFontIndex::BestFileFor(char32_t r) {
   if (match) {
     FcCharSet* have = nullptr;
     FcChar8* path = nullptr;
-    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &have) == FcResultMatch && have &&
-        FcCharSetHasChar(have, r) &&
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &have) == FcResultMatch && have && FcCharSetHasChar(have, r) &&
         FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
       file = reinterpret_cast<const char*>(path);
     }

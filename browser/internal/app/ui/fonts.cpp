@@ -25,8 +25,8 @@ constexpr int kSizes = 4;
 // Ranges every font carries from the start: Latin, Greek, Cyrillic and the
 // common punctuation and symbols of interface texts.
 const ImWchar kBaseRanges[] = {
-    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF,
-    0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2500, 0x25FF, 0x2600, 0x26FF, 0,
+    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100,
+    0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2500, 0x25FF, 0x2600, 0x26FF, 0,
 };
 
 struct Atlas {
@@ -107,8 +107,7 @@ void Build(Atlas& a) {
         m.MergeMode = true;
         m.OversampleH = 1;
         m.PixelSnapH = true;
-        if (synthetic && st == static_cast<int>(FontStyle::Bold))
-          m.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_Bold;
+        if (synthetic && st == static_cast<int>(FontStyle::Bold)) m.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_Bold;
         if (synthetic && st == static_cast<int>(FontStyle::Italic))
           m.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_Oblique;
         a.atlas.AddFontFromFileTTF(file.c_str(), px, &m, ranges);

@@ -63,8 +63,7 @@ uint16_t Resolve(char32_t r) {
 }
 
 bool IsSelector(char32_t r) {
-  return r == 0x200C || r == 0x200D || (r >= 0xFE00 && r <= 0xFE0F) ||
-         (r >= 0xE0100 && r <= 0xE01EF);
+  return r == 0x200C || r == 0x200D || (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF);
 }
 
 bool IsMark(char32_t r) {
@@ -97,8 +96,7 @@ void LoadGlyphs(const std::vector<std::string>& files, bool systemFonts) {
 
 void InitGlyphs() {
   std::call_once(G().initOnce, [] {
-    std::vector<std::string> files = {ToolkitFontFile(FontStyle::Regular), EmojiFontFile(),
-                                      SymbolFontFile()};
+    std::vector<std::string> files = {ToolkitFontFile(FontStyle::Regular), EmojiFontFile(), SymbolFontFile()};
     GuardedGo([files] {
       LoadGlyphs(files, true);
       RefreshCells();

@@ -27,19 +27,22 @@ TEST(Glyphs, UndrawableCharactersBecomeQuestionMarks) {
   LoadKitFonts();
   ASSERT_TRUE(GlyphsReady());
   EXPECT_TRUE(Covered('A'));
-  EXPECT_TRUE(Covered(0x0416));   // Cyrillic
+  EXPECT_TRUE(Covered(0x0416));  // Cyrillic
   EXPECT_FALSE(Covered(0x4E2D));
-  EXPECT_FALSE(Covered(0x1F600)); // above U+FFFF: never drawable in this build
+  EXPECT_FALSE(Covered(0x1F600));  // above U+FFFF: never drawable in this build
   struct Case {
     std::string in, want;
   } cases[] = {
       {"Plain server", "Plain server"},
-      {"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\x96\xD1\x83\xD0\xBA"},                 // Cyrillic kept
-      {std::string("x") + kHan + "\xEF\xB8\x8F" + "y", "x?y"},                  // selector dropped
-      {std::string(kHan) + "\xCC\x81" + "z", "?z"},                             // its accent too
-      {std::string(kHan) + " e\xCC\x81", "? e\xCC\x81"},                        // drawable accent kept
-      {"a\xE2\x80\x8D" "b", "a\xE2\x80\x8D" "b"},                              // joiner between drawables
-      {"\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80", "??"},                    // astral emoji: joiner after a replaced one goes
+      {"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\x96\xD1\x83\xD0\xBA"},  // Cyrillic kept
+      {std::string("x") + kHan + "\xEF\xB8\x8F" + "y", "x?y"},   // selector dropped
+      {std::string(kHan) + "\xCC\x81" + "z", "?z"},              // its accent too
+      {std::string(kHan) + " e\xCC\x81", "? e\xCC\x81"},         // drawable accent kept
+      {"a\xE2\x80\x8D"
+       "b",
+       "a\xE2\x80\x8D"
+       "b"},                                                   // joiner between drawables
+      {"\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80", "??"},  // astral emoji: joiner after a replaced one goes
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayText(c.in), c.want) << c.in;
 }

@@ -15,10 +15,9 @@ struct Grid {
 };
 
 Icon Make(std::string name, std::function<void(ImDrawList*, const Grid&, ImU32)> f) {
-  return std::make_shared<IconDef>(IconDef{
-      std::move(name), [f](ImDrawList* dl, ImVec2 pos, float size, ImU32 c) {
-        f(dl, Grid{pos, size / 24.0f}, c);
-      }});
+  return std::make_shared<IconDef>(IconDef{std::move(name), [f](ImDrawList* dl, ImVec2 pos, float size, ImU32 c) {
+                                             f(dl, Grid{pos, size / 24.0f}, c);
+                                           }});
 }
 
 void Star(ImDrawList* dl, const Grid& g, ImU32 c) {
@@ -57,53 +56,49 @@ void Eye(ImDrawList* dl, const Grid& g, ImU32 c, bool crossed) {
 
 const std::map<std::string, Icon>& Themed() {
   static const auto* m = new std::map<std::string, Icon>{
-      {"arrowDropUp",
-       Make("arrowDropUp", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddTriangleFilled(g(7, 14), g(12, 9), g(17, 14), c);
-       })},
+      {"arrowDropUp", Make("arrowDropUp", [](ImDrawList* dl, const Grid& g,
+                                             ImU32 c) { dl->AddTriangleFilled(g(7, 14), g(12, 9), g(17, 14), c); })},
       {"arrowDropDown",
-       Make("arrowDropDown", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddTriangleFilled(g(7, 10), g(17, 10), g(12, 15), c);
-       })},
+       Make("arrowDropDown",
+            [](ImDrawList* dl, const Grid& g, ImU32 c) { dl->AddTriangleFilled(g(7, 10), g(17, 10), g(12, 15), c); })},
       {"visibility", Make("visibility", [](ImDrawList* dl, const Grid& g, ImU32 c) { Eye(dl, g, c, false); })},
-      {"visibilityOff",
-       Make("visibilityOff", [](ImDrawList* dl, const Grid& g, ImU32 c) { Eye(dl, g, c, true); })},
-      {"search",
-       Make("search", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddCircle(g(10, 10), 6 * g.k, c, 24, 2 * g.k);
-         dl->AddLine(g(14.5f, 14.5f), g(21, 21), c, 2.5f * g.k);
-       })},
-      {"cancel",
-       Make("cancel", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddLine(g(6, 6), g(18, 18), c, 2 * g.k);
-         dl->AddLine(g(18, 6), g(6, 18), c, 2 * g.k);
-       })},
-      {"confirm",
-       Make("confirm", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddLine(g(5, 12.5f), g(10, 17.5f), c, 2 * g.k);
-         dl->AddLine(g(10, 17.5f), g(19, 7), c, 2 * g.k);
-       })},
-      {"contentCopy",
-       Make("contentCopy", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddRect(g(8, 7), g(19, 21), c, 1.5f * g.k, 0, 2 * g.k);
-         dl->AddLine(g(5, 17), g(5, 3), c, 2 * g.k);
-         dl->AddLine(g(5, 3), g(15, 3), c, 2 * g.k);
-       })},
-      {"folderOpen",
-       Make("folderOpen", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->AddLine(g(3, 19), g(3, 5), c, 2 * g.k);
-         dl->AddLine(g(3, 5), g(9, 5), c, 2 * g.k);
-         dl->AddLine(g(9, 5), g(11, 7), c, 2 * g.k);
-         dl->AddLine(g(11, 7), g(19, 7), c, 2 * g.k);
-         dl->AddLine(g(19, 7), g(19, 10), c, 2 * g.k);
-         dl->AddQuadFilled(g(3, 19), g(6.5f, 10), g(22, 10), g(18.5f, 19), c);
-       })},
-      {"viewRefresh",
-       Make("viewRefresh", [](ImDrawList* dl, const Grid& g, ImU32 c) {
-         dl->PathArcTo(g(12, 12), 7 * g.k, 0.6f, 5.9f, 24);
-         dl->PathStroke(c, 0, 2 * g.k);
-         dl->AddTriangleFilled(g(17, 4), g(21, 10), g(15, 10), c);
-       })},
+      {"visibilityOff", Make("visibilityOff", [](ImDrawList* dl, const Grid& g, ImU32 c) { Eye(dl, g, c, true); })},
+      {"search", Make("search",
+                      [](ImDrawList* dl, const Grid& g, ImU32 c) {
+                        dl->AddCircle(g(10, 10), 6 * g.k, c, 24, 2 * g.k);
+                        dl->AddLine(g(14.5f, 14.5f), g(21, 21), c, 2.5f * g.k);
+                      })},
+      {"cancel", Make("cancel",
+                      [](ImDrawList* dl, const Grid& g, ImU32 c) {
+                        dl->AddLine(g(6, 6), g(18, 18), c, 2 * g.k);
+                        dl->AddLine(g(18, 6), g(6, 18), c, 2 * g.k);
+                      })},
+      {"confirm", Make("confirm",
+                       [](ImDrawList* dl, const Grid& g, ImU32 c) {
+                         dl->AddLine(g(5, 12.5f), g(10, 17.5f), c, 2 * g.k);
+                         dl->AddLine(g(10, 17.5f), g(19, 7), c, 2 * g.k);
+                       })},
+      {"contentCopy", Make("contentCopy",
+                           [](ImDrawList* dl, const Grid& g, ImU32 c) {
+                             dl->AddRect(g(8, 7), g(19, 21), c, 1.5f * g.k, 0, 2 * g.k);
+                             dl->AddLine(g(5, 17), g(5, 3), c, 2 * g.k);
+                             dl->AddLine(g(5, 3), g(15, 3), c, 2 * g.k);
+                           })},
+      {"folderOpen", Make("folderOpen",
+                          [](ImDrawList* dl, const Grid& g, ImU32 c) {
+                            dl->AddLine(g(3, 19), g(3, 5), c, 2 * g.k);
+                            dl->AddLine(g(3, 5), g(9, 5), c, 2 * g.k);
+                            dl->AddLine(g(9, 5), g(11, 7), c, 2 * g.k);
+                            dl->AddLine(g(11, 7), g(19, 7), c, 2 * g.k);
+                            dl->AddLine(g(19, 7), g(19, 10), c, 2 * g.k);
+                            dl->AddQuadFilled(g(3, 19), g(6.5f, 10), g(22, 10), g(18.5f, 19), c);
+                          })},
+      {"viewRefresh", Make("viewRefresh",
+                           [](ImDrawList* dl, const Grid& g, ImU32 c) {
+                             dl->PathArcTo(g(12, 12), 7 * g.k, 0.6f, 5.9f, 24);
+                             dl->PathStroke(c, 0, 2 * g.k);
+                             dl->AddTriangleFilled(g(17, 4), g(21, 10), g(15, 10), c);
+                           })},
   };
   return *m;
 }

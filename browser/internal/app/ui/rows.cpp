@@ -25,8 +25,8 @@ void Label::Draw(ImVec2 pos, ImVec2 sz) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (wrap) {
     EnsureGlyphs(text);
-    dl->AddText(f, px > 0 ? px : f->FontSize, pos, ToU32(ThemeColor(color)), text.data(),
-                text.data() + text.size(), sz.x);
+    dl->AddText(f, px > 0 ? px : f->FontSize, pos, ToU32(ThemeColor(color)), text.data(), text.data() + text.size(),
+                sz.x);
     return;
   }
   if (px > 0) DrawTextPx(dl, pos, sz, text, f, px, ToU32(ThemeColor(color)), align);

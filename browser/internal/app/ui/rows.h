@@ -97,8 +97,7 @@ std::shared_ptr<WheelCatcher> NewWheelCatcher(std::function<void(const ScrollEve
 // Objects stacked over each other in the whole area, with a fixed minimum.
 class MinSizeLayout : public Widget {
  public:
-  MinSizeLayout(ImVec2 minSize, std::vector<WidgetPtr> objects)
-      : minSize(minSize), objects(std::move(objects)) {}
+  MinSizeLayout(ImVec2 minSize, std::vector<WidgetPtr> objects) : minSize(minSize), objects(std::move(objects)) {}
   ImVec2 minSize;
   std::vector<WidgetPtr> objects;
   ImVec2 MinSize() override { return minSize; }

@@ -85,8 +85,7 @@ bool RunOnMainWait(std::function<void()> fn) {
   // A stop drops queued steps, which releases their waiters; the poll only
   // guards against a loop that has gone away without draining.
   while (!w->done) {
-    if (w->cv.wait_for(lock, std::chrono::milliseconds(200)) == std::cv_status::timeout &&
-        UIStopped()) {
+    if (w->cv.wait_for(lock, std::chrono::milliseconds(200)) == std::cv_status::timeout && UIStopped()) {
       return false;
     }
   }

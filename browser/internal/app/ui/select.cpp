@@ -59,7 +59,8 @@ void Select::Draw(ImVec2 pos, ImVec2 size) {
   if (hovered && !disabled_) dl->AddRectFilled(pos, end, (ToU32(ThemeColor("hover")) & 0x00FFFFFF) | 0x55000000u, r);
   if (Focused()) dl->AddRect(pos, end, ToU32(ThemeColor("primary")), r, 0, 2);
   float pad = ThemeSize("innerPadding");
-  const std::string& shown = selected_.empty() ? (placeHolder.empty() ? KitString("(Select one)") : placeHolder) : selected_;
+  const std::string& shown =
+      selected_.empty() ? (placeHolder.empty() ? KitString("(Select one)") : placeHolder) : selected_;
   ImU32 fg = ToU32(ThemeColor(disabled_ || selected_.empty() ? "placeholder" : "foreground"));
   DrawTextIn(dl, ImVec2(pos.x + pad, pos.y), ImVec2(size.x - pad - size.y, size.y), shown, nullptr, fg, Align::Leading);
   DrawIcon(ThemeIcon("arrowDropDown"), dl, ImVec2(end.x - size.y, pos.y), size.y, fg);
@@ -119,8 +120,7 @@ std::shared_ptr<Select> NewSelect(std::vector<std::string> options) {
   return std::make_shared<Select>(std::move(options));
 }
 
-List::List(std::function<int()> length, std::function<WidgetPtr()> create,
-           std::function<void(int, Widget&)> update)
+List::List(std::function<int()> length, std::function<WidgetPtr()> create, std::function<void(int, Widget&)> update)
     : length_(std::move(length)), create_(std::move(create)), update_(std::move(update)) {}
 
 void List::Select(int i) {

@@ -46,8 +46,7 @@ std::shared_ptr<Select> NewSelect(std::vector<std::string> options);
 // A scrolling list of rows made and refreshed by the caller's functions.
 class List : public Focusable {
  public:
-  List(std::function<int()> length, std::function<WidgetPtr()> create,
-       std::function<void(int, Widget&)> update);
+  List(std::function<int()> length, std::function<WidgetPtr()> create, std::function<void(int, Widget&)> update);
   std::function<void(int)> OnSelected;
   int Selected() const { return selected_; }
   void Select(int i);

@@ -15,8 +15,8 @@ ImVec2 MeasureTextPx(std::string_view s, ImFont* font, float px) {
   return font->CalcTextSizeA(px, FLT_MAX, 0.0f, s.data(), s.data() + s.size());
 }
 
-void DrawTextPx(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font, float px,
-                ImU32 color, Align align) {
+void DrawTextPx(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font, float px, ImU32 color,
+                Align align) {
   if (s.empty() || size.x <= 0) return;
   EnsureGlyphs(s);
   if (!font) font = ImGui::GetFont();
@@ -27,12 +27,10 @@ void DrawTextPx(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImF
     else if (align == Align::Trailing) x += size.x - ts.x;
   }
   ImVec4 clip(pos.x, pos.y, pos.x + size.x, pos.y + size.y);
-  dl->AddText(font, px, ImVec2(x, pos.y + (size.y - ts.y) / 2), color, s.data(), s.data() + s.size(), 0,
-              &clip);
+  dl->AddText(font, px, ImVec2(x, pos.y + (size.y - ts.y) / 2), color, s.data(), s.data() + s.size(), 0, &clip);
 }
 
-void DrawTextIn(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font,
-                ImU32 color, Align align) {
+void DrawTextIn(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font, ImU32 color, Align align) {
   if (s.empty() || size.x <= 0) return;
   EnsureGlyphs(s);
   if (!font) font = ImGui::GetFont();
@@ -49,8 +47,7 @@ void DrawTextIn(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImF
   dl->PushClipRect(pos, end, true);
   // The glyphs reach below the line height (descenders, underscores): only
   // the rectangle clips them.
-  ImGui::RenderTextEllipsis(dl, ImVec2(x, y), end, end.x, end.x, s.data(),
-                            s.data() + s.size(), &ts);
+  ImGui::RenderTextEllipsis(dl, ImVec2(x, y), end, end.x, end.x, s.data(), s.data() + s.size(), &ts);
   dl->PopClipRect();
   ImGui::PopStyleColor();
   ImGui::PopFont();

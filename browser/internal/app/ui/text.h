@@ -16,10 +16,9 @@ ImVec2 MeasureText(std::string_view s, ImFont* font);
 ImVec2 MeasureTextPx(std::string_view s, ImFont* font, float px);
 // Draws s in the rectangle, aligned horizontally and centred vertically,
 // clipped to it and ended with "…" when it does not fit.
-void DrawTextIn(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font,
-                ImU32 color, Align align);
+void DrawTextIn(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font, ImU32 color, Align align);
 // DrawTextIn at px pixels; clipped, without the ellipsis.
-void DrawTextPx(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font, float px,
-                ImU32 color, Align align);
+void DrawTextPx(ImDrawList* dl, ImVec2 pos, ImVec2 size, std::string_view s, ImFont* font, float px, ImU32 color,
+                Align align);
 
 }  // namespace ui

@@ -21,8 +21,7 @@ using testing::Frames;
 struct Scene : Frames {
   Scene() {
     canvas.SetContent([this] {
-      for (size_t i = 0; i < widgets.size(); ++i)
-        widgets[i]->Draw(ImVec2(10, 10 + 40.0f * i), ImVec2(200, 30));
+      for (size_t i = 0; i < widgets.size(); ++i) widgets[i]->Draw(ImVec2(10, 10 + 40.0f * i), ImVec2(200, 30));
     });
     canvas.OnTypedKey = [this](const KeyEvent& k) { windowKeys.push_back(k.key); };
   }

@@ -2,8 +2,8 @@
 #include "internal/app/ui/window.h"
 
 #define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <GL/gl.h>
+#include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <stb/stb_image_write.h>
@@ -171,8 +171,8 @@ void Window::OnAny(GLFWwindow* g) {
 }
 
 void Window::SetSizeLimits(int minWidth, int minHeight) {
-  glfwSetWindowSizeLimits(win_, minWidth > 0 ? minWidth : GLFW_DONT_CARE,
-                          minHeight > 0 ? minHeight : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  glfwSetWindowSizeLimits(win_, minWidth > 0 ? minWidth : GLFW_DONT_CARE, minHeight > 0 ? minHeight : GLFW_DONT_CARE,
+                          GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
 void Window::FramebufferSize(int* w, int* h) const { glfwGetFramebufferSize(win_, w, h); }
@@ -243,8 +243,7 @@ bool Window::SaveScreenshot(const std::string& path) {
   if (lastPixels_.empty()) return false;
   std::vector<unsigned char> flipped(lastPixels_.size());
   size_t row = static_cast<size_t>(lastW_) * 4;
-  for (int y = 0; y < lastH_; ++y)
-    std::copy_n(&lastPixels_[(lastH_ - 1 - y) * row], row, &flipped[y * row]);
+  for (int y = 0; y < lastH_; ++y) std::copy_n(&lastPixels_[(lastH_ - 1 - y) * row], row, &flipped[y * row]);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   return stbi_write_png(path.c_str(), lastW_, lastH_, 4, flipped.data(), static_cast<int>(row)) != 0;
 }

@@ -45,8 +45,8 @@ TEST(Window, GalleryWithStackedDialogsScreenshot) {
   copy->SetText("secret");
 
   ColumnSet cols({"name", "players", "map"}, {320, 120, 200}, {}, 150);
-  auto header = NewHeaderBar(cols.Header(
-      [](const std::string& k) { return NewHeaderCell(k, Align::Leading, nullptr, nullptr); }, 30));
+  auto header = NewHeaderBar(
+      cols.Header([](const std::string& k) { return NewHeaderCell(k, Align::Leading, nullptr, nullptr); }, 30));
   cols.Cell("name")->SetSort(1);
   std::vector<WidgetPtr> rows;
   std::vector<std::shared_ptr<Cell>> cells;
@@ -88,8 +88,7 @@ TEST(Window, GalleryWithStackedDialogsScreenshot) {
 
   Dialogs dialogs(&win->GetCanvas());
   dialogs.ShowInfo("Notice", "The list was refreshed.");
-  dialogs.Confirm("Remove favourite", "Remove", "Keep", "Remove this server from your favourites?",
-                  [](bool) {});
+  dialogs.Confirm("Remove favourite", "Remove", "Keep", "Remove this server from your favourites?", [](bool) {});
   for (int i = 0; i < 6; ++i) win->RenderFrame();
   ASSERT_EQ(win->GetCanvas().Overlays().size(), 2u) << "confirmation stacked over the notice";
 

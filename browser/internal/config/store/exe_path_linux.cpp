@@ -1,7 +1,7 @@
 // Where the running executable is, on Linux.
+#include <unistd.h>
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "internal/config/store/files_internal.h"
 

@@ -1,7 +1,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,8 @@ TEST(StoreLock, ConcurrentSavesAndReadsSeeWholeFiles) {
   const std::string path = tmp / "vantordata/History.json";
   constexpr int kWriters = 6, kRounds = 40;
   auto value = [](int writer) {
-    return std::vector<HistoryEntry>(50 + writer * 30, HistoryEntry{"writer" + std::to_string(writer) + ":27015", writer});
+    return std::vector<HistoryEntry>(50 + writer * 30,
+                                     HistoryEntry{"writer" + std::to_string(writer) + ":27015", writer});
   };
   std::atomic<bool> writing{true};
   std::atomic<int> reads{0}, bad{0};

@@ -114,9 +114,7 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
   std::vector<std::string> keys_;
 };
 
-std::string at(std::string_view where) {
-  return where.empty() ? std::string() : " at " + std::string(where);
-}
+std::string at(std::string_view where) { return where.empty() ? std::string() : " at " + std::string(where); }
 
 }  // namespace
 
@@ -143,8 +141,8 @@ ParseResult parse(std::string_view text, bool strict) {
     return {JsonValue{}, i18n::NewError("json: invalid character at offset 0: byte order mark")};
   }
   TreeBuilder builder;
-  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                                  strict, /*ignore_comments=*/false);
+  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, strict,
+                                  /*ignore_comments=*/false);
   if (!ok) {
     if (builder.error.empty()) builder.error = "json: malformed input";
     return {JsonValue{}, i18n::NewError(builder.error)};

@@ -18,12 +18,12 @@ struct JsonValue {
   enum class Kind { Null, Bool, Int, Uint, Float, String, Array, Object };
 
   Kind kind = Kind::Null;
-  bool boolean = false;   // Bool
-  int64_t integer = 0;    // Int: an integer literal that fits int64
-  uint64_t unsign = 0;    // Uint: an integer literal above INT64_MAX
-  double number = 0;      // Float: a literal with a fraction or an exponent
-  std::string text;       // String: the value; Float: the literal as written
-  std::vector<JsonValue> items;                              // Array
+  bool boolean = false;             // Bool
+  int64_t integer = 0;              // Int: an integer literal that fits int64
+  uint64_t unsign = 0;              // Uint: an integer literal above INT64_MAX
+  double number = 0;                // Float: a literal with a fraction or an exponent
+  std::string text;                 // String: the value; Float: the literal as written
+  std::vector<JsonValue> items;     // Array
   std::vector<JsonMember> members;  // Object, in document order, repeats kept
 
   bool IsNull() const { return kind == Kind::Null; }

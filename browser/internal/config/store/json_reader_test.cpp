@@ -32,8 +32,12 @@ TEST(JsonReader, NumberKinds) {
     const char* text;
     Kind kind;
   } cases[] = {
-      {"0", Kind::Int},           {"-9223372036854775808", Kind::Int}, {"9223372036854775807", Kind::Int},
-      {"9223372036854775808", Kind::Uint}, {"1.0", Kind::Float},       {"1e2", Kind::Float},
+      {"0", Kind::Int},
+      {"-9223372036854775808", Kind::Int},
+      {"9223372036854775807", Kind::Int},
+      {"9223372036854775808", Kind::Uint},
+      {"1.0", Kind::Float},
+      {"1e2", Kind::Float},
       {"99999999999999999999", Kind::Float},
   };
   for (const Case& c : cases) {

@@ -47,7 +47,18 @@ TEST(JsonWriter, IndentedLayout) {
 
 TEST(JsonWriter, CompactLayout) {
   const std::string text = write(JsonWriter::Layout::Compact, [](JsonWriter& w) {
-    w.BeginObject().Key("a").BeginArray().Int(1).Int(-2).EndArray().Key("b").String("").Key("c").BeginObject().EndObject().EndObject();
+    w.BeginObject()
+        .Key("a")
+        .BeginArray()
+        .Int(1)
+        .Int(-2)
+        .EndArray()
+        .Key("b")
+        .String("")
+        .Key("c")
+        .BeginObject()
+        .EndObject()
+        .EndObject();
   });
   EXPECT_EQ(text, R"({"a":[1,-2],"b":"","c":{}})");
 }
@@ -129,8 +140,9 @@ TEST(JsonWriter, ShortestNumbers) {
   EXPECT_EQ(FormatDecimal(-0.0), "-0");
   EXPECT_EQ(FormatDecimal(std::nan("")), "");
 
-  EXPECT_EQ(write(JsonWriter::Layout::Compact, [](JsonWriter& w) { w.BeginArray().Double(0.1).Float(0.1f).EndArray(); }),
-            "[0.1,0.1]");
+  EXPECT_EQ(
+      write(JsonWriter::Layout::Compact, [](JsonWriter& w) { w.BeginArray().Double(0.1).Float(0.1f).EndArray(); }),
+      "[0.1,0.1]");
 }
 
 TEST(JsonWriter, Failures) {
@@ -144,7 +156,11 @@ TEST(JsonWriter, Failures) {
       {"unclosed", [](JsonWriter& w) { w.BeginArray(); }},
       {"nothing", [](JsonWriter&) {}},
       {"two values", [](JsonWriter& w) { w.Int(1).Int(2); }},
-      {"explicit", [](JsonWriter& w) { w.Fail(i18n::NewError("boom")); w.Int(1); }},
+      {"explicit",
+       [](JsonWriter& w) {
+         w.Fail(i18n::NewError("boom"));
+         w.Int(1);
+       }},
   };
   for (const auto& [name, body] : cases) {
     JsonWriter w;

@@ -90,9 +90,8 @@ void WriteJSON(JsonWriter& w, const RatingCache& cache) {
 }
 
 i18n::Error DecodeFavorites(std::string_view text, std::vector<std::string>& out) {
-  return decode(text, out, [](const JsonValue& v, std::vector<std::string>& list) {
-    return ReadArray(v, list, "", ReadString);
-  });
+  return decode(text, out,
+                [](const JsonValue& v, std::vector<std::string>& list) { return ReadArray(v, list, "", ReadString); });
 }
 
 i18n::Error DecodeHistory(std::string_view text, std::vector<HistoryEntry>& out) {

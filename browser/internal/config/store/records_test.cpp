@@ -150,10 +150,9 @@ TEST(Records, Fresh) {
       {"never saved", {0, one}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.cache.Fresh(30min, now), c.fresh) << c.name;
-  EXPECT_TRUE((RatingCache{std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count(),
-                           one}
+  EXPECT_TRUE((RatingCache{
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count(),
+      one}
                    .Fresh(30min)));
 }
 

@@ -55,9 +55,7 @@ std::vector<std::string> LoadFavorites() {
 
 i18n::Error SaveFavorites(const std::vector<std::string>& list) { return SaveJSON(Path(kFavorites), list); }
 
-std::vector<HistoryEntry> LoadHistory() {
-  return loadJSON(Path(kHistory), std::vector<HistoryEntry>{}, DecodeHistory);
-}
+std::vector<HistoryEntry> LoadHistory() { return loadJSON(Path(kHistory), std::vector<HistoryEntry>{}, DecodeHistory); }
 
 i18n::Error SaveHistory(const std::vector<HistoryEntry>& list) { return SaveJSON(Path(kHistory), list); }
 

@@ -224,7 +224,8 @@ TEST_F(TypedFiles, DamagedFiles) {
     EXPECT_TRUE(empty) << c.name;
     if (c.logged) {
       // The path in double quotes, then the decode error.
-      EXPECT_NE(log.find("\"" + path + "\" is corrupted, ignoring: json: "), std::string::npos) << c.name << ": " << log;
+      EXPECT_NE(log.find("\"" + path + "\" is corrupted, ignoring: json: "), std::string::npos)
+          << c.name << ": " << log;
     } else {
       EXPECT_EQ(log, "") << c.name;
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/utils/utf8.h"
 #include "internal/utils/queue/list.h"
+#include "internal/utils/utf8.h"
 
 namespace {
 

@@ -11,8 +11,8 @@ TEST(List, AddKeepsTheInvariants) {
   List l;
   EXPECT_TRUE(l.add("  a.example:27010 \t", "  Primary "));
   EXPECT_FALSE(l.add("a.example:27010", "other"));  // first one wins, with its group
-  EXPECT_FALSE(l.add(" \u00a0\u3000 ", "g"));         // empty after trimming Unicode spaces
-  EXPECT_TRUE(l.add("A.example:27010", ""));          // addresses compare exactly
+  EXPECT_FALSE(l.add(" \u00a0\u3000 ", "g"));       // empty after trimming Unicode spaces
+  EXPECT_TRUE(l.add("A.example:27010", ""));        // addresses compare exactly
   EXPECT_TRUE(l.add("b", "ÄPFEL"));
   EXPECT_EQ(l.Entries, (std::vector<Entry>{{"a.example:27010", "primary"}, {"A.example:27010", ""}, {"b", "äpfel"}}));
 
@@ -94,7 +94,7 @@ TEST(List, ParseLinesSkipsBadLinesAndRepeats) {
 
 TEST(List, QueueOrder) {
   const std::pair<const char*, const char*> before[] = {
-      {"2", "10"}, {"-5", "2"}, {"+3", "4"}, {"01", "1"}, {"1", "a"}, {"9223372036854775807", "a"},
+      {"2", "10"}, {"-5", "2"}, {"+3", "4"}, {"01", "1"},  {"1", "a"}, {"9223372036854775807", "a"},
       {"A", "a"},  {"a", "b"},  {"b", "ba"}, {"+-1", "a"},
   };
   for (const auto& [a, b] : before) {
@@ -143,8 +143,9 @@ TEST(List, UnmarshalJSON) {
   ASSERT_EQ(l.UnmarshalJSON(R"( {"m:1": "Primary", "m:2": null, "m:3": 3, "m:4": 2.5, "m:1": "later",
                                  "m:5": 1e3, "m:6": -0.125, "  ": "x"} )"),
             nullptr);
-  EXPECT_EQ(l.Entries, (std::vector<Entry>{{"m:1", "primary"}, {"m:2", ""}, {"m:3", "3"}, {"m:4", "2.5"},
-                                           {"m:5", "1000"}, {"m:6", "-0.125"}}));
+  EXPECT_EQ(l.Entries,
+            (std::vector<Entry>{
+                {"m:1", "primary"}, {"m:2", ""}, {"m:3", "3"}, {"m:4", "2.5"}, {"m:5", "1000"}, {"m:6", "-0.125"}}));
 
   List back;
   ASSERT_EQ(back.UnmarshalJSON(l.MarshalJSON()), nullptr);

@@ -18,7 +18,7 @@ namespace web::fake {
 
 struct Request {
   std::string method;
-  std::string target;  // path and query as sent
+  std::string target;                                        // path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
   std::string body;
 

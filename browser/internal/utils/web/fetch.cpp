@@ -83,16 +83,16 @@ std::string_view trimOWS(std::string_view s) {
 // What one transfer collects through the callbacks.
 struct Transfer {
   int64_t limit = 0;
-  std::string body;       // at most limit bytes
-  bool over = false;      // a byte past the limit came
+  std::string body;   // at most limit bytes
+  bool over = false;  // a byte past the limit came
   // The header block being read, and the final answer's facts once its
   // header block is complete (redirects followed and 1xx skipped).
   long blockStatus = 0;
   int64_t blockLength = -1;
   bool blockLocation = false;
-  bool final = false;     // the final answer's headers are complete
+  bool final = false;  // the final answer's headers are complete
   long status = 0;
-  int64_t announced = -1; // its Content-Length, -1 when none
+  int64_t announced = -1;  // its Content-Length, -1 when none
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
@@ -186,8 +186,7 @@ std::pair<std::vector<std::pair<std::string, std::string>>, i18n::Error> buildHe
                                                           {"Quivar", std::string(kVersion)}};
   for (const auto& [rawName, value] : extra) {
     if (!isToken(rawName)) return {{}, i18n::NewError("invalid header field name " + i18n::Quote(rawName))};
-    if (!isFieldValue(value))
-      return {{}, i18n::NewError("invalid header field value for " + i18n::Quote(rawName))};
+    if (!isFieldValue(value)) return {{}, i18n::NewError("invalid header field value for " + i18n::Quote(rawName))};
     std::string name = CanonicalHeaderKey(rawName);
     auto it = std::find_if(out.begin(), out.end(), [&](const auto& h) { return h.first == name; });
     if (it != out.end()) it->second = value;

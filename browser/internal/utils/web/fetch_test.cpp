@@ -1,11 +1,11 @@
 // FetchURL against the tests' own HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
-#include <netinet/in.h>
 
 #include <atomic>
 #include <cstdio>
@@ -97,8 +97,8 @@ TEST_P(AnswerTest, BodyStatusAndError) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerTest,
     ::testing::Values(
-        AnswerCase{"NotFound", [](Conn& c) { fake::Respond(c, 404, bytes(9)); }, 0, 404, 9,
-                   "unexpected status: 404", false},
+        AnswerCase{"NotFound", [](Conn& c) { fake::Respond(c, 404, bytes(9)); }, 0, 404, 9, "unexpected status: 404",
+                   false},
         AnswerCase{"ServerError", [](Conn& c) { fake::Respond(c, 500, ""); }, 0, 500, 0, "unexpected status: 500",
                    false},
         AnswerCase{"NoContent", [](Conn& c) { fake::RespondHead(c, 204, -1); }, 0, 204, 0, "", false},
@@ -329,8 +329,8 @@ class SelfSignedServer {
     dir_ = std::filesystem::temp_directory_path() / ("web-tls-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     const std::string cert = (dir_ / "c.pem").string(), key = (dir_ / "k.pem").string();
-    const std::string gen = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " +
-                            key + " -out " + cert + " -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" +
+    const std::string gen = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + key +
+                            " -out " + cert + " -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" +
                             " >/dev/null 2>&1";
     if (std::system(gen.c_str()) != 0) return;
     int out[2];
@@ -339,8 +339,8 @@ class SelfSignedServer {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert,
-                                     "-key",    key,        "-www"};
+    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
+                                     cert,      "-key",     key,       "-www"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -13,14 +13,10 @@ namespace {
 
 TEST(Identity, PlatformNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Microsoft Windows 11 Home", "11 Home"},
-      {"Microsoft Windows Windows 10 Pro", "10 Pro"},
-      {"Windows Server 2022", "Server 2022"},
-      {"debian", "Debian"},
-      {"Debian GNU/Linux", "Debian GNU/Linux"},
-      {"élan os", "Élan os"},
-      {"Microsoft Windows", "Microsoft Windows"},
-      {"", ""},
+      {"Microsoft Windows 11 Home", "11 Home"},   {"Microsoft Windows Windows 10 Pro", "10 Pro"},
+      {"Windows Server 2022", "Server 2022"},     {"debian", "Debian"},
+      {"Debian GNU/Linux", "Debian GNU/Linux"},   {"élan os", "Élan os"},
+      {"Microsoft Windows", "Microsoft Windows"}, {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(platformName(in), out) << in;
 }
@@ -96,8 +92,8 @@ TEST(Identity, InitOSInfoReachesEveryRequest) {
 
   const OSFacts facts = getOSInfo();
   ASSERT_EQ(facts.err, nullptr);
-  const std::string want = "Quivar/0.1.7r (" + utils::OrDash(facts.os) + "; " + utils::OrDash(facts.platform) +
-                           "; " + utils::OrDash(facts.version) + ")";
+  const std::string want = "Quivar/0.1.7r (" + utils::OrDash(facts.os) + "; " + utils::OrDash(facts.platform) + "; " +
+                           utils::OrDash(facts.version) + ")";
   EXPECT_EQ(buildUserAgent(), want);
   EXPECT_EQ(facts.os, "Linux");
 
@@ -109,8 +105,12 @@ TEST(Identity, InitOSInfoReachesEveryRequest) {
 
 TEST(Identity, CanonicalHeaderKeys) {
   const std::pair<const char*, const char*> cases[] = {
-      {"content-type", "Content-Type"}, {"USER-AGENT", "User-Agent"}, {"quivar", "Quivar"},
-      {"x-a-b", "X-A-B"},               {"x--y", "X--Y"},             {"a1-b2", "A1-B2"},
+      {"content-type", "Content-Type"},
+      {"USER-AGENT", "User-Agent"},
+      {"quivar", "Quivar"},
+      {"x-a-b", "X-A-B"},
+      {"x--y", "X--Y"},
+      {"a1-b2", "A1-B2"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(CanonicalHeaderKey(in), out) << in;
 }

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // What bounds one operation: a cancellation and a deadline. The default one
 // is never cancelled and has no deadline.
 struct Context {
-  std::stop_token Cancel;                                // stops the work when stop is requested
+  std::stop_token Cancel;                                 // stops the work when stop is requested
   Clock::time_point Deadline = Clock::time_point::max();  // none when max
 
   // The same context with the deadline moved to now + d when that is sooner.
