@@ -68,6 +68,10 @@ function(dm_test name)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock_main Threads::Threads)
   endif()
   target_include_directories(${name} PRIVATE ${DM_INCLUDE_ROOT})
+  # A deliverable's own test environment, set in its folder (DM_TEST_ENV).
+  if(DM_TEST_ENV)
+    target_link_libraries(${name} PRIVATE ${DM_TEST_ENV})
+  endif()
   dm_own_target(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -15,6 +15,7 @@ PACKAGES=(
   libmbedtls-dev
   liblz4-dev
   libgl1-mesa-dri xvfb xauth x11-utils imagemagick xdotool
+  strace iproute2 util-linux
 )
 
 missing=()

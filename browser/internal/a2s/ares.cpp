@@ -14,6 +14,7 @@
 
 #include "internal/a2s/resolver.h"
 #include "internal/a2s/udp.h"
+#include "internal/utils/netguard.h"
 
 namespace a2s {
 namespace {
@@ -57,6 +58,33 @@ class Channel {
   ares_channel ch_;
 };
 
+// Whether the guard lets the channel reach every one of its name servers.
+bool serversAllowed(ares_channel ch) {
+  ares_addr_port_node* servers = nullptr;
+  if (::ares_get_servers_ports(ch, &servers) != ARES_SUCCESS) return false;
+  bool ok = true;
+  for (const ares_addr_port_node* n = servers; n && ok; n = n->next) {
+    sockaddr_storage ss{};
+    socklen_t len = 0;
+    if (n->family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+      in->sin_family = AF_INET;
+      in->sin_port = htons(static_cast<uint16_t>(n->udp_port ? n->udp_port : 53));
+      std::memcpy(&in->sin_addr, &n->addr.addr4, sizeof in->sin_addr);
+      len = sizeof *in;
+    } else if (n->family == AF_INET6) {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+      in6->sin6_family = AF_INET6;
+      in6->sin6_port = htons(static_cast<uint16_t>(n->udp_port ? n->udp_port : 53));
+      std::memcpy(&in6->sin6_addr, &n->addr.addr6, sizeof in6->sin6_addr);
+      len = sizeof *in6;
+    }
+    ok = len && utils::TargetAllowed(reinterpret_cast<const sockaddr*>(&ss), len);
+  }
+  ::ares_free_data(servers);
+  return ok;
+}
+
 class AresResolver final : public Resolver {
  public:
   explicit AresResolver(AresOptions o) : opts_(std::move(o)) {}
@@ -89,9 +117,13 @@ class AresResolver final : public Resolver {
     ares_channel raw = nullptr;
     if (int rc = ::ares_init_options(&raw, &o, mask); rc != ARES_SUCCESS) return {{}, fail(name, ::ares_strerror(rc))};
     Channel ch(raw);
-    if (!opts_.servers.empty()) {
+    if (opts_.servers.empty()) {
+      // The system's name servers forward wherever they like, wherever they sit.
+      if (!utils::SystemNamesAllowed(name)) return {{}, fail(name, "the system's name servers are refused here")};
+    } else {
       if (int rc = ::ares_set_servers_ports_csv(ch.get(), opts_.servers.c_str()); rc != ARES_SUCCESS)
         return {{}, fail(name, ::ares_strerror(rc))};
+      if (!serversAllowed(ch.get())) return {{}, fail(name, "a name server is refused here")};
     }
 
     ares_addrinfo_hints hints{};

@@ -33,6 +33,7 @@
 #include "internal/a2s/text_repair.h"
 #include "internal/a2s/udp.h"
 #include "internal/utils/guard.h"
+#include "internal/utils/netguard.h"
 
 namespace a2s {
 namespace {
@@ -367,7 +368,8 @@ class Engine {
   Connected connectSocket(size_t i, i18n::Error& err) {
     Slot& s = slots_[i];
     if (s.fd >= 0 && s.family == s.peer.addr.ss_family) {
-      if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&s.peer.addr), s.peer.len) == 0) return Connected::Ready;
+      const auto* peer = reinterpret_cast<const sockaddr*>(&s.peer.addr);
+      if (utils::TargetAllowed(peer, s.peer.len) && ::connect(s.fd, peer, s.peer.len) == 0) return Connected::Ready;
       closeSocket(i);
     } else if (s.fd >= 0) {
       closeSocket(i);

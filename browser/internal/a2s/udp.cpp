@@ -15,6 +15,7 @@
 
 #include "internal/a2s/addr.h"
 #include "internal/a2s/resolve.h"
+#include "internal/utils/netguard.h"
 
 namespace a2s {
 namespace {
@@ -103,6 +104,10 @@ std::pair<std::unique_ptr<UdpConn>, i18n::Error> UdpConn::Dial(std::string_view 
 }
 
 int connectUDP(const Endpoint& to) {
+  if (!utils::TargetAllowed(reinterpret_cast<const sockaddr*>(&to.addr), to.len)) {
+    errno = EACCES;
+    return -1;
+  }
   const int fd = ::socket(to.addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
   if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.addr), to.len) != 0) {

@@ -145,7 +145,8 @@ TEST(FavoritesPage, NewFavouriteGoesOnTopIsSavedAndQueried) {
 TEST(FavoritesPage, ConcurrentAddsAllReachTheFile) {
   Fixture f;
   Strings want;
-  for (int i = 1; i <= 40; ++i) want.push_back("10.0.0." + std::to_string(i) + ":27015");
+  // Closed ports on loopback: each add's query fails at once, on the machine.
+  for (int i = 1; i <= 40; ++i) want.push_back("127.0.0." + std::to_string(i) + ":1");
   for (const std::string& a : want) f.page->AddQuiet(a);
   ASSERT_TRUE(eventually([&] { return f.page->list()->size() == want.size(); }));
   Strings saved = f.stored();

@@ -10,6 +10,8 @@
 #include <future>
 #include <mutex>
 
+#include "internal/a2s/fake_dns.h"
+#include "internal/a2s/resolver.h"
 #include "internal/app/launcher/launcher.h"
 #include "internal/i18n/testing.h"
 #include "internal/platform/fake_engine.h"
@@ -127,7 +129,15 @@ TEST_F(LaunchTest, TheServerIsJoinedByItsFirstAddress) {
   }
 }
 
-TEST_F(LaunchTest, TheSystemResolverAnswersLocalhost) {
+// Without a lookup of its own the launcher asks the process's resolver: here
+// c-ares with the hosts file and, for the rest, only the tests' own name
+// server, so that nothing goes to the system's name servers.
+TEST_F(LaunchTest, TheResolverAnswersLocalhostFromTheHostsFile) {
+  a2s::fake::FakeDNS dns;
+  a2s::AresOptions o;
+  o.servers = "127.0.0.1:" + std::to_string(dns.Port());
+  o.search = false;
+  a2s::SetResolver(a2s::NewAresResolver(o));
   launcher.Lookup = nullptr;
   ASSERT_OK(launcher.Run(direct(), launcher::Target{"localhost", 27015, "n", ""}));
   auto starts = engine.WaitStarts(1);

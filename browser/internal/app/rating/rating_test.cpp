@@ -45,6 +45,9 @@ struct Fixture {
     i18n::SetLanguage("en");
     a2s::SetResolver(resolver);
     host->setCurrent("rating");
+    // Only the list served here: the built-in ones would be looked up
+    // through the system's resolver.
+    sources.RatingUrls = queue::List{};
     sources.RatingUrls.add(lists.URL("/rating.txt"), "");
     sources.Now = [this] { return now; };
     page = New(host, mu, sources);

@@ -227,7 +227,7 @@ TEST(Scan, ScanAfterStopWaitsForTheWindDown) {
   Clock::time_point loadedAt;
   Source next = sourceOf([&] {
     loadedAt = Clock::now();
-    return ServerList{testing::server("10.0.0.1:1", "next")};
+    return ServerList{testing::server("127.0.0.1:1", "next")};
   });
   f.t->Scan(next);
   a.join();
@@ -272,17 +272,19 @@ TEST(Scan, ConcurrencyAndRefreshFromTheSettings) {
     EXPECT_EQ(Tab::ConcurrencyFor(cfg, c.servers), c.want) << c.setting << " " << c.servers;
   }
 
-  // Ten slow servers with the default of 50 are all asked at once.
+  // Ten servers that never answer, with the default of 50: all ten are asked
+  // while none has answered or timed out, so they were in flight at once.
   Farm::Plan plan;
-  plan.delay = [](int) { return 500ms; };
+  plan.silent = [](int) { return true; };
   Farm farm(10, plan);
   Fixture f;
   f.host->cfg.ConcurrentLoads = 0;
   f.host->cfg.ScanRefreshMs = 50;
-  f.host->querier.Timeout = 3s;
+  f.host->querier.Timeout = 30s;
   std::thread a([&] { f.t->Scan(sourceOf([&] { return farm.records(); })); });
-  EXPECT_TRUE(eventually([&] { return farm.requests() == 10; }, 400ms));
+  EXPECT_TRUE(eventually([&] { return farm.requests() == 10; }, 20s));
   EXPECT_TRUE(eventually([&] { return f.t->refreshEvery() == 250ms; }));
+  f.t->StopScan();
   a.join();
 }
 
@@ -293,7 +295,7 @@ TEST(Scan, FailureInsideTheSourceReturnsTheTableToIdle) {
   EXPECT_THROW(f.t->Scan(bad), std::runtime_error);
   EXPECT_FALSE(f.t->IsLoading());
   EXPECT_FALSE(f.t->IsScanning());
-  f.t->Scan(sourceOf([] { return ServerList{testing::server("10.0.0.1:1", "x")}; }));
+  f.t->Scan(sourceOf([] { return ServerList{testing::server("127.0.0.1:1", "x")}; }));
   EXPECT_EQ(f.t->Rows().size(), 1u) << "the next scan runs";
 }
 

@@ -1,13 +1,16 @@
 // FetchURL on libcurl. Each request runs on its own easy handle inside a
 // multi handle, so the caller's cancellation wakes the wait at once
 // (curl_multi_wakeup) and the deadline is checked between waits.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
 
+#include "internal/utils/netguard.h"
 #include "internal/utils/web/web.h"
 
 namespace web {
@@ -205,6 +208,30 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// Every socket curl opens passes the network guard first.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* a) {
+  if (!utils::TargetAllowed(&a->addr, a->addrlen)) return CURL_SOCKET_BAD;
+  return ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+}
+
+// Before each lookup (redirects included): a host name goes to the system's
+// resolver, so the guard is asked; literals and localhost never leave curl.
+int onResolveStart(void*, void*, void* easy) {
+  char* url = nullptr;
+  if (curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return 0;
+  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  char* host = nullptr;
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url, 0) != CURLUE_OK ||
+      curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+    return 0;
+  std::string h = lower(host);
+  curl_free(host);
+  if (h.size() > 1 && h.front() == '[') return 0;  // an IPv6 literal
+  in_addr v4{};
+  if (h == "localhost" || ::inet_pton(AF_INET, h.c_str(), &v4) == 1) return 0;
+  return utils::SystemNamesAllowed(h) ? 0 : 1;
+}
+
 }  // namespace
 
 Context Context::WithTimeout(Clock::duration d) const {
@@ -299,6 +326,9 @@ Response FetchURL(const Context& ctx, std::string_view method, std::string_view 
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl_easy_setopt(e, CURLOPT_RESOLVER_START_FUNCTION, onResolveStart);
+  curl_easy_setopt(e, CURLOPT_RESOLVER_START_DATA, e);
   if (body) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, body->data());
