@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fake_server.h"
+#include "internal/a2s/info_reader.h"
 #include "internal/a2s/pool.h"
 
 namespace {
@@ -340,6 +341,30 @@ TEST_F(PlayerExchange, SilentServerTimesOut) {
   FakeServer server(nullptr);
   auto [players, err] = a2s::queryPlayers("127.0.0.1", server.Port(), 300ms);
   EXPECT_TRUE(i18n::Is(err, a2s::ErrTimeout())) << msg(err);
+}
+
+// The ping is the whole milliseconds from the request that got the answer
+// to the answer's receipt: cut, never rounded, so 1.9 ms is 1.
+TEST(InfoReader, PingCountsWholeMillisecondsFromTheAnsweredRequest) {
+  struct Case {
+    std::chrono::microseconds after;
+    int64_t ping;
+  };
+  const Bytes reply = InfoBody{}.Reply();
+  const Clock::time_point sent = Clock::now();
+  for (const Case& c :
+       {Case{0us, 0}, Case{999us, 0}, Case{1000us, 1}, Case{1900us, 1}, Case{2999us, 2}, Case{150700us, 150}}) {
+    a2s::InfoReader r(kInfoReq, 1s, sent + 5s, sent);
+    ASSERT_EQ(r.OnDatagram(reply, sent + c.after), a2s::InfoReader::Next::Done) << c.after.count();
+    EXPECT_EQ(r.TakeInfo().Ping, c.ping) << c.after.count() << " us";
+  }
+
+  // After a challenge the ping counts from the answer that was sent for it.
+  a2s::InfoReader r(kInfoReq, 1s, sent + 5s, sent);
+  ASSERT_EQ(r.OnDatagram(ChallengeReply(7), sent + 40ms), a2s::InfoReader::Next::Answer);
+  ASSERT_EQ(r.AnswerSent(sent + 41ms), a2s::InfoReader::Next::Read);
+  ASSERT_EQ(r.OnDatagram(reply, sent + 41ms + 1900us), a2s::InfoReader::Next::Done);
+  EXPECT_EQ(r.TakeInfo().Ping, 1);
 }
 
 }  // namespace

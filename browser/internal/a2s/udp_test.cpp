@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "fake_dns.h"
@@ -104,7 +110,7 @@ TEST(UdpConn, DialRefusals) {
   EXPECT_TRUE(err);
 }
 
-TEST(UdpConn, NamesAndIPv6LiteralsResolve) {
+TEST(UdpConn, NamesResolve) {
   FakeServer server(nullptr);
   a2s::fake::FakeDNS dns;
   dns.Set("gamehost.test", a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"}, {"::1"}));
@@ -115,10 +121,26 @@ TEST(UdpConn, NamesAndIPv6LiteralsResolve) {
   auto [unknown, uerr] = a2s::UdpConn::Dial("nowhere.test", server.Port(), 5s);
   EXPECT_FALSE(unknown);
   EXPECT_TRUE(uerr);
+}
+
+// Why IPv6 loopback cannot be used here, or empty when it can.
+static std::string noIPv6() {
+  const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string("no IPv6 sockets: ") + std::strerror(errno);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  const int e = errno;
+  ::close(fd);
+  return rc == 0 ? "" : std::string("::1 cannot be bound: ") + std::strerror(e);
+}
+
+TEST(UdpConn, IPv6LiteralsDialWithBrackets) {
+  if (const std::string why = noIPv6(); !why.empty()) GTEST_SKIP() << why;
   auto [v6, err6] = a2s::UdpConn::Dial("::1", 27015, 1s);
-  if (!err6) {
-    EXPECT_EQ(v6->RemoteAddr(), "[::1]:27015");
-  }
+  ASSERT_FALSE(err6) << i18n::Message(err6);
+  EXPECT_EQ(v6->RemoteAddr(), "[::1]:27015");
 }
 
 TEST(JoinHostPort, BracketsHostsWithColons) {

@@ -139,6 +139,18 @@ std::string PixelAt(const std::string& display, int x, int y) {
                std::to_string(x) + "," + std::to_string(y) + "}]' info: 2>/dev/null");
 }
 
+// Left of where a dialog would stand: the table's empty area of the window
+// centred on the 1280 by 1024 screen, which a dialog's dimmer darkens.
+constexpr int kBehindX = 160, kBehindY = 512;
+
+// Waits until the pixel behind a dialog differs from plain, its colour with
+// no dialog open; whether a dialog showed up in time.
+bool EventuallyDimmed(const std::string& display, const std::string& plain, std::chrono::milliseconds limit) {
+  for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(100ms))
+    if (PixelAt(display, kBehindX, kBehindY) != plain) return true;
+  return false;
+}
+
 TEST(Browser, UndefinedOptionEndsWithCodeTwoBeforeAnyWindow) {
   Install in;
   ::unsetenv("DISPLAY");
@@ -193,10 +205,7 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
   fs::copy_file(shot, std::string(E2E_SHOT_DIR) + "/browser.png", fs::copy_options::overwrite_existing);
   EXPECT_FALSE(first->Wait(0ms)) << store::testing::Slurp(first->log);
-  // Left of where a dialog would stand: the table's empty area of the
-  // window centred on the 1280 by 1024 screen.
-  const int px = 160, py = 512;
-  const std::string plain = PixelAt(x.name, px, py);
+  const std::string plain = PixelAt(x.name, kBehindX, kBehindY);
 
   started = Clock::now();
   auto second = Start(in, {"vtr://connect/127.0.0.1:27999/pw"}, "second.log", x.name);
@@ -208,10 +217,8 @@ TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
   EXPECT_TRUE(fs::exists(in.data("Instance.json"))) << "the second start left the first's file alone";
   // The first opens the server's players dialog, whose dimmer darkens the
   // window behind it.
-  bool dimmed = false;
-  for (auto end = Clock::now() + 15s; !dimmed && Clock::now() < end; std::this_thread::sleep_for(100ms))
-    dimmed = PixelAt(x.name, px, py) != plain;
-  EXPECT_TRUE(dimmed) << "no dialog over the window: " << store::testing::Slurp(first->log);
+  EXPECT_TRUE(EventuallyDimmed(x.name, plain, 15s))
+      << "no dialog over the window: " << store::testing::Slurp(first->log);
   ShotOfADrawnScreen(x.name, std::string(E2E_SHOT_DIR) + "/browser-players.png", 1s);
 
   std::printf("second start to hand-over done (sanitized build): %lld ms\n",
@@ -315,12 +322,15 @@ TEST(Browser, AFavouriteAddedJustBeforeATerminateSignalIsSaved) {
   const std::string wid = Shell(xdo + "search --sync --onlyvisible --pid " + std::to_string(first->pid) + " | head -1");
   ASSERT_FALSE(wid.empty()) << store::testing::Slurp(first->log);
   ASSERT_TRUE(EventuallyExists(in.data("Instance.json"), 30s));
+  ASSERT_NE(ShotOfADrawnScreen(x.name, in.dir / "screen.png", 30s), "") << store::testing::Slurp(first->log);
+  const std::string plain = PixelAt(x.name, kBehindX, kBehindY);
   auto second = Start(in, {"vtr://connect/127.0.0.1:27999"}, "second.log", x.name);
   ASSERT_TRUE(second->Wait(20s));
   EXPECT_EQ(second->code, 0) << store::testing::Slurp(second->log);
   // The players dialog of the link opens once its query has timed out; its
-  // second focusable button adds the server to the favourites.
-  std::this_thread::sleep_for(3s);
+  // second focusable button adds the server to the favourites. The keys go
+  // once the dialog is on screen and the window has the focus.
+  ASSERT_TRUE(EventuallyDimmed(x.name, plain, 30s)) << "no dialog: " << store::testing::Slurp(first->log);
   Shell(xdo + "windowfocus --sync " + wid);
   Shell(xdo + "key Tab");
   Shell(xdo + "key Tab");

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,13 @@ struct Answer {
   std::string bytes;
   Clock::duration took;
 };
+// The descriptors this process has open.
+size_t openDescriptors() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.path().filename() != ".";
+  return n;
+}
+
 Answer exchange(int port, const std::string& bytes, bool halfClose) {
   auto start = Clock::now();
   detail::Fd c(detail::connectLoopback(port, start + 1s));
@@ -130,12 +138,15 @@ TEST(Exchange, BadOrCutBodyIsAnsweredAndActedOnAsEmpty) {
 
 TEST(Exchange, RunningOutOfDescriptorsForAMomentDoesNotEndTheLoop) {
   Served s;
+  const size_t idle = openDescriptors();
   // The loop's task is up and waiting before descriptors run short.
   ASSERT_TRUE(activateExisting(s.port(), s.token, {}));
   ASSERT_TRUE(Activations().TakeFor(1s));
   // The server closes that connection after queuing it; a descriptor freed
   // later would let the accept through while the peer check finds none.
-  std::this_thread::sleep_for(200ms);
+  const auto end = Clock::now() + 10s;
+  while (openDescriptors() > idle && Clock::now() < end) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(openDescriptors(), idle) << "the server kept the earlier connection open";
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   rlimit low = old;

@@ -130,6 +130,27 @@ bool PixelChanges(const std::string& wid, int x, int y, const std::string& was, 
   return false;
 }
 
+// A digest of the pixels of a rectangle of the window; empty when unreadable.
+std::string Region(const std::string& wid, int x, int y, int w, int h) {
+  return Shell("DISPLAY=" + display + " import -window " + wid + " png:- 2>/dev/null | convert - -crop " +
+               std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+               " +repage -format '%#' info: 2>/dev/null");
+}
+
+// The language select's row, its focus ring included.
+constexpr int kSelectX = 398, kSelectY = 186, kSelectW = 408, kSelectH = 32;
+std::string SelectRegion(const std::string& wid) { return Region(wid, kSelectX, kSelectY, kSelectW, kSelectH); }
+
+// Waits until the select looks different from was; what it looks like then,
+// or empty when it never changed in time.
+std::string SelectChanges(const std::string& wid, const std::string& was, std::chrono::milliseconds limit = 20s) {
+  for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(50ms)) {
+    std::string now = SelectRegion(wid);
+    if (!now.empty() && now != was) return now;
+  }
+  return {};
+}
+
 void Xdo(const std::string& args) { Shell("DISPLAY=" + display + " xdotool " + args); }
 std::string XdoOut(const std::string& args) { return Shell("DISPLAY=" + display + " timeout 60 xdotool " + args); }
 void Import(const std::string& wid, const std::string& file) {
@@ -176,23 +197,33 @@ TEST(SettingsEndToEnd, ANewLanguageIsSavedAndTheBrowserRestartsInIt) {
   Xdo("mousemove --window " + wid + " " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
   // The dialog's dimmer darkens the window behind it.
   ASSERT_TRUE(PixelChanges(wid, 160, 400, background, 20s)) << "the settings dialog did not open\n" << b.Log();
-  std::this_thread::sleep_for(500ms);
+  // The dimmer and the dialog come in one frame: once the select reads, the
+  // dialog is drawn.
+  std::string select;
+  for (auto end = Clock::now() + 20s; select.empty() && Clock::now() < end; std::this_thread::sleep_for(50ms))
+    select = SelectRegion(wid);
+  ASSERT_FALSE(select.empty());
   Import(wid, "e2e_settings.png");
 
   // The language select (the first row of the interface card in Skyport
   // mode): a click focuses it, the arrows step it, Escape lets go of it and
-  // Return saves.
-  Xdo("mousemove --window " + wid + " 602 201 click 1");
-  std::this_thread::sleep_for(500ms);
+  // Return saves. Each key goes once the last one shows, so that no two
+  // land in one frame.
+  // The pointer first, so that its hover frame is not taken for the focus.
+  Xdo("mousemove --window " + wid + " 602 201");
+  if (std::string hovered = SelectChanges(wid, select, 3s); !hovered.empty()) select = hovered;
+  Xdo("click 1");
+  select = SelectChanges(wid, select);
+  ASSERT_FALSE(select.empty()) << "the click did not focus the select\n" << b.Log();
   int steps = static_cast<int>(de - en);
   for (int i = 0; i < std::abs(steps); ++i) {
     Xdo(std::string("key ") + (steps > 0 ? "Right" : "Left"));
-    std::this_thread::sleep_for(150ms);
+    select = SelectChanges(wid, select);
+    ASSERT_FALSE(select.empty()) << "step " << i + 1 << " did not show\n" << b.Log();
   }
-  std::this_thread::sleep_for(300ms);
   Import(wid, "e2e_language.png");
   Xdo("key Escape");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_FALSE(SelectChanges(wid, select).empty()) << "the select kept the keys\n" << b.Log();
   Xdo("key Return");
 
   // The first process hands over to a new one and ends.

@@ -20,6 +20,8 @@ struct Dialogs::Core : std::enable_shared_from_this<Dialogs::Core> {
   std::vector<std::shared_ptr<DialogSlot>> stack;
   DialogSlot* cur = nullptr;  // UI thread only
   Dialogs* owner = nullptr;
+  std::atomic<int> waiting{0};                          // notices polling for a free screen
+  std::function<void(std::chrono::milliseconds)> wait;  // between their tries; null sleeps, set before any notice
 
   std::shared_ptr<DialogSlot> Push();
   std::shared_ptr<DialogSlot> BeginSlot();
@@ -180,9 +182,16 @@ void Dialogs::Core::ShowNotice(std::function<std::shared_ptr<DialogWindow>()> ma
     return;
   }
   auto self = shared_from_this();
+  ++waiting;
   GuardedGo([self, make] {
+    struct Done {
+      std::atomic<int>& n;
+      ~Done() { --n; }
+    } done{self->waiting};
     for (int i = 0; i < 10; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      constexpr std::chrono::milliseconds kTry{300};
+      if (self->wait) self->wait(kTry);
+      else std::this_thread::sleep_for(kTry);
       int zero = 0;
       if (self->open.compare_exchange_strong(zero, 1)) {
         self->PresentNotice(make, self->Push());
@@ -191,6 +200,10 @@ void Dialogs::Core::ShowNotice(std::function<std::shared_ptr<DialogWindow>()> ma
     }
   });
 }
+
+int Dialogs::NoticesWaiting() const { return core_->waiting.load(); }
+
+void Dialogs::SetNoticeWait(std::function<void(std::chrono::milliseconds)> wait) { core_->wait = std::move(wait); }
 
 Dialogs::Dialogs(Canvas* win) : core_(std::make_shared<Core>()) {
   core_->win = win;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,11 @@ class Dialogs {
   // 3 s for the screen to become free; dropped silently otherwise.
   void ShowError(const i18n::Error& err);
   void ShowInfo(std::string title, std::string message);
+  // Notices still waiting for the screen to become free.
+  int NoticesWaiting() const;
+  // Replaces the wait between a waiting notice's tries (300 ms each);
+  // tests step it by hand. Null restores the real sleep.
+  void SetNoticeWait(std::function<void(std::chrono::milliseconds)> wait);
   // An error shown at once, also over other dialogs; after runs once it
   // has closed.
   void Alert(const i18n::Error& err, std::function<void()> after);

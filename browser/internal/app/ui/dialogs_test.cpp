@@ -3,6 +3,8 @@
 #include <imgui_internal.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -18,8 +20,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The notices' time, stepped by the test: each wait of the retry task
+// blocks until the test lets it pass.
+class StepClock {
+ public:
+  void Wait(std::chrono::milliseconds) {
+    std::unique_lock lock(mu_);
+    const int mine = ++started_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_ >= mine; });
+  }
+  // Waits until the task has entered its n-th wait; whether it did in time.
+  bool Entered(int n) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, 10s, [&] { return started_ >= n; });
+  }
+  // How many waits the task has entered so far.
+  int Started() {
+    std::lock_guard lock(mu_);
+    return started_;
+  }
+  // Lets the next wait pass.
+  void Step() {
+    std::lock_guard lock(mu_);
+    ++released_;
+    cv_.notify_all();
+  }
+  ~StepClock() {
+    std::lock_guard lock(mu_);
+    released_ = 1 << 30;  // a task still waiting runs out
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int started_ = 0, released_ = 0;
+};
+
 struct Fixture : testing::Frames {
   Fixture() : dialogs(&canvas) {
+    dialogs.SetNoticeWait([c = clock](std::chrono::milliseconds d) { c->Wait(d); });
     dialogs.SetKeys = [this](std::shared_ptr<const DialogKeys> k) {
       keys = std::move(k);
       ++forwards;
@@ -48,6 +89,7 @@ struct Fixture : testing::Frames {
     }
     return cond();
   }
+  std::shared_ptr<StepClock> clock = std::make_shared<StepClock>();
   Dialogs dialogs;
   std::shared_ptr<const DialogKeys> keys;
   int forwards = 0;
@@ -173,10 +215,18 @@ TEST(Dialogs, NoticeWaitsForTheScreenAndShowsOnOneLine) {
   f.dialogs.ShowError(i18n::NewError("first"));
   f.dialogs.ShowError(i18n::NewError("second"));
   f.dialogs.ShowError(nullptr);
-  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(f.dialogs.NoticesWaiting(), 2) << "an empty error is no notice";
+  // A round of tries, each finding the dialog still open.
+  ASSERT_TRUE(f.clock->Entered(2));
+  f.clock->Step();
+  f.clock->Step();
+  ASSERT_TRUE(f.clock->Entered(4));
   f.Frame();
   EXPECT_TRUE(f.Shown().empty()) << "no notice over an open dialog";
+  EXPECT_EQ(f.dialogs.NoticesWaiting(), 2);
   end();
+  f.clock->Step();
+  f.clock->Step();
   ASSERT_TRUE(f.FramesUntil([&] { return f.Shown().size() == 1; }));
   auto notice = f.Shown()[0];
   EXPECT_TRUE(notice->MessageOnOneLine());
@@ -184,6 +234,12 @@ TEST(Dialogs, NoticeWaitsForTheScreenAndShowsOnOneLine) {
   std::string first = notice->Message();
   // Escape through the window's keys closes it; the other one follows.
   f.Key(GLFW_KEY_ESCAPE);
+  // The other one tries again until the screen is free.
+  for (int n = 5;; ++n) {
+    ASSERT_TRUE(f.FramesUntil([&] { return f.dialogs.NoticesWaiting() == 0 || f.clock->Started() >= n; }));
+    if (f.dialogs.NoticesWaiting() == 0) break;
+    f.clock->Step();
+  }
   ASSERT_TRUE(f.FramesUntil([&] { return f.Shown().size() == 1 && f.Shown()[0]->Message() != first; }));
   f.Key(GLFW_KEY_ENTER);
   EXPECT_TRUE(f.FramesUntil([&] { return f.dialogs.Depth() == 0 && f.Shown().empty(); }));
@@ -195,9 +251,15 @@ TEST(Dialogs, NoticeIsDroppedWhenADialogStaysOpen) {
   f.dialogs.Run([&](EndFunc e) { end = e; });
   f.Frame();
   f.dialogs.ShowInfo("Info", "later");
-  std::this_thread::sleep_for(3500ms);
+  // Ten tries, 300 ms apart, all finding the dialog open: about 3 s.
+  for (int n = 1; n <= 10; ++n) {
+    ASSERT_TRUE(f.clock->Entered(n)) << n;
+    EXPECT_EQ(f.dialogs.NoticesWaiting(), 1);
+    f.clock->Step();
+  }
+  ASSERT_TRUE(f.FramesUntil([&] { return f.dialogs.NoticesWaiting() == 0; })) << "the notice gave up";
   end();
-  std::this_thread::sleep_for(400ms);
+  f.Frame();
   f.Frame();
   EXPECT_TRUE(f.Shown().empty());
   EXPECT_EQ(f.dialogs.Depth(), 0);

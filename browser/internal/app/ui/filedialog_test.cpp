@@ -1,6 +1,9 @@
 // The file-open dialog: browsing a real temporary folder, and a pick made
 // with the keyboard and the mouse in headless frames.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -120,22 +123,42 @@ TEST(FileDialog, TypedNameAndReturnChooseTheFileEscapeDismisses) {
   EXPECT_TRUE(f.canvas.Overlays().empty());
 }
 
+// Root reads every file, so the pick runs in a child that has dropped to
+// nobody (or stays the unprivileged user the test already is). The child
+// reports through its exit code: 0 when the failure came as it should.
 TEST(FileDialog, AFileThatCannotBeReadIsAnError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() == 0 && !nobody) GTEST_SKIP() << "no user \"nobody\" to drop to, and root reads every file";
   TempTree t;
   fs::permissions(t.root / "zeta.txt", fs::perms::none);
-  testing::Frames f;
-  i18n::Error err;
-  std::string got = "unset";
-  auto d = ShowFileOpen(&f.canvas, t.root.string(), [&](const std::string& p, const i18n::Error& e) {
-    got = p;
-    err = e;
-  });
-  d->Browser().SetName("zeta.txt");
-  d->OpenButton().Enable();
-  d->OpenButton().Tap();
-  EXPECT_TRUE(err);
-  EXPECT_EQ(got, "");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                             ::setuid(nobody->pw_uid) != 0 || ::setuid(0) == 0))
+      ::_exit(10);
+    testing::Frames f;
+    i18n::Error err;
+    std::string got = "unset";
+    auto d = ShowFileOpen(&f.canvas, t.root.string(), [&](const std::string& p, const i18n::Error& e) {
+      got = p;
+      err = e;
+    });
+    d->Browser().SetName("zeta.txt");
+    d->OpenButton().Enable();
+    d->OpenButton().Tap();
+    ::_exit(!err ? 11 : got != "" ? 12 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  switch (WEXITSTATUS(status)) {
+    case 0: break;
+    case 10: FAIL() << "the child could not drop to nobody"; break;
+    case 11: FAIL() << "an unreadable file was no error"; break;
+    case 12: FAIL() << "a path came with the error"; break;
+    default: FAIL() << "the child ended with " << WEXITSTATUS(status);
+  }
 }
 
 }  // namespace
