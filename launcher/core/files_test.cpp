@@ -1,3 +1,5 @@
+// The launcher's file helpers on real files: the base folder, 64-bit file
+// sizes and the settings folder made level by level.
 #include "core/files.h"
 
 #include <fcntl.h>

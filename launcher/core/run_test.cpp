@@ -1,3 +1,5 @@
+// One whole launcher run in a temporary folder with a stand-in browser:
+// settings, log, scheme registration and the browser's start.
 #include "core/run.h"
 
 #include <fcntl.h>

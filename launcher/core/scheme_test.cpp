@@ -1,3 +1,5 @@
+// When the launcher registers the link scheme, and which handler it leaves
+// alone.
 #include "core/scheme.h"
 
 #include <sys/stat.h>

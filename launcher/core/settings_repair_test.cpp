@@ -1,3 +1,5 @@
+// The repair of the browser's settings file: each kind of file, the size
+// limit, backups and rewrites that never truncate in place.
 #include "core/settings_repair.h"
 
 #include <cjson/cJSON.h>

@@ -1,3 +1,5 @@
+// Command lines built and split by the Windows rules, and the browser's
+// argument list.
 #include "platform/command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The desktop entry and URL-handler list texts: quoting, escaping, lookups
+// and merges that keep other lines.
 #include "platform/desktop_entry.h"
 
 #include <gtest/gtest.h>

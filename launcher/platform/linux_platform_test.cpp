@@ -1,3 +1,5 @@
+// The launcher's Linux platform layer on real files and processes in a
+// temporary folder.
 #include "platform/linux_platform.h"
 
 #include <fcntl.h>

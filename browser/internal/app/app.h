@@ -16,11 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/a2s/info.h"
 #include "internal/a2s/querier.h"
 #include "internal/app/instance/instance.h"
 #include "internal/app/launcher/launcher.h"
+#include "internal/app/notifier.h"
+#include "internal/app/page.h"
+#include "internal/app/page_spec.h"
+#include "internal/app/page_table.h"
+#include "internal/app/parts.h"
 #include "internal/app/players/players.h"
+#include "internal/app/ticker.h"
 #include "internal/app/ui/buttons.h"
 #include "internal/app/ui/dialogs.h"
 #include "internal/app/ui/entry.h"
@@ -39,152 +44,6 @@ class Window;
 }  // namespace ui
 
 namespace app {
-
-using Clock = std::chrono::steady_clock;
-// A table's live record: read and written under the shared data lock.
-using ServerPtr = std::shared_ptr<model::GameServer>;
-
-// What a page's description tells the application.
-struct pageSpec {
-  std::string Name;                              // page name ("internet", ...)
-  std::string LabelKey;                          // translation key of the tab label
-  ui::Icon Icon;                                 // the tab's icon
-  bool CanAddFavorite = false;                   // servers opened from it may be added to the favorites
-  bool CanAutoUpdate = false;                    // takes part in auto-update
-  std::function<void(const ServerPtr&)> Remove;  // the page's removal of a row, when it has one
-};
-
-// The server table of a page, as the application drives it.
-class pageTable {
- public:
-  virtual ~pageTable() = default;
-  virtual pageSpec Spec() const = 0;
-  virtual bool IsScanning() const = 0;
-  virtual bool HasData() const = 0;
-  virtual void StopScan() = 0;
-  virtual void StopScanQuiet() = 0;
-  // Returns once a scan has released the table, or after timeout.
-  virtual void WaitIdle(std::chrono::milliseconds timeout) = 0;
-  virtual void ApplyFilters() = 0;
-  virtual void ClearData() = 0;
-  virtual void ClearSelection() = 0;
-  virtual void ClearSelectionOnMain() = 0;
-  virtual void MoveSelection(bool up) = 0;
-  // Hides the filter drop-down; false when none was shown.
-  virtual bool CloseFilters() = 0;
-  // The selected row's record, or null.
-  virtual ServerPtr Selected() const = 0;
-  // A copy of a record taken under the data lock.
-  virtual model::GameServer Snapshot(const ServerPtr& record) const = 0;
-  // A copy of the first record with exactly that address.
-  virtual std::optional<model::GameServer> Lookup(std::string_view address) const = 0;
-  // Writes a query result (or its absence) into a live record, then filters.
-  virtual void ApplyInfo(const ServerPtr& record, const a2s::Info* result) = 0;
-  // The page's content around the quick-connect field and its button (UI
-  // thread, once).
-  virtual ui::WidgetPtr Build(std::shared_ptr<ui::Entry> quick, std::shared_ptr<ui::Button> go) = 0;
-};
-
-// One of the four pages.
-class page {
- public:
-  virtual ~page() = default;
-  virtual pageTable& Base() = 0;
-  // Starts a scan of the page's source; blocks while it runs.
-  virtual void Refresh() = 0;
-};
-// Only the favorites page: the add dialog.
-class adder {
- public:
-  virtual ~adder() = default;
-  virtual void ShowAddDialog() = 0;
-};
-// Only the history page: clearing all of it after a question.
-class clearer {
- public:
-  virtual ~clearer() = default;
-  virtual void ClearConfirm() = 0;
-};
-// The favorites page's operations the application calls.
-class favoritesPage {
- public:
-  virtual ~favoritesPage() = default;
-  virtual bool IsFavorite(std::string_view address) = 0;
-  // Adds after asking (or reports that it is listed).
-  virtual void AddAsk(const std::string& address) = 0;
-  // Adds without asking, with notices in the status line.
-  virtual void AddQuiet(const std::string& address) = 0;
-  // A pasted text: added after asking when it parses.
-  virtual void PasteRaw(const std::string& text) = 0;
-  // The background de-duplication at start.
-  virtual void Start() = 0;
-};
-// The history page: records a visit.
-class historyPage {
- public:
-  virtual ~historyPage() = default;
-  virtual void Add(const model::GameServer& server) = 0;
-};
-// Pages with a background saver: writes what is pending by the deadline.
-class flusher {
- public:
-  virtual ~flusher() = default;
-  virtual bool Flush(Clock::time_point deadline) = 0;
-};
-
-// Ticks for the auto-update loop: the descriptor becomes readable when a
-// tick is due; Drain takes what is due.
-class Ticker {
- public:
-  virtual ~Ticker() = default;
-  virtual int Fd() const = 0;
-  virtual void Drain() = 0;
-};
-using TickerFactory = std::function<std::unique_ptr<Ticker>(std::chrono::milliseconds period)>;
-// A ticker on the system's monotonic clock.
-std::unique_ptr<Ticker> NewSystemTicker(std::chrono::milliseconds period);
-
-// A notification queue of one slot: notifying a full slot does nothing.
-class Notifier {
- public:
-  Notifier();
-  ~Notifier();
-  Notifier(const Notifier&) = delete;
-  Notifier& operator=(const Notifier&) = delete;
-  void Notify();
-  int Fd() const { return fd_; }
-  // Empties the slot; whether it was full.
-  bool Drain();
-
- private:
-  int fd_ = -1;
-};
-
-class BrowserApp;
-
-// What the application is built from. NewBrowserApp uses the real ones;
-// tests put fakes in the seams they need.
-struct Parts {
-  // A canvas without a window (tests); null: a real window is opened.
-  ui::Canvas* canvas = nullptr;
-  // Creates the four pages, in order: internet, favorites, history, rating.
-  std::function<std::vector<std::shared_ptr<page>>(BrowserApp&)> pages;
-  // Runs fn after d on a task of its own.
-  std::function<void(std::chrono::milliseconds d, std::function<void()> fn)> after;
-  // Ends the process.
-  std::function<void(int code)> exit;
-  TickerFactory ticker;
-  // Opens the settings dialog with the application as its host.
-  std::function<void(BrowserApp&)> showSettings;
-  // Told after the auto-update loop has handled each wake-up (tests).
-  std::function<void()> autoUpdateStepped;
-  // Starts a new process of the executable with the arguments.
-  std::function<i18n::Error(const std::string& exe, const std::vector<std::string>& args)> spawn;
-  // The running executable.
-  std::function<std::optional<std::string>()> executable;
-  // Starts the game (the launcher's Launch).
-  std::function<void(launcher::Options, std::optional<launcher::Target>, std::function<void()> onSuccess)> launch;
-};
 
 // The page names in tab order.
 const std::vector<std::string>& PageNames();
@@ -209,11 +68,10 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   BrowserApp& operator=(const BrowserApp&) = delete;
 
   // Set by the entry before Run.
-  instance::Request StartRequest;
-  std::function<void()> OnRestartCleanUp;
-  std::function<void()> OnShutdown;
-  // The program's arguments without its name (for a restart).
-  std::vector<std::string> Args;
+  instance::Request StartRequest;          // the server link of the command line, handled once running
+  std::function<void()> OnRestartCleanUp;  // gives the single-instance registration up before a restart
+  std::function<void()> OnShutdown;        // the entry's own clean-up once shutdown begins
+  std::vector<std::string> Args;           // the program's arguments without its name (for a restart)
 
   // Publishes the application, starts its tasks and runs the event loop;
   // returns when the loop has ended. On a test canvas it returns at once and
@@ -313,15 +171,15 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
 
   // The widgets of the main window that change at run time.
   struct mainUI {
-    std::shared_ptr<ui::Widget> contentArea;  // shows contentByTab of the current page
-    std::string shown;                        // the page contentArea shows
-    std::map<std::string, ui::WidgetPtr> contentByTab;
-    std::map<std::string, std::shared_ptr<ui::Button>> tabButtons;
-    std::shared_ptr<ui::Button> connectBtn;
-    std::shared_ptr<ui::Button> refreshBtn;
-    std::shared_ptr<ui::Button> stopBtn;
-    std::shared_ptr<ui::Button> addBtn;
-    std::shared_ptr<ui::Button> clearHistoryBtn;
+    std::shared_ptr<ui::Widget> contentArea;                        // shows contentByTab of the current page
+    std::string shown;                                              // the page contentArea shows
+    std::map<std::string, ui::WidgetPtr> contentByTab;              // each page's content, by page name
+    std::map<std::string, std::shared_ptr<ui::Button>> tabButtons;  // the tab bar's buttons, by page name
+    std::shared_ptr<ui::Button> connectBtn;                         // launches the selected server
+    std::shared_ptr<ui::Button> refreshBtn;                         // scans the current page
+    std::shared_ptr<ui::Button> stopBtn;                            // stops that scan
+    std::shared_ptr<ui::Button> addBtn;                             // the favorites' add dialog
+    std::shared_ptr<ui::Button> clearHistoryBtn;                    // the history's clear question
   };
   // For tests and the window: what the UI thread built.
   const mainUI& UI() const { return ui_; }
@@ -356,35 +214,36 @@ class BrowserApp : public std::enable_shared_from_this<BrowserApp> {
   // The top dialog's action, or nothing when no dialog is open.
   std::function<void()> dialogKey(std::function<void()> ui::DialogKeys::*action) const;
 
-  Parts parts_;
+  Parts parts_;                          // the pieces it was built from, real or the tests' fakes
   std::unique_ptr<ui::Window> win_;      // the real window; null with a test canvas
-  ui::Canvas* canvas_ = nullptr;         // the window's canvas
-  std::atomic<uintptr_t> winHWND_{0};    // native handle once found
-  std::atomic<uint64_t> statusSeq_{0};   // latest status flash
-  std::atomic<uint64_t> openSeq_{0};     // latest open-server or direct request
-  mutable std::shared_mutex cfgMu_;      // guards cfg_
-  std::unique_ptr<config::Config> cfg_;  // the live settings
-  std::shared_ptr<utils::LatestSaver<config::Config>> cfgSaver_;
-  std::shared_ptr<std::shared_mutex> dataMu_ = std::make_shared<std::shared_mutex>();
-  a2s::ServerInfoQuerier querier_;  // Timeout 1.5 s
-  std::unique_ptr<ui::Dialogs> dialogs_;
-  launcher::Launcher launcher_;
-  std::vector<std::shared_ptr<page>> pageList_;  // internet, favorites, history, rating
-  std::map<std::string, std::shared_ptr<page>> pages_;
-  mutable std::mutex tabMu_;  // guards currentTab_
-  std::string currentTab_;
-  utils::Stop stopChan_ = utils::NewStop();  // raised once the window has closed
-  std::atomic<bool> closing_{false};
-  Notifier autoUpdateSettingsChanged_;
-  std::atomic<bool> isAppActive_{false};
-  std::atomic<int64_t> cronTicks_{0};
-  std::shared_ptr<const ui::DialogKeys> keys_;  // atomic access only
-  std::shared_ptr<ui::Label> statusLabel_;
+  ui::Canvas* canvas_ = nullptr;         // what is drawn on: the window's canvas or the test's
+  std::atomic<uintptr_t> winHWND_{0};    // the window's native handle once found, for raising it
+  std::atomic<uint64_t> statusSeq_{0};   // number of the latest status flash; older flashes keep off the line
+  std::atomic<uint64_t> openSeq_{0};     // number of the latest open-server or direct request; older ones give way
+  mutable std::shared_mutex cfgMu_;      // guards cfg_, taken alone
+  std::unique_ptr<config::Config> cfg_;  // the live settings; readers get a copy
+  std::shared_ptr<utils::LatestSaver<config::Config>> cfgSaver_;  // writes "Settings.json" in the background
+  std::shared_ptr<std::shared_mutex> dataMu_ = std::make_shared<std::shared_mutex>();  // every page's records
+  a2s::ServerInfoQuerier querier_;                      // the pages' and requests' querier (Timeout 1.5 s)
+  std::unique_ptr<ui::Dialogs> dialogs_;                // the main window's modal dialogs
+  launcher::Launcher launcher_;                         // starts the game and stops the one it started before
+  std::vector<std::shared_ptr<page>> pageList_;         // internet, favorites, history, rating
+  std::map<std::string, std::shared_ptr<page>> pages_;  // the same pages by name
+  mutable std::mutex tabMu_;                            // guards currentTab_
+  std::string currentTab_;                              // name of the page shown
+  utils::Stop stopChan_ = utils::NewStop();             // raised once the window has closed
+  std::atomic<bool> closing_{false};                    // shutdown has begun; set once
+  Notifier autoUpdateSettingsChanged_;                  // wakes the auto-update loop after a settings change
+  std::atomic<bool> isAppActive_{false};                // the window has the focus; auto-update runs only then
+  std::atomic<int64_t> cronTicks_{0};                   // auto-update ticks since the last scan
+  std::shared_ptr<const ui::DialogKeys> keys_;          // the top dialog's key actions, or null; atomic access only
+  std::shared_ptr<ui::Label> statusLabel_;              // the status line at the bottom
+  // The quick-connect text every page shares.
   std::shared_ptr<std::string> quickAddr_ = std::make_shared<std::string>();
-  std::vector<std::shared_ptr<ui::Entry>> quickEntries_;
-  mainUI ui_;
-  ui::WidgetPtr content_;
-  std::map<std::pair<int, int>, std::function<void()>> shortcuts_;  // (key, modifiers)
+  std::vector<std::shared_ptr<ui::Entry>> quickEntries_;            // each page's quick-connect field, kept alike
+  mainUI ui_;                                                       // the widgets that change at run time
+  ui::WidgetPtr content_;                                           // the whole window's content, built once
+  std::map<std::pair<int, int>, std::function<void()>> shortcuts_;  // actions by (key, modifiers)
 };
 
 // The name of a GLFW key as the key routing knows it ("F5", "Return", ...);

@@ -1,3 +1,4 @@
+// The diagnostic event log stays switched off.
 #include "internal/debug/debug.h"
 
 #include <gtest/gtest.h>

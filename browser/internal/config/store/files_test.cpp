@@ -1,3 +1,5 @@
+// The data folder on real files in a temporary folder: where it is, whole-file
+// saves through a temporary file, reads, backups and the store lock.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

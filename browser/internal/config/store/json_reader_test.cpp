@@ -1,3 +1,5 @@
+// The JSON reader: member order and repeats, number kinds, what the data
+// files must not hold, and the typed reads.
 #include "internal/config/store/json_reader.h"
 
 #include <gtest/gtest.h>

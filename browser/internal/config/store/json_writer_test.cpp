@@ -1,3 +1,5 @@
+// The byte-exact JSON writer: indented and compact layouts, escapes,
+// shortest numbers and the values it refuses.
 #include "internal/config/store/json_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The stored server records: their written forms, lenient reads and
+// decoding errors that leave the value alone.
 #include "internal/config/store/records.h"
 
 #include <gtest/gtest.h>

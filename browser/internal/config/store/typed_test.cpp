@@ -1,3 +1,5 @@
+// Every file of the data folder byte for byte in a temporary folder, and
+// what each loader does with a damaged one.
 #include <gtest/gtest.h>
 
 #include <chrono>

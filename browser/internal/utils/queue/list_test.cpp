@@ -1,3 +1,5 @@
+// Endpoint lists: their invariants, the text and JSON forms, queue order
+// and racing groups.
 #include "internal/utils/queue/list.h"
 
 #include <gtest/gtest.h>

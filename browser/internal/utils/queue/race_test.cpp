@@ -1,3 +1,5 @@
+// Racing an endpoint list with scripted workers: the first success wins,
+// losers deliver without waiting, stops and cancellations end the race.
 #include "internal/utils/queue/race.h"
 
 #include <gtest/gtest.h>
