@@ -23,12 +23,22 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
 fi
 
-set +e
-unshare --net "${map[@]}" sh -c 'ip link set lo up && exec "$@"' sh \
-  strace -f -qq -s 0 --seccomp-bpf -e trace=connect,sendto,sendmsg,sendmmsg -e signal=none \
-  -o "$out/trace" "${run[@]}" >"$out/ctest.log" 2>&1
-tests=$?
-set -e
+# A PID namespace too: whatever a test leaves running (the tracer would wait
+# for it) is listed and ended with the namespace.
+inner='
+  ip link set lo up || exit 2
+  out=$1; shift
+  strace -f -qq -s 0 --seccomp-bpf -e trace=connect,sendto,sendmsg,sendmmsg -e signal=none -o "$out/trace" \
+    sh -c "\"\$@\"; echo \$? >\"$out/rc\"" sh "$@" >"$out/ctest.log" 2>&1 &
+  tracer=$!
+  while [ ! -s "$out/rc" ] && kill -0 "$tracer" 2>/dev/null; do sleep 1; done
+  ps -eo pid=,args= | awk -v me=$$ -v t="$tracer" "\$1 != 1 && \$1 != me && \$1 != t && \$2 != \"sh\" && \$2 != \"ps\" && \$2 != \"awk\"" >"$out/left"
+  kill "$tracer" 2>/dev/null
+  wait "$tracer"
+'
+unshare --net --pid --fork --mount-proc "${map[@]}" sh -c "$inner" sh "$out" "${run[@]}" || true
+[ -f "$out/trace" ] || { echo "the tests could not run traced in a namespace of their own" >&2; exit 2; }
+tests=$(cat "$out/rc" 2>/dev/null || echo "unknown")
 tail -n 3 "$out/ctest.log"
 
 # Every IPv4 and IPv6 address the traced calls named, counted.
@@ -41,5 +51,9 @@ if [ -n "$off" ]; then
   echo "OFF THE MACHINE:" $off
   grep -nE "$(echo "$off" | sed 's/\./\\./g' | paste -sd'|')" "$out/trace" | head -20
   exit 1
+fi
+if [ -s "$out/left" ]; then
+  echo "processes the tests left running (ended with the namespace):"
+  sed 's/^/  /' "$out/left"
 fi
 echo "no connect or send left loopback (tests exit status $tests)"
