@@ -47,6 +47,14 @@ grep -oE 'inet_addr\("[0-9.]+"\)|inet_pton\(AF_INET6, "[0-9a-fA-F:.]+"' "$out/tr
 echo "addresses named by connect and send calls:"
 sed 's/^/  /' "$out/addresses"
 off=$(awk '{print $2}' "$out/addresses" | grep -vE '^(127\.|::1$|::ffff:127\.|0\.0\.0\.0$|::$)' || true)
+# A name server on port 53, even on loopback, forwards wherever it likes;
+# the tests' own listen on ports of their own.
+dns=$(grep -cE 'sin6?_port=htons\(53\)' "$out/trace" || true)
+if [ "$dns" -gt 0 ]; then
+  echo "SYSTEM NAME SERVER asked $dns times:"
+  grep -nE 'sin6?_port=htons\(53\)' "$out/trace" | head -20
+  exit 1
+fi
 if [ -n "$off" ]; then
   echo "OFF THE MACHINE:" $off
   grep -nE "$(echo "$off" | sed 's/\./\\./g' | paste -sd'|')" "$out/trace" | head -20
