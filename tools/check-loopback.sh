@@ -33,13 +33,20 @@ inner='
   tracer=$!
   while [ ! -s "$out/rc" ] && kill -0 "$tracer" 2>/dev/null; do sleep 1; done
   ps -eo pid=,args= | awk -v me=$$ -v t="$tracer" "\$1 != 1 && \$1 != me && \$1 != t && \$2 != \"sh\" && \$2 != \"ps\" && \$2 != \"awk\"" >"$out/left"
-  kill "$tracer" 2>/dev/null
+  # The tracer ignores the terminate signal and waits for every tracee:
+  # the leftovers go first.
+  awk "{print \$1}" "$out/left" | xargs -r kill -9 2>/dev/null
   wait "$tracer"
 '
 unshare --net --pid --fork --mount-proc "${map[@]}" sh -c "$inner" sh "$out" "${run[@]}" || true
 [ -f "$out/trace" ] || { echo "the tests could not run traced in a namespace of their own" >&2; exit 2; }
 tests=$(cat "$out/rc" 2>/dev/null || echo "unknown")
 tail -n 3 "$out/ctest.log"
+
+if [ -s "$out/left" ]; then
+  echo "processes the tests left running (ended with the namespace):"
+  sed 's/^/  /' "$out/left"
+fi
 
 # Every IPv4 and IPv6 address the traced calls named, counted.
 grep -oE 'inet_addr\("[0-9.]+"\)|inet_pton\(AF_INET6, "[0-9a-fA-F:.]+"' "$out/trace" |
@@ -59,9 +66,5 @@ if [ -n "$off" ]; then
   echo "OFF THE MACHINE:" $off
   grep -nE "$(echo "$off" | sed 's/\./\\./g' | paste -sd'|')" "$out/trace" | head -20
   exit 1
-fi
-if [ -s "$out/left" ]; then
-  echo "processes the tests left running (ended with the namespace):"
-  sed 's/^/  /' "$out/left"
 fi
 echo "no connect or send left loopback (tests exit status $tests)"
