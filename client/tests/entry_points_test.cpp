@@ -255,10 +255,18 @@ TEST_F(EntryQueries, FixedAnswers) {
 TEST_F(EntryQueries, VoiceStatusOfAnyEntityNumberIsSafe) {
   engine.maxClients = 255;  // more clients than the HUD has records
   ASSERT_TRUE(lib.Start(engine));
+  // Only a positive number is checked against the engine's client count; none
+  // reaches a trap, and a number past the HUD's 64 records is dropped quietly.
   for (int entity : {0, -3, 1, 64, 65, 200, 255}) {
-    lib.table.hudVoiceStatus(entity, 1);
-    lib.table.hudVoiceStatus(entity, 0);
+    for (int talking : {1, 0}) {
+      size_t mark = engine.log.Mark();
+      lib.table.hudVoiceStatus(entity, talking);
+      std::vector<std::string> expected;
+      if (entity >= 1) expected.push_back("maxClients");
+      EXPECT_EQ(engine.log.Entries(mark), expected) << entity << " " << talking;
+    }
   }
+  EXPECT_EQ(engine.log.Violations(), 0);
 }
 
 using DemoRecords = CLibraryTest;
