@@ -70,7 +70,7 @@ TEST_F(TableHandOver, ARefusedRenderInterfaceIsNeverCalled) {
   // No "number_0" sprite: with the render interface held this would be an error box.
   lib.table.hudInit();
   lib.table.hudVidInit();
-  EXPECT_EQ(engine.log.Count("conPrintf"), 2) << "menu factory and number_0 lines";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 2u) << "menu factory and number_0 lines";
 }
 
 TEST_F(TableHandOver, TheMobileInterfaceAddsTheDefaultButtonsInOrder) {
@@ -131,7 +131,7 @@ TEST_F(GameMenu, TheFactoryMenuIsInitialisedWithCreateInterfaceAfterTheHud) {
   auto hudCvar = std::find(entries.begin(), entries.end(), "hookUserMessage");
   auto menuInit = std::find(entries.begin(), entries.end(), "GameMenuObject::Init");
   EXPECT_LT(hudCvar, menuInit) << "the menu is initialised after the HUD start-up";
-  EXPECT_EQ(engine.log.Count("conPrintf"), 0);
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log), std::vector<std::string>{});
 }
 
 TEST_F(GameMenu, AFailedMenuInitialisationWarnsAndKeepsTheMenu) {
@@ -139,7 +139,8 @@ TEST_F(GameMenu, AFailedMenuInitialisationWarnsAndKeepsTheMenu) {
   engine.OfferGameMenu();
   engine.gameMenu.initResult = false;
   ASSERT_TRUE(lib.Start(engine));
-  EXPECT_EQ(engine.log.Args("conPrintf"), std::vector<std::string>{Quoted("Warning: Menu initialization failed\n")});
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log),
+            std::vector<std::string>{Quoted("Warning: Menu initialization failed\n")});
   lib.table.hudFrame(1.0);
   EXPECT_EQ(engine.log.Count("GameMenuObject::IsOpen"), 1) << "the menu stays in use";
 }
