@@ -45,9 +45,16 @@ std::string Unquote(const std::string& s) {
 void Put(std::vector<DrawnRun>& runs, int x, int y, const std::string& text, int width, int r, int g, int b) {
   if (!runs.empty()) {
     DrawnRun& last = runs.back();
-    if (last.y == y && last.endX == x && last.r == r && last.g == g && last.b == b) {
+    bool same = last.y == y && last.r == r && last.g == g && last.b == b;
+    if (same && last.endX == x) {
       last.text += text;
       last.endX += width;
+      return;
+    }
+    // Right-aligned text is drawn from its last character back.
+    if (same && x + width == last.x) {
+      last.text = text + last.text;
+      last.x = x;
       return;
     }
   }
