@@ -115,7 +115,8 @@ int CHudBattery::Draw(float) {
 
   HudSpriteRect rc = empty.rect;
   int value = m_armor < 100 ? m_armor : 100;
-  rc.top += static_cast<int>(static_cast<float>(100 - value) * 0.01f * static_cast<float>(m_fullHeight));
+  // In whole numbers: the integer part of (100 - value) % of the height, free of float rounding.
+  rc.top += static_cast<int>(static_cast<long>(100 - value) * m_fullHeight / 100);
 
   int alpha;
   if (m_fade == 0.0f) {
