@@ -1,0 +1,10 @@
+// The few engine entries the HUD's text, token-file and message code calls, answering plainly, for fuzz targets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Installs the table into the library's bridge once; later calls only reset the per-input state.
+void FuzzEngine_Start();
+// The next loadGameFile answers with a copy of exactly these bytes (no terminator).
+void FuzzEngine_SetFile(const uint8_t* data, size_t size);
