@@ -37,24 +37,26 @@ LocalizeDict::LocalizeDict() {
 
 LocalizeDict::~LocalizeDict() { Purge(); }
 
-int LocalizeDict::SearchChain(int bucket, uint32_t hash, const char* key) const {
+int LocalizeDict::SearchChain(int bucket, uint32_t hash, const char* key, size_t length) const {
   for (int i = Heads()[bucket]; i >= 0; i = At(i).next) {
     const Entry& e = At(i);
-    if (e.hash == hash && std::strcmp(e.key, key) == 0) return i;
+    if (e.hash == hash && std::strncmp(e.key, key, length) == 0 && e.key[length] == 0) return i;
   }
   return -1;
 }
 
-int LocalizeDict::Find(const char* key) const {
+int LocalizeDict::Find(const char* key) const { return key ? Find(key, std::strlen(key)) : -1; }
+
+int LocalizeDict::Find(const char* key, size_t length) const {
   if (count_ == 0 || !key) return -1;
-  uint32_t hash = MurmurHash3_32(key, std::strlen(key), kSeed);
-  int found = SearchChain(static_cast<int>(hash & static_cast<uint32_t>(bucketCount_ - 1)), hash, key);
+  uint32_t hash = MurmurHash3_32(key, length, kSeed);
+  int found = SearchChain(static_cast<int>(hash & static_cast<uint32_t>(bucketCount_ - 1)), hash, key, length);
   if (found >= 0 || !Migrating()) return found;
   // During growth a key may still sit in the bucket of an earlier, smaller table.
   for (int m = bucketCount_ / 2; m >= 1 && m >= cursor_; m /= 2) {
     int bucket = static_cast<int>(hash & static_cast<uint32_t>(m - 1));
     if (migrated_.Test(bucket)) continue;
-    found = SearchChain(bucket, hash, key);
+    found = SearchChain(bucket, hash, key, length);
     if (found >= 0) return found;
   }
   return -1;
@@ -114,7 +116,8 @@ int LocalizeDict::Insert(const char* key) {
     return -1;
 
   MigrationStep();
-  uint32_t hash = MurmurHash3_32(key, std::strlen(key), kSeed);
+  size_t length = std::strlen(key);
+  uint32_t hash = MurmurHash3_32(key, length, kSeed);
   if (Migrating()) {
     for (int m = bucketCount_ / 2; m >= 1 && m >= cursor_; m /= 2) {
       int bucket = static_cast<int>(hash & static_cast<uint32_t>(m - 1));
@@ -124,7 +127,7 @@ int LocalizeDict::Insert(const char* key) {
     }
   }
   int bucket = static_cast<int>(hash & static_cast<uint32_t>(bucketCount_ - 1));
-  int found = SearchChain(bucket, hash, key);
+  int found = SearchChain(bucket, hash, key, length);
   if (found >= 0) return found;
 
   char* copy = CopyText(key);
@@ -363,13 +366,15 @@ void Localize_Init() {
 
 const char* Localize_Lookup(const char* text) {
   if (!text) return nullptr;
-  char key[2048];
+  // One final newline and one leading "#" are not part of the key.
   size_t n = std::strlen(text);
-  if (n >= sizeof key) return text;
-  std::memcpy(key, text, n + 1);
-  if (n > 0 && (key[n - 1] == '\n' || key[n - 1] == '\r')) key[n - 1] = '\0';
-  const char* k = key[0] == '#' ? key + 1 : key;
-  int index = g_localizeDict.Find(k);
+  if (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+  const char* key = text;
+  if (n > 0 && key[0] == '#') {
+    ++key;
+    --n;
+  }
+  int index = g_localizeDict.Find(key, n);
   if (index < 0) return text;
   const char* value = g_localizeDict.At(index).value;
   return value ? value : text;

@@ -21,8 +21,9 @@ class LocalizeDict {
   LocalizeDict(const LocalizeDict&) = delete;
   LocalizeDict& operator=(const LocalizeDict&) = delete;
 
-  int Find(const char* key) const;  // entry index or -1
-  int Insert(const char* key);      // entry index (the existing one for a known key) or -1
+  int Find(const char* key) const;                 // entry index or -1
+  int Find(const char* key, size_t length) const;  // the same for the first `length` bytes
+  int Insert(const char* key);                     // entry index (the existing one for a known key) or -1
   Entry& At(int index) { return entries_.As<Entry>()[index]; }
   const Entry& At(int index) const { return entries_.As<Entry>()[index]; }
   int Count() const { return count_; }
@@ -36,7 +37,7 @@ class LocalizeDict {
  private:
   static constexpr uint32_t kSeed = 1047;
   int32_t* Heads() const { return buckets_.As<int32_t>(); }
-  int SearchChain(int bucket, uint32_t hash, const char* key) const;
+  int SearchChain(int bucket, uint32_t hash, const char* key, size_t length) const;
   void MigrateBucket(int bucket);
   void MigrationStep();
 

@@ -18,9 +18,12 @@ class Scoreboard : public CHudTextTest {
   // Box 125, 875, 100, 700 on 1000 x 800; rows of 16 (the digits are 24 high); characters 8 wide.
   void SetUp() override {
     CHudTextTest::SetUp();
+    SpectatorState = SpectatorStateRecord{};
     engine.screen.width = 1000;
     engine.screen.height = 800;
     Start();
+    // The game mode outlives a HUD start; every case begins without team play.
+    engine.messages.Send("GameMode", CMessageBuilder().Byte(0));
   }
   void Player(int index, const std::string& name, const char* team, int frags, int deaths, int ping) {
     engine.SetPlayer(index, name);
@@ -183,6 +186,7 @@ TEST_F(Scoreboard, PlayersSortByFragsThenDeathsThenNumberAndBotsShowBot) {
   EXPECT_EQ(Row(runs, 151), (std::vector<std::string>{"Three", "3"}));
   EXPECT_EQ(Row(runs, 167), (std::vector<std::string>{"One", "40"}));
   EXPECT_EQ(Row(runs, 183), (std::vector<std::string>{"Last", "90"})) << "player 64 of a full server is listed";
+  ASSERT_FALSE(CDrawnText::Line(runs, 135).empty());
   EXPECT_EQ(CDrawnText::Line(runs, 135).back(), Run(860 - 24, 135, "BOT", 204, 204, 204));
   EXPECT_EQ(engine.log.Count("getPlayerInfo", mark), 64) << "one refresh of players 1 to 64 per frame";
 }
