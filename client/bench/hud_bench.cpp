@@ -28,9 +28,10 @@ void BM_HudDrawTextRight255(benchmark::State& state) {
 }
 BENCHMARK(BM_HudDrawTextRight255);
 
-// The plain engine answers 42 of the 64 players (every third slot is empty); all are on the two teams.
+// All 64 slots hold a player, on the two teams; argument 1 draws the team rows.
 void BM_Scoreboard64PlayerFrame(benchmark::State& state) {
   FuzzEngine_Start();
+  FuzzEngine_AllPlayers(true);
   CHudScoreboard& board = g_hud.m_scoreboard;
   g_hud.m_screenInfo.height = 1200;
   g_hud.m_gameMode = state.range(0);

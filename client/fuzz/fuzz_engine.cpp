@@ -23,6 +23,7 @@ std::map<std::string, std::unique_ptr<Cvar>>& Cvars() {
 }
 std::string g_file;
 bool g_hasFile = false;
+bool g_allPlayers = false;
 HudTitleMessage g_title{};
 TriangleApi g_tri{};
 EventApi g_events{};
@@ -89,7 +90,7 @@ HudTitleMessage* TextMessageGet(const char* name) {
 }
 void GetPlayerInfo(int player, PlayerInfoRecord* info) {
   *info = PlayerInfoRecord{};
-  if (player >= 1 && player <= 64 && player % 3 != 0) {
+  if (player >= 1 && player <= 64 && (g_allPlayers || player % 3 != 0)) {
     info->name = "player";
     info->ping = static_cast<int16_t>(player);
     info->thisPlayer = player == 2;
@@ -167,3 +168,5 @@ void FuzzEngine_SetFile(const uint8_t* data, size_t size) {
   g_file.assign(reinterpret_cast<const char*>(data), size);
   g_hasFile = true;
 }
+
+void FuzzEngine_AllPlayers(bool all) { g_allPlayers = all; }

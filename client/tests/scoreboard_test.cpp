@@ -148,6 +148,13 @@ TEST_F(Scoreboard, TheForcedBoxTheDefaultBoxAndTheSafeArea) {
   mark = engine.log.Mark();
   Frame();
   EXPECT_EQ(engine.log.Args("fillRectBlend", mark)[0], "125, 100, 750, 600, 0, 0, 0, 180");
+  engine.cvars.Set("orza_scoreboard_x", "0.2");
+  engine.cvars.Set("orza_scoreboard_y", "50");
+  mark = engine.log.Mark();
+  Frame();
+  EXPECT_EQ(engine.log.Args("fillRectBlend", mark)[0], "200, 50, 600, 700, 0, 0, 0, 180")
+      << "the placement variables: left 1000 x 0.2, top 50, bottom 800 - 50";
+  engine.cvars.Set("orza_scoreboard_x", "0");
   engine.cvars.Set("touch_safearea", "1");
   engine.hud.InsetsObject(0.6f, 0.0f, 0.5f, -1.0f);
   mark = engine.log.Mark();

@@ -258,3 +258,37 @@ TEST_F(Battery, ServerValuesOf1000AndMoreDrawAs999) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every handler of these elements, on each prefix of a full message and on over-long texts.
+TEST_F(TextMessages, MessagesCutAtEveryByteAndOverlongTextsStayInTheirBuffers) {
+  std::string longText(3000, 'w');
+  const std::vector<std::pair<std::string, CMessageBuilder>> messages = {
+      {"TextMsg", CMessageBuilder().Byte(1).String("#Key %s1 %s2").String("#Fire").String("b").String("c").String("d")},
+      {"TextMsg", CMessageBuilder().Byte(4).String(longText).String(longText)},
+      {"TextMsg", CMessageBuilder().Byte(5).String("255").String(longText).String(longText).String("%s1")},
+      {"ScoreInfo", CMessageBuilder().Byte(64).Short(10).Short(2).Short(1)},
+      {"TeamInfo", CMessageBuilder().Byte(65).String("CT")},
+      {"TeamInfo", CMessageBuilder().Byte(1).String(longText)},
+      {"TeamScore", CMessageBuilder().String(longText).Short(3)},
+      {"Train", CMessageBuilder().Byte(9)},
+      {"Battery", CMessageBuilder().Short(32767)},
+      {"ArmorType", CMessageBuilder().Byte(1)},
+  };
+  engine.commands.Run("+showscores");
+  g_hud.m_weaponBits = static_cast<int>(1u << 31);
+  for (const auto& [name, message] : messages) {
+    const std::vector<uint8_t>& bytes = message.Bytes();
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+      ASSERT_EQ(engine.messages.Send(name, prefix), 1) << name << " cut at " << cut;
+    }
+    HUD_Redraw(2.0f, 0);
+  }
+  EXPECT_LE(g_hud.m_sayText.m_lastLine.size(), 511u);
+  EXPECT_EQ(g_hudPlayers[1].teamName[15], '\0');
+  EXPECT_EQ(engine.log.Violations(), 0);
+}
+
+}  // namespace
