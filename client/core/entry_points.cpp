@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/localize.h"
 #include "core/pending.h"
 #include "core/touch_buttons.h"
 #include "hud/hud.h"

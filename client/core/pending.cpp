@@ -11,9 +11,6 @@ void CAM_LeaveThirdPerson() {}
 
 void View_SetIdleScale(float scale) {}
 
-void Localize_Init() {}
-void Localize_Shutdown() {}
-
 void HookWeaponEvents() {}
 PredictionOutputsRecord PredictionOutputs{};
 float DecalResetTime = 0.0f;

@@ -16,10 +16,6 @@ void CAM_LeaveThirdPerson();
 // View calculation.
 void View_SetIdleScale(float scale);
 
-// Localised texts.
-void Localize_Init();
-void Localize_Shutdown();
-
 // Weapon events and prediction.
 void HookWeaponEvents();
 

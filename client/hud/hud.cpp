@@ -6,6 +6,7 @@
 
 #include "core/bridge.h"
 #include "core/load_order.h"
+#include "core/localize.h"
 #include "core/pending.h"
 #include "extensions/client_ext.h"
 #include "hud/voice_helper.h"

@@ -1,7 +1,12 @@
 // The HUD elements, each in its fixed place; not yet built ones are placeholders.
 #pragma once
 
+#include <string>
+
 #include "hud/hud_base.h"
+#include "hud/scoreboard.h"
+#include "hud/text_message.h"
+#include "hud/train_battery.h"
 
 class CHudSniperScope : public CHudPlaceholder {};
 class CHudNVG : public CHudPlaceholder {};
@@ -17,8 +22,6 @@ class CHudRadio : public CHudPlaceholder {};
 class CHudTimer : public CHudPlaceholder {};
 class CHudMoney : public CHudPlaceholder {};
 class CHudAmmoSecondary : public CHudPlaceholder {};
-class CHudTrain : public CHudPlaceholder {};
-class CHudBattery : public CHudPlaceholder {};
 
 class CHudStatusIcons : public CHudPlaceholder {
  public:
@@ -38,14 +41,20 @@ struct RadarPlayerInfo {
 
 class CHudRadar : public CHudPlaceholder {};
 class CHudScenario : public CHudPlaceholder {};
-class CHudSayText : public CHudPlaceholder {};
+// Until the chat is built, a line handed to it is only kept.
+class CHudSayText : public CHudPlaceholder {
+ public:
+  void PrintLine(const char* text, int length, int player);
+  std::string m_lastLine;  // the last line, cut at 1023 bytes
+  int m_lastPlayer = 0;    // its player number, -1 for none
+  int m_linesPrinted = 0;  // lines handed over since load
+};
 class CHudSpectator : public CHudPlaceholder {};
 class CHudGeiger : public CHudPlaceholder {};
 class CHudFlashlight : public CHudPlaceholder {};
 class CHudMessage : public CHudPlaceholder {};
 class CHudStatusBar : public CHudPlaceholder {};
 class CHudDeathNotice : public CHudPlaceholder {};
-class CHudTextMessage : public CHudPlaceholder {};
 class CHudProgressBar : public CHudPlaceholder {};
 
 class CHudMenu : public CHudPlaceholder {
@@ -58,8 +67,3 @@ class CHudMenu : public CHudPlaceholder {
 };
 
 class CHudSpectatorGui : public CHudPlaceholder {};
-
-class CHudScoreboard : public CHudPlaceholder {
- public:
-  bool IsShown() const { return false; }
-};

@@ -84,6 +84,8 @@ int CHud::MsgFunc_Fog(const char*, int size, void* data) {
 }
 
 int CHud::MsgFunc_InitHUD(const char*, int, void*) {
+  // Cleared before the elements: the scoreboard marks health and account as not known.
+  std::memset(g_hudPlayers, 0, sizeof g_hudPlayers);
   for (HudElementNode* node = m_elementList; node; node = node->next) node->element->OnInitHUD();
   m_fog = HudFogState{};
   if (m_pCvarFogDensity) {
@@ -93,7 +95,6 @@ int CHud::MsgFunc_InitHUD(const char*, int, void*) {
     e.setCvarFloat("cl_fog_g", 0.0f);
     e.setCvarFloat("cl_fog_b", 0.0f);
   }
-  std::memset(g_hudPlayers, 0, sizeof g_hudPlayers);
   Weather_NewMap();
   PredictionOutputs.freezeFlag = 0;
   DecalResetTime = 0.0f;

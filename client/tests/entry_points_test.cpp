@@ -70,7 +70,7 @@ TEST_F(TableHandOver, ARefusedRenderInterfaceIsNeverCalled) {
   // No "number_0" sprite: with the render interface held this would be an error box.
   lib.table.hudInit();
   lib.table.hudVidInit();
-  EXPECT_EQ(engine.log.Count("conPrintf"), 2) << "menu factory and number_0 lines";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 2u) << "menu factory and number_0 lines";
 }
 
 TEST_F(TableHandOver, TheMobileInterfaceAddsTheDefaultButtonsInOrder) {
@@ -131,7 +131,7 @@ TEST_F(GameMenu, TheFactoryMenuIsInitialisedWithCreateInterfaceAfterTheHud) {
   auto hudCvar = std::find(entries.begin(), entries.end(), "hookUserMessage");
   auto menuInit = std::find(entries.begin(), entries.end(), "GameMenuObject::Init");
   EXPECT_LT(hudCvar, menuInit) << "the menu is initialised after the HUD start-up";
-  EXPECT_EQ(engine.log.Count("conPrintf"), 0);
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log), std::vector<std::string>{});
 }
 
 TEST_F(GameMenu, AFailedMenuInitialisationWarnsAndKeepsTheMenu) {
@@ -139,7 +139,8 @@ TEST_F(GameMenu, AFailedMenuInitialisationWarnsAndKeepsTheMenu) {
   engine.OfferGameMenu();
   engine.gameMenu.initResult = false;
   ASSERT_TRUE(lib.Start(engine));
-  EXPECT_EQ(engine.log.Args("conPrintf"), std::vector<std::string>{Quoted("Warning: Menu initialization failed\n")});
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log),
+            std::vector<std::string>{Quoted("Warning: Menu initialization failed\n")});
   lib.table.hudFrame(1.0);
   EXPECT_EQ(engine.log.Count("GameMenuObject::IsOpen"), 1) << "the menu stays in use";
 }
@@ -255,10 +256,18 @@ TEST_F(EntryQueries, FixedAnswers) {
 TEST_F(EntryQueries, VoiceStatusOfAnyEntityNumberIsSafe) {
   engine.maxClients = 255;  // more clients than the HUD has records
   ASSERT_TRUE(lib.Start(engine));
+  // Only a positive number is checked against the engine's client count; none
+  // reaches a trap, and a number past the HUD's 64 records is dropped quietly.
   for (int entity : {0, -3, 1, 64, 65, 200, 255}) {
-    lib.table.hudVoiceStatus(entity, 1);
-    lib.table.hudVoiceStatus(entity, 0);
+    for (int talking : {1, 0}) {
+      size_t mark = engine.log.Mark();
+      lib.table.hudVoiceStatus(entity, talking);
+      std::vector<std::string> expected;
+      if (entity >= 1) expected.push_back("maxClients");
+      EXPECT_EQ(engine.log.Entries(mark), expected) << entity << " " << talking;
+    }
   }
+  EXPECT_EQ(engine.log.Violations(), 0);
 }
 
 using DemoRecords = CLibraryTest;

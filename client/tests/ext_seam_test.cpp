@@ -31,7 +31,8 @@ TEST_F(ExtensionSeam, StartUpRegistersItsVariablesAndLooksUpNoExtension) {
   EXPECT_EQ(engine.cvars.Find("orza_con_info")->flags, 1025);
   for (const std::string& name : engine.log.Args("mobileApi.getNativeObject"))
     EXPECT_EQ(name.find("ORZA_"), std::string::npos) << name;
-  EXPECT_EQ(engine.log.Count("conPrintf"), 2) << "menu factory and sprite lines, no start-up line at debug 0";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 2u)
+      << "menu factory and sprite lines, no start-up line at debug 0";
 
   engine.Reset();
   engine.cvars.Set("orza_debug", "1");

@@ -315,9 +315,10 @@ TEST_F(HudValues, InitHudClearsEveryPlayerRecord) {
     p.health = 100;
   }
   engine.messages.Send("InitHUD");
-  for (const HudPlayerRecord& p : g_hudPlayers) {
-    EXPECT_EQ(p.teamNumber, 0);
-    EXPECT_EQ(p.health, 0);
+  for (int i = 0; i <= kMaxHudPlayers; ++i) {
+    EXPECT_EQ(g_hudPlayers[i].teamNumber, 0) << i;
+    EXPECT_EQ(g_hudPlayers[i].health, i == 0 ? 0 : -1) << "a player's health is not known yet " << i;
+    EXPECT_EQ(g_hudPlayers[i].account, i == 0 ? 0 : -1) << i;
   }
 }
 

@@ -48,8 +48,17 @@ const char* const kHudCvars[][3] = {
 };
 
 const std::vector<std::string> kHudMessages = {
-    "Logo",   "ResetHUD",   "GameMode", "InitHUD",   "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx",
-    "ADStop", "ItemStatus", "ForceCam", "Spectator", "Fog",      "Rain",   "Snow",    "WeatherPos", "ReceiveW"};
+    "Logo", "ResetHUD", "GameMode", "InitHUD", "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx", "ADStop",
+    "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
+    // then the elements', in element order
+    "Train", "Battery", "ArmorType", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo"};
+
+// The scoreboard's variables and its placement variables come between the HUD's and the last element's.
+const char* const kScoreboardCvars[] = {
+    "\"cl_showpacketloss\", \"0\", 1",           "\"cl_showplayerversion\", \"0\", 0",
+    "\"cl_show_scoreboard_on_death\", \"0\", 1", "\"orza_scoreboard_x\", \"0\", 1025",
+    "\"orza_scoreboard_y\", \"0\", 1025",        "\"orza_auto_scale\", \"1\", 1025",
+    "\"orza_scoreboard_winup\", \"0\", 1025"};
 
 }  // namespace
 
@@ -64,13 +73,14 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     ASSERT_TRUE(lib.Start(engine));
     std::vector<std::string> registered = engine.log.Args("registerCvar");
     size_t count = developer ? 34 : 30;
-    ASSERT_GE(registered.size(), count + 1);
+    ASSERT_GE(registered.size(), count + 9);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
       EXPECT_EQ(registered[i + 1], expected) << i;
     }
-    EXPECT_EQ(registered[count + 1], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[count + 1 + i], kScoreboardCvars[i]) << i;
+    EXPECT_EQ(registered[count + 8], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
   }
 }
 

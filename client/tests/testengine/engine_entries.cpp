@@ -101,7 +101,7 @@ void AngleVectors(const float* angles, float* forward, float* right, float* up) 
 }
 HudTitleMessage* TextMessageGet(const char* name) {
   E().log.Record("textMessageGet", name);
-  return nullptr;
+  return E().hud.Title(name);
 }
 int DrawCharacter(int x, int y, int character, int r, int g, int b) {
   E().log.Record("drawCharacter", x, y, character, r, g, b);
@@ -305,7 +305,7 @@ ModelRecord* LoadMapImage(const char* path) {
 }
 const char* PlayerInfoValue(int player, const char* key) {
   E().log.Record("playerInfoValue", player, key);
-  return "";
+  return E().hud.PlayerValue(player, key);
 }
 int PlayerUniqueId(int player, char id[16]) {
   E().log.Record("playerUniqueId", player);

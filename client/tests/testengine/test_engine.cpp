@@ -48,6 +48,7 @@ void CTestEngine::Reset() {
   files.Clear();
   sprites.Clear();
   gameMenu = CTestGameMenu{};
+  hud.Clear();
   eventHooks.clear();
   eventScripts.clear();
   nextTexture = 1;

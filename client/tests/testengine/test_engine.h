@@ -19,6 +19,7 @@
 #include "tests/testengine/commands.h"
 #include "tests/testengine/cvars.h"
 #include "tests/testengine/game_files.h"
+#include "tests/testengine/hud_script.h"
 #include "tests/testengine/sprites.h"
 #include "tests/testengine/user_messages.h"
 
@@ -92,6 +93,7 @@ class CTestEngine {
   CGameFiles files;
   CSpriteRegistry sprites;
   CTestGameMenu gameMenu;
+  CHudScript hud;  // textMessageGet, playerInfoValue, "WindowInsets"
   std::vector<EventHandlerFn> eventHooks;
   std::vector<std::string> eventScripts;
   int nextTexture = 1;

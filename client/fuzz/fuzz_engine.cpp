@@ -1,0 +1,172 @@
+// The few engine entries the HUD's text, token-file and message code calls, answering plainly, for fuzz targets.
+#include "fuzz/fuzz_engine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/bridge.h"
+#include "hud/hud.h"
+#include "tests/testengine/tokens.h"
+
+namespace {
+
+struct Cvar {
+  CvarRecord record{};
+  std::string name, text;
+};
+std::map<std::string, std::unique_ptr<Cvar>>& Cvars() {
+  static std::map<std::string, std::unique_ptr<Cvar>> cvars;
+  return cvars;
+}
+std::string g_file;
+bool g_hasFile = false;
+bool g_allPlayers = false;
+HudTitleMessage g_title{};
+TriangleApi g_tri{};
+EventApi g_events{};
+
+CvarRecord* RegisterCvar(const char* name, const char* text, int flags) {
+  auto& slot = Cvars()[name ? name : ""];
+  if (!slot) {
+    slot = std::make_unique<Cvar>();
+    slot->name = name ? name : "";
+    slot->text = text ? text : "";
+    slot->record.name = slot->name.c_str();
+    slot->record.text = slot->text.data();
+    slot->record.flags = flags;
+    slot->record.value = static_cast<float>(std::atof(slot->text.c_str()));
+  }
+  return &slot->record;
+}
+CvarRecord* FindCvar(const char* name) {
+  auto it = Cvars().find(name ? name : "");
+  return it == Cvars().end() ? nullptr : &it->second->record;
+}
+float CvarFloat(const char* name) {
+  CvarRecord* c = FindCvar(name);
+  return c ? c->value : 0.0f;
+}
+const char* CvarString(const char* name) {
+  CvarRecord* c = FindCvar(name);
+  return c ? c->text : "";
+}
+void ConPrintf(const char*, ...) {}
+void ConsolePrint(const char*) {}
+void CenterPrint(const char*) {}
+int ClientCommand(const char*) { return 1; }
+const char* GameDirectory() { return "dunmark"; }
+uint8_t* LoadGameFile(const char*, int, int* length) {
+  if (length) *length = 0;
+  if (!g_hasFile) return nullptr;
+  auto* copy = static_cast<uint8_t*>(std::malloc(g_file.size() ? g_file.size() : 1));
+  if (!g_file.empty()) std::memcpy(copy, g_file.data(), g_file.size());
+  if (length) *length = static_cast<int>(g_file.size());
+  return copy;
+}
+void FreeGameFile(void* data) { std::free(data); }
+const char* ParseToken(const char* data, char* token) { return EngineParseToken(data, token); }
+int DrawCharacter(int, int, int c, int, int, int) { return 8; }
+int DrawConsoleString(int x, int, const char* text) { return x + 8 * static_cast<int>(std::strlen(text)); }
+void ConsoleStringSize(const char* text, int* w, int* h) {
+  if (w) *w = 8 * static_cast<int>(std::strlen(text));
+  if (h) *h = 12;
+}
+HudTitleMessage* TextMessageGet(const char* name) {
+  // One key answers with a record that redirects, another with a key of the dictionary.
+  if (name && std::strcmp(name, "R") == 0) {
+    g_title.effect = -2;
+    g_title.text = "redirected %s1";
+    return &g_title;
+  }
+  if (name && std::strcmp(name, "K") == 0) {
+    g_title.effect = 0;
+    g_title.text = "#K";
+    return &g_title;
+  }
+  return nullptr;
+}
+void GetPlayerInfo(int player, PlayerInfoRecord* info) {
+  *info = PlayerInfoRecord{};
+  if (player >= 1 && player <= 64 && (g_allPlayers || player % 3 != 0)) {
+    info->name = "player";
+    info->ping = static_cast<int16_t>(player);
+    info->thisPlayer = player == 2;
+  }
+}
+const char* PlayerInfoValue(int player, const char*) { return player % 2 ? "1" : ""; }
+void FillRectBlend(int, int, int, int, int, int, int, int) {}
+void SetSprite(SpriteHandle, int, int, int) {}
+void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
+SpriteHandle LoadSprite(const char*) { return 1; }
+int SpriteSize(SpriteHandle, int) { return 16; }
+int IsLocalPlayer(int index) { return index == 1; }
+void BeginPrimitive(int) {}
+void EndPrimitive() {}
+void SetTexCoord(float, float) {}
+void Vertex(float, float, float) {}
+
+}  // namespace
+
+void FuzzEngine_Start() {
+  static bool started = false;
+  g_hasFile = false;
+  if (started) return;
+  started = true;
+  EngineFuncTable& t = g_bridge.engine;
+  t = EngineFuncTable{};
+  t.registerCvar = RegisterCvar;
+  t.findCvar = FindCvar;
+  t.cvarFloat = CvarFloat;
+  t.cvarString = CvarString;
+  t.conPrintf = ConPrintf;
+  t.conDevPrintf = ConPrintf;
+  t.consolePrint = ConsolePrint;
+  t.centerPrint = CenterPrint;
+  t.clientCommand = ClientCommand;
+  t.gameDirectory = GameDirectory;
+  t.loadGameFile = LoadGameFile;
+  t.freeGameFile = FreeGameFile;
+  t.parseToken = ParseToken;
+  t.drawCharacter = DrawCharacter;
+  t.drawConsoleString = DrawConsoleString;
+  t.consoleStringSize = ConsoleStringSize;
+  t.textMessageGet = TextMessageGet;
+  t.getPlayerInfo = GetPlayerInfo;
+  t.playerInfoValue = PlayerInfoValue;
+  t.fillRectBlend = FillRectBlend;
+  t.setSprite = SetSprite;
+  t.drawSpriteAdditive = DrawSpriteAdditive;
+  t.loadSprite = LoadSprite;
+  t.spriteHeight = SpriteSize;
+  t.spriteWidth = SpriteSize;
+  g_tri.beginPrimitive = BeginPrimitive;
+  g_tri.endPrimitive = EndPrimitive;
+  g_tri.setTexCoord = SetTexCoord;
+  g_tri.vertexFromFloats = Vertex;
+  t.triangleApi = &g_tri;
+  g_events.isLocalPlayer = IsLocalPlayer;
+  t.eventApi = &g_events;
+  g_bridge.engineHeld = true;
+
+  g_hud.m_screenInfo.width = 640;
+  g_hud.m_screenInfo.height = 480;
+  g_hud.m_screenInfo.charHeight = 12;
+  for (int16_t& w : g_hud.m_screenInfo.charWidths) w = 8;
+  g_hud.m_numberWidth = 20;
+  g_hud.m_numberHeight = 24;
+  g_hud.m_numberSprite = 0;
+  g_hud.m_pCvarColored = RegisterCvar("hud_colored", "0", 1);
+  g_hud.m_pCvarTextMode = RegisterCvar("hud_textmode", "0", 1);
+  g_hud.m_pCvarShowHealth = RegisterCvar("scoreboard_showhealth", "1", 1);
+  g_hud.m_pCvarShowMoney = RegisterCvar("scoreboard_showmoney", "1", 1);
+}
+
+void FuzzEngine_SetFile(const uint8_t* data, size_t size) {
+  g_file.assign(reinterpret_cast<const char*>(data), size);
+  g_hasFile = true;
+}
+
+void FuzzEngine_AllPlayers(bool all) { g_allPlayers = all; }

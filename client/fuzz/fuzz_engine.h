@@ -1,0 +1,12 @@
+// The few engine entries the HUD's text, token-file and message code calls, answering plainly, for fuzz targets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Installs the table into the library's bridge once; later calls only reset the per-input state.
+void FuzzEngine_Start();
+// Whether every player slot 1..64 has a player (else every third is empty).
+void FuzzEngine_AllPlayers(bool all);
+// The next loadGameFile answers with a copy of exactly these bytes (no terminator).
+void FuzzEngine_SetFile(const uint8_t* data, size_t size);

@@ -1,0 +1,72 @@
+// HUD texts of up to 255 characters draw without allocating; longer right-aligned ones may.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "core/bridge.h"
+#include "hud/hud.h"
+#include "hud/hud_text.h"
+#include "tests/unit_fixture.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_counting) ++g_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+int QuietDrawCharacter(int, int, int, int, int, int) { return 8; }
+CvarRecord* NoCvar(const char*) { return nullptr; }
+
+class NoAllocation : public CUnitTest {
+ protected:
+  // The test engine's own logging allocates; these two entries answer without it.
+  void SetUp() override {
+    CUnitTest::SetUp();
+    StartHud();
+    g_bridge.engine.drawCharacter = QuietDrawCharacter;
+    g_bridge.engine.findCvar = NoCvar;
+  }
+  int Allocations(const std::string& text, bool right) {
+    g_allocations = 0;
+    g_counting = true;
+    if (right) HudDrawTextRight(5000, 0, 0, text.c_str(), 1, 2, 3, 0.0f);
+    else HudDrawText(0, 0, 0, text.c_str(), 1, 2, 3, 0.0f);
+    HudTextWidth(text.c_str(), 0.0f);
+    g_counting = false;
+    return g_allocations;
+  }
+};
+
+TEST_F(NoAllocation, TextsOfUpTo255CharactersDrawWithoutAllocating) {
+  std::string text;
+  while (text.size() < 300) text += "^2ab\\rcd ";
+  std::string plain(255, 'x');
+  EXPECT_EQ(Allocations(plain, false), 0);
+  EXPECT_EQ(Allocations(plain, true), 0);
+  EXPECT_EQ(Allocations(text, false), 0) << "escapes and codes take no records";
+  std::string mixed = text.substr(0, 255);
+  EXPECT_EQ(Allocations(mixed, true), 0);
+  EXPECT_GT(Allocations(std::string(600, 'y'), true), 0) << "beyond the inline records the array grows";
+}
+
+}  // namespace
