@@ -29,11 +29,14 @@ bool StrictlyInside(const float* p, const float* lo, const float* hi) {
   return p[0] > lo[0] && p[0] < hi[0] && p[1] > lo[1] && p[1] < hi[1] && p[2] > lo[2] && p[2] < hi[2];
 }
 
+// Brush models are addresses of the world's own brushes.
 const CBoxBrush* BrushOfModel(const ModelRecord* model) {
-  if (!g_world || !model) return nullptr;
-  for (int i = 0; i < g_world->BrushCount(); ++i)
-    if (reinterpret_cast<const ModelRecord*>(&g_world->Brush(i)) == model) return &g_world->Brush(i);
-  return nullptr;
+  if (!g_world || !model || g_world->BrushCount() == 0) return nullptr;
+  const auto* first = reinterpret_cast<const char*>(&g_world->Brush(0));
+  const auto* p = reinterpret_cast<const char*>(model);
+  const size_t offset = static_cast<size_t>(p - first);
+  if (p < first || offset >= sizeof(CBoxBrush) * g_world->BrushCount() || offset % sizeof(CBoxBrush)) return nullptr;
+  return &g_world->Brush(static_cast<int>(offset / sizeof(CBoxBrush)));
 }
 
 // The box swept by a hull: the brush grown by the hull's extents.
@@ -42,6 +45,12 @@ void Expand(const CBoxBrush& b, const float* hullMins, const float* hullMaxs, fl
     lo[a] = b.mins[a] - hullMaxs[a];
     hi[a] = b.maxs[a] - hullMins[a];
   }
+}
+
+int HullContents(const CBoxBrush& b, const float* point, int hull) {
+  float lo[3], hi[3];
+  Expand(b, g_world->hullMins[hull], g_world->hullMaxs[hull], lo, hi);
+  return StrictlyInside(point, lo, hi) ? kContentsSolid : kContentsEmpty;
 }
 
 struct BoxHit {
@@ -97,6 +106,16 @@ BoxHit SweepBox(const float* start, const float* end, const float* lo, const flo
   return r;
 }
 
+void Record(CBoxTraceCall::Kind kind, const float* start, const float* end, int entity) {
+  if (!g_world->recordTraces || g_world->recordedCount >= CBoxWorld::kMaxRecorded) return;
+  CBoxTraceCall& call = g_world->recorded[g_world->recordedCount++];
+  call.kind = kind;
+  Copy3(start, call.start);
+  Copy3(end ? end : start, call.end);
+  call.hull = CurrentHull();
+  call.entity = entity;
+}
+
 // The record's operations, answered by the current world.
 const char* OpInfoValue(const char* info, const char* key) {
   g_infoValue[0] = '\0';
@@ -124,6 +143,7 @@ const char* OpInfoValue(const char* info, const char* key) {
 
 int OpTestPosition(const float* position, MoveTrace* trace) {
   ++g_world->testCount;
+  Record(CBoxTraceCall::kTest, position, nullptr, -1);
   const int hit = g_world->TestPosition(position, CurrentHull());
   if (trace) {
     *trace = MoveTrace{};
@@ -164,6 +184,7 @@ void OpStuckTouch(int entity, MoveTrace* trace) {
 
 int OpPointContents(const float* point, int* trueContents) {
   ++g_world->contentsCount;
+  Record(CBoxTraceCall::kContents, point, nullptr, -1);
   int raw = kContentsEmpty;
   const int contents = g_world->PointContents(point, &raw);
   if (trueContents) *trueContents = raw;
@@ -174,22 +195,14 @@ int OpHullPointContents(MoveHull* hull, int firstNode, const float* point) {
   ++g_world->contentsCount;
   if (!hull || !hull->clipNodes) return kContentsEmpty;
   const CBoxBrush& b = *static_cast<const CBoxBrush*>(hull->clipNodes);
-  const int h = CurrentHull();
-  float lo[3], hi[3];
-  Expand(b, g_world->hullMins[h], g_world->hullMaxs[h], lo, hi);
-  return StrictlyInside(point, lo, hi) ? kContentsSolid : kContentsEmpty;
+  Record(CBoxTraceCall::kHullContents, point, nullptr, static_cast<int>(&b - &g_world->Brush(0)));
+  return HullContents(b, point, CurrentHull());
 }
 
 MoveTrace OpPlayerTrace(const float* start, const float* end, int flags, int ignore) {
   ++g_world->traceCount;
-  const int hull = CurrentHull();
-  if (g_world->recordTraces && g_world->recordedCount < CBoxWorld::kMaxRecorded) {
-    CBoxTraceCall& call = g_world->recorded[g_world->recordedCount++];
-    Copy3(start, call.start);
-    Copy3(end, call.end);
-    call.hull = hull;
-  }
-  return g_world->Trace(start, end, hull);
+  Record(CBoxTraceCall::kTrace, start, end, -1);
+  return g_world->Trace(start, end, CurrentHull());
 }
 
 int32_t OpRandomLong(int32_t low, int32_t high) {
@@ -216,13 +229,11 @@ MoveHull* OpHullForModel(PhysEntity* entity, float* offset) {
 
 // Brush models are traced with the point hull: the player's own box already
 // overlaps a ladder it stands at, and the segment to the centre meets its face.
-float OpTraceModel(PhysEntity* entity, const float* start, const float* end, MoveTrace* trace) {
-  ++g_world->traceCount;
+MoveTrace ModelTrace(const CBoxBrush* b, const float* start, const float* end) {
   MoveTrace result{};
   result.fraction = 1.0f;
   result.hitEntity = -1;
   Copy3(end, result.endPos);
-  const CBoxBrush* b = BrushOfModel(entity->model);
   if (b) {
     const BoxHit hit = SweepBox(start, end, b->mins, b->maxs);
     if (hit.startInside) {
@@ -236,6 +247,14 @@ float OpTraceModel(PhysEntity* entity, const float* start, const float* end, Mov
       result.planeDist = hit.sign * hit.face;
     }
   }
+  return result;
+}
+
+float OpTraceModel(PhysEntity* entity, const float* start, const float* end, MoveTrace* trace) {
+  ++g_world->traceCount;
+  const CBoxBrush* b = BrushOfModel(entity->model);
+  Record(CBoxTraceCall::kModelTrace, start, end, b ? static_cast<int>(b - &g_world->Brush(0)) : -1);
+  const MoveTrace result = ModelTrace(b, start, end);
   if (trace) *trace = result;
   return result.fraction;
 }
@@ -275,10 +294,29 @@ void OpPlaySound(int channel, const char* sample, float volume, float attenuatio
 }
 
 const char* OpTraceTexture(int ground, const float* start, const float* end) {
+  Record(CBoxTraceCall::kTexture, start, end, ground);
   return g_world->TextureAt(ground, start, end);
 }
 
 }  // namespace
+
+float CBoxWorld::Replay(const CBoxTraceCall& c) const {
+  int contents = 0;
+  switch (c.kind) {
+    case CBoxTraceCall::kTrace: return Trace(c.start, c.end, c.hull).fraction;
+    case CBoxTraceCall::kTest: return static_cast<float>(TestPosition(c.start, c.hull));
+    case CBoxTraceCall::kContents: return static_cast<float>(PointContents(c.start, &contents) + contents);
+    case CBoxTraceCall::kModelTrace:
+      return ModelTrace(c.entity >= 0 ? &brushes_[c.entity] : nullptr, c.start, c.end).fraction;
+    case CBoxTraceCall::kHullContents: {
+      float lo[3], hi[3];
+      Expand(brushes_[c.entity], hullMins[c.hull], hullMaxs[c.hull], lo, hi);
+      return StrictlyInside(c.start, lo, hi) ? 1.0f : 0.0f;
+    }
+    case CBoxTraceCall::kTexture: return TextureAt(c.entity, c.start, c.end) ? 1.0f : 0.0f;
+  }
+  return 0.0f;
+}
 
 CBoxWorld* CBoxWorld::Current() { return g_world; }
 PlayerMoveState* CBoxWorld::CurrentRecord() { return g_record; }

@@ -31,10 +31,12 @@ struct CBoxSound {
   float volume;
 };
 
-// One recorded trace, for replaying the same traces bare.
+// One recorded query of the world, for replaying the same queries bare.
 struct CBoxTraceCall {
+  enum Kind { kTrace, kTest, kContents, kModelTrace, kHullContents, kTexture } kind;
   float start[3], end[3];
   int hull;
+  int entity;  // kModelTrace, kHullContents: the moving entity; kTexture: the ground entity
 };
 
 class CBoxWorld {
@@ -65,6 +67,9 @@ class CBoxWorld {
   int TestPosition(const float* point, int hull) const;
   int PointContents(const float* point, int* trueContents) const;
   const char* TextureAt(int ground, const float* start, const float* end) const;
+  // Answers one recorded query as the movement's operation did, without the operation table;
+  // the result folded into a number, so a caller can keep it.
+  float Replay(const CBoxTraceCall& call) const;
 
   MovementSettings settings{};
   float hullMins[kMoveHulls][3]{};
@@ -74,7 +79,7 @@ class CBoxWorld {
   std::deque<int32_t> randomLongs;  // scripted answers, then the low bound
 
   // What the movement asked for.
-  int traceCount = 0;     // playerTrace
+  int traceCount = 0;     // playerTrace and traceModel
   int testCount = 0;      // testPosition
   int contentsCount = 0;  // pointContents and hullPointContents
   int stuckTouches = 0;
@@ -83,7 +88,7 @@ class CBoxWorld {
   char lastPrint[256]{};
   int soundCount = 0;  // every sound; the last kMaxSounds are kept
   CBoxSound sounds[kMaxSounds]{};
-  bool recordTraces = false;
+  bool recordTraces = false;  // every query of the world, not only traces
   int recordedCount = 0;
   CBoxTraceCall recorded[kMaxRecorded]{};
 
