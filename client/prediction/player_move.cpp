@@ -137,7 +137,7 @@ int PlayerMove_GetPhysEntInfo(int index) {
 void PlayerMove_Simulate(bool server) {
   PlayerMoveState* pm = g_pmove;
   pm->server = server ? 1 : 0;
-  // The preparation still sees the previous command's frame time, as the engine's own movement does.
+  // Kept on purpose: the preparation (the punch decay) still sees the previous command's frame time.
   PlayerMove_PrepareCommand();
   pm->touchCount = 0;
   const int duration = pm->command.durationMs;

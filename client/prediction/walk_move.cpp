@@ -200,7 +200,7 @@ void PlayerMove_GroundMove() {
   bool useDown = trace.planeNormal[2] < 0.7f;
   if (!useDown) {
     if (!trace.startSolid && !trace.allSolid) VecCopy(trace.endPos, pm->origin);
-    // The engine's own movement leaves the stepped position in the up vector.
+    // Kept on purpose: the stepped position also goes into the record's up vector.
     VecCopy(pm->origin, pm->up);
     const float downDist =
         (down[0] - original[0]) * (down[0] - original[0]) + (down[1] - original[1]) * (down[1] - original[1]);
