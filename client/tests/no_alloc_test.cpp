@@ -1,36 +1,13 @@
 // HUD texts of up to 255 characters draw without allocating; longer right-aligned ones may.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "core/bridge.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
+#include "tests/boxworld/alloc_counter.h"
 #include "tests/unit_fixture.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_counting) ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,13 +24,11 @@ class NoAllocation : public CUnitTest {
     g_bridge.engine.findCvar = NoCvar;
   }
   int Allocations(const std::string& text, bool right) {
-    g_allocations = 0;
-    g_counting = true;
+    const size_t before = AllocationCount();
     if (right) HudDrawTextRight(5000, 0, 0, text.c_str(), 1, 2, 3, 0.0f);
     else HudDrawText(0, 0, 0, text.c_str(), 1, 2, 3, 0.0f);
     HudTextWidth(text.c_str(), 0.0f);
-    g_counting = false;
-    return g_allocations;
+    return static_cast<int>(AllocationCount() - before);
   }
 };
 
