@@ -115,6 +115,17 @@ TEST_F(Hosted, HalvornSetsItsFlagsWithoutLoadingAnything) {
             std::string::npos);
 }
 
+TEST_F(Hosted, TheHostRelaysALevelToTheGame) {
+  ServerTestWorld& w = MakeWorld();
+  ASSERT_TRUE(w.StartHosted(Options()));
+  w.level.Start("de_box", {{"info_player_start", {0, 0, 0}}});
+  w.level.Frames(4);
+  w.level.End();
+  EXPECT_EQ(w.Game()->spawn_calls, 2);
+  EXPECT_EQ(w.Game()->start_frame_calls, 4);
+  EXPECT_EQ(w.engine.trap_count(), 0);
+}
+
 struct VersionRow {
   const char* version;
   bool accepted;

@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-
-namespace fs = std::filesystem;
 
 namespace bot::test {
 
@@ -17,53 +14,30 @@ std::string FakeGamePath(const std::string& variant) {
   return std::string(TREVIN_FAKEGAME_DIR) + "/" + variant + "/fakegame_" + variant + ".so";
 }
 
-namespace {
-
-void PlaceFile(const std::string& from, const std::string& to) {
-  fs::create_directories(fs::path(to).parent_path());
-  std::error_code ec;
-  fs::create_hard_link(from, to, ec);
-  if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
-
-}  // namespace
-
-ServerTestWorld::ServerTestWorld(EngineProfile profile) : engine(std::move(profile)) {
-  std::string base = (fs::path(TREVIN_TEST_WORK_DIR) / "world-XXXXXX").string();
-  fs::create_directories(TREVIN_TEST_WORK_DIR);
-  std::vector<char> name(base.begin(), base.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) != nullptr) root_ = name.data();
-  previous_cwd_ = fs::current_path().string();
-  load_log_ = root_ + "/game-loads.txt";
+ServerTestWorld::ServerTestWorld(EngineProfile profile) : folder(TREVIN_TEST_WORK_DIR), engine(std::move(profile)) {
+  load_log_ = folder.Path("game-loads.txt");
   setenv("FAKE_GAME_LOAD_LOG", load_log_.c_str(), 1);
 }
 
 ServerTestWorld::~ServerTestWorld() {
   Unload();
-  std::error_code ec;
-  fs::current_path(previous_cwd_, ec);
-  if (!root_.empty()) fs::remove_all(root_, ec);
   unsetenv("FAKE_GAME_LOAD_LOG");
 }
 
 void ServerTestWorld::Lay(const Layout& layout) {
   layout_ = layout;
-  fs::current_path(root_);
-  fs::create_directories(root_ + "/" + layout.game_folder + "/dlls");
-  if (!layout.variant.empty()) PlaceFile(FakeGamePath(layout.variant), GameLibraryPath());
-  PlaceFile(PluginBuildPath(), PluginPath());
-  for (const auto& [path, content] : layout.files) {
-    fs::path target = fs::path(root_) / path;
-    fs::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary) << content;
-  }
+  folder.Enter();
+  folder.MakeFolder(layout.game_folder + "/dlls");
+  if (!layout.variant.empty())
+    folder.Place(FakeGamePath(layout.variant), layout.game_folder + "/dlls/" + layout.library_name + ".so");
+  folder.Place(PluginBuildPath(), layout.game_folder + "/addons/trevin/bin/trevin_amd64.so");
+  for (const auto& [path, content] : layout.files) folder.Write(path, content);
 }
 
-std::string ServerTestWorld::DataFolder() const { return root_ + "/" + layout_.game_folder + "/addons/trevin"; }
+std::string ServerTestWorld::DataFolder() const { return folder.Path(layout_.game_folder + "/addons/trevin"); }
 std::string ServerTestWorld::PluginPath() const { return DataFolder() + "/bin/trevin_amd64.so"; }
 std::string ServerTestWorld::GameLibraryPath() const {
-  return root_ + "/" + layout_.game_folder + "/dlls/" + layout_.library_name + ".so";
+  return folder.Path(layout_.game_folder + "/dlls/" + layout_.library_name + ".so");
 }
 
 bool ServerTestWorld::LoadPlugin() {

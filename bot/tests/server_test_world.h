@@ -10,6 +10,8 @@
 #include "engine/gamedll_api.h"
 #include "tests/fakegame/fake_game_control.h"
 #include "tests/host/fake_plugin_host.h"
+#include "tests/testengine/game_folder.h"
+#include "tests/testengine/level_driver.h"
 #include "tests/testengine/server_test_engine.h"
 
 namespace bot::test {
@@ -36,7 +38,7 @@ class ServerTestWorld {
   void Lay(const Layout& layout);
   // The plug-in's data folder below the working folder.
   std::string DataFolder() const;
-  std::string Root() const { return root_; }
+  std::string Root() const { return folder.root(); }
   std::string PluginPath() const;
   std::string GameLibraryPath() const;
 
@@ -63,7 +65,9 @@ class ServerTestWorld {
   // Variants that got loaded in this process, in order (from their load log).
   std::vector<std::string> GameLoads() const;
 
+  GameFolder folder;
   ServerTestEngine engine;
+  LevelDriver level{engine};
   std::unique_ptr<FakePluginHost> host;
   EntityApiFunctions entity_api{};  // what the plug-in gave the engine
   NewDllFunctions new_dll{};
@@ -71,8 +75,6 @@ class ServerTestWorld {
   void* plugin = nullptr;
 
  private:
-  std::string root_;
-  std::string previous_cwd_;
   std::string load_log_;
   Layout layout_;
 };

@@ -49,7 +49,7 @@ TEST_F(Standalone, ForwardsTheEngineTablesToTheRealLibrary) {
   // The game's entries reach the engine; the initialisation entry is the plug-in's hook.
   EXPECT_NE(w.entity_api.slots[static_cast<int>(EntitySlot::StartFrame)], nullptr);
   EXPECT_NE(w.entity_api.slots[static_cast<int>(EntitySlot::GameInit)], nullptr);
-  w.engine.RunFrames(3);
+  w.level.Frames(3);
   EXPECT_EQ(game->start_frame_calls, 3);
 
   ASSERT_EQ(w.GetNewDll(), 1);
@@ -121,6 +121,35 @@ TEST_F(Standalone, PhysicsInterfaceCreatesEntitiesThroughTheGameLibrary) {
   EXPECT_EQ(out.create_entity(e, "no_such_class"), -1);
   EXPECT_EQ(w.Game()->factory_calls, 1);
   EXPECT_EQ(out.physics_entity(e), 0);
+}
+
+TEST_F(Standalone, ALevelOnAListenServerReachesTheGameThroughThePlugin) {
+  EngineProfile listen;
+  listen.dedicated = false;
+  ServerTestWorld& w = MakeWorld(listen);
+  ASSERT_TRUE(w.StartStandalone());
+  w.level.Start("de_box", {{"info_player_start", {0, 0, 0}}, {"info_player_deathmatch", {64, 0, 0}}});
+  EXPECT_EQ(w.Game()->spawn_calls, 3);
+  ASSERT_NE(w.level.host(), nullptr);
+  w.level.Frames(5);
+  EXPECT_EQ(w.Game()->start_frame_calls, 5);
+  w.level.End();
+  EXPECT_EQ(w.engine.trap_count(), 0);
+}
+
+TEST_F(Standalone, ALegacyGameKeepsItsOwnReleaseEntry) {
+  ServerTestWorld::Layout layout;
+  layout.variant = "legacy";
+  ServerTestWorld& w = MakeWorld({}, layout);
+  ASSERT_TRUE(w.StartStandalone());
+  ASSERT_EQ(w.new_dll_answer, 1);
+  auto release = w.new_dll.get<NewDllSlot::OnFreeEntPrivateData>();
+  void* game = dlopen(w.GameLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(game, nullptr);
+  // The plug-in's copy of the game's table: no hook, the game's own function.
+  release(w.engine.edicts.At(40));
+  EXPECT_EQ(w.Game()->free_private_calls, 1);
+  dlclose(game);
 }
 
 // The fatal texts end the process; each runs in a child of its own.

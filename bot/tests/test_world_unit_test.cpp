@@ -3,7 +3,15 @@
 
 #include <cmath>
 
+#include "console/config.h"
+#include "console/convar.h"
 #include "engine/game.h"
+#include "engine/hooks.h"
+#include "engine/os.h"
+#include "engine/weapon_table.h"
+#include "graph/graph.h"
+#include "support/logger.h"
+#include "tests/testengine/level_driver.h"
 #include "tests/unit_fixture.h"
 
 namespace bot::test {
@@ -53,7 +61,7 @@ TEST_F(TestEngine, KickDropsTheNamedClientAtTheNextFrame) {
   ASSERT_NE(b, nullptr);
   e.table()->get<EngineSlot::ServerCommand>()("kick \"Bravo Two\"\n");
   EXPECT_EQ(b->free, 0);
-  e.RunFrames(1);
+  LevelDriver(e).Frames(1);
   EXPECT_EQ(a->free, 0);
   EXPECT_NE(b->free, 0);
   EXPECT_EQ(e.log.Count("DropClient"), 1);
@@ -143,6 +151,100 @@ TEST_F(GameOperations, SearchSkipsUnusableEntitiesAndStopsWhenAsked) {
   });
   EXPECT_EQ(seen, (std::vector<Edict*>{a, b}));
   (void)c;
+}
+
+TEST_F(GameOperations, TheDedicatedAnswerIsAskedOnce) {
+  ServerTestEngine& e = MakeEngine();
+  EXPECT_TRUE(game().IsDedicatedServer());
+  EXPECT_TRUE(game().IsDedicatedServer());
+  EXPECT_EQ(e.log.Count("IsDedicatedServer"), 1);
+}
+
+TEST_F(GameOperations, APlayerFactoryTheGameLacksIsOneErrorLine) {
+  ServerTestEngine& e = MakeEngine();
+  tstd::logger().set_print([](const char* text) { game().ServerPrint(text); });
+  Edict* client = e.CreateFakeClient("Bot");
+  EXPECT_FALSE(game().CallPlayerFactory(client));
+  EXPECT_EQ(e.log.ConsoleText(), "Cannot resolve player() function in GameDLL.");
+}
+
+TEST_F(GameOperations, ClientsDropThroughTheDedicatedServerInterface) {
+  EngineProfile profile;
+  profile.resfds = true;
+  ServerTestEngine& e = MakeEngine(profile);
+  Game& g = game();
+  g.engine_module.handle = os::pin_module(e.table()->slots[0]);
+  ASSERT_TRUE(g.ProbeReSfds());
+  EXPECT_FALSE(g.DropClientBySlot(0, "Kicked"));
+  EXPECT_FALSE(g.DropClientBySlot(32, "Kicked"));
+  EXPECT_TRUE(g.DropClientBySlot(3, "Kicked"));
+  EXPECT_EQ(e.log.Args("SfdsDropClient"), std::vector<std::string>{"3, \"Kicked\""});
+}
+
+TEST_F(GameOperations, GameInitFixesTheLegacyPriceAndPrintsTheBanner) {
+  ServerTestEngine& e = MakeEngine();
+  FillBuiltinWeapons(config().weapons);
+  game().flags.assign(static_cast<uint32_t>(GameFlag::Legacy));
+  EntityApiFunctions table{};
+  WriteEntityHooks(table);
+  table.get<EntitySlot::GameInit>()();
+  int elite_price = 0, others_at_1000 = 0;
+  for (size_t i = 0; i < config().weapons.length(); ++i) {
+    if (config().weapons[i].id == 10) elite_price = config().weapons[i].price;
+    else if (config().weapons[i].price == 1000) ++others_at_1000;
+  }
+  EXPECT_EQ(elite_price, 1000);
+  EXPECT_EQ(others_at_1000, 0);
+  EXPECT_NE(e.log.ConsoleText().find("Dunmark Legacy.\n\tFlags: "), std::string::npos);
+}
+
+TEST_F(GameOperations, TheGraphStandInPutsANodeAtEachSpawnPoint) {
+  ServerTestEngine& e = MakeEngine();
+  const char* classes[] = {"info_player_deathmatch", "info_player_start", "info_vip_start", "weapon_ak47"};
+  for (int i = 0; i < 4; ++i) {
+    Edict* spawn = e.edicts.Allocate();
+    spawn->v.classname = e.strings.Alloc(classes[i]);
+    spawn->v.origin[0] = 100.0f * i;
+  }
+  graph().LoadGraphData();
+  ASSERT_EQ(graph().node_count(), 3);
+  EXPECT_EQ(graph().FindNearestNode(tstd::Vec3D(190, 0, 0), 50.0f), 2);
+  EXPECT_EQ(graph().FindNearestNode(tstd::Vec3D(150, 0, 0), 10.0f), -1);
+  EXPECT_EQ(graph().FindFarthestNode(tstd::Vec3D(0, 0, 0), 10.0f), 2);
+}
+
+using Configuration = BindingUnitTest;
+
+TEST_F(Configuration, CustomSettingsDefaultsAndUnknownNames) {
+  ServerTestEngine& e = MakeEngine();
+  tstd::logger().set_print([](const char* text) { game().ServerPrint(text); });
+  // Nothing may try an outside address: the check is off unless a file names one.
+  EXPECT_STREQ(config().FetchCustomVariable("CheckConnectivityHost").c_str(), "");
+  EXPECT_STREQ(config().FetchCustomVariable("C4ModelName").c_str(), "c4.mdl");
+  EXPECT_STREQ(config().FetchCustomVariable("NoSuchSetting").c_str(), "");
+  EXPECT_EQ(e.log.ConsoleText(), "Trying to fetch unknown custom variable: NoSuchSetting");
+  EXPECT_STREQ(config().Translate("Bots are removed from server."), "Bots are removed from server.");
+}
+
+TEST_F(Configuration, VariablesBindToTheEnginesRecords) {
+  ServerTestEngine& e = MakeEngine();
+  e.cvars.Define("mp_c4timer", "35");
+  ConVarRegistry& registry = ConVarRegistry::instance();
+  registry.RegisterWithEngine(0);
+  EXPECT_STREQ(cv("quota").text(), "9");
+  EXPECT_EQ(cv("quota").int_value(), 9);
+  EXPECT_FLOAT_EQ(cv("mp_c4timer").value(), 35.0f);
+  EXPECT_FLOAT_EQ(cv("sv_gravity").value(), 800.0f);
+  EXPECT_FALSE(cv("mp_buytime").bound());
+  EXPECT_FALSE(cv("think_fps_disable").bound());
+  // The console's set reaches the next read; nothing is cached.
+  e.table()->get<EngineSlot::CvarSetString>()("tn_quota", "4");
+  EXPECT_EQ(cv("quota").int_value(), 4);
+  // The level's pass registers the game variables that have a fallback.
+  registry.RegisterWithEngine(1);
+  ASSERT_TRUE(cv("mp_buytime").bound());
+  EXPECT_STREQ(cv("mp_buytime").text(), "1");
+  EXPECT_EQ(cv("mp_buytime").engine_record()->flags, 12);
 }
 
 }  // namespace

@@ -483,49 +483,6 @@ void ServerTestEngine::DropClient(Edict* client) {
   edicts.Free(client);
 }
 
-void ServerTestEngine::StartLevel(const std::string& map, const std::vector<SpawnSpec>& entities) {
-  globals_.map_name = strings.Alloc(map.c_str());
-  Edict* world_edict = edicts.At(0);
-  world_edict->free = 0;
-  world_edict->v.classname = strings.Alloc("worldspawn");
-  auto spawn = game_entity_api_ != nullptr ? game_entity_api_->get<EntitySlot::Spawn>() : nullptr;
-  auto key_value = game_entity_api_ != nullptr ? game_entity_api_->get<EntitySlot::KeyValue>() : nullptr;
-  auto spawn_one = [&](Edict* e, const char* classname) {
-    if (key_value != nullptr) {
-      KeyValueData pair{classname, "classname", classname, 0};
-      key_value(e, &pair);
-    }
-    if (spawn != nullptr) spawn(e);
-  };
-  spawn_one(world_edict, "worldspawn");
-  for (const SpawnSpec& s : entities) {
-    Edict* e = edicts.Allocate();
-    if (e == nullptr) break;
-    e->v.classname = strings.Alloc(s.classname.c_str());
-    std::memcpy(e->v.origin, s.origin, sizeof e->v.origin);
-    spawn_one(e, s.classname.c_str());
-  }
-  if (game_entity_api_ != nullptr)
-    if (auto activate = game_entity_api_->get<EntitySlot::ServerActivate>())
-      activate(edicts.base(), edicts.count(), profile_.max_clients);
-}
-
-void ServerTestEngine::RunFrames(int frames, float frame_time) {
-  for (int i = 0; i < frames; ++i) {
-    globals_.frame_time = frame_time;
-    globals_.time += frame_time;
-    commands.RunQueue();
-    if (game_entity_api_ != nullptr)
-      if (auto frame = game_entity_api_->get<EntitySlot::StartFrame>()) frame();
-  }
-}
-
-void ServerTestEngine::EndLevel() {
-  if (game_entity_api_ != nullptr)
-    if (auto deactivate = game_entity_api_->get<EntitySlot::ServerDeactivate>()) deactivate();
-  globals_.map_name = 0;
-}
-
 }  // namespace bot::test
 
 extern "C" void* CreateInterface(const char* name, int* return_code) {

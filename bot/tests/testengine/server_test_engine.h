@@ -135,17 +135,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   void DropClient(Edict* client);
   std::string& InfoBuffer(int client) { return info_[client]; }
 
-  // Level driver: spawns the world and the given entities, activates the server.
-  struct SpawnSpec {
-    std::string classname;
-    float origin[3];
-  };
-  void StartLevel(const std::string& map, const std::vector<SpawnSpec>& entities);
-  void RunFrames(int frames, float frame_time = 0.05f);
-  void EndLevel();
-
-  // A slot the test allows although the engine does not serve it; the
-  // traps otherwise count the call and report it.
+  // Calls of slots the engine does not serve: counted, recorded and reported.
   int trap_count() const { return trap_count_; }
   std::vector<int> trapped_slots() const { return trapped_; }
   void OnTrap(std::function<void(int)> handler) { on_trap_ = std::move(handler); }
