@@ -16,10 +16,10 @@ void Control::BuildCommands() { commands_built = true; }
 
 void Control::CollectArguments() {
   arguments.clear();
-  if (!engine().has<EngineSlot::CmdArgc>() || !engine().has<EngineSlot::CmdArgv>()) return;
-  int count = engine().call<EngineSlot::CmdArgc>();
+  if (!engine().has<EngineSlot::Cmd_Argc>() || !engine().has<EngineSlot::Cmd_Argv>()) return;
+  int count = engine().call<EngineSlot::Cmd_Argc>();
   for (int i = 0; i < count; ++i) {
-    const char* word = engine().call<EngineSlot::CmdArgv>(i);
+    const char* word = engine().call<EngineSlot::Cmd_Argv>(i);
     arguments.push(String(word != nullptr ? word : ""));
   }
 }

@@ -35,11 +35,13 @@ float ConVar::value() const { return engine_ != nullptr ? engine_->value : 0.0f;
 const char* ConVar::text() const { return engine_ != nullptr && engine_->text != nullptr ? engine_->text : ""; }
 
 void ConVar::set(float value) const {
-  if (engine().has<EngineSlot::CvarSetFloat>()) engine().call<EngineSlot::CvarSetFloat>(name_, value);
+  if (engine().has<EngineSlot::EngineSetVariableValue>())
+    engine().call<EngineSlot::EngineSetVariableValue>(name_, value);
 }
 
 void ConVar::set(const char* text) const {
-  if (engine().has<EngineSlot::CvarSetString>()) engine().call<EngineSlot::CvarSetString>(name_, text);
+  if (engine_ != nullptr && engine().has<EngineSlot::EngineSetVariableText>())
+    engine().call<EngineSlot::EngineSetVariableText>(engine_, text);
 }
 
 ConVarRegistry& ConVarRegistry::instance() {
@@ -83,21 +85,21 @@ ConVarRegistry::~ConVarRegistry() {
 }
 
 void ConVarRegistry::RegisterWithEngine(int pass) {
-  if (!engine().has<EngineSlot::CvarFind>()) return;
+  if (!engine().has<EngineSlot::EngineFindVariable>()) return;
   bool fornax = game().flags.has(GameFlag::Fornax3D);
   for (size_t i = 0; i < records_.length(); ++i) {
     ConVarRecord& r = records_[i];
     ConVar* v = r.owner;
     if (r.kind == ConVarKind::FornaxOnly && !fornax) continue;
-    EngineVariableRecord* found = engine().call<EngineSlot::CvarFind>(v->name());
+    EngineVariableRecord* found = engine().call<EngineSlot::EngineFindVariable>(v->name());
     if (found == nullptr && r.kind == ConVarKind::Borrowed) {
       if (pass != 1 || !r.register_if_missing) continue;
       r.engine.text = r.fallback_default.c_str();
       r.engine.flags = kVarServer | kVarExtDll;
     }
-    if (found == nullptr && engine().has<EngineSlot::CvarRegister>()) {
-      engine().call<EngineSlot::CvarRegister>(&r.engine);
-      found = engine().call<EngineSlot::CvarFind>(v->name());
+    if (found == nullptr && engine().has<EngineSlot::EngineRegisterVariable>()) {
+      engine().call<EngineSlot::EngineRegisterVariable>(&r.engine);
+      found = engine().call<EngineSlot::EngineFindVariable>(v->name());
     }
     v->bind(found);
   }

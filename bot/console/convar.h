@@ -55,7 +55,7 @@ class ConVar {
   bool enabled() const { return value() > 0.0f; }
   // Current text; "" while unbound or absent.
   const char* text() const;
-  // Written through the engine's set calls by the full name.
+  // The number by the full name; the text on the bound record.
   void set(float value) const;
   void set(const char* text) const;
   void revert() const { set(default_text_); }

@@ -34,8 +34,10 @@ enum EngineVariableFlag : int32_t {
 };
 
 // Every slot the binding or a test world uses: the number, then the
-// function type. Numbers are the engine's published positions; a slot no one
-// names here is never called.
+// function type. The engine's published positions where they are known; the
+// numbers of entries known only by their role were chosen here once, and the
+// plug-in, the test engine, the fake game libraries and the fake host all
+// take them from this list. A slot no one names here is never called.
 #define BOT_ENGINE_SLOTS(X)                                                                                           \
   X(PrecacheModel, 0, int(const char* name))                                                                          \
   X(PrecacheSound, 1, int(const char* name))                                                                          \
@@ -56,11 +58,11 @@ enum EngineVariableFlag : int32_t {
   X(TraceModel, 35, void(const float* start, const float* end, int hull, Edict* entity, TraceResult* out))            \
   X(TraceTexture, 36, const char*(Edict * entity, const float* start, const float* end))                              \
   X(ServerPrint, 37, void(const char* text))                                                                          \
-  X(ServerCommand, 39, void(const char* line))                                                                        \
+  X(EngineServerCommand, 39, void(const char* line))                                                                  \
   X(ServerExecute, 40, void())                                                                                        \
-  X(ClientCommand, 41, void(Edict * client, const char* format, ...))                                                 \
+  X(EngineClientCommand, 41, void(Edict * client, const char* format, ...))                                           \
   X(LightStyle, 43, void(int style, const char* pattern))                                                             \
-  X(DecalIndex, 44, int(const char* name))                                                                            \
+  X(EngineDecalIndex, 44, int(const char* name))                                                                      \
   X(PointContents, 45, int(const float* point))                                                                       \
   X(MessageBegin, 46, void(int destination, int type, const float* origin, Edict* target))                            \
   X(MessageEnd, 47, void())                                                                                           \
@@ -72,11 +74,10 @@ enum EngineVariableFlag : int32_t {
   X(WriteCoord, 53, void(float value))                                                                                \
   X(WriteString, 54, void(const char* value))                                                                         \
   X(WriteEntity, 55, void(int value))                                                                                 \
-  X(CvarRegister, 56, void(EngineVariableRecord * record))                                                            \
+  X(EngineRegisterVariable, 56, void(EngineVariableRecord * record))                                                  \
   X(CvarGetFloat, 57, float(const char* name))                                                                        \
   X(CvarGetString, 58, const char*(const char* name))                                                                 \
-  X(CvarSetFloat, 59, void(const char* name, float value))                                                            \
-  X(CvarSetString, 60, void(const char* name, const char* text))                                                      \
+  X(EngineSetVariableValue, 59, void(const char* name, float value))                                                  \
   X(AlertMessage, 61, void(int level, const char* format, ...))                                                       \
   X(EntityPrivateData, 64, void*(Edict * entity))                                                                     \
   X(FreeEntPrivateData, 65, void(Edict * entity))                                                                     \
@@ -88,13 +89,13 @@ enum EngineVariableFlag : int32_t {
   X(RegUserMsg, 75, int(const char* name, int size))                                                                  \
   X(GetBonePosition, 78, void(Edict * entity, int bone, float* origin, float* angles))                                \
   X(ClientPrintf, 80, void(Edict * client, int kind, const char* text))                                               \
-  X(CmdArgs, 82, const char*())                                                                                       \
-  X(CmdArgv, 83, const char*(int index))                                                                              \
-  X(CmdArgc, 84, int())                                                                                               \
+  X(Cmd_Args, 82, const char*())                                                                                      \
+  X(Cmd_Argv, 83, const char*(int index))                                                                             \
+  X(Cmd_Argc, 84, int())                                                                                              \
   X(RandomLong, 90, int32_t(int32_t low, int32_t high))                                                               \
   X(RandomFloat, 91, float(float low, float high))                                                                    \
-  X(LoadFile, 95, uint8_t*(const char* path, int* length))                                                            \
-  X(FreeFile, 96, void(void* data))                                                                                   \
+  X(EngineLoadFile, 95, uint8_t*(const char* path, int* length))                                                      \
+  X(EngineFreeFile, 96, void(void* data))                                                                             \
   X(GetGameDir, 100, void(char* out))                                                                                 \
   X(SetClientMaxspeed, 102, void(const Edict* client, float speed))                                                   \
   X(CreateFakeClient, 103, Edict*(const char* name))                                                                  \
@@ -108,13 +109,13 @@ enum EngineVariableFlag : int32_t {
   X(SetClientKeyValue, 109, void(int client, char* buffer, const char* key, const char* value))                       \
   X(GetPlayerUserId, 113, int(Edict * client))                                                                        \
   X(IsDedicatedServer, 115, int())                                                                                    \
-  X(CvarFind, 116, EngineVariableRecord*(const char* name))                                                           \
+  X(EngineFindVariable, 116, EngineVariableRecord*(const char* name))                                                 \
   X(AddServerCommand, 118, void(const char* name, void (*handler)()))                                                 \
   X(GetPlayerStats, 121, void(const Edict* client, int* ping, int* loss))                                             \
   X(SetFatPVS, 124, uint8_t*(const float* origin))                                                                    \
   X(SetFatPAS, 125, uint8_t*(const float* origin))                                                                    \
   X(CheckVisibility, 126, int(const Edict* entity, uint8_t* set))                                                     \
-  X(CvarDirectSetString, 137, void(EngineVariableRecord * record, const char* text))                                  \
+  X(EngineSetVariableText, 137, void(EngineVariableRecord * record, const char* text))                                \
   X(GetPlayerAuthId, 143, const char*(Edict * client))
 
 enum class EngineSlot : int {

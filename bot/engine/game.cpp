@@ -210,7 +210,7 @@ EngineVariableRecord* Game::FindEngineVariable(const char* name) {
   for (size_t i = 0; i < missing_variables_.length(); ++i)
     if (missing_variables_[i].equals(name)) return nullptr;
   EngineVariableRecord* record = nullptr;
-  if (engine().has<EngineSlot::CvarFind>()) record = engine().call<EngineSlot::CvarFind>(name);
+  if (engine().has<EngineSlot::EngineFindVariable>()) record = engine().call<EngineSlot::EngineFindVariable>(name);
   if (record == nullptr) missing_variables_.push(String(name));
   return record;
 }
@@ -225,8 +225,9 @@ bool Game::IsDedicatedServer() {
 
 bool Game::IsDeveloperMode() {
   if (developer_missing_) return false;
-  EngineVariableRecord* record =
-      engine().has<EngineSlot::CvarFind>() ? engine().call<EngineSlot::CvarFind>("developer") : nullptr;
+  EngineVariableRecord* record = engine().has<EngineSlot::EngineFindVariable>()
+                                     ? engine().call<EngineSlot::EngineFindVariable>("developer")
+                                     : nullptr;
   if (record == nullptr) {
     developer_missing_ = 1;
     return false;
@@ -248,7 +249,8 @@ const String& Game::GameFolderName() {
 const char* Game::MapName() const {
   EngineGlobals* g = engine().globals();
   if (g == nullptr || g->map_name == 0 || g->string_base == nullptr) return "";
-  return tstd::Strings::format("%s", g->string_base + g->map_name);
+  // Engine text, so bounded well below the buffers' limit.
+  return tstd::Strings::format("%.255s", g->string_base + g->map_name);
 }
 
 int Game::EntityIndex(const Edict* entity) const {

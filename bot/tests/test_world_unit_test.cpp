@@ -59,7 +59,7 @@ TEST_F(TestEngine, KickDropsTheNamedClientAtTheNextFrame) {
   Edict* b = e.CreateFakeClient("Bravo Two");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  e.table()->get<EngineSlot::ServerCommand>()("kick \"Bravo Two\"\n");
+  e.table()->get<EngineSlot::EngineServerCommand>()("kick \"Bravo Two\"\n");
   EXPECT_EQ(b->free, 0);
   LevelDriver(e).Frames(1);
   EXPECT_EQ(a->free, 0);
@@ -131,7 +131,7 @@ TEST_F(GameOperations, DeveloperModeStopsAskingOnceTheVariableIsMissing) {
   ServerTestEngine& e = MakeEngine();
   EXPECT_FALSE(game().IsDeveloperMode());
   EXPECT_FALSE(game().IsDeveloperMode());
-  EXPECT_EQ(e.log.Count("CvarFind"), 1);
+  EXPECT_EQ(e.log.Count("EngineFindVariable"), 1);
 }
 
 TEST_F(GameOperations, SearchSkipsUnusableEntitiesAndStopsWhenAsked) {
@@ -238,7 +238,7 @@ TEST_F(Configuration, VariablesBindToTheEnginesRecords) {
   EXPECT_FALSE(cv("mp_buytime").bound());
   EXPECT_FALSE(cv("think_fps_disable").bound());
   // The console's set reaches the next read; nothing is cached.
-  e.table()->get<EngineSlot::CvarSetString>()("tn_quota", "4");
+  e.table()->get<EngineSlot::EngineSetVariableText>()(e.cvars.Find("tn_quota"), "4");
   EXPECT_EQ(cv("quota").int_value(), 4);
   // The level's pass registers the game variables that have a fallback.
   registry.RegisterWithEngine(1);

@@ -111,25 +111,25 @@ void TraceHull(const float* start, const float* end, int ignore, int hull, Edict
   E().world.Trace(start, end, hull, E().edicts.At(0), *out);
 }
 void ServerPrint(const char* text) { E().log.Record("ServerPrint", text); }
-void ServerCommand(const char* line) {
-  E().log.Record("ServerCommand", line);
+void EngineServerCommand(const char* line) {
+  E().log.Record("EngineServerCommand", line);
   E().commands.Queue(line);
 }
 void ServerExecute() {
   E().log.Record("ServerExecute");
   E().commands.RunQueue();
 }
-void ClientCommand(Edict* client, const char* format, ...) {
+void EngineClientCommand(Edict* client, const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  E().log.Record("ClientCommand", E().edicts.IndexOf(client), text);
+  E().log.Record("EngineClientCommand", E().edicts.IndexOf(client), text);
 }
 void LightStyle(int style, const char* pattern) { E().log.Record("LightStyle", style, pattern); }
-int DecalIndex(const char* name) {
-  E().log.Record("DecalIndex", name);
+int EngineDecalIndex(const char* name) {
+  E().log.Record("EngineDecalIndex", name);
   return 1;
 }
 int PointContents(const float* point) {
@@ -177,8 +177,8 @@ void WriteString(const char* v) {
   f.text = v != nullptr ? v : "";
   E().messages.Write(f);
 }
-void CvarRegister(EngineVariableRecord* record) {
-  E().log.Record("CvarRegister", record != nullptr ? record->name : nullptr);
+void EngineRegisterVariable(EngineVariableRecord* record) {
+  E().log.Record("EngineRegisterVariable", record != nullptr ? record->name : nullptr);
   E().cvars.Register(record);
 }
 float CvarGetFloat(const char* name) {
@@ -191,17 +191,13 @@ const char* CvarGetString(const char* name) {
   EngineVariableRecord* r = E().cvars.Find(name);
   return r != nullptr ? r->text : nullptr;
 }
-void CvarSetFloat(const char* name, float value) {
-  E().log.Record("CvarSetFloat", name, value);
+void EngineSetVariableValue(const char* name, float value) {
+  E().log.Record("EngineSetVariableValue", name, value);
   if (EngineVariableRecord* r = E().cvars.Find(name)) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
     E().cvars.SetText(r, text);
   }
-}
-void CvarSetString(const char* name, const char* text) {
-  E().log.Record("CvarSetString", name, text);
-  if (EngineVariableRecord* r = E().cvars.Find(name)) E().cvars.SetText(r, text);
 }
 void AlertMessage(int level, const char* format, ...) {
   char text[1024];
@@ -227,16 +223,16 @@ int RegUserMsg(const char* name, int size) {
 void ClientPrintf(Edict* client, int kind, const char* text) {
   E().log.Record("ClientPrintf", E().edicts.IndexOf(client), kind, text);
 }
-const char* CmdArgs() { return E().commands.ArgumentsText().c_str(); }
-const char* CmdArgv(int index) {
+const char* Cmd_Args() { return E().commands.ArgumentsText().c_str(); }
+const char* Cmd_Argv(int index) {
   const auto& a = E().commands.Arguments();
   return index >= 0 && static_cast<size_t>(index) < a.size() ? a[index].c_str() : "";
 }
-int CmdArgc() { return static_cast<int>(E().commands.Arguments().size()); }
+int Cmd_Argc() { return static_cast<int>(E().commands.Arguments().size()); }
 int32_t RandomLong(int32_t low, int32_t high) { return low; }
 float RandomFloat(float low, float high) { return low; }
-uint8_t* LoadFile(const char* path, int* length) {
-  E().log.Record("LoadFile", path);
+uint8_t* EngineLoadFile(const char* path, int* length) {
+  E().log.Record("EngineLoadFile", path);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (length != nullptr) *length = 0;
@@ -248,8 +244,8 @@ uint8_t* LoadFile(const char* path, int* length) {
   if (length != nullptr) *length = static_cast<int>(kept.size() - 1);
   return kept.data();
 }
-void FreeFile(void* data) {
-  E().log.Record("FreeFile");
+void EngineFreeFile(void* data) {
+  E().log.Record("EngineFreeFile");
   for (auto it = E().loaded_files.begin(); it != E().loaded_files.end(); ++it) {
     if (it->second.data() == data) {
       E().loaded_files.erase(it);
@@ -296,8 +292,8 @@ int IsDedicatedServer() {
   E().log.Record("IsDedicatedServer");
   return E().profile().dedicated ? 1 : 0;
 }
-EngineVariableRecord* CvarFind(const char* name) {
-  E().log.Record("CvarFind", name);
+EngineVariableRecord* EngineFindVariable(const char* name) {
+  E().log.Record("EngineFindVariable", name);
   return E().cvars.Find(name);
 }
 void AddServerCommand(const char* name, void (*handler)()) {
@@ -308,8 +304,8 @@ void GetPlayerStats(const Edict* client, int* ping, int* loss) {
   if (ping != nullptr) *ping = 0;
   if (loss != nullptr) *loss = 0;
 }
-void CvarDirectSetString(EngineVariableRecord* record, const char* text) {
-  E().log.Record("CvarDirectSetString", record != nullptr ? record->name : nullptr, text);
+void EngineSetVariableText(EngineVariableRecord* record, const char* text) {
+  E().log.Record("EngineSetVariableText", record != nullptr ? record->name : nullptr, text);
   if (record != nullptr) E().cvars.SetText(record, text);
 }
 const char* GetPlayerAuthId(Edict* client) { return "STEAM_ID_LAN"; }
@@ -384,11 +380,11 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::TraceLine>(&TraceLine);
   t.set<EngineSlot::TraceHull>(&TraceHull);
   t.set<EngineSlot::ServerPrint>(&ServerPrint);
-  t.set<EngineSlot::ServerCommand>(&ServerCommand);
+  t.set<EngineSlot::EngineServerCommand>(&EngineServerCommand);
   t.set<EngineSlot::ServerExecute>(&ServerExecute);
-  t.set<EngineSlot::ClientCommand>(&ClientCommand);
+  t.set<EngineSlot::EngineClientCommand>(&EngineClientCommand);
   t.set<EngineSlot::LightStyle>(&LightStyle);
-  t.set<EngineSlot::DecalIndex>(&DecalIndex);
+  t.set<EngineSlot::EngineDecalIndex>(&EngineDecalIndex);
   t.set<EngineSlot::PointContents>(&PointContents);
   t.set<EngineSlot::MessageBegin>(&MessageBegin);
   t.set<EngineSlot::MessageEnd>(&MessageEnd);
@@ -400,11 +396,10 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::WriteCoord>(&WriteCoord);
   t.set<EngineSlot::WriteString>(&WriteString);
   t.set<EngineSlot::WriteEntity>(&WriteEntity);
-  t.set<EngineSlot::CvarRegister>(&CvarRegister);
+  t.set<EngineSlot::EngineRegisterVariable>(&EngineRegisterVariable);
   t.set<EngineSlot::CvarGetFloat>(&CvarGetFloat);
   t.set<EngineSlot::CvarGetString>(&CvarGetString);
-  t.set<EngineSlot::CvarSetFloat>(&CvarSetFloat);
-  t.set<EngineSlot::CvarSetString>(&CvarSetString);
+  t.set<EngineSlot::EngineSetVariableValue>(&EngineSetVariableValue);
   t.set<EngineSlot::AlertMessage>(&AlertMessage);
   t.set<EngineSlot::EntityPrivateData>(&EntityPrivateData);
   t.set<EngineSlot::FreeEntPrivateData>(&FreeEntPrivateData);
@@ -414,13 +409,13 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::EntityOfEntIndex>(&EntityOfEntIndex);
   t.set<EngineSlot::RegUserMsg>(&RegUserMsg);
   t.set<EngineSlot::ClientPrintf>(&ClientPrintf);
-  t.set<EngineSlot::CmdArgs>(&CmdArgs);
-  t.set<EngineSlot::CmdArgv>(&CmdArgv);
-  t.set<EngineSlot::CmdArgc>(&CmdArgc);
+  t.set<EngineSlot::Cmd_Args>(&Cmd_Args);
+  t.set<EngineSlot::Cmd_Argv>(&Cmd_Argv);
+  t.set<EngineSlot::Cmd_Argc>(&Cmd_Argc);
   t.set<EngineSlot::RandomLong>(&RandomLong);
   t.set<EngineSlot::RandomFloat>(&RandomFloat);
-  t.set<EngineSlot::LoadFile>(&LoadFile);
-  t.set<EngineSlot::FreeFile>(&FreeFile);
+  t.set<EngineSlot::EngineLoadFile>(&EngineLoadFile);
+  t.set<EngineSlot::EngineFreeFile>(&EngineFreeFile);
   t.set<EngineSlot::GetGameDir>(&GetGameDir);
   t.set<EngineSlot::SetClientMaxspeed>(&SetClientMaxspeed);
   t.set<EngineSlot::CreateFakeClient>(&CreateFakeClientEntry);
@@ -430,10 +425,10 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::SetClientKeyValue>(&SetClientKeyValue);
   t.set<EngineSlot::GetPlayerUserId>(&GetPlayerUserId);
   t.set<EngineSlot::IsDedicatedServer>(&IsDedicatedServer);
-  t.set<EngineSlot::CvarFind>(&CvarFind);
+  t.set<EngineSlot::EngineFindVariable>(&EngineFindVariable);
   t.set<EngineSlot::AddServerCommand>(&AddServerCommand);
   t.set<EngineSlot::GetPlayerStats>(&GetPlayerStats);
-  t.set<EngineSlot::CvarDirectSetString>(&CvarDirectSetString);
+  t.set<EngineSlot::EngineSetVariableText>(&EngineSetVariableText);
   t.set<EngineSlot::GetPlayerAuthId>(&GetPlayerAuthId);
   if (profile_.unusable_add_command) {
     // An engine too old to have the entry: its slot leads nowhere readable.

@@ -149,7 +149,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   MessageRecorder messages;
   BoxWorld world;
   std::map<int, std::string> info_;
-  std::map<std::string, std::vector<uint8_t>> loaded_files;  // LoadFile answers kept until FreeFile
+  std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
 
   // The dedicated-server interface of CreateInterface.
   SfdsApi sfds{};
