@@ -126,6 +126,38 @@ TEST_F(Hosted, TheHostRelaysALevelToTheGame) {
   EXPECT_EQ(w.engine.trap_count(), 0);
 }
 
+// Hooks a test puts into the host's tables in place of the plug-in's.
+int g_pre_calls = 0;
+int g_post_seen = -1;
+void SupersedingFrame() {
+  ++g_pre_calls;
+  FakePluginHost::current()->globals.result = kMetaSupersede;
+}
+int IgnoringSpawn(Edict*) {
+  FakePluginHost::current()->globals.result = kMetaIgnored;
+  return 5;  // not used: the game's own answer counts
+}
+int PostSpawn(Edict*) {
+  void* original = FakePluginHost::current()->globals.original_return;
+  g_post_seen = original != nullptr ? *static_cast<int*>(original) : -2;
+  return 0;
+}
+
+TEST_F(Hosted, TheRelaySkipsTheGameOnSupersedeAndHandsPostHooksTheResult) {
+  ServerTestWorld& w = MakeWorld();
+  ASSERT_TRUE(w.StartHosted(Options()));
+  FakePluginHost& h = *w.host;
+  h.plugin_entity.set<EntitySlot::StartFrame>(&SupersedingFrame);
+  h.plugin_entity.set<EntitySlot::Spawn>(&IgnoringSpawn);
+  h.plugin_entity_post.set<EntitySlot::Spawn>(&PostSpawn);
+  w.level.Frames(3);
+  EXPECT_EQ(g_pre_calls, 3);
+  EXPECT_EQ(w.Game()->start_frame_calls, 0);
+  w.level.Start("de_box", {});
+  EXPECT_EQ(w.Game()->spawn_calls, 1);
+  EXPECT_EQ(g_post_seen, 0);  // the fake game's Spawn answers 0
+}
+
 struct VersionRow {
   const char* version;
   bool accepted;
