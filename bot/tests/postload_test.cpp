@@ -172,6 +172,32 @@ TEST_F(Postload, AGameFolderWithTrailingSlashAndBlanksStillFindsTheLibrary) {
   EXPECT_EQ(w.Game()->give_calls, 1);
 }
 
+TEST_F(Postload, RunsItsStepsInOrderBeforeTheGameGetsTheTable) {
+  ServerTestWorld& w = MakeWorld();
+  ASSERT_TRUE(w.LoadPlugin());
+  w.GiveFnptrs();
+  const std::vector<Call>& calls = w.engine.log.All();
+  auto first = [&](const std::string& entry, const std::string& args) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].entry == entry && (args.empty() || calls[i].args == args)) return static_cast<int>(i);
+    return -1;
+  };
+  int engine_probe = first("EngineFindVariable", "\"host_ver\"");
+  int variables = first("EngineRegisterVariable", "\"tn_debug\"");
+  int tn = first("AddServerCommand", "\"tn\"");
+  int trevin = first("AddServerCommand", "\"trevin\"");
+  int meta = first("AddServerCommand", "\"meta\"");
+  int sf25 = first("EngineFindVariable", "\"host_sf25_extended_structs\"");
+  int game = first("RegUserMsg", "\"TextMsg\", -1");
+  for (int at : {engine_probe, variables, tn, trevin, meta, sf25, game}) ASSERT_GE(at, 0);
+  EXPECT_LT(engine_probe, variables);
+  EXPECT_LT(variables, tn);
+  EXPECT_LT(tn, trevin);
+  EXPECT_LT(trevin, meta);
+  EXPECT_LT(meta, sf25);
+  EXPECT_LT(sf25, game);
+}
+
 TEST_F(Postload, StandaloneRegistersTheNoticeCommand) {
   ServerTestWorld& w = MakeWorld();
   ASSERT_TRUE(w.StartStandalone());
