@@ -138,6 +138,33 @@ TEST_F(Proxy, TheInterfaceFactoryPausesLookupsUntilTheNextNamedEntity) {
   EXPECT_EQ(dlsym(w.plugin, "weapon_famas"), famas);
 }
 
+TEST_F(Proxy, RepeatedLoadsInBothModesLeaveNothingBehind) {
+  SystemCode clean = SystemCode::Read();
+  EngineProfile listen;
+  listen.dedicated = false;
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ServerTestWorld& w = MakeWorld(listen);
+    ASSERT_TRUE(w.StartStandalone());
+    w.level.Start("de_box", {{"info_player_start", {0, 0, 0}}});
+    w.level.Frames(2);
+    w.level.End();
+    w.Unload();
+    EXPECT_EQ(dlopen(w.PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_TRUE(SystemCode::Read().SameAs(clean, true, true));
+    world_.reset();
+
+    ServerTestWorld& hosted = MakeWorld(listen);
+    FakePluginHost::Options options;
+    options.game_library = hosted.GameLibraryPath();
+    ASSERT_TRUE(hosted.StartHosted(options));
+    EXPECT_EQ(hosted.host->Detach(kPhaseAnyTime, 0), 1);
+    hosted.Unload();
+    EXPECT_EQ(dlopen(hosted.PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    world_.reset();
+  }
+}
+
 TEST_F(Proxy, LookupsFromManyThreadsAtOnce) {
   EngineProfile listen;
   listen.dedicated = false;
