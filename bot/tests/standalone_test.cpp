@@ -178,6 +178,14 @@ TEST_F(StandaloneDeath, ALibraryTheLoaderRefusesNamesPathAndError) {
       Literal("Unable to load gamedll \"dk_amd64\". Exiting... (path: dunmark/dlls/dk_amd64.so, error: ") + ".+\\)");
 }
 
+TEST_F(StandaloneDeath, AGameWithoutItsTableEntryPointIsFatal) {
+  ServerTestWorld::Layout layout;
+  layout.variant = "no_give";
+  ServerTestWorld& w = MakeWorld({}, layout);
+  ASSERT_TRUE(w.LoadPlugin());
+  EXPECT_DEATH(w.GiveFnptrs(), Literal("Could not resolve symbol \"GiveFnptrsToDll\" in the bot::game dll."));
+}
+
 TEST_F(StandaloneDeath, AGameThatRefusesItsEntityTableIsFatal) {
   ServerTestWorld& w = MakeWorld();
   ASSERT_TRUE(w.LoadPlugin());

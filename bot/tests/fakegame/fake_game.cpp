@@ -14,7 +14,7 @@ namespace {
 
 FakeGameControl g_control = {FAKE_GAME_VARIANT, 0,  nullptr, nullptr, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, {},
                              nullptr,           -1, -1};
-EngineFunctions g_engine{};
+[[maybe_unused]] EngineFunctions g_engine{};  // the table as the game got it
 
 void GameInit() { ++g_control.game_init_calls; }
 int Spawn(Edict*) {
@@ -55,6 +55,7 @@ __attribute__((constructor)) void NoteLoad() {
 
 FAKE_EXPORT FakeGameControl* fake_game_control() { return &g_control; }
 
+#ifndef FAKE_GAME_NO_GIVE
 FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals) {
   ++g_control.give_calls;
   g_control.engine_table = table;
@@ -67,6 +68,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.show_menu_id = reg("ShowMenu", -1);
   }
 }
+#endif
 
 FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
   ++g_control.entity_api_calls;
