@@ -162,12 +162,17 @@ void Game::CreateDataFolders() {
   }
 }
 
-void Game::LoadTrustAnchors() {
-  String path(DataStore::instance().GetDataFolder());
+String Game::GetCaBundlePath(const String& folder) {
+  String path(folder);
   for (const char* level : {"conf", "extra", "cacert.pem"}) {
     path.append(os::kSeparator);
     path.append(level);
   }
+  return path;
+}
+
+void Game::LoadTrustAnchors() {
+  String path = GetCaBundlePath(DataStore::instance().GetDataFolder());
   if (path.empty()) return;
   if (!tstd::http_client().load_ca_bundle(path))
     tstd::logger().error("HTTPS certificate bundle '%s' is missing or unreadable; HTTPS connections will be refused.",

@@ -65,6 +65,9 @@ class Game {
   // The load banner after the game's initialisation.
   void PrintBanner();
 
+  // The certificate bundle below a data folder: conf/extra/cacert.pem.
+  static String GetCaBundlePath(const String& folder);
+
   // The engine's server print, in pieces of at most 175 bytes.
   void ServerPrint(const char* text) const;
 

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "console/config.h"
 #include "console/convar.h"
 #include "console/convar_table.h"
 #include "engine/game.h"
 #include "engine/meta_version.h"
+#include "engine/utility.h"
+#include "engine/weapon_table.h"
 
 namespace bot {
 namespace {
@@ -138,6 +141,35 @@ TEST(ConsoleVariables, TableOrderNamesAndDefaults) {
     EXPECT_NE(registry.FindRecord(name), nullptr) << name;
   EXPECT_STREQ(registry.FindRecord("fun_mode")->default_text.c_str(), "imsober");
   EXPECT_STREQ(registry.FindRecord("graph_light")->default_text.c_str(), "1");
+}
+
+TEST(Weapons, TheBuiltInRowsInTheirOrderAndTheRestrictionHelp) {
+  FillBuiltinWeapons(config().weapons);
+  FillBuiltinWeapons(config().weapons);  // emptied first, never appended twice
+  const auto& w = config().weapons;
+  ASSERT_EQ(w.length(), 26u);
+  EXPECT_EQ(w[0].id, 29);
+  EXPECT_STREQ(w[0].name.c_str(), "weapon_knife");
+  EXPECT_EQ(w[25].id, 2);
+  EXPECT_STREQ(w[25].display_name.c_str(), "Tactical Shield");
+  // ak47: price 2500, then u1 1 u2 0 u3 0, group 4, items 1/2/2, penetration 2, clip 30, class 5, automatic.
+  const WeaponInfo& ak = w[14];
+  EXPECT_STREQ(ak.alias.c_str(), "ak47");
+  EXPECT_EQ(ak.price, 2500);
+  EXPECT_EQ(ak.u1, 1);
+  EXPECT_EQ(ak.buy_group, 4);
+  EXPECT_EQ(ak.menu_item_team2, 2);
+  EXPECT_EQ(ak.penetration, 2);
+  EXPECT_EQ(ak.clip, 30);
+  EXPECT_EQ(ak.weapon_class, 5);
+  EXPECT_EQ(ak.automatic, 1);
+  EXPECT_EQ(config().GetWeaponType(28), 5);
+  EXPECT_EQ(config().GetWeaponType(99), 0);
+
+  Utility::SetRestrictedWeaponsHelp();
+  const String& help = ConVarRegistry::instance().FindRecord("restricted_weapons")->help;
+  for (const char* alias : {"knife", "ak47", "awp", "shield"})
+    EXPECT_NE(help.find(alias), static_cast<size_t>(-1)) << alias;
 }
 
 }  // namespace
