@@ -452,7 +452,7 @@ Edict* ServerTestEngine::CreateFakeClient(const char* name) {
     e->v.netname = strings.Alloc(name);
     e->v.classname = strings.Alloc("player");
     e->v.flags = kFlagFakeClient | kFlagClient;
-    info_[i] = "\\name\\" + std::string(name);
+    info_buffers[i] = "\\name\\" + std::string(name);
     return e;
   }
   return nullptr;

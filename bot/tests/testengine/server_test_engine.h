@@ -133,7 +133,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   Edict* CreateFakeClient(const char* name);
   Edict* ConnectHuman(const char* name, const char* address);
   void DropClient(Edict* client);
-  std::string& InfoBuffer(int client) { return info_[client]; }
+  std::string& InfoBuffer(int client) { return info_buffers[client]; }
 
   // Calls of slots the engine does not serve: counted, recorded and reported.
   int trap_count() const { return trap_count_; }
@@ -148,7 +148,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   ServerCommands commands;
   MessageRecorder messages;
   BoxWorld world;
-  std::map<int, std::string> info_;
+  std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
 
   // The dedicated-server interface of CreateInterface.
