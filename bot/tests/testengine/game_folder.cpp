@@ -1,6 +1,10 @@
 // The temporary game tree of a test.
 #include "tests/testengine/game_folder.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +14,27 @@ namespace fs = std::filesystem;
 
 namespace bot::test {
 
+namespace {
+
+// Folders of test processes that ended without cleaning up (a death test's
+// child ends by abort): their process is gone.
+void SweepAbandoned(const std::string& base) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("world-", 0) != 0) continue;
+    long pid = std::strtol(name.c_str() + 6, nullptr, 10);
+    if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
 GameFolder::GameFolder(const std::string& base) {
   fs::create_directories(base);
-  std::string pattern = (fs::path(base) / "world-XXXXXX").string();
+  SweepAbandoned(base);
+  std::string pattern = (fs::path(base) / ("world-" + std::to_string(getpid()) + "-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) != nullptr) root_ = name.data();
