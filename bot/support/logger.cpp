@@ -38,6 +38,16 @@ String Logger::path() {
 
 void Logger::set_print(Print print) { print_ = std::move(print); }
 
+void Logger::release_storage() {
+  {
+    LockGuard hold(file_lock_);
+    path_ = String();
+  }
+  print_ = Print();
+  LockGuard hold(queue_lock_);
+  queue_ = Deque<String>();
+}
+
 void Logger::set_server_thread() { server_thread_.store(Thread::current(), std::memory_order_relaxed); }
 
 bool Logger::on_server_thread() const { return server_thread_.load(std::memory_order_relaxed) == Thread::current(); }

@@ -95,6 +95,10 @@ class Logger {
   void flush_console();
   // Texts waiting for the server thread.
   size_t queued();
+  // Before the module that holds the logger unloads: gives back the path,
+  // the console callback and queued texts, so nothing is left behind.
+  // Logging afterwards reaches neither the file nor the console.
+  void release_storage();
 
  private:
   // File line, then the console: at once on the server thread, else queued.

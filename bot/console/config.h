@@ -1,0 +1,77 @@
+// Config: the bot's configuration tables and the loaders of its files.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/names.h"
+#include "support/array.h"
+#include "support/string.h"
+
+namespace bot {
+
+// One weapon of the configured weapon table.
+struct WeaponInfo {
+  int32_t id = 0;  // engine weapon id
+  String name;     // class name, e.g. "weapon_ak47"
+  String model;
+  String alias;  // buy alias
+  String display_name;
+  int32_t price = 0;
+  int32_t u1 = 0, u2 = 0, u3 = 0;  // read by buying and the weapon configuration
+  int32_t buy_group = 0;
+  int32_t menu_item = 0;
+  int32_t menu_item_team1 = 0;
+  int32_t menu_item_team2 = 0;
+  int32_t penetration = 0;
+  int32_t clip = 0;
+  int32_t weapon_class = 0;
+  int32_t automatic = 0;
+  int32_t team_standard = 2;  // buy team: -1 nobody, 0 terrorists, 1 counter-terrorists, 2 both
+  int32_t team_as = 2;
+};
+
+// One custom setting of the custom configuration.
+struct CustomSetting {
+  String name;
+  String value;
+};
+
+class Config {
+ public:
+  static Config& instance();
+
+  void SetupMemoryFiles();
+  void LoadMainConfig(bool game_init);
+  void LoadCustom();
+  void LoadNames();
+  void LoadChat();
+  void LoadChatter();
+  void LoadLanguage();
+  void LoadLogos();
+  void LoadAvatars();
+  void LoadDifficulty();
+  void LoadTextureMaterials();
+  void ExecMapConfig();
+  void LoadGameDefinitions();
+  void LoadWeapons();
+
+  // The value of a custom setting; "" and an error line for an unknown name.
+  String FetchCustomVariable(const char* name);
+  // The translation of a message for the configured language, else the text itself.
+  const char* Translate(const char* text) const { return text; }
+  int32_t GetWeaponType(int32_t id) const;
+
+  tstd::Array<WeaponInfo> weapons;    // room for 64
+  tstd::Array<CustomSetting> custom;  // defaults, then conf/custom.cfg
+
+ private:
+  Config();
+  void SetCustom(const char* name, const char* value);
+  bool custom_loaded_ = false;     // conf/custom.cfg was read
+  bool log_setting_read_ = false;  // DisableLogFile is read once per process
+  bool network_started_ = false;   // the first main load started the HTTP client
+};
+
+inline Config& config() { return Config::instance(); }
+
+}  // namespace bot

@@ -1,0 +1,13 @@
+// The table of console variable definitions: 120 of the plug-in's own, then 17 game references.
+#pragma once
+
+#include <cstddef>
+
+#include "console/convar.h"
+
+namespace bot {
+
+extern const ConVarDescriptor kConVarTable[];
+extern const size_t kConVarTableSize;
+
+}  // namespace bot

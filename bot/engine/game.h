@@ -1,0 +1,143 @@
+// Game: the engine-binding singleton (start-up, game flags, game library, small engine operations).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/edict.h"
+#include "engine/engine_api.h"
+#include "engine/game_flags.h"
+#include "engine/names.h"
+#include "engine/sfds_api.h"
+#include "support/array.h"
+#include "support/detour.h"
+#include "support/lambda.h"
+#include "support/string.h"
+#include "support/vector.h"
+
+namespace bot {
+
+inline constexpr const char* kProductName = "Trevin";
+inline constexpr const char* kProductVersion = "4.8.1";
+
+// A loaded module and whether the plug-in releases it when it goes.
+struct GameLibrary {
+  void* handle = nullptr;  // the system loader's handle; null when none
+  bool owned = true;       // the handle is released only when set
+};
+
+// A timer of the frame driver.
+struct FrameTimer {
+  float interval = 0.0f;
+  float next = -1.0f;  // -1: due at once
+};
+
+// What the entity search callable answers.
+enum class EntitySearchResult : int { Continue = 0, Stop = 1 };
+
+class Game {
+ public:
+  static Game& instance();
+
+  // The start-up inside GiveFnptrsToDll; true in host mode (no forwarding).
+  bool Postload();
+
+  bool IsDedicatedServer();
+  bool IsDeveloperMode();
+  const String& GameFolderName();
+  const char* MapName() const;
+  tstd::Vec3D GetEntityOrigin(const Edict* entity) const;
+  int GetPlayerTeam(const Edict* entity) const;
+  void SearchEntities(const tstd::Vec3D& origin, float radius,
+                      const tstd::Lambda<EntitySearchResult(Edict*)>& callable);
+  // Entity number of an edict relative to the world edict; -1 without one.
+  int EntityIndex(const Edict* entity) const;
+
+  // Game library (stand-alone forwarding and probing).
+  void BuildLibraryCandidates(tstd::Array<String>& out) const;
+  bool LoadGameLibrary();
+  bool CallPlayerFactory(Edict* entity);
+  // An export of the real library; null without one.
+  void* GameExport(const char* name) const;
+
+  bool ProbeReSfds();
+  bool DropClientBySlot(int slot, const char* reason);
+
+  // The load banner after the game's initialisation.
+  void PrintBanner();
+
+  // The certificate bundle below a data folder: conf/extra/cacert.pem.
+  static String GetCaBundlePath(const String& folder);
+
+  // The engine's server print, in pieces of at most 175 bytes.
+  void ServerPrint(const char* text) const;
+
+  // Engine variables looked up by name; a name that was not found is not
+  // asked again.
+  EngineVariableRecord* FindEngineVariable(const char* name);
+
+  GameFlags flags;         // see GameFlag
+  uint32_t map_flags = 0;  // features of the current map
+
+  int32_t sprite_indices[2] = {0, 0};  // laser beam, arrow
+  int32_t spawn_counts[2] = {0, 0};    // deathmatch spawns; start + VIP spawns
+  char command_text[2048] = {};        // a bot's command line to execute
+  char arguments_buffer[2048] = {};    // the text after the command word
+  tstd::StringRef command_arguments[80];
+  tstd::StringRef arguments_text;
+  int64_t command_length = 0;
+  int64_t argument_count = 0;  // non-zero exactly while a bot command runs
+  Edict* world = nullptr;      // "worldspawn"
+  Edict* host = nullptr;       // listen-server host player
+  GameLibrary library;         // the real game library
+  GameLibrary engine_module;   // pin of the module of the engine's first function
+  bool first_spawn = false;
+  FrameTimer slow_frame;
+  FrameTimer quarter_frame;
+
+ private:
+  Game() = default;
+  ~Game();
+  void CreateDataFolders();
+  void LoadTrustAnchors();
+  void DetectEngine();
+  void RegisterServerCommands();
+  bool DetectSf25();
+  bool DetectEmberline();
+  void LoadLibrary(const String& candidate, const String& path);
+
+  int dedicated_ = -1;         // cached answer; -1 not asked yet
+  int developer_missing_ = 0;  // "developer" was looked up and not found
+  bool folder_cached_ = false;
+  String folder_;
+  // names looked up without success
+  tstd::Array<String> missing_variables_;
+  struct ReSfdsProbe {
+    bool probed = false;
+    SfdsApi* api = nullptr;
+    const SfdsFunctions* functions = nullptr;
+    bool found = false;
+  } resfds_;
+};
+
+inline Game& game() { return Game::instance(); }
+
+// The pure parts of the start-up, for tests.
+namespace startup {
+// Banner description and flag list for a flag word and SIMD features.
+struct SimdFeatures {
+  bool listed = false;  // the platform allows listing
+  bool sse41 = false;
+  bool sse42 = false;
+  bool neon = false;
+  bool rvv = false;
+};
+SimdFeatures CurrentSimd();
+String GameDescription(uint32_t flags);
+String FlagList(uint32_t flags, const SimdFeatures& simd);
+// The game folder text reduced to its last word.
+String BareFolderName(tstd::StringRef folder);
+// A certificate bundle of this size is read.
+bool BundleSizeAccepted(int64_t size);
+}  // namespace startup
+
+}  // namespace bot

@@ -1,0 +1,115 @@
+// A fake game server library: the exports the plug-in probes and forwards to, recording what reaches it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/fakegame/fake_game_control.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace bot;
+using bot::test::FakeGameControl;
+
+namespace {
+
+FakeGameControl g_control = {FAKE_GAME_VARIANT, 0,  nullptr, nullptr, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, {},
+                             nullptr,           -1, -1};
+[[maybe_unused]] EngineFunctions g_engine{};  // the table as the game got it
+
+void GameInit() { ++g_control.game_init_calls; }
+int Spawn(Edict*) {
+  ++g_control.spawn_calls;
+  return 0;
+}
+void StartFrame() { ++g_control.start_frame_calls; }
+int ClientConnect(Edict*, const char*, const char*, char*) { return 1; }
+void ClientDisconnect(Edict*) {}
+void ClientPutInServer(Edict*) {}
+void ClientCommand(Edict*) {}
+void ServerActivate(Edict*, int, int) {}
+void ServerDeactivate() {}
+void KeyValue(Edict*, KeyValueData* pair) {
+  if (pair != nullptr) pair->handled = 1;
+}
+[[maybe_unused]] void OnFreeEntPrivateData(Edict*) { ++g_control.free_private_calls; }
+[[maybe_unused]] void GameShutdown() {}
+
+void Factory(const char* name, EntityVars* vars) {
+  ++g_control.factory_calls;
+  std::strncpy(g_control.last_factory, name, sizeof g_control.last_factory - 1);
+  g_control.last_factory_vars = vars;
+}
+
+// Every load of a variant leaves a line in the file the test names, so a
+// test sees loads that were undone again.
+__attribute__((constructor)) void NoteLoad() {
+  const char* path = std::getenv("FAKE_GAME_LOAD_LOG");
+  if (path == nullptr || path[0] == '\0') return;
+  if (std::FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s\n", FAKE_GAME_VARIANT);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+FAKE_EXPORT FakeGameControl* fake_game_control() { return &g_control; }
+
+#ifndef FAKE_GAME_NO_GIVE
+FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals) {
+  ++g_control.give_calls;
+  g_control.engine_table = table;
+  g_control.globals = globals;
+  if (table == nullptr) return;
+  std::memcpy(&g_engine, table, sizeof g_engine);
+  // The game registers its user messages through the table it was given.
+  if (auto reg = g_engine.get<EngineSlot::RegUserMsg>()) {
+    g_control.text_msg_id = reg("TextMsg", -1);
+    g_control.show_menu_id = reg("ShowMenu", -1);
+  }
+}
+#endif
+
+FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
+  ++g_control.entity_api_calls;
+  g_control.entity_api_version = version;
+  if (g_control.entity_api_answer == 0) return 0;
+  std::memset(table, 0, sizeof *table);
+  table->set<EntitySlot::GameInit>(&GameInit);
+  table->set<EntitySlot::Spawn>(&Spawn);
+  table->set<EntitySlot::KeyValue>(&KeyValue);
+  table->set<EntitySlot::ClientConnect>(&ClientConnect);
+  table->set<EntitySlot::ClientDisconnect>(&ClientDisconnect);
+  table->set<EntitySlot::ClientPutInServer>(&ClientPutInServer);
+  table->set<EntitySlot::ClientCommand>(&ClientCommand);
+  table->set<EntitySlot::ServerActivate>(&ServerActivate);
+  table->set<EntitySlot::ServerDeactivate>(&ServerDeactivate);
+  table->set<EntitySlot::StartFrame>(&StartFrame);
+  return 1;
+}
+
+#ifndef FAKE_GAME_NO_NEW_DLL
+FAKE_EXPORT int GetNewDLLFunctions(NewDllFunctions* table, int*) {
+  ++g_control.new_dll_calls;
+  std::memset(table, 0, sizeof *table);
+  table->set<NewDllSlot::OnFreeEntPrivateData>(&OnFreeEntPrivateData);
+  table->set<NewDllSlot::GameShutdown>(&GameShutdown);
+  return 1;
+}
+#endif
+
+FAKE_EXPORT int Server_GetBlendingInterface(int version, void**, void*, float (*)[3][4], float (*)[128][3][4]) {
+  ++g_control.blending_calls;
+  g_control.blending_version = version;
+  return 7;
+}
+
+FAKE_EXPORT void player(EntityVars* vars) { Factory("player", vars); }
+FAKE_EXPORT void trigger_hurt(EntityVars* vars) { Factory("trigger_hurt", vars); }
+FAKE_EXPORT void info_player_start(EntityVars* vars) { Factory("info_player_start", vars); }
+#ifdef FAKE_GAME_FAMAS
+FAKE_EXPORT void weapon_famas(EntityVars* vars) { Factory("weapon_famas", vars); }
+#endif
+#ifdef FAKE_GAME_REGAMELIB
+FAKE_EXPORT void trigger_random_unique(EntityVars* vars) { Factory("trigger_random_unique", vars); }
+#endif

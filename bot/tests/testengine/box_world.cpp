@@ -1,0 +1,85 @@
+// Slab tests of segments against boxes grown by the hull's extents.
+#include "tests/testengine/box_world.h"
+
+#include <cstring>
+
+#include "engine/engine_api.h"
+
+namespace bot::test {
+
+void BoxWorld::HullExtents(int hull, float mins[3], float maxs[3]) {
+  static const float kHulls[4][2][3] = {{{0, 0, 0}, {0, 0, 0}},
+                                        {{-16, -16, -36}, {16, 16, 36}},
+                                        {{-32, -32, -32}, {32, 32, 32}},
+                                        {{-16, -16, -18}, {16, 16, 18}}};
+  int h = hull >= 0 && hull < 4 ? hull : 0;
+  std::memcpy(mins, kHulls[h][0], sizeof(float) * 3);
+  std::memcpy(maxs, kHulls[h][1], sizeof(float) * 3);
+}
+
+void BoxWorld::Trace(const float* start, const float* end, int hull, Edict* world, TraceResult& out) const {
+  std::memset(&out, 0, sizeof out);
+  float hmins[3], hmaxs[3];
+  HullExtents(hull, hmins, hmaxs);
+  float best = 1.0f;
+  int best_axis = -1;
+  float best_sign = 0.0f;
+  for (const Box& box : boxes_) {
+    float enter = 0.0f, leave = 1.0f;
+    int axis = -1;
+    float sign = 0.0f;
+    bool inside = true, missed = false;
+    for (int i = 0; i < 3 && !missed; ++i) {
+      float lo = box.mins[i] - hmaxs[i], hi = box.maxs[i] - hmins[i];
+      float d = end[i] - start[i];
+      if (start[i] <= lo || start[i] >= hi) inside = false;
+      if (d == 0.0f) {
+        if (start[i] <= lo || start[i] >= hi) missed = true;
+        continue;
+      }
+      float t0 = (lo - start[i]) / d, t1 = (hi - start[i]) / d;
+      float s = -1.0f;
+      if (t0 > t1) {
+        float t = t0;
+        t0 = t1;
+        t1 = t;
+        s = 1.0f;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        sign = s;
+      }
+      if (t1 < leave) leave = t1;
+      if (enter >= leave) missed = true;
+    }
+    if (inside) {
+      out.startsolid = out.allsolid = 1;
+      best = 0.0f;
+      best_axis = -1;
+      break;
+    }
+    if (!missed && enter < best) {
+      best = enter;
+      best_axis = axis;
+      best_sign = sign;
+    }
+  }
+  out.fraction = best;
+  for (int i = 0; i < 3; ++i) out.endpos[i] = start[i] + (end[i] - start[i]) * best;
+  if (best < 1.0f) {
+    out.hit = world;
+    if (best_axis >= 0) out.plane_normal[best_axis] = best_sign;
+  }
+}
+
+int BoxWorld::PointContents(const float* point) const {
+  for (const Box& box : boxes_) {
+    bool in = true;
+    for (int i = 0; i < 3; ++i) in = in && point[i] > box.mins[i] && point[i] < box.maxs[i];
+    if (in) return kContentsSolid;
+  }
+  return kContentsEmpty;
+}
+
+}  // namespace bot::test

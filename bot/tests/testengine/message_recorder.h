@@ -1,0 +1,58 @@
+// MessageRecorder: engine messages as whole records, from MessageBegin through the writes to MessageEnd.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/edict.h"
+
+namespace bot::test {
+
+struct MessageField {
+  enum Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity } kind = Byte;
+  int32_t number = 0;  // integer kinds
+  float real = 0.0f;   // Angle, Coord
+  std::string text;    // String
+};
+
+struct Message {
+  int destination = 0;
+  int type = 0;  // engine message number
+  Edict* target = nullptr;
+  bool has_origin = false;
+  float origin[3] = {0, 0, 0};
+  std::vector<MessageField> fields;
+  bool ended = false;
+
+  // Decoders for tests: the field at an index as a number or a text.
+  int32_t Int(size_t i) const { return i < fields.size() ? fields[i].number : 0; }
+  float Real(size_t i) const { return i < fields.size() ? fields[i].real : 0.0f; }
+  std::string Text(size_t i) const { return i < fields.size() ? fields[i].text : std::string(); }
+};
+
+class MessageRecorder {
+ public:
+  // False when a message is already open (a fault the test sees).
+  bool Begin(int destination, int type, const float* origin, Edict* target);
+  bool Write(const MessageField& field);
+  bool End();
+  const std::vector<Message>& Messages() const { return done_; }
+  // Messages of one registered name.
+  std::vector<Message> OfType(int type) const;
+  bool open() const { return open_; }
+  int faults() const { return faults_; }
+
+  // User messages registered by name, numbered from 64.
+  int Register(const char* name, int size);
+  int Number(const std::string& name) const;
+
+ private:
+  Message current_;
+  bool open_ = false;
+  int faults_ = 0;  // writes outside a message, nested begins
+  std::vector<Message> done_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace bot::test

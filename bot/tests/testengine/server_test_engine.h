@@ -1,0 +1,176 @@
+// ServerTestEngine: the engine module of the server test world. It serves the engine table to the
+// plug-in and the game library, records every call, answers scripted values and traps every slot
+// it does not serve.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/edict.h"
+#include "engine/engine_api.h"
+#include "engine/gamedll_api.h"
+#include "engine/sfds_api.h"
+#include "tests/testengine/box_world.h"
+#include "tests/testengine/call_log.h"
+#include "tests/testengine/message_recorder.h"
+
+#define BOT_TEST_EXPORT __attribute__((visibility("default")))
+
+namespace bot::test {
+
+// Which engine the test engine plays.
+enum class EngineKind { Plain, Fornax3D, NG, Both };
+
+struct EngineProfile {
+  EngineKind kind = EngineKind::Plain;
+  bool dedicated = true;             // false: listen server with a loopback host
+  std::string game_dir = "dunmark";  // the text GetGameDir answers
+  int max_clients = 32;
+  bool resfds = false;  // CreateInterface offers the dedicated-server interface
+  int resfds_minor = 15;
+  bool unusable_add_command = false;  // the add-command slot points at memory no one may read
+};
+
+// The engine's edicts: world, clients 1 to max_clients, then other entities.
+class BOT_TEST_EXPORT EdictPool {
+ public:
+  static constexpr int kCapacity = 512;
+  void Reset(int max_clients);
+  Edict* At(int index);
+  int IndexOf(const Edict* e) const;
+  Edict* Allocate();  // first free slot above the clients
+  void Free(Edict* e);
+  Edict* base() { return edicts_.data(); }
+  int count() const { return count_; }  // slots in use so far (high-water mark)
+
+ private:
+  std::vector<Edict> edicts_ = std::vector<Edict>(kCapacity);
+  int max_clients_ = 32;
+  int count_ = 1;
+};
+
+// The string pool that EngineString offsets count into.
+class BOT_TEST_EXPORT StringPool {
+ public:
+  StringPool();
+  EngineString Alloc(const char* text);
+  const char* At(EngineString offset) const { return base_ + offset; }
+  const char* base() const { return base_; }
+
+ private:
+  static constexpr size_t kSize = 1 << 20;
+  std::unique_ptr<char[]> storage_;
+  char* base_;
+  size_t used_ = 1;  // offset 0 is the empty text
+};
+
+// Engine console variables.
+class BOT_TEST_EXPORT CvarStore {
+ public:
+  // A variable of the engine itself (name, text).
+  void Define(const std::string& name, const std::string& text);
+  EngineVariableRecord* Find(const char* name);
+  void Register(EngineVariableRecord* record);
+  void SetText(EngineVariableRecord* record, const char* text);
+  std::vector<std::string> RegisteredNames() const { return registered_; }
+
+ private:
+  struct Owned {
+    std::string name;
+    std::string text;
+    EngineVariableRecord record{};
+  };
+  std::map<std::string, EngineVariableRecord*> by_name_;
+  std::vector<std::unique_ptr<Owned>> owned_;
+  std::map<EngineVariableRecord*, std::unique_ptr<std::string>> texts_;
+  std::vector<std::string> registered_;  // names registered by a library, in order
+};
+
+// Registered server commands and the queue of console lines.
+class BOT_TEST_EXPORT ServerCommands {
+ public:
+  void Add(const char* name, void (*handler)());
+  bool Has(const std::string& name) const { return handlers_.count(name) != 0; }
+  void Queue(const char* line) { queue_.push_back(line != nullptr ? line : ""); }
+  // Runs every queued line; each frame and at ServerExecute.
+  void RunQueue();
+  // Runs one console line now.
+  void Execute(const std::string& line);
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+  const std::string& ArgumentsText() const { return arguments_text_; }
+  std::vector<std::string> executed;  // every line run, in order
+
+ private:
+  std::map<std::string, void (*)()> handlers_;
+  std::vector<std::string> queue_;
+  std::vector<std::string> arguments_;
+  std::string arguments_text_;
+};
+
+class BOT_TEST_EXPORT ServerTestEngine {
+ public:
+  explicit ServerTestEngine(EngineProfile profile = {});
+  ~ServerTestEngine();
+  ServerTestEngine(const ServerTestEngine&) = delete;
+  ServerTestEngine& operator=(const ServerTestEngine&) = delete;
+
+  static ServerTestEngine* current();
+
+  EngineFunctions* table() { return &table_; }
+  EngineGlobals* globals() { return &globals_; }
+  const EngineProfile& profile() const { return profile_; }
+
+  // The game library's entity functions the engine drives (the host's
+  // relay in host mode).
+  void SetGameTables(EntityApiFunctions* entity_api, NewDllFunctions* new_dll);
+  EntityApiFunctions* game_entity_api() { return game_entity_api_; }
+
+  // Fake clients and info buffers.
+  Edict* CreateFakeClient(const char* name);
+  Edict* ConnectHuman(const char* name, const char* address);
+  void DropClient(Edict* client);
+  std::string& InfoBuffer(int client) { return info_buffers[client]; }
+
+  // Calls of slots the engine does not serve: counted, recorded and reported.
+  int trap_count() const { return trap_count_; }
+  std::vector<int> trapped_slots() const { return trapped_; }
+  void OnTrap(std::function<void(int)> handler) { on_trap_ = std::move(handler); }
+  void Trap(int slot);
+
+  CallLog log;
+  EdictPool edicts;
+  StringPool strings;
+  CvarStore cvars;
+  ServerCommands commands;
+  MessageRecorder messages;
+  BoxWorld world;
+  std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
+  std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
+
+  // The dedicated-server interface of CreateInterface.
+  SfdsApi sfds{};
+  SfdsServer sfds_server{};
+  SfdsFunctions sfds_functions{};
+  std::vector<std::string> dropped_by_sfds;
+
+ private:
+  void BuildTable();
+  EngineProfile profile_;
+  EngineFunctions table_{};
+  EngineGlobals globals_{};
+  EntityApiFunctions* game_entity_api_ = nullptr;
+  NewDllFunctions* game_new_dll_ = nullptr;
+  int trap_count_ = 0;
+  std::vector<int> trapped_;
+  std::function<void(int)> on_trap_;
+  void* unusable_page_ = nullptr;
+};
+
+}  // namespace bot::test
+
+// The engine module's interface factory.
+extern "C" BOT_TEST_EXPORT void* CreateInterface(const char* name, int* return_code);

@@ -1,0 +1,34 @@
+// The unit fixture: the binding's libraries linked into the test, talking to the test engine's table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/engine_api.h"
+#include "tests/testengine/server_test_engine.h"
+
+namespace bot::test {
+
+class BindingUnitTest : public ::testing::Test {
+ protected:
+  // Hands the engine's table to the binding as GiveFnptrsToDll does, without start-up.
+  ServerTestEngine& MakeEngine(EngineProfile profile = {}) {
+    engine_ = std::make_unique<ServerTestEngine>(std::move(profile));
+    engine_->OnTrap([](int slot) {
+      const char* name = engine_slot_name(slot);
+      ADD_FAILURE() << "engine slot " << slot << " (" << (name != nullptr ? name : "unnamed") << ") was called";
+    });
+    bot::engine().take(engine_->table(), engine_->globals());
+    return *engine_;
+  }
+  void TearDown() override {
+    bot::engine().take(nullptr, nullptr);
+    engine_.reset();
+  }
+
+  std::unique_ptr<ServerTestEngine> engine_;
+};
+
+}  // namespace bot::test
