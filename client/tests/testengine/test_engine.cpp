@@ -48,6 +48,7 @@ void CTestEngine::Reset() {
   files.Clear();
   sprites.Clear();
   gameMenu = CTestGameMenu{};
+  studioWorld.Reset();
   eventHooks.clear();
   eventScripts.clear();
   nextTexture = 1;

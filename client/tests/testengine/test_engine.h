@@ -20,6 +20,7 @@
 #include "tests/testengine/cvars.h"
 #include "tests/testengine/game_files.h"
 #include "tests/testengine/sprites.h"
+#include "tests/testengine/studio_world.h"
 #include "tests/testengine/user_messages.h"
 
 // The engine's game menu, as a native object "MenuFactory" hands it out.
@@ -92,6 +93,7 @@ class CTestEngine {
   CGameFiles files;
   CSpriteRegistry sprites;
   CTestGameMenu gameMenu;
+  CStudioWorld studioWorld;
   std::vector<EventHandlerFn> eventHooks;
   std::vector<std::string> eventScripts;
   int nextTexture = 1;
@@ -120,3 +122,4 @@ CTestEngine& TestEngine();
 void InstallEngineEntries(CTestEngine& engine);
 void InstallSubtableEntries(CTestEngine& engine);
 void InstallInterfaceEntries(CTestEngine& engine);
+void InstallStudioEntries(CTestEngine& engine);
