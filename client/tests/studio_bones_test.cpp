@@ -256,6 +256,24 @@ TEST_F(StudioMatrices, RenderEffectsDistortTheRoot) {
   EXPECT_FLOAT_EQ(j[1][3], -4.0f);
 }
 
+TEST_F(StudioMatrices, AChangedSequenceBlendsFromTheLastOneFor02Seconds) {
+  CModelBuilder b = OneBone(3, 0);
+  b.AddSequence("old", 3).Track(0, 0, 0) = {10, 10, 10};
+  Give(b, 11);
+  entity->curState.sequence = 0;
+  entity->prevSequence = 1;
+  entity->prevFrame = 1.0f;
+  struct Case {
+    float since;
+    float x;
+  } cases[] = {{0.1f, 5.0f}, {0.05f, 7.5f}, {0.3f, 0.0f}};
+  for (const Case& c : cases) {
+    entity->sequenceTime = static_cast<float>(world().currentTime - c.since);
+    EXPECT_NEAR(Draw().bones[0][3], 100 + c.x, 1e-3f) << c.since;
+  }
+  EXPECT_EQ(entity->prevFrame, 0.0f) << "without a blend the frame is remembered";
+}
+
 // A player model whose blends each put the root at x = 10 x the blend number.
 class StudioPlayerBones : public CStudioTest {
  protected:

@@ -228,6 +228,7 @@ void SetRenderAmount(int amount) {
   W().renderAmount = amount;
 }
 void DrawShadow(int sprite, float* p1, float* p2, float* p3, float* p4) {
+  if (!W().recordDraws) return;
   E().log.Add("studioApi.drawShadow", Fmt(sprite) + ", " + Vec(p1) + ", " + Vec(p2) + ", " + Vec(p3) + ", " + Vec(p4));
   CDrawnShadow shadow;
   shadow.sprite = sprite;
