@@ -14,7 +14,7 @@ constexpr int kStudioMaxControllers = 32;  // adjustments the bone setup keeps p
 bool StudioModelIsSound(const StudioHeader* header, const char** reason = nullptr);
 
 // The animation records of the sequences of `group`, read from a group file of
-// `length` bytes, and their value runs lie inside that file.
+// `length` bytes, and their value runs lie inside that file. The header must have passed StudioModelIsSound.
 bool StudioGroupIsSound(const StudioHeader* header, int group, const uint8_t* data, int64_t length,
                         const char** reason = nullptr);
 
