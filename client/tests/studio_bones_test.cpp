@@ -153,6 +153,25 @@ TEST_F(StudioRuns, RunsThatRepeatTheirLastValueAndRunsThatFollowOneAnother) {
   for (const Case& c : cases) EXPECT_NEAR(PoseAt(model, c.f).pos[0][0], c.x, 1e-4f) << "frame " << c.f;
 }
 
+TEST_F(StudioRuns, TheWalkStopsAtARunOfTotalZeroAndAtTheFilesEnd) {
+  CModelBuilder b = OneBone(6, 0);
+  b.sequences[0].Track(0, 0, 0) = {10, 20, 30, 40, 50, 60};
+  b.bones[0].value[0] = 1;
+  ModelRecord* model = Give(b);
+  // Spoiled behind the check's back: the renderer's own walk must still end, inside the file.
+  std::vector<uint8_t>& data = world().Find(model)->data;
+  auto* h = reinterpret_cast<StudioHeader*>(data.data());
+  auto* seq = reinterpret_cast<StudioSequence*>(data.data() + h->sequenceIndex);
+  auto* anim = reinterpret_cast<StudioAnim*>(data.data() + seq->animIndex);
+  auto* run = reinterpret_cast<StudioAnimValue*>(reinterpret_cast<uint8_t*>(anim) + anim->offset[0]);
+  run->run.total = 0;
+  float x = PoseAt(model, 4.0f).pos[0][0];
+  EXPECT_TRUE(std::isfinite(x));
+  run->run.total = 1;
+  run->run.valid = 1;  // the walk now takes a stored value for the next run header
+  EXPECT_TRUE(std::isfinite(PoseAt(model, 5.0f).pos[0][0]));
+}
+
 TEST_F(StudioRuns, RotationRunsSlerpBetweenFrames) {
   CModelBuilder b = OneBone(2, 0);
   b.bones[0].scale[5] = kHalfPi / 1000.0f;

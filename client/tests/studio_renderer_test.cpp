@@ -416,3 +416,64 @@ TEST_F(StudioShadow, NoShadowOnSteepSlopesInTheAirOrWhenSwitchedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// The base class's player draw: engine models only, controllers for the yaw, the body chosen by the cvars.
+class StudioBasePlayerDraw : public StudioPlayerDraw {
+ protected:
+  void SetUp() override {
+    StudioPlayerDraw::SetUp();
+    engine.cvars.SetFloat("cl_himodels", 1);
+    engine.cvars.SetFloat("developer", 0);
+    base.InitRenderer();
+  }
+  CStudioModelRenderer base;
+};
+
+TEST_F(StudioBasePlayerDraw, BodyFollowsTheModelCvars) {
+  ModelRecord other = *playerModel;
+  entity->model = &other;  // the engine draws a model other than the entity's own
+  entity->curState.body = 3;
+  ASSERT_EQ(base.RenderPlayer(kStudioDraw, &state), 1);
+  EXPECT_EQ(entity->curState.body, 255);
+
+  entity->model = playerModel;
+  entity->curState.body = 3;
+  engine.maxClients = 1;
+  state.number = 1;
+  world().playerModels[0] = playerModel;
+  ASSERT_EQ(base.RenderPlayer(kStudioDraw, &state), 1);
+  EXPECT_EQ(entity->curState.body, 3) << "single player without developer keeps the body";
+  engine.maxClients = 32;
+  ASSERT_EQ(base.RenderPlayer(kStudioDraw, &state), 1);
+  EXPECT_EQ(entity->curState.body, 1);
+}
+
+TEST_F(StudioBasePlayerDraw, NoGaitCentresTheControllersWithoutBlendsAndEventsNeverWait) {
+  AddWeapon(1);
+  entity->curState.blending[1] = 9;
+  entity->angles[0] = 15;
+  size_t mark = engine.log.Mark();
+  ASSERT_EQ(base.RenderPlayer(kStudioDraw | kStudioEvents, &state), 1);
+  EXPECT_EQ(entity->curState.controller[2], 127);
+  EXPECT_EQ(entity->curState.blending[1], 9) << "no pitch blend in the base class";
+  EXPECT_EQ(Calls(mark, {"studioApi.fireEvents", "studioApi.dynamicLight"}),
+            (std::vector<std::string>{"studioApi.fireEvents", "studioApi.dynamicLight"}));
+  EXPECT_EQ(engine.log.Count("loadModel", mark), 0);
+}
+
+TEST_F(StudioBasePlayerDraw, GaitTurnsTheYawIntoControllers) {
+  state.gaitSequence = 1;
+  world().playerRecords[2].gaitYaw = 10.0f;
+  world().playerRecords[2].renderFrame = world().frameCount;  // the legs did not move this frame
+  entity->angles[1] = 30.0f;
+  ASSERT_EQ(base.RenderPlayer(kStudioEvents, &state), 1);
+  // 20 degrees between body and legs: (20 / 4 + 30) x 255 / 60.
+  EXPECT_EQ(entity->curState.controller[0], 148);
+  EXPECT_EQ(entity->prevController[3], 148);
+  EXPECT_EQ(entity->angles[1], 30.0f) << "the entity's angles come back after the transform";
+  EXPECT_EQ(world().playerRecords[2].gaitSequence, 1);
+}
+
+}  // namespace
