@@ -67,8 +67,11 @@ const StudioAnim* CStudioModelRenderer::FindSequenceAnim(ModelRecord* model, con
       reinterpret_cast<const StudioSequenceGroup*>(headerData + m_header->sequenceGroupIndex) + seq->sequenceGroup;
   void* slot = &slots[seq->sequenceGroup];
   if (!Studio().cachedData(slot)) {
-    Engine().conDevPrintf("loading %.64s\n", group->path);
-    Studio().loadIntoCache(group->path, slot);
+    char path[sizeof group->path + 1];  // the file's text need not end inside its field
+    std::memcpy(path, group->path, sizeof group->path);
+    path[sizeof group->path] = '\0';
+    Engine().conDevPrintf("loading %s\n", path);
+    Studio().loadIntoCache(path, slot);
   }
   const auto* data = static_cast<const uint8_t*>(Studio().cachedData(slot));
   if (!data) return g_restAnims;
