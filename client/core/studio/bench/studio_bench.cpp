@@ -35,8 +35,8 @@ struct Scene {
   ModelRecord player{}, weapon{};
   EntityStateRecord state{};
 
-  Scene() {
-    playerFile = SyntheticPlayer().Build();
+  explicit Scene(int animatedBones) {
+    playerFile = SyntheticPlayer(animatedBones).Build();
     weaponFile = SyntheticWeapon().Build();
     player.engineData = playerFile.data();
     weapon.engineData = weaponFile.data();
@@ -78,8 +78,16 @@ struct Scene {
   }
 };
 
-Scene& TheScene() {
-  static Scene scene;
+// Every bone animated, or only the 21 of the body with the 39 finger bones at rest.
+Scene& TheScene(int animatedBones) {
+  static Scene all(kSyntheticPlayerBones);
+  static Scene body(21);
+  Scene& scene = animatedBones == kSyntheticPlayerBones ? all : body;
+  InstallBareEngine();
+  BareStudioEngine& e = BareEngine();
+  e.playerModel = &scene.player;
+  e.weapon = &scene.weapon;
+  e.entity.model = &scene.player;
   return scene;
 }
 
@@ -149,7 +157,7 @@ void NaiveBuildBones(std::vector<std::array<float, 12>>& out) {
 }
 
 void BM_BuildBones(benchmark::State& state) {
-  Scene& scene = TheScene();
+  Scene& scene = TheScene(static_cast<int>(state.range(0)));
   PrepareBoneBuild(scene);
   std::vector<std::array<float, 12>> naive;
   NaiveBuildBones(naive);
@@ -176,10 +184,10 @@ void BM_BuildBones(benchmark::State& state) {
   state.counters["naive_over_build"] = reference / ours;
   state.counters["allocs_per_build"] = allocations / n;
 }
-BENCHMARK(BM_BuildBones);
+BENCHMARK(BM_BuildBones)->Arg(kSyntheticPlayerBones)->Arg(21);
 
 void BM_DrawPlayerWithWeapon(benchmark::State& state) {
-  Scene& scene = TheScene();
+  Scene& scene = TheScene(static_cast<int>(state.range(0)));
   long allocations = 0;
   scene.Advance();
   g_studioRenderer.RenderPlayer(kStudioDraw | kStudioEvents, &scene.state);  // the first draw may set things up
@@ -192,6 +200,6 @@ void BM_DrawPlayerWithWeapon(benchmark::State& state) {
   }
   state.counters["allocs_per_draw"] = allocations / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DrawPlayerWithWeapon);
+BENCHMARK(BM_DrawPlayerWithWeapon)->Arg(kSyntheticPlayerBones)->Arg(21);
 
 }  // namespace

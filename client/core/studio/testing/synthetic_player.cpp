@@ -27,7 +27,7 @@ void Animate(ModelSequence& seq, int bones, int seed) {
 
 }  // namespace
 
-CModelBuilder SyntheticPlayer() {
+CModelBuilder SyntheticPlayer(int animatedBones) {
   CModelBuilder b;
   b.name = "models/player/synthetic/synthetic.mdl";
   b.AddBone("Bip01", -1);             // 0
@@ -71,12 +71,12 @@ CModelBuilder SyntheticPlayer() {
   ModelSequence& walk = b.AddSequence("walk", 16);
   walk.flags = kSequenceLooping;
   walk.linearMovement[0] = 60.0f;
-  Animate(walk, kSyntheticPlayerBones, 1);
+  Animate(walk, animatedBones, 1);
   ModelSequence& aim = b.AddSequence("aim", 12, 9);
   aim.flags = kSequenceLooping;
-  Animate(aim, kSyntheticPlayerBones, 2);
+  Animate(aim, animatedBones, 2);
   ModelSequence& shoot = b.AddSequence("shoot", 8, 9);
-  Animate(shoot, kSyntheticPlayerBones, 3);
+  Animate(shoot, animatedBones, 3);
   b.bodyParts = 2;
   return b;
 }

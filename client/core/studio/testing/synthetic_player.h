@@ -10,6 +10,8 @@ constexpr int kSyntheticAimSequence = 2;    // "aim": 9 blends
 constexpr int kSyntheticShootSequence = 3;  // "shoot": 9 blends, the sequence blended from
 constexpr int kSyntheticHandBone = 14;      // "Bip01 R Hand"
 
-CModelBuilder SyntheticPlayer();
+// `animatedBones`: how many bones, from the root on, the sequences animate; the rest keep their defaults
+// (fingers and other small bones often do).
+CModelBuilder SyntheticPlayer(int animatedBones = kSyntheticPlayerBones);
 // A weapon whose root is named like the player's right hand, with two attachments.
 CModelBuilder SyntheticWeapon();
