@@ -27,8 +27,6 @@ void Weather_VideoRestart() {}
 void Weather_Frame() {}
 void Weather_ClearLists() {}
 
-CGameStudioModelRenderer g_studioRenderer DM_LOAD_ORDER(DM_ORDER_STUDIO_RENDERER);
-
 bool TrackOverviewEntity(int, EntityRecord*, const char*) { return false; }
 void DrawOverviewScene() {}
 void SpectatorDirectorMessage(int, void*) {}

@@ -54,14 +54,6 @@ void Weather_VideoRestart();  // both video-restart steps
 void Weather_Frame();
 void Weather_ClearLists();
 
-// Studio model renderer.
-class CGameStudioModelRenderer {
- public:
-  void SetShadowSprite(int sprite) { shadowSprite = sprite; }
-  int shadowSprite = 0;
-};
-extern CGameStudioModelRenderer g_studioRenderer;
-
 // Spectator overview.
 bool TrackOverviewEntity(int type, EntityRecord* entity, const char* modelName);
 void DrawOverviewScene();

@@ -55,22 +55,7 @@ DM_EXPORT void CL_CameraOffset(float* offset) {
 // View.
 DM_EXPORT void V_CalcRefdef(ViewParams* view) {}
 
-// Studio models: the interface is exchanged; drawing arrives with the renderer.
-namespace {
-StudioEngineInterface g_studioEngine{};
-int StudioRenderEntity(int flags) { return 1; }
-int StudioRenderPlayer(int flags, EntityStateRecord* state) { return 1; }
-ClientStudioInterface g_clientStudio{kStudioInterfaceVersion, StudioRenderEntity, StudioRenderPlayer};
-}  // namespace
-
-DM_EXPORT int HUD_GetStudioModelInterface(int version, ClientStudioInterface** out, StudioEngineInterface* studio) {
-  if (version != kStudioInterfaceVersion || !out || !studio) return 0;
-  *out = &g_clientStudio;
-  g_studioEngine = *studio;
-  return 1;
-}
-
-// Prediction.
+// Prediction and movement.
 DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
                               double time, uint32_t randomSeed) {}
 

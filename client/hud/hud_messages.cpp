@@ -4,6 +4,7 @@
 #include "core/bridge.h"
 #include "core/msg_reader.h"
 #include "core/pending.h"
+#include "core/studio/studio_renderer.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 

@@ -5,3 +5,4 @@
 #include "core/engine/engine_interfaces.h"
 #include "core/engine/engine_records.h"
 #include "core/engine/engine_table.h"
+#include "core/engine/studio_records.h"

@@ -320,7 +320,8 @@ struct ModelRecord {
   int32_t frameCount;  // frames of a sprite
   float mins[3];
   float maxs[3];
-  void* engineData;  // the engine's own
+  void* engineData;    // the engine's own
+  void* studioGroups;  // the renderer's sequence-group table of this model, null until first needed
 };
 
 // Model animation event handed to HUD_StudioEvent.

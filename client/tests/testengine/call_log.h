@@ -29,6 +29,7 @@ class CCallLog {
  public:
   template <class... Args>
   void Record(const char* entry, const Args&... args) {
+    if (!enabled) return;
     std::string text;
     ((text += (text.empty() ? "" : ", ") + Fmt(args)), ...);
     Add(entry, std::move(text));
@@ -49,6 +50,8 @@ class CCallLog {
   std::vector<std::string> Entries(size_t from = 0) const;
   int Violations() const { return violations_; }
   void Clear();
+
+  bool enabled = true;  // off: nothing is recorded (and nothing allocated)
 
  private:
   std::vector<CCall> calls_;

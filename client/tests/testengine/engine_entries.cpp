@@ -219,7 +219,8 @@ TraceResult* TraceLine(const float* start, const float* end, int flags, int hull
 ModelRecord* LoadModel(const char* path, int* index) {
   E().log.Record("loadModel", path);
   if (index) *index = 0;
-  return nullptr;
+  auto it = path ? E().studioWorld.byName.find(path) : E().studioWorld.byName.end();
+  return it == E().studioWorld.byName.end() ? nullptr : &it->second->record;
 }
 int AddVisibleEntity(EntityRecord* entity) {
   E().log.Record("addVisibleEntity", entity ? entity->index : -1);

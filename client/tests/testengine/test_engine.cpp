@@ -49,6 +49,7 @@ void CTestEngine::Reset() {
   sprites.Clear();
   gameMenu = CTestGameMenu{};
   hud.Clear();
+  studioWorld.Reset();
   eventHooks.clear();
   eventScripts.clear();
   nextTexture = 1;

@@ -21,6 +21,7 @@
 #include "tests/testengine/game_files.h"
 #include "tests/testengine/hud_script.h"
 #include "tests/testengine/sprites.h"
+#include "tests/testengine/studio_world.h"
 #include "tests/testengine/user_messages.h"
 
 // The engine's game menu, as a native object "MenuFactory" hands it out.
@@ -94,6 +95,7 @@ class CTestEngine {
   CSpriteRegistry sprites;
   CTestGameMenu gameMenu;
   CHudScript hud;  // textMessageGet, playerInfoValue, "WindowInsets"
+  CStudioWorld studioWorld;
   std::vector<EventHandlerFn> eventHooks;
   std::vector<std::string> eventScripts;
   int nextTexture = 1;
@@ -122,3 +124,4 @@ CTestEngine& TestEngine();
 void InstallEngineEntries(CTestEngine& engine);
 void InstallSubtableEntries(CTestEngine& engine);
 void InstallInterfaceEntries(CTestEngine& engine);
+void InstallStudioEntries(CTestEngine& engine);

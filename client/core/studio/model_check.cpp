@@ -1,0 +1,155 @@
+// Checks a studio model file from outside before any bone work reads it.
+#include "core/studio/model_check.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// A table of `count` records of `size` bytes at `index` lies inside [0, length) and is aligned for reading in place.
+bool TableInside(int64_t length, int32_t index, int32_t count, int64_t size, int align = 4) {
+  if (count < 0 || index < 0) return false;
+  if (count == 0) return true;
+  if (index % align != 0) return false;
+  return static_cast<int64_t>(index) + static_cast<int64_t>(count) * size <= length;
+}
+
+template <class T>
+const T* At(const uint8_t* base, int32_t index) {
+  return reinterpret_cast<const T*>(base + index);
+}
+
+bool Fail(const char** reason, const char* text) {
+  if (reason) *reason = text;
+  return false;
+}
+
+// The runs of one component cover `frames` frames inside the file; the walk
+// refuses a run of total 0, which would never advance.
+bool RunsInside(const uint8_t* data, int64_t length, int64_t runStart, int frames) {
+  if (runStart % 2 != 0) return false;
+  int64_t pos = runStart;
+  int covered = 0;
+  while (covered < frames) {
+    if (pos < 0 || pos + 2 > length) return false;
+    const auto* run = At<StudioAnimValue>(data, static_cast<int32_t>(pos));
+    if (run->run.total == 0) return false;
+    if (pos + 2 + 2 * static_cast<int64_t>(run->run.valid) > length) return false;
+    // A run that stores more values than it covers ends the walk there.
+    if (run->run.total < run->run.valid) return true;
+    covered += run->run.total;
+    pos += 2 * (static_cast<int64_t>(run->run.valid) + 1);
+  }
+  return true;
+}
+
+bool AnimsInside(const StudioHeader* h, const StudioSequence& seq, const uint8_t* data, int64_t length,
+                 const char** reason) {
+  int64_t records = static_cast<int64_t>(seq.blendCount) * h->boneCount;
+  if (!TableInside(length, seq.animIndex, static_cast<int32_t>(records), sizeof(StudioAnim), 2)) {
+    return Fail(reason, "animation records outside the file");
+  }
+  int frames = seq.frameCount;
+  for (int64_t r = 0; r < records; ++r) {
+    int64_t at = seq.animIndex + r * static_cast<int64_t>(sizeof(StudioAnim));
+    const auto* anim = At<StudioAnim>(data, static_cast<int32_t>(at));
+    for (int c = 0; c < 6; ++c) {
+      if (anim->offset[c] == 0) continue;
+      if (!RunsInside(data, length, at + anim->offset[c], frames)) return Fail(reason, "value runs outside the file");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StudioModelIsSound(const StudioHeader* h, const char** reason) {
+  if (!h) return Fail(reason, "no header");
+  const int64_t length = h->length;
+  const auto* data = reinterpret_cast<const uint8_t*>(h);
+  if (length < static_cast<int64_t>(sizeof(StudioHeader))) return Fail(reason, "file shorter than its header");
+  if (h->boneCount > kStudioMaxBones) return Fail(reason, "more than 128 bones");
+  if (!TableInside(length, h->boneIndex, h->boneCount, sizeof(StudioBone)))
+    return Fail(reason, "bones outside the file");
+  if (h->controllerCount > kStudioMaxControllers) return Fail(reason, "too many bone controllers");
+  if (!TableInside(length, h->controllerIndex, h->controllerCount, sizeof(StudioBoneController))) {
+    return Fail(reason, "bone controllers outside the file");
+  }
+  if (!TableInside(length, h->sequenceIndex, h->sequenceCount, sizeof(StudioSequence))) {
+    return Fail(reason, "sequences outside the file");
+  }
+  if (!TableInside(length, h->attachmentIndex, h->attachmentCount, sizeof(StudioAttachment))) {
+    return Fail(reason, "attachments outside the file");
+  }
+  if (!TableInside(length, h->bodyPartIndex, h->bodyPartCount, kStudioBodyPartSize)) {
+    return Fail(reason, "body parts outside the file");
+  }
+
+  const auto* bones = At<StudioBone>(data, h->boneIndex);
+  for (int i = 0; i < h->boneCount; ++i) {
+    // Parents come before their children, so the matrices can be built in one pass.
+    if (bones[i].parent < -1 || bones[i].parent >= i) return Fail(reason, "bone parent does not exist");
+    for (int c = 0; c < 6; ++c) {
+      int n = bones[i].controller[c];
+      if (n < -1 || n >= h->controllerCount) return Fail(reason, "bone controller number out of range");
+    }
+  }
+  const auto* controllers = At<StudioBoneController>(data, h->controllerIndex);
+  for (int j = 0; j < h->controllerCount; ++j) {
+    if (controllers[j].index < 0 || controllers[j].index > 4) return Fail(reason, "controller byte out of range");
+  }
+  const auto* attachments = At<StudioAttachment>(data, h->attachmentIndex);
+  for (int i = 0; i < h->attachmentCount; ++i) {
+    if (attachments[i].bone < 0 || attachments[i].bone >= h->boneCount) return Fail(reason, "attachment bone missing");
+  }
+  const auto* sequences = At<StudioSequence>(data, h->sequenceIndex);
+  for (int s = 0; s < h->sequenceCount; ++s) {
+    const StudioSequence& seq = sequences[s];
+    if (seq.blendCount < 1 || seq.blendCount > 9) return Fail(reason, "blend count out of range");
+    if (seq.frameCount < 1) return Fail(reason, "sequence without frames");
+    if (seq.motionBone < 0 || seq.motionBone >= (h->boneCount > 0 ? h->boneCount : 1)) {
+      return Fail(reason, "motion bone missing");
+    }
+    if (seq.sequenceGroup < 0 || seq.sequenceGroup >= kStudioMaxGroups)
+      return Fail(reason, "sequence group 16 or above");
+    if (seq.sequenceGroup == 0) {
+      if (!AnimsInside(h, seq, data, length, reason)) return false;
+    } else if (!TableInside(length, h->sequenceGroupIndex, seq.sequenceGroup + 1, sizeof(StudioSequenceGroup))) {
+      return Fail(reason, "sequence group outside the file");
+    }
+  }
+  return true;
+}
+
+bool StudioGroupIsSound(const StudioHeader* h, int group, const uint8_t* data, int64_t length, const char** reason) {
+  if (!data) return Fail(reason, "group not loaded");
+  const auto* sequences = At<StudioSequence>(reinterpret_cast<const uint8_t*>(h), h->sequenceIndex);
+  for (int s = 0; s < h->sequenceCount; ++s) {
+    if (sequences[s].sequenceGroup != group) continue;
+    if (!AnimsInside(h, sequences[s], data, length, reason)) return false;
+  }
+  return true;
+}
+
+CStudioVerdicts::Verdict CStudioVerdicts::Find(const void* data, int32_t length) const {
+  size_t start = (reinterpret_cast<uintptr_t>(data) >> 4) % kSlots;
+  for (int n = 0; n < kSlots; ++n) {
+    const Slot& slot = slots_[(start + n) % kSlots];
+    if (!slot.data) return kUnknown;
+    if (slot.data == data && slot.length == length) return slot.verdict;
+  }
+  return kUnknown;
+}
+
+void CStudioVerdicts::Store(const void* data, int32_t length, Verdict verdict) {
+  size_t start = (reinterpret_cast<uintptr_t>(data) >> 4) % kSlots;
+  for (int n = 0; n < kSlots; ++n) {
+    Slot& slot = slots_[(start + n) % kSlots];
+    if (!slot.data || (slot.data == data && slot.length == length)) {
+      slot = Slot{data, length, verdict};
+      return;
+    }
+  }
+}
+
+void CStudioVerdicts::Clear() { std::memset(slots_, 0, sizeof slots_); }

@@ -1,0 +1,77 @@
+// Writes synthetic studio model files (and their sequence-group files) for tests, fuzz seeds and benchmarks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// One value per frame; empty means the component is not animated.
+using StudioTrack = std::vector<int16_t>;
+
+struct ModelBone {
+  std::string name;
+  int parent = -1;
+  int controller[6] = {-1, -1, -1, -1, -1, -1};
+  float value[6] = {0, 0, 0, 0, 0, 0};
+  float scale[6] = {1, 1, 1, 1, 1, 1};
+};
+
+struct ModelController {
+  int type = 0;
+  float start = 0.0f, end = 0.0f;
+  int index = 0;
+};
+
+struct ModelSequence {
+  std::string name = "idle";
+  float fps = 30.0f;
+  int flags = 0;
+  int frames = 1;
+  int motionType = 0;
+  int motionBone = 0;
+  float linearMovement[3] = {0, 0, 0};
+  int blends = 1;
+  float blendStart = 0.0f, blendEnd = 0.0f;
+  int group = 0;
+  // tracks[blend][bone][component: position x y z, rotation x y z]
+  std::vector<std::vector<std::array<StudioTrack, 6>>> tracks;
+
+  StudioTrack& Track(int blend, int bone, int component);
+};
+
+struct ModelAttachment {
+  int bone = 0;
+  float origin[3] = {0, 0, 0};
+};
+
+struct ModelGroup {
+  std::string label;
+  std::string path;
+};
+
+class CModelBuilder {
+ public:
+  std::string name = "models/test.mdl";
+  std::vector<ModelBone> bones;
+  std::vector<ModelController> controllers;
+  std::vector<ModelSequence> sequences;
+  std::vector<ModelAttachment> attachments;
+  std::vector<ModelGroup> groups = {{"default", ""}};  // group 0 lives in the model file itself
+  int bodyParts = 1;
+  int maxRunFrames = 255;  // frames per value run before a new run starts
+
+  int AddBone(const std::string& boneName, int parent);
+  ModelSequence& AddSequence(const std::string& sequenceName, int frames, int blends = 1);
+
+  struct Files {
+    std::vector<uint8_t> model;
+    std::map<int, std::vector<uint8_t>> groups;  // group number -> group file
+  };
+  Files BuildAll() const;
+  std::vector<uint8_t> Build() const { return BuildAll().model; }
+
+  // Value runs of one track: runs of at most `maxTotal` frames, each storing values up to its last change.
+  static std::vector<int16_t> EncodeRuns(const StudioTrack& values, int maxTotal);
+};
