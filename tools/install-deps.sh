@@ -15,6 +15,7 @@ PACKAGES=(
   libmbedtls-dev
   liblz4-dev
   libgl1-mesa-dri xvfb xauth x11-utils imagemagick xdotool
+  util-linux iproute2
 )
 
 missing=()
