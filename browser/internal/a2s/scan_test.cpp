@@ -3,6 +3,7 @@
 // run out.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -237,16 +238,55 @@ TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   Querier{}.UpdateServersIncremental(records, 40, 1, lock);  // warm, so nothing new is needed when tight
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  // Room for the loop's own descriptor and a handful of sockets only.
+  // Once the scan has taken the last room it waits for a socket; a while
+  // later the room comes back. (The thread starts while there is room.)
+  std::atomic<bool> armed{false};
+  std::thread release([&] {
+    while (!armed.load()) std::this_thread::sleep_for(1ms);
+    for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(1ms)) {
+      const int probe = ::dup(0);
+      if (probe < 0) break;
+      ::close(probe);
+    }
+    std::this_thread::sleep_for(100ms);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+  });
+  // Room for the loop's own descriptor and not one socket: every free number
+  // below the limit is taken but one.
   rlimit tight = saved;
-  tight.rlim_cur = a2s::fake::OpenDescriptors() + 6;
+  tight.rlim_cur = a2s::fake::OpenDescriptors() + 1;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 40, 1, lock);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  if (!taken.empty()) {
+    ::close(taken.back());
+    taken.pop_back();
+  }
+  armed = true;
+  const a2s::ScanStats st = Querier{3s}.UpdateServersIncremental(records, 40, 1, lock);
+  release.join();
   ::setrlimit(RLIMIT_NOFILE, &saved);
+  for (int fd : taken) ::close(fd);
   EXPECT_GT(st.descriptorWaits, 0u);
   EXPECT_LT(st.peakSockets, 40u);
   EXPECT_EQ(st.answered, 40u);
   for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
+}
+
+// Many servers in flight share a few sockets, and no two exchanges with the
+// same peer share one: each copy of a listed server gets its own answer.
+TEST(UpdateServersIncremental, ManyInFlightShareAFewSocketsAndRepeatedServersEachAnswer) {
+  FakeFarm farm(300, [](int i) { return named(i, 20ms); });
+  Records records = recordsFor(farm);
+  for (int copy = 0; copy < 3; ++copy)
+    records.push_back(std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(7))));
+  std::shared_mutex lock;
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 300, 1, lock);
+  EXPECT_EQ(st.answered, records.size());
+  EXPECT_EQ(st.peakInFlight, 300u);
+  EXPECT_LE(st.peakSockets, 300u / 64 + 1 + 3);
+  for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
+  EXPECT_EQ(records.back()->Name, "Server 7");
 }
 
 TEST(ScanInfo, AFailingResultHandlerIsLoggedAndTheScanGoesOn) {
