@@ -7,9 +7,10 @@
 //   cpu_us/answer  CPU time of the scanning thread per answered server (the
 //                  scanner's own: the farm runs on threads of its own)
 //   farm_cpu_us/answer  CPU time of the farm's threads per answered server
-// The farm serves its servers from a few threads, so that its replies leave
-// about when their delays end however many are due at once; one thread
-// sending a thousand replies in a row would time the farm, not the scanner.
+// At 1000 in flight the farm serves its servers from a few threads, so that
+// its replies leave about when their delays end however many are due at
+// once; one thread sending a thousand replies in a row would time the farm,
+// not the scanner. The smaller cases keep the farm of one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,20 +35,26 @@ constexpr int kServers = 2000;
 constexpr auto kDelay = 20ms;
 constexpr int kFarmThreads = 4;
 
-a2s::fake::FakeFarm& farm() {
-  static auto* f = [] {
-    a2s::RaiseOpenFileLimit();  // the farm alone holds 2000 sockets
-    return new a2s::fake::FakeFarm(
-        kServers,
-        [](int i) {
-          a2s::fake::Behaviour b;
-          b.info.name = "Bench server " + std::to_string(i);
-          b.delay = kDelay;
-          return b;
-        },
-        1, kFarmThreads);
-  }();
-  return *f;
+a2s::fake::FakeFarm* makeFarm(int threads) {
+  a2s::RaiseOpenFileLimit();  // a farm alone holds 2000 sockets
+  return new a2s::fake::FakeFarm(
+      kServers,
+      [](int i) {
+        a2s::fake::Behaviour b;
+        b.info.name = "Bench server " + std::to_string(i);
+        b.delay = kDelay;
+        return b;
+      },
+      1, threads);
+}
+
+a2s::fake::FakeFarm& farm(int concurrency) {
+  if (concurrency >= 500) {
+    static auto* many = makeFarm(kFarmThreads);
+    return *many;
+  }
+  static auto* one = makeFarm(1);
+  return *one;
 }
 
 long openDescriptors() { return static_cast<long>(a2s::fake::OpenDescriptors()); }
@@ -60,7 +67,7 @@ double threadCPUMicros() {
 
 void BM_Scan(benchmark::State& state) {
   const int c = static_cast<int>(state.range(0));
-  a2s::fake::FakeFarm& f = farm();
+  a2s::fake::FakeFarm& f = farm(c);
   a2s::ServerInfoQuerier querier;  // 1.5 s, as the browser uses it
   std::shared_mutex lock;
   const double ideal = double((kServers + c - 1) / c) * std::chrono::duration<double>(kDelay).count();

@@ -272,8 +272,15 @@ void FakeFarm::armTimer(Shard& sh) {
 void FakeFarm::loop(Shard& sh) {
   std::vector<uint8_t> buf(65536);
   epoll_event events[256];
+  // A farm of several threads stands in for servers on other machines: it
+  // polls for a moment before it sleeps, so that a client sending a burst
+  // does not pay for waking the farm at every datagram.
+  const bool spin = shards_.size() > 1;
+  auto lastBusy = Clock::now();
+  bool block = true;
   for (;;) {
-    const int n = ::epoll_wait(sh.epfd, events, 256, -1);
+    const int n = ::epoll_wait(sh.epfd, events, 256, block ? -1 : 0);
+    if (n > 0) lastBusy = Clock::now();
     for (int e = 0; e < n; ++e) {
       const uint64_t tag = events[e].data.u64;
       if (tag == UINT64_MAX) return;
@@ -292,8 +299,11 @@ void FakeFarm::loop(Shard& sh) {
       sh.queue.pop_back();
       ::sendto(servers_[static_cast<size_t>(p.server)].fd, p.datagram.data(), p.datagram.size(), 0,
                reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
+      lastBusy = now;
     }
-    armTimer(sh);
+    block = !spin || Clock::now() - lastBusy >= std::chrono::microseconds(300);
+    // The timer only matters to a sleeping loop; a polling one looks itself.
+    if (block) armTimer(sh);
   }
 }
 

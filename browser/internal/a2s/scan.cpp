@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -207,11 +208,21 @@ bool keyOf(const sockaddr_storage& a, PeerKey& k) {
   return false;
 }
 
+// A datagram waiting for its lane's next batched send; requests and
+// challenge answers are small, so they are kept whole.
+struct Outgoing {
+  size_t slot;
+  uint64_t gen;
+  std::array<uint8_t, 64> bytes;
+  size_t len;
+};
+
 // One unconnected socket shared by up to kLaneShare exchanges.
 struct Lane {
   int fd = -1;
   int family = AF_UNSPEC;
   std::unordered_map<PeerKey, size_t, PeerHash> peers;  // peer -> slot
+  std::vector<Outgoing> out;                            // sent before the loop next waits
 };
 
 // Datagram buffers for one batched read.
@@ -272,6 +283,7 @@ class Engine {
         abandonAll();
         break;
       }
+      flushAll();
       const int n = ::epoll_wait(epfd_, events, 256, waitMillis());
       for (int e = 0; e < n; ++e) {
         const uint64_t tag = events[e].data.u64;
@@ -451,7 +463,7 @@ class Engine {
       errno = e;
       return -1;
     }
-    lanes_.push_back({fd, family, {}});
+    lanes_.push_back({fd, family, {}, {}});
     stats_.peakSockets = std::max(stats_.peakSockets, lanes_.size());
     return static_cast<int>(lanes_.size() - 1);
   }
@@ -506,13 +518,19 @@ class Engine {
     return Connected::Ready;
   }
 
-  // One datagram to the slot's peer on its lane. A failure the kernel kept
-  // from an earlier datagram of another exchange on this lane is handed to
-  // that exchange, and the send is tried once more.
+  // One datagram to the slot's peer on its lane: queued for the lane's next
+  // batched send (within this turn of the loop); a big one goes at once.
   i18n::Error sendTo(size_t i, ByteView data) {
+    Slot& s = slots_[i];
+    Lane& l = lanes_[static_cast<size_t>(s.lane)];
+    if (data.size() <= sizeof(Outgoing::bytes)) {
+      Outgoing o{i, s.gen, {}, data.size()};
+      std::memcpy(o.bytes.data(), data.data(), data.size());
+      l.out.push_back(o);
+      if (l.out.size() >= kBatch) flushLane(static_cast<size_t>(s.lane));
+      return nullptr;
+    }
     for (int attempt = 0;; ++attempt) {
-      Slot& s = slots_[i];
-      const Lane& l = lanes_[static_cast<size_t>(s.lane)];
       if (::sendto(l.fd, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                    reinterpret_cast<const sockaddr*>(&s.peer.addr), s.peer.len) >= 0)
         return nullptr;
@@ -523,6 +541,52 @@ class Engine {
       // The reports may have ended this very exchange: the caller finds it
       // moved on.
       if (slots_[i].gen != gen || slots_[i].lane < 0) return nullptr;
+    }
+  }
+
+  void flushAll() {
+    for (size_t n = 0; n < lanes_.size(); ++n)
+      if (!lanes_[n].out.empty()) flushLane(n);
+  }
+
+  // Sends the lane's queued datagrams with as few calls as the kernel
+  // allows. A failure the kernel kept from an earlier datagram of another
+  // exchange is handed to that exchange and the send tried once more; any
+  // other failure fails the exchange whose datagram it was.
+  void flushLane(size_t lane) {
+    std::vector<Outgoing> out = std::exchange(lanes_[lane].out, {});
+    std::vector<mmsghdr> msgs(out.size());
+    std::vector<iovec> iov(out.size());
+    for (size_t k = 0; k < out.size(); ++k) {
+      Slot& s = slots_[out[k].slot];
+      iov[k] = {out[k].bytes.data(), out[k].len};
+      msgs[k].msg_hdr.msg_iov = &iov[k];
+      msgs[k].msg_hdr.msg_iovlen = 1;
+      // A slot that moved on still names a valid peer; the reply is dropped.
+      msgs[k].msg_hdr.msg_name = &s.peer.addr;
+      msgs[k].msg_hdr.msg_namelen = s.peer.len;
+    }
+    size_t at = 0;
+    bool retried = false;
+    while (at < out.size()) {
+      const int n = ::sendmmsg(lanes_[lane].fd, msgs.data() + at, static_cast<unsigned>(out.size() - at),
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        at += static_cast<size_t>(n);
+        retried = false;
+        continue;
+      }
+      const int code = errno;
+      if (n < 0 && code == EINTR) continue;
+      if (!retried && drainErrors(lane)) {
+        retried = true;
+        continue;
+      }
+      const Outgoing& o = out[at++];
+      retried = false;
+      Slot& s = slots_[o.slot];
+      if (s.gen == o.gen && s.state == Slot::State::Reading)
+        guarded(o.slot, [&] { tryFailed(o.slot, errnoError(n < 0 ? code : EIO)); });
     }
   }
 

@@ -231,6 +231,50 @@ TEST(UpdateServersIncremental, AClosedPortFailsAloneAndTheSlotGoesOn) {
   EXPECT_TRUE(records[1]->Alive);
 }
 
+// Challenge answers go out on the shared sockets too, and servers that ask
+// for one sit beside servers that answer at once.
+TEST(UpdateServersIncremental, ChallengesAndPlainAnswersInOneScan) {
+  FakeFarm farm(20, [](int i) {
+    Behaviour b = named(i, 10ms);
+    if (i % 2) b.kind = Kind::Challenge;
+    return b;
+  });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 20, 1, lock);
+  EXPECT_EQ(st.answered, 20u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(records[size_t(i)]->Name, "Server " + std::to_string(i));
+    EXPECT_EQ(farm.RequestCount(i), i % 2 ? 2u : 1u) << "a challenge costs one more request";
+  }
+}
+
+// A closed port is reported at once on either family, to that server alone.
+TEST(UpdateServersIncremental, ClosedPortsOfBothFamiliesFailAtOnce) {
+  FakeFarm farm(2, [](int i) { return named(i); });
+  int closedPort = 0;
+  {
+    FakeFarm gone(1, [](int i) { return named(i); });
+    closedPort = gone.Port(0);
+  }
+  const std::string port = std::to_string(closedPort);
+  Records records = {
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(0))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("127.0.0.1:" + port)),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("[::1]:" + port)),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(1))),
+  };
+  std::shared_mutex lock;
+  const auto t0 = Clock::now();
+  const a2s::ScanStats st = Querier{5s}.UpdateServersIncremental(records, 4, 2, lock);
+  EXPECT_LT(Clock::now() - t0, 2s) << "refused at once, not timed out";
+  EXPECT_EQ(st.answered, 2u);
+  EXPECT_TRUE(records[0]->Alive);
+  EXPECT_TRUE(records[1]->Queried && !records[1]->Alive);
+  EXPECT_TRUE(records[2]->Queried && !records[2]->Alive);
+  EXPECT_TRUE(records[3]->Alive);
+}
+
 TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   FakeFarm farm(40, [](int i) { return named(i, 30ms); });
   Records records = recordsFor(farm);
