@@ -155,26 +155,6 @@ class Lookups {
   bool closing_ = false;
 };
 
-struct Slot {
-  enum class State { Free, Resolving, WaitingDescriptor, Reading };
-  State state = State::Free;
-  size_t target = 0;
-  int triesLeft = 0;
-  uint64_t gen = 0;  // changes with every try; older timers and lookups are ignored
-  int lane = -1;     // the socket this slot's peer is reached on, or -1
-  Endpoint peer;
-  Clock::time_point tryEnd;  // a try waiting for a descriptor gives up here
-  Clock::time_point timer = Clock::time_point::max();
-  std::optional<InfoReader> reader;
-};
-
-struct Timer {
-  Clock::time_point at;
-  size_t slot;
-  uint64_t gen;
-  bool operator>(const Timer& o) const { return at > o.at; }
-};
-
 // A peer's address and port as a map key.
 struct PeerKey {
   uint64_t hi = 0, lo = 0;  // IPv6 address, or the IPv4 one in lo
@@ -208,11 +188,33 @@ bool keyOf(const sockaddr_storage& a, PeerKey& k) {
   return false;
 }
 
+struct Slot {
+  enum class State { Free, Resolving, WaitingDescriptor, Reading };
+  State state = State::Free;
+  size_t target = 0;
+  int triesLeft = 0;
+  uint64_t gen = 0;  // changes with every try; older timers and lookups are ignored
+  int lane = -1;     // the socket this slot's peer is reached on, or -1
+  Endpoint peer;
+  PeerKey key;               // the peer as its lane knows it, while lane is set
+  Clock::time_point tryEnd;  // a try waiting for a descriptor gives up here
+  Clock::time_point timer = Clock::time_point::max();
+  std::optional<InfoReader> reader;
+};
+
+struct Timer {
+  Clock::time_point at;
+  size_t slot;
+  uint64_t gen;
+  bool operator>(const Timer& o) const { return at > o.at; }
+};
+
 // A datagram waiting for its lane's next batched send; requests and
 // challenge answers are small, so they are kept whole.
 struct Outgoing {
   size_t slot;
   uint64_t gen;
+  Endpoint to;
   std::array<uint8_t, 64> bytes;
   size_t len;
 };
@@ -438,11 +440,8 @@ class Engine {
     Slot& s = slots_[i];
     if (s.lane < 0) return;
     Lane& l = lanes_[static_cast<size_t>(s.lane)];
-    PeerKey k;
-    if (keyOf(s.peer.addr, k)) {
-      auto it = l.peers.find(k);
-      if (it != l.peers.end() && it->second == i) l.peers.erase(it);
-    }
+    auto it = l.peers.find(s.key);
+    if (it != l.peers.end() && it->second == i) l.peers.erase(it);
     s.lane = -1;
     // A waiting exchange may find room now.
     if (const auto w = nextWaiter()) setTimer(*w, Clock::now());
@@ -478,9 +477,7 @@ class Engine {
       return Connected::Failed;
     }
     if (s.lane >= 0) {
-      const Lane& l = lanes_[static_cast<size_t>(s.lane)];
-      auto it = l.peers.find(k);
-      if (it != l.peers.end() && it->second == i) return Connected::Ready;  // a retry to the same peer
+      if (s.key == k) return Connected::Ready;  // a retry to the same peer
       detach(i);
     }
     const int family = s.peer.addr.ss_family;
@@ -515,6 +512,7 @@ class Engine {
     }
     lanes_[static_cast<size_t>(pick)].peers[k] = i;
     s.lane = pick;
+    s.key = k;
     return Connected::Ready;
   }
 
@@ -524,7 +522,7 @@ class Engine {
     Slot& s = slots_[i];
     Lane& l = lanes_[static_cast<size_t>(s.lane)];
     if (data.size() <= sizeof(Outgoing::bytes)) {
-      Outgoing o{i, s.gen, {}, data.size()};
+      Outgoing o{i, s.gen, s.peer, {}, data.size()};
       std::memcpy(o.bytes.data(), data.data(), data.size());
       l.out.push_back(o);
       if (l.out.size() >= kBatch) flushLane(static_cast<size_t>(s.lane));
@@ -555,16 +553,16 @@ class Engine {
   // other failure fails the exchange whose datagram it was.
   void flushLane(size_t lane) {
     std::vector<Outgoing> out = std::exchange(lanes_[lane].out, {});
+    // Only what the exchanges still wait for.
+    std::erase_if(out, [&](const Outgoing& o) { return slots_[o.slot].gen != o.gen; });
     std::vector<mmsghdr> msgs(out.size());
     std::vector<iovec> iov(out.size());
     for (size_t k = 0; k < out.size(); ++k) {
-      Slot& s = slots_[out[k].slot];
       iov[k] = {out[k].bytes.data(), out[k].len};
       msgs[k].msg_hdr.msg_iov = &iov[k];
       msgs[k].msg_hdr.msg_iovlen = 1;
-      // A slot that moved on still names a valid peer; the reply is dropped.
-      msgs[k].msg_hdr.msg_name = &s.peer.addr;
-      msgs[k].msg_hdr.msg_namelen = s.peer.len;
+      msgs[k].msg_hdr.msg_name = &out[k].to.addr;
+      msgs[k].msg_hdr.msg_namelen = out[k].to.len;
     }
     size_t at = 0;
     bool retried = false;
