@@ -281,6 +281,8 @@ void FakeFarm::loop(Shard& sh) {
   for (;;) {
     const int n = ::epoll_wait(sh.epfd, events, 256, block ? -1 : 0);
     if (n > 0) lastBusy = Clock::now();
+    // Polling, it naps between looks rather than spin on the client's locks.
+    if (n == 0 && !block) std::this_thread::sleep_for(std::chrono::microseconds(20));
     for (int e = 0; e < n; ++e) {
       const uint64_t tag = events[e].data.u64;
       if (tag == UINT64_MAX) return;
