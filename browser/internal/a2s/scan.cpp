@@ -463,6 +463,8 @@ class Engine {
       return -1;
     }
     lanes_.push_back({fd, family, {}, {}});
+    lanes_.back().peers.reserve(2 * kLaneShare);
+    lanes_.back().out.reserve(kBatch);
     stats_.peakSockets = std::max(stats_.peakSockets, lanes_.size());
     return static_cast<int>(lanes_.size() - 1);
   }
@@ -552,7 +554,8 @@ class Engine {
   // exchange is handed to that exchange and the send tried once more; any
   // other failure fails the exchange whose datagram it was.
   void flushLane(size_t lane) {
-    std::vector<Outgoing> out = std::exchange(lanes_[lane].out, {});
+    std::vector<Outgoing> out = std::exchange(lanes_[lane].out, std::move(spareOut_));
+    lanes_[lane].out.clear();
     // Only what the exchanges still wait for.
     std::erase_if(out, [&](const Outgoing& o) { return slots_[o.slot].gen != o.gen; });
     std::vector<mmsghdr> msgs(out.size());
@@ -586,6 +589,8 @@ class Engine {
       if (s.gen == o.gen && s.state == Slot::State::Reading)
         guarded(o.slot, [&] { tryFailed(o.slot, errnoError(n < 0 ? code : EIO)); });
     }
+    out.clear();
+    spareOut_ = std::move(out);  // its room serves the next batch
   }
 
   i18n::Error sendRequest(size_t i) {
@@ -776,6 +781,7 @@ class Engine {
   std::vector<Slot> slots_;
   std::vector<size_t> free_;
   std::vector<Lane> lanes_;  // in the order opened; the epoll tag is the index
+  std::vector<Outgoing> spareOut_;
   std::deque<std::pair<size_t, uint64_t>> waiters_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
   std::unique_ptr<Lookups> lookups_;
