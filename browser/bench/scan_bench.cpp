@@ -4,7 +4,13 @@
 //   in_flight      most servers queried at once (engine), and as the farm saw it
 //   sockets        most sockets the engine held; fds_over_base the most
 //                  descriptors the process held above its count before the scan
-//   cpu_us/answer  CPU time of the scanning thread per answered server
+//   cpu_us/answer  CPU time of the scanning thread per answered server (the
+//                  scanner's own: the farm runs on threads of its own)
+//   farm_cpu_us/answer  CPU time of the farm's threads per answered server
+// At 1000 in flight the farm serves its servers from a few threads, so that
+// its replies leave about when their delays end however many are due at
+// once; one thread sending a thousand replies in a row would time the farm,
+// not the scanner. The smaller cases keep the farm of one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,18 +33,28 @@ using namespace std::chrono_literals;
 
 constexpr int kServers = 2000;
 constexpr auto kDelay = 20ms;
+constexpr int kFarmThreads = 4;
 
-a2s::fake::FakeFarm& farm() {
-  static auto* f = [] {
-    a2s::RaiseOpenFileLimit();  // the farm alone holds 2000 sockets
-    return new a2s::fake::FakeFarm(kServers, [](int i) {
-      a2s::fake::Behaviour b;
-      b.info.name = "Bench server " + std::to_string(i);
-      b.delay = kDelay;
-      return b;
-    });
-  }();
-  return *f;
+a2s::fake::FakeFarm* makeFarm(int threads) {
+  a2s::RaiseOpenFileLimit();  // a farm alone holds 2000 sockets
+  return new a2s::fake::FakeFarm(
+      kServers,
+      [](int i) {
+        a2s::fake::Behaviour b;
+        b.info.name = "Bench server " + std::to_string(i);
+        b.delay = kDelay;
+        return b;
+      },
+      1, threads);
+}
+
+a2s::fake::FakeFarm& farm(int concurrency) {
+  if (concurrency >= 500) {
+    static auto* many = makeFarm(kFarmThreads);
+    return *many;
+  }
+  static auto* one = makeFarm(1);
+  return *one;
 }
 
 long openDescriptors() { return static_cast<long>(a2s::fake::OpenDescriptors()); }
@@ -51,12 +67,12 @@ double threadCPUMicros() {
 
 void BM_Scan(benchmark::State& state) {
   const int c = static_cast<int>(state.range(0));
-  a2s::fake::FakeFarm& f = farm();
+  a2s::fake::FakeFarm& f = farm(c);
   a2s::ServerInfoQuerier querier;  // 1.5 s, as the browser uses it
   std::shared_mutex lock;
   const double ideal = double((kServers + c - 1) / c) * std::chrono::duration<double>(kDelay).count();
 
-  double ratioSum = 0, worstRatio = 0, cpuSum = 0;
+  double ratioSum = 0, worstRatio = 0, cpuSum = 0, farmCpuSum = 0;
   size_t answered = 0, peakInFlight = 0, peakSockets = 0;
   long fdsOverBase = 0;
   f.ResetPeakPending();
@@ -73,16 +89,20 @@ void BM_Scan(benchmark::State& state) {
       while (sampling.load()) {
         const long n = openDescriptors();
         if (n > fdPeak.load()) fdPeak.store(n);
-        std::this_thread::sleep_for(500us);
+        // Sockets live for the whole scan: a few samples catch the peak,
+        // and listing thousands of descriptors is not free.
+        std::this_thread::sleep_for(2ms);
       }
     });
     state.ResumeTiming();
 
     const double cpu0 = threadCPUMicros();
+    const double farm0 = f.CPUMicros();
     const auto t0 = std::chrono::steady_clock::now();
     const a2s::ScanStats st = querier.UpdateServersIncremental(records, c, 3, lock);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = threadCPUMicros() - cpu0;
+    const double farmCpu = f.CPUMicros() - farm0;
 
     state.PauseTiming();
     sampling = false;
@@ -91,6 +111,7 @@ void BM_Scan(benchmark::State& state) {
     ratioSum += ratio;
     worstRatio = std::max(worstRatio, ratio);
     cpuSum += cpu / double(std::max<size_t>(st.answered, 1));
+    farmCpuSum += farmCpu / double(std::max<size_t>(st.answered, 1));
     answered += st.answered;
     peakInFlight = std::max(peakInFlight, st.peakInFlight);
     peakSockets = std::max(peakSockets, st.peakSockets);
@@ -107,6 +128,7 @@ void BM_Scan(benchmark::State& state) {
   state.counters["sockets"] = double(peakSockets);
   state.counters["fds_over_base"] = double(fdsOverBase);
   state.counters["cpu_us/answer"] = cpuSum / n;
+  state.counters["farm_cpu_us/answer"] = farmCpuSum / n;
 }
 
 BENCHMARK(BM_Scan)->ArgName("c")->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();

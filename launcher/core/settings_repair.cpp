@@ -2,6 +2,7 @@
 #include "core/settings_repair.h"
 
 #include <cjson/cJSON.h>
+#include <strings.h>
 
 #include <array>
 #include <cstring>
@@ -46,30 +47,69 @@ bool json_set_string(cJSON* object, const char* name, const std::string& text) {
   return cJSON_AddStringToObject(object, name, text.c_str()) != nullptr;
 }
 
+namespace {
+
+bool is_game_section(const cJSON* item) {
+  return item->string && std::strcmp(item->string, "game") == 0 && cJSON_IsObject(item);
+}
+
+// The member the browser ends up with: it reads every game section in
+// order, member names in any letter case, a later value over an earlier
+// one, and a null value changes nothing.
+const cJSON* effective_member(const cJSON* doc, const char* name) {
+  const cJSON* found = nullptr;
+  for (const cJSON* s = doc->child; s; s = s->next) {
+    if (!is_game_section(s)) continue;
+    for (const cJSON* m = s->child; m; m = m->next) {
+      if (m->string && ::strcasecmp(m->string, name) == 0 && !cJSON_IsNull(m)) found = m;
+    }
+  }
+  return found;
+}
+
+// Gives the browser this text for the member: every other spelling or copy
+// of it leaves the game sections, and the text stands at the end of the last.
+bool replace_member(cJSON* doc, cJSON* last_game, const char* name, const std::string& text) {
+  for (cJSON* s = doc->child; s; s = s->next) {
+    if (!is_game_section(s)) continue;
+    for (cJSON* m = s->child; m;) {
+      cJSON* next = m->next;
+      if (m->string && ::strcasecmp(m->string, name) == 0) cJSON_Delete(cJSON_DetachItemViaPointer(s, m));
+      m = next;
+    }
+  }
+  return json_set_string(last_game, name, text);
+}
+
+}  // namespace
+
 bool repair_game_section(cJSON* doc, const std::string& default_exe,
                          const std::function<bool(const std::string&)>& path_exists, bool& changed) {
-  cJSON* game = cJSON_GetObjectItemCaseSensitive(doc, "game");
+  cJSON* game = nullptr;
+  for (cJSON* s = doc->child; s; s = s->next) {
+    if (is_game_section(s)) game = s;
+  }
   if (!game) {
     game = cJSON_AddObjectToObject(doc, "game");
     if (!game) return false;
     changed = true;
   }
 
-  const char* exe = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(game, "exe"));
+  const char* exe = cJSON_GetStringValue(effective_member(doc, "exe"));
   if (!exe || !path_exists(exe)) {
-    json_set_string(game, "exe", default_exe);
+    replace_member(doc, game, "exe", default_exe);
     changed = true;
   }
 
-  const char* params = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(game, "params"));
+  const char* params = cJSON_GetStringValue(effective_member(doc, "params"));
   if (!params || !*params) {
-    json_set_string(game, "params", std::string(kDefaultParams));
+    replace_member(doc, game, "params", std::string(kDefaultParams));
     changed = true;
   }
 
-  const char* mode = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(game, "launch_mode"));
+  const char* mode = cJSON_GetStringValue(effective_member(doc, "launch_mode"));
   if (!mode || kCustomLaunchMode != mode) {
-    json_set_string(game, "launch_mode", std::string(kCustomLaunchMode));
+    replace_member(doc, game, "launch_mode", std::string(kCustomLaunchMode));
     changed = true;
   }
   return true;

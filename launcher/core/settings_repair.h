@@ -27,7 +27,10 @@ bool json_set_string(cJSON* object, const char* name, const std::string& text);
 
 // Gives the game section a usable "exe", non-empty "params" and the
 // "custom" launch mode, adding the section when missing; changed is set when
-// anything was replaced. False when the section cannot be added.
+// anything was replaced. Each value is judged as the browser will read it
+// (the last of its name in any letter case over every game section); a
+// replaced one stands alone at the end of the last game section. False when
+// the section cannot be added.
 bool repair_game_section(cJSON* doc, const std::string& default_exe,
                          const std::function<bool(const std::string&)>& path_exists, bool& changed);
 

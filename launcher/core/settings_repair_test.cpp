@@ -118,6 +118,18 @@ TEST_F(SettingsRepairTest, RepairsEachKindOfFile) {
        R"({"game":{"exe":"@EXE@","launch_mode":"custom","params":"-game dunmark -console -log"}})"},
       {"params not a text", R"({"game":{"params":null,"exe":"@EXE@","launch_mode":"custom"}})", false,
        R"({"game":{"exe":"@EXE@","launch_mode":"custom","params":"-game dunmark -console -log"}})"},
+      // The browser reads the last value of a name, in any letter case, over
+      // every game section: that value is the one judged and replaced.
+      {"repeated member, the later bad",
+       R"({"game":{"exe":"@EXE@","params":"-x","launch_mode":"custom","EXE":"@MISSING@"}})", false,
+       R"({"game":{"params":"-x","launch_mode":"custom","exe":"@DEF@"}})"},
+      {"repeated member, the later good",
+       R"({"game":{"exe":"@MISSING@","params":"-x","launch_mode":"custom","Exe":"@EXE@"}})", false, std::nullopt},
+      {"later game section overrides",
+       R"({"game":{"exe":"@EXE@","params":"-x","launch_mode":"custom"},"game":{"launch_mode":"skyport"}})", false,
+       R"({"game":{"exe":"@EXE@","params":"-x"},"game":{"launch_mode":"custom"}})"},
+      {"a null value changes nothing", R"({"game":{"exe":"@EXE@","params":"-x","launch_mode":"custom","params":null}})",
+       false, std::nullopt},
       {"no game section", R"({"interface":{"theme":"dark"},"tabs":{}})", false,
        R"({"interface":{"theme":"dark"},"tabs":{},"game":{"exe":"@DEF@","params":"-game dunmark -console -log","launch_mode":"custom"}})"},
   };

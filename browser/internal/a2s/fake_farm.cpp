@@ -1,9 +1,11 @@
-// The fake farm's event loop: epoll over every server socket, a timer for
-// the replies that wait out their delays, an eventfd to end the loop.
+// The fake farm's event loops: epoll over the server sockets of each serving
+// thread, a timer for the replies that wait out their delays, an eventfd to
+// end the loop.
 #include "fake_farm.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 
@@ -52,7 +55,7 @@ bool carriesChallenge(const Bytes& r, size_t at) {
 
 }  // namespace
 
-FakeFarm::FakeFarm(int n, const std::function<Behaviour(int)>& make, uint64_t seed) : rng_(seed) {
+FakeFarm::FakeFarm(int n, const std::function<Behaviour(int)>& make, uint64_t seed, int threads) {
   if (n < 1) throw std::invalid_argument("fake farm: no servers");
   servers_.resize(static_cast<size_t>(n));
   // One server takes any free port; a row of them tries random bases until
@@ -77,76 +80,110 @@ FakeFarm::FakeFarm(int n, const std::function<Behaviour(int)>& make, uint64_t se
   }
   for (int i = 0; i < n; ++i) servers_[static_cast<size_t>(i)].behaviour = make(i);
 
-  epfd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  wakefd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  timerfd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (epfd_ < 0 || wakefd_ < 0 || timerfd_ < 0) throw std::runtime_error("fake farm: event descriptors");
-  auto add = [&](int fd, uint64_t tag) {
+  const int count = std::clamp(threads, 1, n);
+  for (int t = 0; t < count; ++t) {
+    auto sh = std::make_unique<Shard>();
+    sh->rng = seed + static_cast<uint64_t>(t);
+    sh->epfd = ::epoll_create1(EPOLL_CLOEXEC);
+    sh->wakefd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    sh->timerfd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (sh->epfd < 0 || sh->wakefd < 0 || sh->timerfd < 0) throw std::runtime_error("fake farm: event descriptors");
+    shards_.push_back(std::move(sh));
+  }
+  auto add = [&](Shard& sh, int fd, uint64_t tag) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = tag;
-    ::epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev);
+    ::epoll_ctl(sh.epfd, EPOLL_CTL_ADD, fd, &ev);
   };
-  for (int i = 0; i < n; ++i) add(servers_[static_cast<size_t>(i)].fd, static_cast<uint64_t>(i));
-  add(wakefd_, UINT64_MAX);
-  add(timerfd_, UINT64_MAX - 1);
-  thread_ = std::thread([this] { loop(); });
+  for (int i = 0; i < n; ++i) add(shardOf(i), servers_[static_cast<size_t>(i)].fd, static_cast<uint64_t>(i));
+  for (auto& sh : shards_) {
+    add(*sh, sh->wakefd, UINT64_MAX);
+    add(*sh, sh->timerfd, UINT64_MAX - 1);
+  }
+  for (auto& sh : shards_) {
+    Shard* raw = sh.get();
+    sh->thread = std::thread([this, raw] { loop(*raw); });
+  }
 }
 
 FakeFarm::~FakeFarm() {
   const uint64_t one = 1;
-  (void)!::write(wakefd_, &one, sizeof one);
-  thread_.join();
+  for (auto& sh : shards_) (void)!::write(sh->wakefd, &one, sizeof one);
+  for (auto& sh : shards_) sh->thread.join();
   for (auto& s : servers_) ::close(s.fd);
-  ::close(epfd_);
-  ::close(wakefd_);
-  ::close(timerfd_);
+  for (auto& sh : shards_) {
+    ::close(sh->epfd);
+    ::close(sh->wakefd);
+    ::close(sh->timerfd);
+  }
+}
+
+double FakeFarm::CPUMicros() const {
+  double total = 0;
+  for (const auto& sh : shards_) {
+    clockid_t id;
+    timespec ts{};
+    if (::pthread_getcpuclockid(const_cast<std::thread&>(sh->thread).native_handle(), &id) == 0 &&
+        ::clock_gettime(id, &ts) == 0)
+      total += double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+  }
+  return total;
 }
 
 std::string FakeFarm::Address(int i) const { return "127.0.0.1:" + std::to_string(Port(i)); }
 
 void FakeFarm::SetBehaviour(int i, Behaviour b) {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(shardOf(i).mu);
   servers_.at(static_cast<size_t>(i)).behaviour = std::move(b);
 }
 
 std::vector<Bytes> FakeFarm::Requests(int i) {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(shardOf(i).mu);
   return servers_.at(static_cast<size_t>(i)).requests;
 }
 
 size_t FakeFarm::RequestCount(int i) {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(shardOf(i).mu);
   return servers_.at(static_cast<size_t>(i)).requests.size();
 }
 
 size_t FakeFarm::TotalRequests() {
-  std::lock_guard lock(mu_);
   size_t total = 0;
-  for (const auto& s : servers_) total += s.requests.size();
+  for (int i = 0; i < Size(); ++i) {
+    std::lock_guard lock(shardOf(i).mu);
+    total += servers_[static_cast<size_t>(i)].requests.size();
+  }
   return total;
 }
 
 bool FakeFarm::WaitRequests(int i, size_t n) {
-  std::unique_lock lock(mu_);
-  return cv_.wait_for(lock, std::chrono::seconds(5),
-                      [&] { return servers_.at(static_cast<size_t>(i)).requests.size() >= n; });
+  Shard& sh = shardOf(i);
+  std::unique_lock lock(sh.mu);
+  return sh.cv.wait_for(lock, std::chrono::seconds(5),
+                        [&] { return servers_.at(static_cast<size_t>(i)).requests.size() >= n; });
 }
 
 size_t FakeFarm::PeakPending() {
-  std::lock_guard lock(mu_);
-  return peakPending_;
+  size_t total = 0;
+  for (auto& sh : shards_) {
+    std::lock_guard lock(sh->mu);
+    total += sh->peakPending;
+  }
+  return total;
 }
 
 void FakeFarm::ResetPeakPending() {
-  std::lock_guard lock(mu_);
-  peakPending_ = queue_.size();
+  for (auto& sh : shards_) {
+    std::lock_guard lock(sh->mu);
+    sh->peakPending = sh->queue.size();
+  }
 }
 
 void FakeFarm::SendToClient(int i, const Bytes& d) {
   sockaddr_in to;
   {
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(shardOf(i).mu);
     to = servers_.at(static_cast<size_t>(i)).client;
   }
   ::sendto(servers_[static_cast<size_t>(i)].fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -157,7 +194,7 @@ void FakeFarm::SendFromStranger(int i, const Bytes& d) {
   if (fd < 0) throw std::runtime_error("fake farm: stranger socket");
   sockaddr_in to;
   {
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(shardOf(i).mu);
     to = servers_.at(static_cast<size_t>(i)).client;
   }
   ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -182,7 +219,7 @@ Reply FakeFarm::replyFor(const Behaviour& b, const Bytes& request) {
   return r;
 }
 
-void FakeFarm::receive(int i, uint8_t* buf, size_t cap) {
+void FakeFarm::receive(Shard& sh, int i, uint8_t* buf, size_t cap) {
   Server& s = servers_[static_cast<size_t>(i)];
   for (;;) {
     sockaddr_in from{};
@@ -190,14 +227,14 @@ void FakeFarm::receive(int i, uint8_t* buf, size_t cap) {
     const ssize_t n = ::recvfrom(s.fd, buf, cap, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return;
     Bytes request(buf, buf + n);
-    std::unique_lock lock(mu_);
+    std::unique_lock lock(sh.mu);
     s.client = from;
     const int index = static_cast<int>(s.requests.size());
     s.requests.push_back(request);
-    cv_.notify_all();
+    sh.cv.notify_all();
     const double drop = s.behaviour.dropRate;
-    rng_ = rng_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    if (drop > 0 && static_cast<double>(rng_ >> 11) / 9007199254740992.0 < drop) continue;
+    sh.rng = sh.rng * 6364136223846793005ULL + 1442695040888963407ULL;
+    if (drop > 0 && static_cast<double>(sh.rng >> 11) / 9007199254740992.0 < drop) continue;
     const auto delay = s.behaviour.delay;
     Reply reply;
     if (s.behaviour.kind == Behaviour::Kind::Scripted) {
@@ -212,50 +249,63 @@ void FakeFarm::receive(int i, uint8_t* buf, size_t cap) {
     auto at = Clock::now() + delay;
     for (auto& step : reply.steps) {
       at += step.delay;
-      queue_.push_back({at, seq_++, i, from, std::move(step.datagram)});
-      std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
+      sh.queue.push_back({at, sh.seq++, i, from, std::move(step.datagram)});
+      std::push_heap(sh.queue.begin(), sh.queue.end(), std::greater<>());
     }
-    peakPending_ = std::max(peakPending_, queue_.size());
+    sh.peakPending = std::max(sh.peakPending, sh.queue.size());
   }
 }
 
-// Under mu_.
-void FakeFarm::armTimer() {
+// Under the shard's lock.
+void FakeFarm::armTimer(Shard& sh) {
   itimerspec spec{};
-  if (!queue_.empty()) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(queue_.front().at.time_since_epoch()).count();
+  if (!sh.queue.empty()) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sh.queue.front().at.time_since_epoch()).count();
     spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
     spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
   }
-  ::timerfd_settime(timerfd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  ::timerfd_settime(sh.timerfd, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
-void FakeFarm::loop() {
+void FakeFarm::loop(Shard& sh) {
   std::vector<uint8_t> buf(65536);
   epoll_event events[256];
+  // A farm of several threads stands in for servers on other machines: it
+  // polls for a moment before it sleeps, so that a client sending a burst
+  // does not pay for waking the farm at every datagram.
+  const bool spin = shards_.size() > 1;
+  auto lastBusy = Clock::now();
+  bool block = true;
   for (;;) {
-    const int n = ::epoll_wait(epfd_, events, 256, -1);
+    const int n = ::epoll_wait(sh.epfd, events, 256, block ? -1 : 0);
+    if (n > 0) lastBusy = Clock::now();
+    // Polling, it naps between looks rather than spin on the client's locks.
+    if (n == 0 && !block) std::this_thread::sleep_for(std::chrono::microseconds(20));
     for (int e = 0; e < n; ++e) {
       const uint64_t tag = events[e].data.u64;
       if (tag == UINT64_MAX) return;
       if (tag == UINT64_MAX - 1) {
         uint64_t ticks;
-        (void)!::read(timerfd_, &ticks, sizeof ticks);
+        (void)!::read(sh.timerfd, &ticks, sizeof ticks);
         continue;
       }
-      receive(static_cast<int>(tag), buf.data(), buf.size());
+      receive(sh, static_cast<int>(tag), buf.data(), buf.size());
     }
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(sh.mu);
     const auto now = Clock::now();
-    while (!queue_.empty() && queue_.front().at <= now) {
-      std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
-      const Pending p = std::move(queue_.back());
-      queue_.pop_back();
+    while (!sh.queue.empty() && sh.queue.front().at <= now) {
+      std::pop_heap(sh.queue.begin(), sh.queue.end(), std::greater<>());
+      const Pending p = std::move(sh.queue.back());
+      sh.queue.pop_back();
       ::sendto(servers_[static_cast<size_t>(p.server)].fd, p.datagram.data(), p.datagram.size(), 0,
                reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
+      lastBusy = now;
     }
-    armTimer();
+    block = !spin || Clock::now() - lastBusy >= std::chrono::microseconds(300);
+    // The timer only matters to a sleeping loop; a polling one looks itself.
+    if (block) armTimer(sh);
   }
 }
 

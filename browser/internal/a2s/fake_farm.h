@@ -1,6 +1,7 @@
 // The tests' game servers: N servers on consecutive ports of 127.0.0.1, each
 // with its own delay, drop rate and behaviour, served by one thread with one
-// event loop, so that thousands of them fit in one process.
+// event loop (or, for a benchmark's big farm, a few threads each serving a
+// share of the servers), so that thousands of them fit in one process.
 #pragma once
 
 #include <netinet/in.h>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,8 +53,10 @@ struct Behaviour {
 class FakeFarm {
  public:
   // n servers; make(i) gives server i its behaviour. Drops are drawn from a
-  // generator seeded with seed, so a run repeats.
-  FakeFarm(int n, const std::function<Behaviour(int)>& make, uint64_t seed = 1);
+  // generator seeded with seed, so a run repeats. With threads above 1,
+  // server i is served by thread i % threads; each server's replies keep
+  // their order, replies of different servers do not.
+  FakeFarm(int n, const std::function<Behaviour(int)>& make, uint64_t seed = 1, int threads = 1);
   ~FakeFarm();
   FakeFarm(const FakeFarm&) = delete;
   FakeFarm& operator=(const FakeFarm&) = delete;
@@ -68,9 +72,12 @@ class FakeFarm {
   size_t TotalRequests();
   // Waits until server i has n requests, at most 5 s.
   bool WaitRequests(int i, size_t n);
-  // The most replies that were waiting to be sent at one moment.
+  // The most replies that were waiting to be sent at one moment (per
+  // serving thread, summed).
   size_t PeakPending();
   void ResetPeakPending();
+  // CPU time the farm's own threads used so far, in microseconds.
+  double CPUMicros() const;
 
   // Sends d to the last client of server i, from its own socket or from a
   // socket of a stranger on this host.
@@ -93,21 +100,27 @@ class FakeFarm {
     bool operator>(const Pending& o) const { return at != o.at ? at > o.at : seq > o.seq; }
   };
 
-  void loop();
-  void receive(int i, uint8_t* buf, size_t cap);
+  // One serving thread with its event loop and the replies it holds back.
+  struct Shard {
+    int epfd = -1, wakefd = -1, timerfd = -1;
+    std::mutex mu;  // its servers' requests and behaviours, and the queue
+    std::condition_variable cv;
+    std::vector<Pending> queue;  // a min-heap by time
+    uint64_t seq = 0;
+    size_t peakPending = 0;
+    uint64_t rng = 0;
+    std::thread thread;
+  };
+  Shard& shardOf(int i) const { return *shards_[static_cast<size_t>(i) % shards_.size()]; }
+
+  void loop(Shard& sh);
+  void receive(Shard& sh, int i, uint8_t* buf, size_t cap);
   static Reply replyFor(const Behaviour& b, const Bytes& request);
-  void armTimer();
+  static void armTimer(Shard& sh);
 
   std::vector<Server> servers_;
   int firstPort_ = 0;
-  int epfd_ = -1, wakefd_ = -1, timerfd_ = -1;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Pending> queue_;  // a min-heap by time
-  uint64_t seq_ = 0;
-  size_t peakPending_ = 0;
-  uint64_t rng_;
-  std::thread thread_;
+  std::vector<std::unique_ptr<Shard>> shards_;
 };
 
 // Descriptors this process holds now (the listing's own among them).

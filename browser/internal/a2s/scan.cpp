@@ -1,13 +1,17 @@
 // The scan engine. One epoll loop on the caller's thread drives every
-// socket of a scan: no thread per query, one receive buffer, descriptors at
-// the concurrency plus a few. Each slot keeps its socket and points it at
-// the next server, and datagrams are checked against the peer, so a late
-// reply of an earlier server never counts for the next one. Each exchange
-// follows InfoReader, the same rules as the blocking exchange. Host names
-// are resolved by a few helper threads, whose answers come back through an
-// eventfd.
+// exchange of a scan: no thread per query and no socket per server. The
+// exchanges share a few unconnected sockets ("lanes", up to 64 exchanges
+// each, never two with the same peer), so a scan of a thousand servers in
+// flight makes a handful of sockets, no connect per server, and reads its
+// replies in batches. A datagram belongs to the exchange whose peer sent it,
+// so a late reply of an earlier server never counts for the next one; the
+// kernel's reports of unreachable ports (IP_RECVERR) name the peer they are
+// about and fail that exchange alone. Each exchange follows InfoReader, the
+// same rules as the blocking exchange. Host names are resolved by a few
+// helper threads, whose answers come back through an eventfd.
 #include "internal/a2s/scan.h"
 
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +28,7 @@
 #include <mutex>
 #include <queue>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/a2s/addr.h"
@@ -46,9 +52,14 @@ constexpr size_t kMaxSlots = size_t(1) << 20;
 constexpr uint64_t kTagStop = UINT64_MAX;
 constexpr uint64_t kTagLookups = UINT64_MAX - 1;
 constexpr size_t kLookupThreads = 16;
-// How often a socket that found no free descriptor tries again when none of
-// the scan's own sockets is about to close.
+// How often an exchange that found no usable socket tries again when none
+// of the scan's exchanges is about to leave one.
 constexpr auto kDescriptorRetry = 20ms;
+// Exchanges sharing one socket: few enough that its receive buffer holds a
+// reply of each at once, many enough that a big scan needs few sockets.
+constexpr size_t kLaneShare = 64;
+// Datagrams read with one call.
+constexpr unsigned kBatch = 32;
 
 i18n::Error errnoError(int err) { return i18n::NewError(std::strerror(err)); }
 
@@ -145,15 +156,48 @@ class Lookups {
   bool closing_ = false;
 };
 
+// A peer's address and port as a map key.
+struct PeerKey {
+  uint64_t hi = 0, lo = 0;  // IPv6 address, or the IPv4 one in lo
+  uint32_t portFamily = 0;  // port << 16 | family
+
+  bool operator==(const PeerKey&) const = default;
+};
+
+struct PeerHash {
+  size_t operator()(const PeerKey& k) const {
+    uint64_t h = k.hi * 0x9E3779B97F4A7C15ULL ^ k.lo;
+    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL ^ k.portFamily;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+// The key of an IPv4 or IPv6 address; false for any other family.
+bool keyOf(const sockaddr_storage& a, PeerKey& k) {
+  if (a.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+    k = {0, v4.sin_addr.s_addr, uint32_t(v4.sin_port) << 16 | AF_INET};
+    return true;
+  }
+  if (a.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+    k = {0, 0, uint32_t(v6.sin6_port) << 16 | AF_INET6};
+    std::memcpy(&k.hi, v6.sin6_addr.s6_addr, 8);
+    std::memcpy(&k.lo, v6.sin6_addr.s6_addr + 8, 8);
+    return true;
+  }
+  return false;
+}
+
 struct Slot {
   enum class State { Free, Resolving, WaitingDescriptor, Reading };
   State state = State::Free;
   size_t target = 0;
   int triesLeft = 0;
   uint64_t gen = 0;  // changes with every try; older timers and lookups are ignored
-  int fd = -1;       // kept across targets: reconnecting is far cheaper than a new socket
-  int family = AF_UNSPEC;
+  int lane = -1;     // the socket this slot's peer is reached on, or -1
   Endpoint peer;
+  PeerKey key;               // the peer as its lane knows it, while lane is set
   Clock::time_point tryEnd;  // a try waiting for a descriptor gives up here
   Clock::time_point timer = Clock::time_point::max();
   std::optional<InfoReader> reader;
@@ -166,17 +210,48 @@ struct Timer {
   bool operator>(const Timer& o) const { return at > o.at; }
 };
 
-bool samePeer(const sockaddr_storage& from, const Endpoint& peer) {
-  if (from.ss_family != peer.addr.ss_family) return false;
-  if (from.ss_family == AF_INET) {
-    const auto& a = reinterpret_cast<const sockaddr_in&>(from);
-    const auto& b = reinterpret_cast<const sockaddr_in&>(peer.addr);
-    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+// A datagram waiting for its lane's next batched send; requests and
+// challenge answers are small, so they are kept whole.
+struct Outgoing {
+  size_t slot;
+  uint64_t gen;
+  Endpoint to;
+  std::array<uint8_t, 64> bytes;
+  size_t len;
+};
+
+// One unconnected socket shared by up to kLaneShare exchanges.
+struct Lane {
+  int fd = -1;
+  int family = AF_UNSPEC;
+  std::unordered_map<PeerKey, size_t, PeerHash> peers;  // peer -> slot
+  std::vector<Outgoing> out;                            // sent before the loop next waits
+};
+
+// Datagram buffers for one batched read.
+struct Batch {
+  Batch() : bufs(kBatch * kRecvBufSize) {
+    for (unsigned k = 0; k < kBatch; ++k) {
+      iov[k] = {bufs.data() + k * kRecvBufSize, kRecvBufSize};
+      msgs[k].msg_hdr.msg_iov = &iov[k];
+      msgs[k].msg_hdr.msg_iovlen = 1;
+    }
   }
-  const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
-  const auto& b = reinterpret_cast<const sockaddr_in6&>(peer.addr);
-  return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
-}
+  // Before each read: the names' room again.
+  void reset() {
+    for (unsigned k = 0; k < kBatch; ++k) {
+      msgs[k].msg_hdr.msg_name = &from[k];
+      msgs[k].msg_hdr.msg_namelen = sizeof from[k];
+      msgs[k].msg_hdr.msg_control = nullptr;
+      msgs[k].msg_hdr.msg_controllen = 0;
+      msgs[k].msg_hdr.msg_flags = 0;
+    }
+  }
+  std::vector<uint8_t> bufs;
+  iovec iov[kBatch];
+  mmsghdr msgs[kBatch]{};
+  sockaddr_storage from[kBatch]{};
+};
 
 class Engine {
  public:
@@ -193,8 +268,7 @@ class Engine {
   }
 
   ~Engine() {
-    for (Slot& s : slots_)
-      if (s.fd >= 0) ::close(s.fd);
+    for (Lane& l : lanes_) ::close(l.fd);
     lookups_.reset();  // joins its threads, which end at their deadlines or the stop
     if (epfd_ >= 0) ::close(epfd_);
   }
@@ -212,6 +286,7 @@ class Engine {
         abandonAll();
         break;
       }
+      flushAll();
       const int n = ::epoll_wait(epfd_, events, 256, waitMillis());
       for (int e = 0; e < n; ++e) {
         const uint64_t tag = events[e].data.u64;
@@ -220,10 +295,7 @@ class Engine {
           takeLookups();
           continue;
         }
-        const int fd = static_cast<int>(tag);
-        if (static_cast<size_t>(fd) >= owner_.size() || owner_[static_cast<size_t>(fd)] < 0) continue;
-        const size_t i = static_cast<size_t>(owner_[static_cast<size_t>(fd)]);
-        guarded(i, [&] { onReadable(i); });
+        if (tag < lanes_.size()) onLaneReady(static_cast<size_t>(tag), events[e].events);
       }
       runTimers();
       fill();
@@ -356,6 +428,7 @@ class Engine {
       }
       watch(lookups_->Fd(), kTagLookups);
     }
+    detach(i);  // the old peer's replies are not this try's
     s.state = Slot::State::Resolving;
     if (!lookups_->Submit(i, s.gen, t.host, port, s.tryEnd)) return errnoError(EAGAIN);
     return nullptr;
@@ -363,50 +436,166 @@ class Engine {
 
   enum class Connected { Ready, Waiting, Failed };
 
-  // Points the slot's socket at its peer, opening one when it has none or
-  // one of the other family.
+  // Takes the slot's peer off its lane.
+  void detach(size_t i) {
+    Slot& s = slots_[i];
+    if (s.lane < 0) return;
+    Lane& l = lanes_[static_cast<size_t>(s.lane)];
+    auto it = l.peers.find(s.key);
+    if (it != l.peers.end() && it->second == i) l.peers.erase(it);
+    s.lane = -1;
+    // A waiting exchange may find room now.
+    if (const auto w = nextWaiter()) setTimer(*w, Clock::now());
+  }
+
+  // A new lane of the family, or -1 with errno set.
+  int openLane(int family) {
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+    if (fd < 0) return -1;
+    // Unreachable ports and hosts are reported on an unconnected socket
+    // only when asked for, with the peer they are about.
+    const int on = 1;
+    const bool v6 = family == AF_INET6;
+    if (::setsockopt(fd, v6 ? IPPROTO_IPV6 : IPPROTO_IP, v6 ? IPV6_RECVERR : IP_RECVERR, &on, sizeof on) != 0 ||
+        !watch(fd, lanes_.size())) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    lanes_.push_back({fd, family, {}, {}});
+    lanes_.back().peers.reserve(2 * kLaneShare);
+    lanes_.back().out.reserve(kBatch);
+    stats_.peakSockets = std::max(stats_.peakSockets, lanes_.size());
+    return static_cast<int>(lanes_.size() - 1);
+  }
+
+  // Puts the slot's peer on a lane of its family that has room and does not
+  // reach that peer for another exchange, opening a lane when none has.
   Connected connectSocket(size_t i, i18n::Error& err) {
     Slot& s = slots_[i];
-    if (s.fd >= 0 && s.family == s.peer.addr.ss_family) {
-      const auto* peer = reinterpret_cast<const sockaddr*>(&s.peer.addr);
-      if (utils::TargetAllowed(peer, s.peer.len) && ::connect(s.fd, peer, s.peer.len) == 0) return Connected::Ready;
-      closeSocket(i);
-    } else if (s.fd >= 0) {
-      closeSocket(i);
-    }
-    const int fd = connectUDP(s.peer);
-    if (fd < 0) {
-      const int code = errno;
-      const Clock::time_point now = Clock::now();
-      if (!outOfDescriptors(code) || now >= s.tryEnd) {
-        err = errnoError(code);
-        return Connected::Failed;
-      }
-      // Wait for a descriptor instead of failing: a socket this scan closes
-      // or no longer needs goes to the first waiter; otherwise try again
-      // shortly.
-      s.state = Slot::State::WaitingDescriptor;
-      ++stats_.descriptorWaits;
-      waiters_.push_back({i, s.gen});
-      setTimer(i, sockets_ > 0 ? s.tryEnd : std::min(now + kDescriptorRetry, s.tryEnd));
-      return Connected::Waiting;
-    }
-    if (!watch(fd, static_cast<uint64_t>(fd))) {
-      err = errnoError(errno);
-      ::close(fd);
+    PeerKey k;
+    if (!keyOf(s.peer.addr, k)) {
+      err = errnoError(EAFNOSUPPORT);
       return Connected::Failed;
     }
-    own(i, fd, s.peer.addr.ss_family);
-    ++sockets_;
-    stats_.peakSockets = std::max(stats_.peakSockets, sockets_);
+    if (!utils::TargetAllowed(reinterpret_cast<const sockaddr*>(&s.peer.addr), s.peer.len)) {
+      err = errnoError(EACCES);
+      return Connected::Failed;
+    }
+    if (s.lane >= 0) {
+      if (s.key == k) return Connected::Ready;  // a retry to the same peer
+      detach(i);
+    }
+    const int family = s.peer.addr.ss_family;
+    int pick = -1, crowded = -1;
+    for (size_t n = 0; n < lanes_.size() && pick < 0; ++n) {
+      const Lane& l = lanes_[n];
+      if (l.family != family || l.peers.count(k)) continue;
+      if (l.peers.size() < kLaneShare) pick = static_cast<int>(n);
+      else if (crowded < 0) crowded = static_cast<int>(n);
+    }
+    if (pick < 0) pick = openLane(family);
+    if (pick < 0) {
+      const int code = errno;
+      // Out of descriptors: a lane over its share still works.
+      if (outOfDescriptors(code) && crowded >= 0) {
+        pick = crowded;
+      } else {
+        const Clock::time_point now = Clock::now();
+        if (!outOfDescriptors(code) || now >= s.tryEnd) {
+          err = errnoError(code);
+          return Connected::Failed;
+        }
+        // Wait for a descriptor or a lane without this peer instead of
+        // failing: an exchange leaving a lane wakes the first waiter;
+        // otherwise try again shortly.
+        s.state = Slot::State::WaitingDescriptor;
+        ++stats_.descriptorWaits;
+        waiters_.push_back({i, s.gen});
+        setTimer(i, std::min(now + kDescriptorRetry, s.tryEnd));
+        return Connected::Waiting;
+      }
+    }
+    lanes_[static_cast<size_t>(pick)].peers[k] = i;
+    s.lane = pick;
+    s.key = k;
     return Connected::Ready;
   }
 
-  void own(size_t i, int fd, int family) {
-    if (owner_.size() <= static_cast<size_t>(fd)) owner_.resize(static_cast<size_t>(fd) + 1, -1);
-    owner_[static_cast<size_t>(fd)] = static_cast<int32_t>(i);
-    slots_[i].fd = fd;
-    slots_[i].family = family;
+  // One datagram to the slot's peer on its lane: queued for the lane's next
+  // batched send (within this turn of the loop); a big one goes at once.
+  i18n::Error sendTo(size_t i, ByteView data) {
+    Slot& s = slots_[i];
+    Lane& l = lanes_[static_cast<size_t>(s.lane)];
+    if (data.size() <= sizeof(Outgoing::bytes)) {
+      Outgoing o{i, s.gen, s.peer, {}, data.size()};
+      std::memcpy(o.bytes.data(), data.data(), data.size());
+      l.out.push_back(o);
+      if (l.out.size() >= kBatch) flushLane(static_cast<size_t>(s.lane));
+      return nullptr;
+    }
+    for (int attempt = 0;; ++attempt) {
+      if (::sendto(l.fd, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                   reinterpret_cast<const sockaddr*>(&s.peer.addr), s.peer.len) >= 0)
+        return nullptr;
+      const int code = errno;
+      if (code == EINTR) continue;
+      const uint64_t gen = s.gen;
+      if (attempt > 0 || !drainErrors(static_cast<size_t>(s.lane))) return errnoError(code);
+      // The reports may have ended this very exchange: the caller finds it
+      // moved on.
+      if (slots_[i].gen != gen || slots_[i].lane < 0) return nullptr;
+    }
+  }
+
+  void flushAll() {
+    for (size_t n = 0; n < lanes_.size(); ++n)
+      if (!lanes_[n].out.empty()) flushLane(n);
+  }
+
+  // Sends the lane's queued datagrams with as few calls as the kernel
+  // allows. A failure the kernel kept from an earlier datagram of another
+  // exchange is handed to that exchange and the send tried once more; any
+  // other failure fails the exchange whose datagram it was.
+  void flushLane(size_t lane) {
+    std::vector<Outgoing> out = std::exchange(lanes_[lane].out, std::move(spareOut_));
+    lanes_[lane].out.clear();
+    // Only what the exchanges still wait for.
+    std::erase_if(out, [&](const Outgoing& o) { return slots_[o.slot].gen != o.gen; });
+    std::vector<mmsghdr> msgs(out.size());
+    std::vector<iovec> iov(out.size());
+    for (size_t k = 0; k < out.size(); ++k) {
+      iov[k] = {out[k].bytes.data(), out[k].len};
+      msgs[k].msg_hdr.msg_iov = &iov[k];
+      msgs[k].msg_hdr.msg_iovlen = 1;
+      msgs[k].msg_hdr.msg_name = &out[k].to.addr;
+      msgs[k].msg_hdr.msg_namelen = out[k].to.len;
+    }
+    size_t at = 0;
+    bool retried = false;
+    while (at < out.size()) {
+      const int n = ::sendmmsg(lanes_[lane].fd, msgs.data() + at, static_cast<unsigned>(out.size() - at),
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        at += static_cast<size_t>(n);
+        retried = false;
+        continue;
+      }
+      const int code = errno;
+      if (n < 0 && code == EINTR) continue;
+      if (!retried && drainErrors(lane)) {
+        retried = true;
+        continue;
+      }
+      const Outgoing& o = out[at++];
+      retried = false;
+      Slot& s = slots_[o.slot];
+      if (s.gen == o.gen && s.state == Slot::State::Reading)
+        guarded(o.slot, [&] { tryFailed(o.slot, errnoError(n < 0 ? code : EIO)); });
+    }
+    out.clear();
+    spareOut_ = std::move(out);  // its room serves the next batch
   }
 
   i18n::Error sendRequest(size_t i) {
@@ -418,57 +607,111 @@ class Engine {
       case Connected::Ready: break;
     }
     const Clock::time_point sent = Clock::now();
-    if (::send(s.fd, kInfoRequest.data(), kInfoRequest.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-      err = errnoError(errno);
-      closeSocket(i);  // it may hold an error of its own now
-      return err;
+    const uint64_t gen = s.gen;
+    if (i18n::Error sendErr = sendTo(i, ByteView(kInfoRequest))) {
+      detach(i);
+      return sendErr;
     }
+    if (s.gen != gen) return nullptr;  // already moved on
     s.reader.emplace(ByteView(kInfoRequest), timeout_, sent + timeout_, sent);
     s.state = Slot::State::Reading;
     setTimer(i, s.reader->ReadDeadline());
     return nullptr;
   }
 
-  void onReadable(size_t i) {
-    Slot& s = slots_[i];
-    for (;;) {
-      if (s.state == Slot::State::Reading && Clock::now() >= s.reader->ReadDeadline())
-        return tryFailed(i, s.reader->OnReadError(ErrTimeout()));
-      sockaddr_storage from{};
-      socklen_t fromLen = sizeof from;
-      const ssize_t n =
-          ::recvfrom(s.fd, buf_.data(), kRecvBufSize, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  // Reports the kernel queued on the lane: each fails the exchange with the
+  // peer it names. True when there was any.
+  bool drainErrors(size_t lane) {
+    bool any = false;
+    for (int n = 0; n < 1024; ++n) {
+      sockaddr_storage to{};
+      char control[512];
+      char byte;
+      iovec iov{&byte, 1};
+      msghdr m{};
+      m.msg_name = &to;
+      m.msg_namelen = sizeof to;
+      m.msg_iov = &iov;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      if (::recvmsg(lanes_[lane].fd, &m, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      any = true;
+      int code = 0;
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) ||
+            (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
+          sock_extended_err ee;
+          std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
+          code = static_cast<int>(ee.ee_errno);
+        }
+      }
+      PeerKey k;
+      if (code == 0 || !keyOf(to, k)) continue;
+      auto it = lanes_[lane].peers.find(k);
+      if (it == lanes_[lane].peers.end()) continue;
+      const size_t i = it->second;
+      // Not while the slot is between tries: its reader is gone.
+      if (slots_[i].state != Slot::State::Reading || !slots_[i].reader) continue;
+      // The reply of an unreachable port belongs to this exchange's peer.
+      guarded(i, [&] { tryFailed(i, slots_[i].reader->OnReadError(errnoError(code))); });
+    }
+    return any;
+  }
+
+  void onLaneReady(size_t lane, uint32_t events) {
+    if (events & EPOLLERR) drainErrors(lane);
+    for (int errors = 0; errors < 4;) {
+      batch_.reset();
+      const int n = ::recvmmsg(lanes_[lane].fd, batch_.msgs, kBatch, MSG_DONTWAIT, nullptr);
       if (n < 0) {
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        i18n::Error err = errnoError(errno);
-        closeSocket(i);  // a reported error (an unreachable port) belongs to this socket's peer
-        if (s.state == Slot::State::Reading) return tryFailed(i, s.reader->OnReadError(err));
-        return;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // A kept report of an earlier datagram: read who it was about.
+        ++errors;
+        drainErrors(lane);
+        continue;
       }
-      // A slot between targets, or a datagram its previous peer sent before
-      // the socket was pointed elsewhere: not for this exchange.
-      if (s.state != Slot::State::Reading || !samePeer(from, s.peer)) continue;
-      InfoReader& r = *s.reader;
-      InfoReader::Next next = r.OnDatagram(ByteView(buf_.data(), static_cast<size_t>(n)), Clock::now());
-      if (next == InfoReader::Next::Answer) {
-        const Bytes& answer = r.Answer();
-        if (::send(s.fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-          i18n::Error err = errnoError(errno);
-          closeSocket(i);
-          return tryFailed(i, err);
-        }
-        next = r.AnswerSent(Clock::now());
+      const Clock::time_point now = Clock::now();
+      for (int k = 0; k < n; ++k) {
+        PeerKey key;
+        if (!keyOf(batch_.from[k], key)) continue;
+        auto it = lanes_[lane].peers.find(key);
+        // A stranger, or a peer that no exchange on this lane waits for.
+        if (it == lanes_[lane].peers.end()) continue;
+        const size_t i = it->second;
+        guarded(i, [&] {
+          onDatagram(i, ByteView(batch_.bufs.data() + size_t(k) * kRecvBufSize, batch_.msgs[k].msg_len), now);
+        });
       }
-      if (next == InfoReader::Next::Done) {
-        Info info = r.TakeInfo();
-        s.reader.reset();
-        repairInfoTexts(info);
-        return finish(i, std::move(info));
-      }
-      if (next == InfoReader::Next::Failed) return tryFailed(i, r.Failure());
+      if (n < static_cast<int>(kBatch)) return;
     }
-    if (s.state == Slot::State::Reading) setTimer(i, s.reader->ReadDeadline());
+  }
+
+  void onDatagram(size_t i, ByteView d, Clock::time_point now) {
+    Slot& s = slots_[i];
+    // Between tries, or resolving again: not for this exchange.
+    if (s.state != Slot::State::Reading) return;
+    if (now >= s.reader->ReadDeadline()) return tryFailed(i, s.reader->OnReadError(ErrTimeout()));
+    InfoReader& r = *s.reader;
+    InfoReader::Next next = r.OnDatagram(d, now);
+    if (next == InfoReader::Next::Answer) {
+      const uint64_t gen = s.gen;
+      if (i18n::Error err = sendTo(i, ByteView(r.Answer()))) return tryFailed(i, err);
+      if (s.gen != gen || s.state != Slot::State::Reading) return;  // a kept report ended it meanwhile
+      next = r.AnswerSent(Clock::now());
+    }
+    if (next == InfoReader::Next::Done) {
+      Info info = r.TakeInfo();
+      s.reader.reset();
+      repairInfoTexts(info);
+      return finish(i, std::move(info));
+    }
+    if (next == InfoReader::Next::Failed) return tryFailed(i, r.Failure());
+    if (s.reader->ReadDeadline() != s.timer) setTimer(i, s.reader->ReadDeadline());
   }
 
   void onTimer(size_t i) {
@@ -499,16 +742,6 @@ class Engine {
     nextTry(i);
   }
 
-  void closeSocket(size_t i) {
-    Slot& s = slots_[i];
-    if (s.fd < 0) return;
-    owner_[static_cast<size_t>(s.fd)] = -1;
-    ::close(s.fd);  // also leaves the epoll set
-    s.fd = -1;
-    --sockets_;
-    if (const auto w = nextWaiter()) setTimer(*w, Clock::now());
-  }
-
   std::optional<size_t> nextWaiter() {
     while (!waiters_.empty()) {
       const auto [w, gen] = waiters_.front();
@@ -526,14 +759,7 @@ class Engine {
     s.timer = Clock::time_point::max();
     --active_;
     free_.push_back(i);
-    // A socket this slot no longer needs goes straight to a waiting slot.
-    if (s.fd >= 0 && !waiters_.empty()) {
-      if (const auto w = nextWaiter()) {
-        own(*w, s.fd, s.family);
-        s.fd = -1;
-        setTimer(*w, Clock::now());
-      }
-    }
+    detach(i);
   }
 
   void finish(size_t i, std::optional<Info> info) {
@@ -559,16 +785,16 @@ class Engine {
   const ScanDone& done_;
   std::vector<Slot> slots_;
   std::vector<size_t> free_;
-  std::vector<int32_t> owner_;  // by descriptor: the slot holding it, or -1
+  std::vector<Lane> lanes_;  // in the order opened; the epoll tag is the index
+  std::vector<Outgoing> spareOut_;
   std::deque<std::pair<size_t, uint64_t>> waiters_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
   std::unique_ptr<Lookups> lookups_;
-  PooledBuf buf_;
+  Batch batch_;
   int epfd_ = -1;
   int stopFd_ = -1;  // owned by the stop signal
   size_t next_ = 0;
   size_t active_ = 0;
-  size_t sockets_ = 0;
   bool filling_ = false;
   ScanStats stats_;
 };

@@ -1,5 +1,6 @@
 // The scan engine: many information exchanges with retries, at most a given
-// number in flight, all driven by one epoll loop on the calling thread.
+// number in flight, all driven by one epoll loop on the calling thread over
+// a few shared sockets.
 #pragma once
 
 #include <chrono>
@@ -37,8 +38,11 @@ using ScanDone = std::function<void(size_t index, std::optional<Info> answer)>;
 // at most concurrency (at least 1) targets at once, starting them in list
 // order. Gives up on a target at once on a permanent failure. Returns when
 // every started target has ended; a raised stop abandons the targets in
-// flight without calling done. Running out of descriptors delays a socket
-// until another one closes, instead of failing its target.
+// flight without calling done. The exchanges share a few sockets (one per
+// 64 in flight, and never two exchanges with one peer on one socket), so
+// the descriptors stay far below the concurrency. Running out of
+// descriptors delays an exchange until a socket has room, instead of
+// failing its target.
 ScanStats ScanInfo(std::span<const ScanTarget> targets, int concurrency, int tries,
                    std::chrono::steady_clock::duration timeout, const utils::Stop& stop, const ScanDone& done);
 

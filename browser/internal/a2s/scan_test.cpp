@@ -3,6 +3,7 @@
 // run out.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -230,6 +231,50 @@ TEST(UpdateServersIncremental, AClosedPortFailsAloneAndTheSlotGoesOn) {
   EXPECT_TRUE(records[1]->Alive);
 }
 
+// Challenge answers go out on the shared sockets too, and servers that ask
+// for one sit beside servers that answer at once.
+TEST(UpdateServersIncremental, ChallengesAndPlainAnswersInOneScan) {
+  FakeFarm farm(20, [](int i) {
+    Behaviour b = named(i, 10ms);
+    if (i % 2) b.kind = Kind::Challenge;
+    return b;
+  });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 20, 1, lock);
+  EXPECT_EQ(st.answered, 20u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(records[size_t(i)]->Name, "Server " + std::to_string(i));
+    EXPECT_EQ(farm.RequestCount(i), i % 2 ? 2u : 1u) << "a challenge costs one more request";
+  }
+}
+
+// A closed port is reported at once on either family, to that server alone.
+TEST(UpdateServersIncremental, ClosedPortsOfBothFamiliesFailAtOnce) {
+  FakeFarm farm(2, [](int i) { return named(i); });
+  int closedPort = 0;
+  {
+    FakeFarm gone(1, [](int i) { return named(i); });
+    closedPort = gone.Port(0);
+  }
+  const std::string port = std::to_string(closedPort);
+  Records records = {
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(0))),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("127.0.0.1:" + port)),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr("[::1]:" + port)),
+      std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(1))),
+  };
+  std::shared_mutex lock;
+  const auto t0 = Clock::now();
+  const a2s::ScanStats st = Querier{5s}.UpdateServersIncremental(records, 4, 2, lock);
+  EXPECT_LT(Clock::now() - t0, 2s) << "refused at once, not timed out";
+  EXPECT_EQ(st.answered, 2u);
+  EXPECT_TRUE(records[0]->Alive);
+  EXPECT_TRUE(records[1]->Queried && !records[1]->Alive);
+  EXPECT_TRUE(records[2]->Queried && !records[2]->Alive);
+  EXPECT_TRUE(records[3]->Alive);
+}
+
 TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   FakeFarm farm(40, [](int i) { return named(i, 30ms); });
   Records records = recordsFor(farm);
@@ -237,16 +282,55 @@ TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   Querier{}.UpdateServersIncremental(records, 40, 1, lock);  // warm, so nothing new is needed when tight
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  // Room for the loop's own descriptor and a handful of sockets only.
+  // Once the scan has taken the last room it waits for a socket; a while
+  // later the room comes back. (The thread starts while there is room.)
+  std::atomic<bool> armed{false};
+  std::thread release([&] {
+    while (!armed.load()) std::this_thread::sleep_for(1ms);
+    for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(1ms)) {
+      const int probe = ::dup(0);
+      if (probe < 0) break;
+      ::close(probe);
+    }
+    std::this_thread::sleep_for(100ms);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+  });
+  // Room for the loop's own descriptor and not one socket: every free number
+  // below the limit is taken but one.
   rlimit tight = saved;
-  tight.rlim_cur = a2s::fake::OpenDescriptors() + 6;
+  tight.rlim_cur = a2s::fake::OpenDescriptors() + 1;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 40, 1, lock);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  if (!taken.empty()) {
+    ::close(taken.back());
+    taken.pop_back();
+  }
+  armed = true;
+  const a2s::ScanStats st = Querier{3s}.UpdateServersIncremental(records, 40, 1, lock);
+  release.join();
   ::setrlimit(RLIMIT_NOFILE, &saved);
+  for (int fd : taken) ::close(fd);
   EXPECT_GT(st.descriptorWaits, 0u);
   EXPECT_LT(st.peakSockets, 40u);
   EXPECT_EQ(st.answered, 40u);
   for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
+}
+
+// Many servers in flight share a few sockets, and no two exchanges with the
+// same peer share one: each copy of a listed server gets its own answer.
+TEST(UpdateServersIncremental, ManyInFlightShareAFewSocketsAndRepeatedServersEachAnswer) {
+  FakeFarm farm(300, [](int i) { return named(i, 20ms); });
+  Records records = recordsFor(farm);
+  for (int copy = 0; copy < 3; ++copy)
+    records.push_back(std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(7))));
+  std::shared_mutex lock;
+  const a2s::ScanStats st = Querier{}.UpdateServersIncremental(records, 300, 1, lock);
+  EXPECT_EQ(st.answered, records.size());
+  EXPECT_EQ(st.peakInFlight, 300u);
+  EXPECT_LE(st.peakSockets, 300u / 64 + 1 + 3);
+  for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
+  EXPECT_EQ(records.back()->Name, "Server 7");
 }
 
 TEST(ScanInfo, AFailingResultHandlerIsLoggedAndTheScanGoesOn) {

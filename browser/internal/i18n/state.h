@@ -52,6 +52,10 @@ State* Start(std::span<const EmbeddedFile> files);
 // Replaces the package state (the old one is kept alive: readers may hold it).
 void Install(State* state);
 
+// A decoded user file for the language code (lower case) merged into st:
+// a new language or replacement texts for one that exists.
+Error AddUserTranslation(State& st, const std::string& code, TranslationFile file);
+
 // The lookup chain: the language, its base, English, the key itself.
 std::string Lookup(const State& st, std::string_view lang, std::string_view key);
 // Every code of the translation table in display order.

@@ -57,6 +57,8 @@ Strings UserStrings(Strings in) {
   return in;
 }
 
+}  // namespace
+
 Error AddUserTranslation(State& st, const std::string& code, TranslationFile file) {
   const bool existing = st.vtr.contains(code);
   const std::string base = text::Lower(text::TrimSpace(file.base));
@@ -83,7 +85,6 @@ Error AddUserTranslation(State& st, const std::string& code, TranslationFile fil
   return nullptr;
 }
 
-}  // namespace
 }  // namespace detail
 
 void LoadUserTranslations(const std::string& folder) {

@@ -42,6 +42,12 @@ std::string newToken();
 // the request is not empty; none when the request cannot be encoded.
 std::optional<std::string> activateMessage(std::string_view token, const Request& r);
 
+// What one connection sent (at most kMaxMessage bytes) as the instance
+// reads it: the request when the first line equals expected ("ACTIVATE " and
+// the token); a body that does not decode counts as an empty request. None
+// for anything else.
+std::optional<Request> readActivation(std::string_view message, std::string_view expected);
+
 // Byte strings of equal length compared in time that does not depend on
 // where they differ; unequal lengths compare false at once.
 bool constantTimeEqual(std::string_view a, std::string_view b);

@@ -75,6 +75,18 @@ std::optional<std::string> activateMessage(std::string_view token, const Request
   return msg;
 }
 
+std::optional<Request> readActivation(std::string_view message, std::string_view expected) {
+  std::string_view first = message, rest;
+  if (size_t lf = message.find('\n'); lf != std::string_view::npos) {
+    first = message.substr(0, lf);
+    rest = message.substr(lf + 1);
+  }
+  if (!constantTimeEqual(first, expected)) return std::nullopt;
+  Request r;
+  if (!rest.empty() && !DecodeRequest(rest, r)) r = Request{};
+  return r;
+}
+
 bool constantTimeEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   // volatile keeps the compiler from ending the loop at the first difference.

@@ -119,17 +119,10 @@ void serveOne(int conn, const std::string& expected) {
   const Clock::time_point deadline = Clock::now() + kServerReadTimeout;
   // Another user's process gets no answer, and its request is not taken.
   if (!detail::peerIsSameUser(conn)) return;
-  std::string got = detail::readUpTo(conn, kMaxMessage, deadline);
-  std::string_view all(got), first = all, rest;
-  if (size_t lf = all.find('\n'); lf != std::string_view::npos) {
-    first = all.substr(0, lf);
-    rest = all.substr(lf + 1);
-  }
-  if (!constantTimeEqual(first, expected)) return;
-  Request r;
-  if (!rest.empty() && !DecodeRequest(rest, r)) r = Request{};
+  std::optional<Request> r = readActivation(detail::readUpTo(conn, kMaxMessage, deadline), expected);
+  if (!r) return;
   [[maybe_unused]] ssize_t n = ::send(conn, kReply.data(), kReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  Activations().TryPut(std::move(r));
+  Activations().TryPut(std::move(*r));
 }
 
 }  // namespace

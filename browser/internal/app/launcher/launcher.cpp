@@ -133,7 +133,7 @@ i18n::Error launch(LaunchState& st, const Hooks& hooks, const std::string& exe, 
     st.created = created;
   }
   // Collects the exit, so the ended game leaves no zombie behind.
-  utils::SafeGo([pid] { platform::WaitProcess(pid); });
+  utils::SafeGo([child = pid] { platform::WaitProcess(child); });
   return nullptr;
 }
 

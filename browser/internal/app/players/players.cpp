@@ -362,6 +362,8 @@ void view::setPlayers(std::vector<model::PlayerInfo> list) {
   players = raw;
   sortPlayers();
   listShown = !players.empty();
+  // "No players" is an answer: it stands only once a load has ended empty.
+  emptyShown = !listShown;
   if (listShown) fillRows();
 }
 

@@ -126,6 +126,7 @@ class view : public std::enable_shared_from_this<view> {
   std::vector<model::PlayerInfo> players;        // shown order
   std::vector<model::PlayerInfo> raw;            // the server's order
   bool listShown = false;                        // the scrolled list stands in the body
+  bool emptyShown = false;                       // a load ended with no players: the body says so
   std::string sortCol;
   bool sortRev = false;  // descending
   // Held while a query cycle runs: taken on the UI thread, released by the

@@ -346,6 +346,53 @@ TEST(PlayersDialog, SilentServerIsNotAliveAndHasNoPlayers) {
   EXPECT_FALSE(v.listShown);
 }
 
+// "- No Players -" is the answer of a load that ended empty: before any load
+// and while the first one runs the body stays blank.
+TEST(PlayersDialog, NoPlayersLabelOnlyAfterALoadEndedEmpty) {
+  Fixture f;
+  Behaviour silent;
+  silent.kind = Behaviour::Kind::Silent;
+  f.farm.SetBehaviour(0, silent);
+  f.deps.AutoLoad = false;
+  f.deps.Querier.Timeout = 1500ms;
+  f.deps.Retries = 1;
+  view& v = f.openIt();
+  auto w = v.dlg.lock();
+  ASSERT_TRUE(w);
+  f.screen.settle();
+  EXPECT_FALSE(w->noPlayersDrawn) << "nothing asked yet";
+  EXPECT_FALSE(v.emptyShown);
+
+  v.refresh();
+  ASSERT_TRUE(f.farm.WaitRequests(0, 1));
+  f.screen.settle();
+  ASSERT_TRUE(v.loading.load()) << "the silent server keeps the load running";
+  EXPECT_FALSE(w->noPlayersDrawn) << "a load still running";
+
+  f.loaded(1);
+  EXPECT_TRUE(v.emptyShown);
+  EXPECT_TRUE(w->noPlayersDrawn) << "a failed player query is an empty list";
+  EXPECT_FALSE(v.listShown);
+}
+
+TEST(PlayersDialog, EmptyServerShowsTheLabelAndALaterListReplacesIt) {
+  Fixture f;
+  f.farm.SetBehaviour(0, serving(0, 20, {}));
+  view& v = f.openIt();
+  auto w = v.dlg.lock();
+  ASSERT_TRUE(w);
+  f.screen.settle();
+  EXPECT_EQ(v.count->Text(), "0/20");
+  EXPECT_TRUE(w->noPlayersDrawn);
+
+  f.farm.SetBehaviour(0, serving(5, 20, kFive));
+  f.keys().Refresh();
+  f.loaded(2);
+  EXPECT_TRUE(v.listShown);
+  EXPECT_FALSE(v.emptyShown);
+  EXPECT_FALSE(w->noPlayersDrawn);
+}
+
 TEST(PlayersDialog, EscapeClearsTheSelectionFirstThenCloses) {
   Fixture f;
   view& v = f.openIt();

@@ -83,8 +83,10 @@ float window::drawForms(view& v, ImVec2 at, float width) {
 void window::drawBody(view& v, ImVec2 pos, ImVec2 size) {
   bodyPos = pos;
   bodySize = size;
+  noPlayersDrawn = !v.listShown && v.emptyShown;
   if (!v.listShown) {
-    empty_->Draw(pos, size);
+    // Before the first load has ended the body stays empty.
+    if (v.emptyShown) empty_->Draw(pos, size);
     return;
   }
   const float rowH = ui::Scaled(kRowHeight);

@@ -27,6 +27,7 @@ class window : public ui::Overlay, public std::enable_shared_from_this<window> {
   ui::Canvas* Canvas() const { return canvas_; }
   // Where the body with the rows was drawn last (screen pixels).
   ImVec2 bodyPos{}, bodySize{};
+  bool noPlayersDrawn = false;  // the last frame showed the "no players" label
 
  private:
   float drawForms(view& v, ImVec2 at, float width);
