@@ -64,13 +64,14 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     ASSERT_TRUE(lib.Start(engine));
     std::vector<std::string> registered = engine.log.Args("registerCvar");
     size_t count = developer ? 34 : 30;
-    ASSERT_GE(registered.size(), count + 1);
+    const size_t first = 1 + 20;  // after the input's twenty variables
+    ASSERT_GE(registered.size(), first + count + 1);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
-      EXPECT_EQ(registered[i + 1], expected) << i;
+      EXPECT_EQ(registered[first + i], expected) << i;
     }
-    EXPECT_EQ(registered[count + 1], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+    EXPECT_EQ(registered[first + count], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
   }
 }
 
