@@ -56,12 +56,9 @@ DM_EXPORT int HUD_GetStudioModelInterface(int version, ClientStudioInterface** o
   return 1;
 }
 
-// Prediction and movement.
+// Prediction.
 DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
                               double time, uint32_t randomSeed) {}
-DM_EXPORT void HUD_PlayerMove(PlayerMoveState* move, int server) {}
-DM_EXPORT void HUD_PlayerMoveInit(PlayerMoveState* move) {}
-DM_EXPORT char HUD_PlayerMoveTexture(char* name) { return 'C'; }
 
 // Temporary entities.
 DM_EXPORT void HUD_TempEntUpdate(double frameTime, double clientTime, double gravity, TempEntityRecord** freeList,
