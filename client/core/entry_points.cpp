@@ -6,6 +6,7 @@
 #include "core/localize.h"
 #include "core/pending.h"
 #include "core/touch_buttons.h"
+#include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 
@@ -70,6 +71,7 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   if (version != kEngineTableVersion || !engine) return 0;
   g_bridge.engine = *engine;
   g_bridge.engineHeld = true;
+  ExtLookup_Forget();  // a new engine: nothing looked up through the old one stays
   EngineFuncTable& e = Engine();
 
   e.registerCvar("cl_oldtouchmenus", "0", 17);

@@ -1,4 +1,4 @@
-// The build date of this client.
+// The build date and build texts of this client.
 #include "extensions/build_info.h"
 
 #include <cstdio>
@@ -30,3 +30,8 @@ const char* BuildInfo_DateText() {
   }
   return text;
 }
+
+const char* BuildInfo_Commit() { return "70b5443"; }
+const char* BuildInfo_Branch() { return "fixes"; }
+const char* BuildInfo_Platform() { return "win32"; }
+const char* BuildInfo_Arch() { return "amd64"; }

@@ -105,3 +105,6 @@ int ChatSpan_ComputeTop(int top, int lineHeight, int lineCount) {
 int ChatSpan_ComputeLeft(int x) {
   return x + ExtCvarClamped("orza_chat_span_right", 0, 4096) - ExtCvarClamped("orza_chat_span_left", 0, 4096);
 }
+
+// The toggle itself comes with the chat capture.
+void VoiceToggle_Command() {}

@@ -20,3 +20,6 @@ void ChatColors_OnTeamInfo(int player, int team);
 void ChatSpan_RegisterCvars();
 int ChatSpan_ComputeTop(int top, int lineHeight, int lineCount);
 int ChatSpan_ComputeLeft(int x);
+
+// The voice_toggle command.
+void VoiceToggle_Command();

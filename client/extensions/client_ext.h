@@ -4,6 +4,7 @@
 #include "core/engine/engine.h"
 
 void ClientExt_Init(const char* buildNumber);
+void ClientExt_ClearDecalsCommand();
 void HudExt_Frame();
 void HudExt_DrawMenusWhenHidden(float time, int intermission);
 void EngineExt_ConEndLine();
@@ -11,6 +12,3 @@ void EngineExt_MenuModelReset();
 void ClientExt_FindSnowCvars(CvarRecord** speed, CvarRecord** rate, CvarRecord** distance, CvarRecord** meltTime,
                              CvarRecord** size);
 bool SpecMinimap_Enabled();
-
-// HUD time at which the numbered menu was last seen on screen, for the UI sound block.
-float HudExt_LastMenuShownTime();

@@ -55,3 +55,6 @@ const char* Killfeed_ResolveKillerName(int killer, const char* engineName) { ret
 int Killfeed_DrawHighlight(int x, int y, const char* killerName, bool involvesLocal, int rowHeight, int team) {
   return x + ExtCvarClamped("orza_killfeed_span_right", 0, 4096) - ExtCvarClamped("orza_killfeed_span_left", 0, 4096);
 }
+
+// The name snapshot comes with the undoing of the temporary names.
+void Killfeed_SnapshotNames() {}

@@ -9,3 +9,4 @@ int Killfeed_ResolveKiller(int killer);
 const char* Killfeed_ResolveKillerName(int killer, const char* engineName);
 // Returns the x where the row's content starts.
 int Killfeed_DrawHighlight(int x, int y, const char* killerName, bool involvesLocal, int rowHeight, int team);
+void Killfeed_SnapshotNames();

@@ -55,3 +55,7 @@ void MinModels_HookEvent(const char* script, EventHandlerFn handler) { Engine().
 
 int MinModels_CurrentWeapon() { return g_minModels.currentWeapon; }
 int MinModels_PredictedWeapon() { return g_minModels.predictedWeapon; }
+
+// The replacement's variable and its per-frame work come with the replacement itself.
+void MinModels_RegisterCvars() {}
+void MinModels_Frame() {}

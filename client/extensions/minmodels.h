@@ -12,3 +12,5 @@ void MinModels_HookEvent(const char* script, EventHandlerFn handler);
 
 int MinModels_CurrentWeapon();    // 0 when none
 int MinModels_PredictedWeapon();  // 0 when none
+void MinModels_RegisterCvars();
+void MinModels_Frame();

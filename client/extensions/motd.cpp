@@ -17,6 +17,8 @@ bool Motd_IsSuspended() { return false; }
 
 bool Motd_DeferMenu(int menuId) { return false; }
 
+bool GameMenu_ScoreboardHeld() { return g_hud.m_motd.m_scoreboardHeld; }
+
 bool MotdPanel_KeyEvent(int down, int key) { return false; }
 
 bool MotdPanel_BlocksLook() {

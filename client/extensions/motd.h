@@ -15,9 +15,12 @@ class CHudMOTD : public CHudBase {
   float m_scroll = 0.0f;             // scroll offset of the text page
   uint8_t m_shown = 0;               // the page is on screen
   CvarRecord* m_hideMotd = nullptr;  // cl_hide_motd
+  bool m_scoreboardHeld = false;     // the scoreboard key holds the game menu back
 };
 
 bool Motd_IsSuspended();
 bool Motd_DeferMenu(int menuId);
+// While the scoreboard key holds the menus back.
+bool GameMenu_ScoreboardHeld();
 bool MotdPanel_KeyEvent(int down, int key);
 bool MotdPanel_BlocksLook();

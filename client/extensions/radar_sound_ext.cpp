@@ -1,4 +1,4 @@
-// Radar colours and blinking, radio sounds and the UI sound block.
+// Radar colours and blinking, and radio sounds.
 #include "extensions/radar_sound_ext.h"
 
 #include <strings.h>
@@ -67,15 +67,4 @@ bool RadarExt_IsRadioSound(const char* sound) {
   if (!sound) return false;
   if (*sound == '%') ++sound;
   return std::strncmp(sound, "!MRAD_", 6) == 0;
-}
-
-void SoundBlock_FilterUiSound(const char* sound, float volume) {
-  if (!sound) return;
-  if (ExtCvarOn("orza_sound_block_ui")) {
-    if (std::strcmp(sound, "misc/talk.wav") == 0) return;
-    if (std::strncmp(sound, "common/wpn_", 11) == 0 && !g_hud.m_menu.m_fMenuDisplayed &&
-        g_hud.m_time - HudExt_LastMenuShownTime() < 0.5f)
-      return;
-  }
-  Engine().playSoundByName(sound, volume);
 }

@@ -1,5 +1,7 @@
-// Radar colours and blinking, radio sounds and the UI sound block.
+// Radar colours and blinking, and radio sounds.
 #pragma once
+
+#include "extensions/sound_block.h"
 
 struct RadarPlayerInfo;
 
@@ -8,4 +10,3 @@ void RadarExt_BombColor(int* r, int* g, int* b);
 bool RadarExt_BlipColor(bool carriesBomb, bool isVip, int* r, int* g, int* b);
 int RadarExt_FlashAlpha(float time, RadarPlayerInfo* player);
 bool RadarExt_IsRadioSound(const char* sound);
-void SoundBlock_FilterUiSound(const char* sound, float volume);

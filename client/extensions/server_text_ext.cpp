@@ -106,3 +106,9 @@ void StatusSpan_Apply(int* x, int* y, int line, int width, int height) {
   *x += ExtCvarClamped("orza_statustext_span_right", 0, 4096) - ExtCvarClamped("orza_statustext_span_left", 0, 4096);
   *y += ExtCvarClamped("orza_statustext_span_down", 0, 4096) - ExtCvarClamped("orza_statustext_span_top", 0, 4096);
 }
+
+// The hiding variables and the two frames come with the text hiding itself.
+void AmxxFilter_RegisterStatus() {}
+void AmxxFilter_RegisterCentre() {}
+void StatusText_Frame(CHudStatusBar*) {}
+void MapHud_Frame() {}

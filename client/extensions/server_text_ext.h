@@ -18,3 +18,9 @@ void StatusSpan_Apply(int* x, int* y, int line, int width, int height);
 // Client time at which a status text was last hidden, and of the last status value (-1 when none).
 float AmxxFilter_LastHiddenTime();
 float AmxxFilter_LastValueTime();
+
+class CHudStatusBar;
+void AmxxFilter_RegisterStatus();
+void AmxxFilter_RegisterCentre();
+void StatusText_Frame(CHudStatusBar* statusBar);
+void MapHud_Frame();

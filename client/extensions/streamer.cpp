@@ -8,3 +8,7 @@ bool Streamer_NamesActive() { return ExtCvarOn("orza_streamer_mode") && ExtCvarO
 const char* Streamer_NameFor(int player) { return nullptr; }
 
 void Streamer_ReplaceNames(char* text, size_t size) {}
+
+// Streamer mode's variables and its per-frame work come with the mode itself.
+void Streamer_RegisterCvars() {}
+void Streamer_Frame() {}

@@ -7,6 +7,7 @@
 #include "core/bridge.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
+#include "hud/hud_text.h"
 
 namespace {
 int g_pendingCodepoint = 0;
@@ -16,22 +17,21 @@ bool IsColorCode(const char* p) { return p[0] == '^' && p[1] >= '0' && p[1] <= '
 
 bool Glyphs_UseTrueType(float scale) {
   if (!(scale > 0.0f) || scale == 1.0f) return false;
-  if (!ExtLookup("ORZA_Glyphs_DrawHudChar") || !ExtLookup("ORZA_Glyphs_HudCharWidthScaled")) return false;
-  return ExtCvarOn("orza_ttf_fonts");
+  const ExtGlyphDrawFns& fns = ExtGlyphDraw();
+  if (!fns.drawHudChar || !fns.hudCharWidthScaled) return false;
+  const CvarRecord* fonts = ExtTtfFontsCvar();
+  return fonts && fonts->value != 0.0f;
 }
 
 bool Glyphs_DrawHudChar(int x, int y, int character, int r, int g, int b, float scale, int* advance) {
-  using DrawFn = int (*)(int, int, int, int, int, int, float);
   if (!Glyphs_UseTrueType(scale)) return false;
-  auto draw = reinterpret_cast<DrawFn>(ExtLookup("ORZA_Glyphs_DrawHudChar"));
-  int a = draw(x, y, character, r, g, b, scale);
+  int a = ExtGlyphDraw().drawHudChar(x, y, character, r, g, b, scale);
   if (advance) *advance = a;
   return true;
 }
 
 int Glyphs_HudCharWidth(int character, int engineWidth) {
-  using WidthFn = int (*)(int);
-  auto width = reinterpret_cast<WidthFn>(ExtLookup("ORZA_Glyphs_HudCharWidth"));
+  ExtGlyphsHudCharWidthFn width = ExtGlyphWidth().hudCharWidth;
   if (!width) return engineWidth;
   int w = width(character);
   return w < 0 ? engineWidth : w;
@@ -40,29 +40,39 @@ int Glyphs_HudCharWidth(int character, int engineWidth) {
 int Glyphs_CharAdvance(int character, float scale) {
   if (character == 0) return 0;
   if (Glyphs_UseTrueType(scale)) {
-    using ScaledFn = int (*)(int, int, float);
-    auto scaled = reinterpret_cast<ScaledFn>(ExtLookup("ORZA_Glyphs_HudCharWidthScaled"));
-    int w = scaled(character, g_pendingCodepoint, scale);
+    int w = ExtGlyphDraw().hudCharWidthScaled(character, g_pendingCodepoint, scale);
     if (w >= 0) return w;
   }
   int width = Glyphs_HudCharWidth(character, g_hud.m_screenInfo.charWidths[character & 0xFF]);
   if (character == '?' && g_pendingCodepoint > 127) {
-    using CodepointFn = int (*)(int);
-    if (auto cp = reinterpret_cast<CodepointFn>(ExtLookup("ORZA_Glyphs_HudWidth"))) {
-      int w = cp(g_pendingCodepoint);
+    if (ExtGlyphsHudWidthFn codepoint = ExtGlyphCodepoint().hudWidth) {
+      int w = codepoint(g_pendingCodepoint);
       if (w >= 1) width = w;
     }
   }
-  if (scale > 0.0f && scale != 1.0f) width = static_cast<int>(static_cast<float>(width) * scale + 0.5f);
+  if (scale > 0.0f && scale != 1.0f) width = ExtFloatToInt(static_cast<float>(width) * scale + 0.5f);
   return width;
+}
+
+int Glyphs_DrawCharScaled(int x, int y, int character, int advanceCharacter, int r, int g, int b, float scale) {
+  if (scale == 1.0f) return HudDrawCharacter(x, y, character, r, g, b, 0.0f);
+  HudDrawCharacter(x, y, character, r, g, b, scale);
+  return advanceCharacter ? Glyphs_CharAdvance(advanceCharacter, scale) : 0;
 }
 
 void Glyphs_SetPendingCodepoint(int codepoint) { g_pendingCodepoint = codepoint; }
 
 int Glyphs_SetElement(int element) {
-  using SetFn = int (*)(int);
-  auto set = reinterpret_cast<SetFn>(ExtLookup("ORZA_Glyphs_SetElement"));
+  ExtGlyphsSetElementFn set = ExtGlyphElement().setElement;
   return set ? set(element) : 0;
+}
+
+float Glyphs_TextScale(int element) {
+  ExtGlyphsTextScaleFn scale = ExtGlyphElement().textScale;
+  if (!scale) return 1.0f;
+  float s = scale(element);
+  if (!(s > 0.0f)) return 1.0f;  // also NaN
+  return s < kMaxGlyphScale ? s : kMaxGlyphScale;
 }
 
 int Glyphs_ElementForMessage(const HudTitleMessage* message) {
@@ -72,21 +82,18 @@ int Glyphs_ElementForMessage(const HudTitleMessage* message) {
 }
 
 float Glyphs_TextScaleForMessage(const HudTitleMessage* message) {
-  using ScaleFn = float (*)(int);
-  auto scale = reinterpret_cast<ScaleFn>(ExtLookup("ORZA_Glyphs_TextScale"));
-  if (!scale) return 1.0f;
-  float s = scale(Glyphs_ElementForMessage(message));
-  return s > 0.0f ? s : 1.0f;
+  return Glyphs_TextScale(Glyphs_ElementForMessage(message));
 }
 
 int Glyphs_ScaledLineHeight(float scale) {
   int height = g_hud.m_screenInfo.charHeight;
-  if (scale != 1.0f) height = static_cast<int>(std::lround(static_cast<float>(height) * scale));
+  if (scale != 1.0f) height = ExtFloatToInt(static_cast<float>(height) * scale + 0.5f);
   return height;
 }
 
 int Glyphs_MaxMessageWidth(int defaultWidth) {
-  if (!ExtCvarOn("orza_ttf_fonts")) return defaultWidth;
+  const CvarRecord* fonts = ExtTtfFontsCvar();
+  if (!fonts || fonts->value == 0.0f) return defaultWidth;
   int width = g_hud.m_screenInfo.width - 10;
   return width < 480 ? width : 480;
 }

@@ -64,13 +64,18 @@ class CHudStatusBar : public CHudPlaceholder {};
 class CHudDeathNotice : public CHudPlaceholder {};
 class CHudProgressBar : public CHudPlaceholder {};
 
+// Until the numbered menu is built: its shown flag and texts, and showing by id
+// with the calls into the extension layer the real element makes.
 class CHudMenu : public CHudPlaceholder {
  public:
   void Close() {
     m_iFlags &= ~kHudDraw;
-    m_fMenuDisplayed = 0;
+    m_menuShown = 0;
   }
-  int m_fMenuDisplayed = 0;  // a numbered menu is shown
+  void ShowMenuById(int menuId);
+  int m_menuShown = 0;          // a menu is shown
+  char menuRawText[512]{};      // the text as it arrived
+  char menuDisplayText[512]{};  // the text as drawn
 };
 
 class CHudSpectatorGui : public CHudPlaceholder {};

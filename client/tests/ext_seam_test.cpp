@@ -23,14 +23,14 @@
 
 using ExtensionSeam = CUnitTest;
 
-TEST_F(ExtensionSeam, StartUpRegistersItsVariablesAndLooksUpNoExtension) {
+TEST_F(ExtensionSeam, StartUpRegistersItsVariablesAndFallsBackWithNoNameOffered) {
   StartHud();
   for (const char* name : {"gl_snow_speed", "gl_snow_rate", "gl_snow_distance", "gl_snow_melttime", "gl_snow_size",
                            "orza_con_info", "orza_spec_minimap"})
     EXPECT_TRUE(engine.cvars.Exists(name)) << name;
   EXPECT_EQ(engine.cvars.Find("orza_con_info")->flags, 1025);
-  for (const std::string& name : engine.log.Args("mobileApi.getNativeObject"))
-    EXPECT_EQ(name.find("ORZA_"), std::string::npos) << name;
+  EXPECT_EQ(engine.log.Count("ORZA_SetClientVersion") + engine.log.Count("ORZA_SetClientBuildInfo"), 0)
+      << "asked, not offered, nothing reported";
   EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 2u)
       << "menu factory and sprite lines, no start-up line at debug 0";
 
@@ -246,12 +246,13 @@ TEST_F(ExtensionSeam, RadarAndSounds) {
   EXPECT_FALSE(RadarExt_IsRadioSound("!MRAD_GO"));
 
   size_t mark = engine.log.Mark();
+  engine.cvars.Set("orza_sound_block_ui", "0");
   SoundBlock_FilterUiSound("misc/talk.wav", 1.0f);
   engine.cvars.Set("orza_sound_block_ui", "1");
   SoundBlock_FilterUiSound("misc/talk.wav", 1.0f);
-  g_hud.m_menu.m_fMenuDisplayed = 1;
+  g_hud.m_menu.m_menuShown = 1;
   HUD_Redraw(10.0f, 0);
-  g_hud.m_menu.m_fMenuDisplayed = 0;
+  g_hud.m_menu.m_menuShown = 0;
   HUD_Redraw(10.2f, 0);
   SoundBlock_FilterUiSound("common/wpn_select.wav", 0.5f);
   HUD_Redraw(10.6f, 0);
@@ -301,6 +302,7 @@ TEST_F(ExtensionSeam, ForcedModelsAndEventHooks) {
 TEST_F(ExtensionSeam, GameMenuAndMessageOfTheDay) {
   engine.localPlayerIndex = 2;
   StartHud();
+  SpectatorState.mode = 0;
   EXPECT_TRUE(GameMenu_BlocksWeaponSelect()) << "no team yet";
   g_hudPlayers[2].teamNumber = 1;
   g_hud.m_health.m_iHealth = 100;
@@ -313,11 +315,10 @@ TEST_F(ExtensionSeam, GameMenuAndMessageOfTheDay) {
   g_hud.m_motd.m_shown = 1;
   EXPECT_TRUE(GameMenu_BlocksWeaponSelect());
 
-  g_hud.m_menu.m_fMenuDisplayed = 1;
+  g_hud.m_menu.m_menuShown = 1;
   g_hud.m_menu.m_iFlags = kHudDraw;
-  GameMenu_ApplySwitches(3);
-  EXPECT_EQ(g_hud.m_menu.m_fMenuDisplayed, 0);
-  EXPECT_EQ(g_hud.m_menu.m_iFlags, 0);
+  GameMenu_ApplySwitches(28);
+  EXPECT_EQ(g_hud.m_menu.m_menuShown, 1) << "without the engine's game menu the numbered menu stays";
   GameMenu_OnBuyClose();
 
   EXPECT_TRUE(engine.cvars.Exists("cl_hide_motd"));

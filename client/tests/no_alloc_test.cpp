@@ -22,6 +22,10 @@ class NoAllocation : public CUnitTest {
     StartHud();
     g_bridge.engine.drawCharacter = QuietDrawCharacter;
     g_bridge.engine.findCvar = NoCvar;
+    // The extension lookups fill their caches at the first use, through the logging engine.
+    HudDrawText(0, 0, 0, "warm", 1, 2, 3, 0.0f);
+    HudDrawTextRight(5000, 0, 0, "warm", 1, 2, 3, 0.0f);
+    HudTextWidth("warm", 0.0f);
   }
   int Allocations(const std::string& text, bool right) {
     const size_t before = AllocationCount();

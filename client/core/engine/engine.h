@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/engine/client_table.h"
+#include "core/engine/engine_extensions.h"
 #include "core/engine/engine_interfaces.h"
 #include "core/engine/engine_records.h"
 #include "core/engine/engine_table.h"

@@ -1,6 +1,8 @@
 // What the HUD's texts ask of the engine: title-message records, user-information values and the window's safe area.
 #include "tests/testengine/hud_script.h"
 
+#include "tests/testengine/test_engine.h"
+
 HudTitleMessage& CHudScript::AddTitle(const std::string& name, const std::string& text, int effect) {
   auto title = std::make_unique<TitleRecord>();
   title->name = name;
@@ -30,7 +32,6 @@ const char* CHudScript::PlayerValue(int player, const char* key) const {
 void CHudScript::Clear() {
   titles_.clear();
   values_.clear();
-  for (float& f : insets_) f = 0.0f;
 }
 
 std::vector<std::string> ConsoleLinesBesideMissingData(const CCallLog& log, size_t from) {
@@ -42,4 +43,9 @@ std::vector<std::string> ConsoleLinesBesideMissingData(const CCallLog& log, size
     if (!missingFile && !missingSuit) lines.push_back(line);
   }
   return lines;
+}
+
+void* CHudScript::InsetsObject(float left, float top, float right, float bottom) {
+  TestEngine().ext.insets = ExtWindowInsets{left, top, right, bottom};
+  return TestEngine().ext.Object("WindowInsets");
 }

@@ -18,14 +18,8 @@ class CHudScript {
   // What playerInfoValue answers for one player and key ("" when not scripted).
   void SetPlayerValue(int player, const std::string& key, const std::string& value);
   const char* PlayerValue(int player, const char* key) const;
-  // Four fractions left, top, right, bottom offered as the native object "WindowInsets".
-  void* InsetsObject(float left, float top, float right, float bottom) {
-    insets_[0] = left;
-    insets_[1] = top;
-    insets_[2] = right;
-    insets_[3] = bottom;
-    return insets_;
-  }
+  // Four fractions left, top, right, bottom: the extension service's "WindowInsets" record.
+  void* InsetsObject(float left, float top, float right, float bottom);
   void Clear();
 
  private:
@@ -35,7 +29,6 @@ class CHudScript {
   };
   std::map<std::string, std::unique_ptr<TitleRecord>> titles_;
   std::map<std::pair<int, std::string>, std::string> values_;
-  float insets_[4]{};
 };
 
 // The console lines of a log, without the loaders' reports of files and sprites a bare test world lacks.

@@ -49,6 +49,7 @@ void CTestEngine::Reset() {
   files.Clear();
   sprites.Clear();
   gameMenu = CTestGameMenu{};
+  ext.Clear();
   hud.Clear();
   studioWorld.Reset();
   eventHooks.clear();
@@ -114,5 +115,9 @@ void CTestGameMenu::Slot15() { ReportTrap("GameMenuObject", 15); }
 void CTestGameMenu::Slot16() { ReportTrap("GameMenuObject", 16); }
 void CTestGameMenu::OpenMenu(int id, int option, int extra) {
   TestEngine().log.Record("GameMenuObject::OpenMenu", id, option, extra);
+  open = true;
 }
-void CTestGameMenu::Close() { TestEngine().log.Record("GameMenuObject::Close"); }
+void CTestGameMenu::Close() {
+  TestEngine().log.Record("GameMenuObject::Close");
+  open = false;
+}

@@ -18,6 +18,7 @@
 #include "tests/testengine/call_log.h"
 #include "tests/testengine/commands.h"
 #include "tests/testengine/cvars.h"
+#include "tests/testengine/ext_service.h"
 #include "tests/testengine/game_files.h"
 #include "tests/testengine/hud_script.h"
 #include "tests/testengine/sprites.h"
@@ -47,8 +48,8 @@ class CTestGameMenu final : public IGameMenu {
   void OpenMenu(int id, int option, int extra) override;
   void Close() override;
 
-  bool initResult = true;  // scripted answers
-  bool open = false;
+  bool initResult = true;        // scripted answers
+  bool open = false;             // OpenMenu opens, Close closes
   void* initArgument = nullptr;  // what Init was given
 };
 
@@ -95,7 +96,8 @@ class CTestEngine {
   CGameFiles files;
   CSpriteRegistry sprites;
   CTestGameMenu gameMenu;
-  CHudScript hud;  // textMessageGet, playerInfoValue, "WindowInsets"
+  CExtensionService ext;  // the engine's extension functions, offered through nativeObjects
+  CHudScript hud;         // textMessageGet, playerInfoValue, "WindowInsets"
   CStudioWorld studioWorld;
   std::vector<EventHandlerFn> eventHooks;
   std::vector<std::string> eventScripts;

@@ -1,0 +1,135 @@
+// The extension layer's per-frame hook and a glyph-scaled 64-character line with every engine extension offered,
+// counting lookups and heap allocations per frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/bridge.h"
+#include "extensions/client_ext.h"
+#include "extensions/ext_lookup.h"
+#include "fuzz/fuzz_engine.h"
+#include "hud/hud.h"
+#include "hud/hud_text.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+bool g_counting = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+long g_lookups = 0;
+
+void ConEndLine() {}
+void SetClientVersion(const char*, const char*) {}
+void SetClientBuildInfo(const char*, const char*, const char*, const char*) {}
+void DPrintf(int, const char*, ...) {}
+float TextScale(int) { return 1.5f; }
+int SetElement(int element) { return element; }
+int DrawHudChar(int, int, int, int, int, int, float) { return 11; }
+int HudCharWidthScaled(int, int, float) { return 11; }
+int HudCharWidth(int) { return 8; }
+int HudWidth(int) { return 12; }
+int GameMenuOpen() { return 0; }
+int GameMenuSwitches() { return 0; }
+void MenuModelReset() {}
+ExtWindowInsets g_insets{};
+
+void* NativeObject(const char* name) {
+  ++g_lookups;
+  struct Entry {
+    const char* name;
+    void* object;
+  };
+  static const Entry kEntries[] = {
+      {"Con_EndLine", reinterpret_cast<void*>(&ConEndLine)},
+      {"ORZA_SetClientVersion", reinterpret_cast<void*>(&SetClientVersion)},
+      {"ORZA_SetClientBuildInfo", reinterpret_cast<void*>(&SetClientBuildInfo)},
+      {"ORZA_DPrintf", reinterpret_cast<void*>(&DPrintf)},
+      {"ORZA_Glyphs_TextScale", reinterpret_cast<void*>(&TextScale)},
+      {"ORZA_Glyphs_SetElement", reinterpret_cast<void*>(&SetElement)},
+      {"ORZA_Glyphs_DrawHudChar", reinterpret_cast<void*>(&DrawHudChar)},
+      {"ORZA_Glyphs_HudCharWidthScaled", reinterpret_cast<void*>(&HudCharWidthScaled)},
+      {"ORZA_Glyphs_HudCharWidth", reinterpret_cast<void*>(&HudCharWidth)},
+      {"ORZA_Glyphs_HudWidth", reinterpret_cast<void*>(&HudWidth)},
+      {"ORZA_GameMenuOpen", reinterpret_cast<void*>(&GameMenuOpen)},
+      {"ORZA_GameMenuSwitches", reinterpret_cast<void*>(&GameMenuSwitches)},
+      {"ORZA_MenuModelReset", reinterpret_cast<void*>(&MenuModelReset)},
+      {"WindowInsets", &g_insets},
+  };
+  for (const Entry& e : kEntries)
+    if (name && std::strcmp(name, e.name) == 0) return e.object;
+  return nullptr;
+}
+
+int AddCommand(const char*, CommandHandlerFn) { return 1; }
+void SetCvarFloat(const char*, float) {}
+
+// The fuzz engine's table plus the mobile interface and what the layer's start-up calls.
+void StartLayer() {
+  FuzzEngine_Start();
+  static bool started = false;
+  if (started) return;
+  started = true;
+  g_bridge.engine.addCommand = AddCommand;
+  g_bridge.engine.setCvarFloat = SetCvarFloat;
+  g_bridge.mobile.getNativeObject = NativeObject;
+  g_bridge.mobileFlag = kMobileInterfaceVersion;
+  g_bridge.engine.registerCvar("orza_ttf_fonts", "1", 0);
+  ClientExt_Init("4034");
+  HudExt_Frame();  // the first frame fills the caches
+  HudTextWidth("warm", 1.5f);
+}
+
+void Report(benchmark::State& state, long lookups, long allocations) {
+  state.counters["lookups_per_frame"] =
+      benchmark::Counter(static_cast<double>(lookups), benchmark::Counter::kAvgIterations);
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+void BM_HudExtFrame(benchmark::State& state) {
+  StartLayer();
+  long lookups = g_lookups;
+  g_allocations = 0;
+  g_counting = true;
+  for (auto _ : state) HudExt_Frame();
+  g_counting = false;
+  Report(state, g_lookups - lookups, g_allocations);
+}
+BENCHMARK(BM_HudExtFrame);
+
+// 64 characters drawn at scale 1.5 through the engine's TrueType glyphs, and measured.
+void BM_GlyphScaledLine64(benchmark::State& state) {
+  StartLayer();
+  std::string line;
+  while (line.size() < 64) line += "Glyphs at scale 1.5 ";
+  line.resize(64);
+  long lookups = g_lookups;
+  g_allocations = 0;
+  g_counting = true;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HudDrawText(0, 0, 0, line.c_str(), 255, 255, 255, 1.5f));
+    benchmark::DoNotOptimize(HudTextWidth(line.c_str(), 1.5f));
+  }
+  g_counting = false;
+  Report(state, g_lookups - lookups, g_allocations);
+}
+BENCHMARK(BM_GlyphScaledLine64);
+
+}  // namespace
