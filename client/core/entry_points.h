@@ -42,7 +42,7 @@ DM_EXPORT void Demo_ReadBuffer(int size, uint8_t* data);
 DM_EXPORT void CL_CreateMove(float frameTime, MoveCommand* command, int active);
 DM_EXPORT int CL_IsThirdPerson();
 DM_EXPORT void CL_CameraOffset(float* offset);
-DM_EXPORT KeyButton* KB_Find(const char* name);
+DM_EXPORT int32_t* KB_Find(const char* name);
 DM_EXPORT void CAM_Think();
 DM_EXPORT void V_CalcRefdef(ViewParams* view);
 DM_EXPORT void IN_MouseEvent(int buttons);

@@ -3,12 +3,10 @@
 
 #include "core/load_order.h"
 
-void Input_Init() {}
-void Input_Shutdown() {}
-int Input_ButtonBits(int reset) { return 0; }
-void Input_SyncButtonBits(int bits) {}
+void CAM_RegisterCommands() {}
 void CAM_LeaveThirdPerson() {}
 
+void View_Init() {}
 void View_SetIdleScale(float scale) {}
 
 void HookWeaponEvents() {}

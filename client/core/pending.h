@@ -5,15 +5,14 @@
 #include <cstdint>
 
 #include "core/engine/engine.h"
+#include "core/input.h"
 
-// Input and camera.
-void Input_Init();
-void Input_Shutdown();
-int Input_ButtonBits(int reset);      // current button bits
-void Input_SyncButtonBits(int bits);  // bits handed back by the HUD
+// Camera.
+void CAM_RegisterCommands();  // called by Input_Init
 void CAM_LeaveThirdPerson();
 
 // View calculation.
+void View_Init();  // called last by Input_Init
 void View_SetIdleScale(float scale);
 
 // Weapon events and prediction.

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/entry_points.h"
-#include "extensions/motd.h"
 
 extern "C" void SharedEmptyOperation() {}
 
@@ -31,19 +30,6 @@ DM_EMPTY_MEMBER(KnifeSmack, "_ZN6CKnife5SmackEv");
 // These two get their bodies with the weapon classes.
 DM_EMPTY_MEMBER(EntitySubCallUseToggle, "_ZN11CBaseEntity17SUB_CallUseToggleEv");
 DM_EMPTY_MEMBER(KnifeSwingAgain, "_ZN6CKnife10SwingAgainEv");
-
-// Input.
-DM_EXPORT void CL_CreateMove(float frameTime, MoveCommand* command, int active) {}
-DM_EXPORT KeyButton* KB_Find(const char* name) { return nullptr; }
-DM_EXPORT void IN_MouseEvent(int buttons) {}
-DM_EXPORT void IN_ClientLookEvent(float yawDelta, float pitchDelta) {}
-DM_EXPORT void IN_ClientMoveEvent(float forward, float side) {}
-
-DM_EXPORT int HUD_Key_Event(int down, int key, const char* binding) {
-  if (!g_bridge.engineHeld) return 1;
-  if (g_bridge.gameMenu) g_bridge.gameMenu->KeyEvent(key, down);
-  return MotdPanel_KeyEvent(down, key) ? 0 : 1;
-}
 
 // Camera.
 DM_EXPORT void CAM_Think() {}

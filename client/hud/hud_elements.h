@@ -15,7 +15,7 @@ class CHudAmmo : public CHudPlaceholder {};
 class CHudHealth : public CHudPlaceholder {
  public:
   bool IsDead() const { return m_iHealth <= 0; }
-  int m_iHealth = 0;  // the local player's health, above 0 while alive
+  int m_iHealth = 100;  // the local player's health, above 0 while alive
 };
 
 class CHudRadio : public CHudPlaceholder {};
@@ -49,7 +49,14 @@ class CHudSayText : public CHudPlaceholder {
   int m_lastPlayer = 0;    // its player number, -1 for none
   int m_linesPrinted = 0;  // lines handed over since load
 };
-class CHudSpectator : public CHudPlaceholder {};
+class CHudSpectator : public CHudPlaceholder {
+ public:
+  // Movement and attack buttons going down or up; the placeholder keeps the last bits.
+  void OnButtonsPressed(int bits) { m_lastPressed = bits; }
+  void OnButtonsReleased(int bits) { m_lastReleased = bits; }
+  int m_lastPressed = 0;
+  int m_lastReleased = 0;
+};
 class CHudGeiger : public CHudPlaceholder {};
 class CHudFlashlight : public CHudPlaceholder {};
 class CHudMessage : public CHudPlaceholder {};

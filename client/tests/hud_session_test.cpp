@@ -73,14 +73,15 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     ASSERT_TRUE(lib.Start(engine));
     std::vector<std::string> registered = engine.log.Args("registerCvar");
     size_t count = developer ? 34 : 30;
-    ASSERT_GE(registered.size(), count + 9);
+    const size_t first = 1 + 20;  // after the input's twenty variables
+    ASSERT_GE(registered.size(), first + count + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
-      EXPECT_EQ(registered[i + 1], expected) << i;
+      EXPECT_EQ(registered[first + i], expected) << i;
     }
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[count + 1 + i], kScoreboardCvars[i]) << i;
-    EXPECT_EQ(registered[count + 8], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[first + count + i], kScoreboardCvars[i]) << i;
+    EXPECT_EQ(registered[first + count + 7], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
   }
 }
 

@@ -17,7 +17,8 @@ using InMouseEventFn = void (*)(int buttons);
 using ClCreateMoveFn = void (*)(float frameTime, MoveCommand* command, int active);
 using ClIsThirdPersonFn = int (*)();
 using ClCameraOffsetFn = void (*)(float* offset);
-using KbFindFn = KeyButton* (*)(const char* name);
+// The state word of a named button (bit 1 held, 2 pressed, 4 released), not the button itself.
+using KbFindFn = int32_t* (*)(const char* name);
 using VCalcRefdefFn = void (*)(ViewParams* view);
 using HudAddEntityFn = int (*)(int type, EntityRecord* entity, const char* modelName);
 using HudStudioEventFn = void (*)(const ModelEvent* event, const EntityRecord* entity);

@@ -175,7 +175,7 @@ void ConNotifyPrintf(int line, const char* format, ...) {
 }
 float ClientMaxSpeed() {
   E().log.Record("clientMaxSpeed");
-  return 250.0f;
+  return E().clientMaxSpeed;
 }
 void KeyEvent(int key, int down) { E().log.Record("keyEvent", key, down); }
 void MousePosition(int* x, int* y) {

@@ -22,6 +22,7 @@ void CTestEngine::Reset() {
   spectatorOnly = 0;
   mouseX = mouseY = 0;
   viewAngles[0] = viewAngles[1] = viewAngles[2] = 0.0f;
+  clientMaxSpeed = 250.0f;
   localPlayerIndex = 0;
   demoRecording = demoPlayingBack = false;
   screen = ScreenInfo{};

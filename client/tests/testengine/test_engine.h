@@ -71,7 +71,8 @@ class CTestEngine {
   std::string gameDirectory = "dunmark";
   int spectatorOnly = 0;
   int mouseX = 0, mouseY = 0;
-  float viewAngles[3]{};     // getViewAngles / setViewAngles
+  float viewAngles[3]{};  // getViewAngles / setViewAngles
+  float clientMaxSpeed = 250.0f;
   int localPlayerIndex = 0;  // 0: no local player entity
   bool demoRecording = false;
   bool demoPlayingBack = false;
