@@ -43,7 +43,9 @@ bool CBasePlayerWeapon::RefusedUnderWater() {
 void CBasePlayerWeapon::FireShotAutomatic(float spread, ShotTiming timing, const AutomaticRecoil& recoil) {
   recoilShots = SaturatedAdd(recoilShots, 1);
   triggerLatched = 1;
-  const int64_t n = recoilShots;
+  // Beyond this the cube would not fit 64 bits; the cap holds long before.
+  constexpr int64_t kLargest = 2000000;
+  const int64_t n = recoilShots > kLargest ? kLargest : recoilShots < -kLargest ? -kLargest : recoilShots;
   // Whole numbers only: the server adds nothing until the power reaches the divisor.
   const int64_t power = recoil.squared ? n * n : n * n * n;
   const int64_t quotient = recoil.divisor != 0 ? power / recoil.divisor : 0;

@@ -594,6 +594,17 @@ TEST_F(WeaponShape, TheAutomaticFamilyAddsWholeQuotientsOnly) {
   EXPECT_EQ(rifle.roundsInClip, 22);
 }
 
+TEST_F(WeaponShape, RecordCountersOfAnySizeStayDefined) {
+  for (int32_t shots : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 1 << 22}) {
+    rifle.recoilShots = shots;
+    rifle.roundsInClip = std::numeric_limits<int32_t>::min();
+    rifle.FirePrimary();
+    EXPECT_LE(rifle.spreadFactor, 1.25f) << shots;
+    EXPECT_EQ(rifle.roundsInClip, std::numeric_limits<int32_t>::min()) << "an empty clip fires nothing";
+  }
+  EXPECT_EQ(rifle.recoilShots, (1 << 22) + 1);
+}
+
 TEST_F(WeaponShape, AnEmptyClipWithoutTheTriggerFlagChangesNoTimer) {
   rifle.roundsInClip = 0;
   rifle.emptyTrigger = 0;
