@@ -10,7 +10,7 @@ void View_Init() {}
 void View_SetIdleScale(float scale) {}
 
 void HookWeaponEvents() {}
-PredictionOutputsRecord PredictionOutputs{};
+LastViewRecord LastView{};
 float DecalResetTime = 0.0f;
 
 IParticleMan* ParticleMan_Create() { return nullptr; }

@@ -6,6 +6,7 @@
 
 #include "core/engine/engine.h"
 #include "core/input.h"
+#include "prediction/prediction_outputs.h"
 
 // Camera.
 void CAM_RegisterCommands();  // called by Input_Init
@@ -18,18 +19,14 @@ void View_SetIdleScale(float scale);
 // Weapon events and prediction.
 void HookWeaponEvents();
 
-struct PredictionOutputsRecord {
-  int32_t modeBits;     // held weapon's mode bits
-  int32_t playerFlags;  // player flags of the last command
-  float playerSpeed;    // length of the velocity
-  float playerVelocity[3];
-  int32_t waterLevel;  // 0 dry .. 3 under water
-  uint8_t holdingKnife;
-  int32_t freezeFlag;  // set while the player may not move
-  uint8_t inBombZone;
-  uint8_t holdingShield;
+// The last calculated view; the view calculation keeps it (zero angles until then).
+struct LastViewRecord {
+  float origin[3];
+  float angles[3];
+  float clientAngles[3];
+  float predictedOrigin[3];
 };
-extern PredictionOutputsRecord PredictionOutputs;
+extern LastViewRecord LastView;
 extern float DecalResetTime;  // client time of the last decal reset
 
 // Particle manager: none is created yet, so every particle call is skipped.

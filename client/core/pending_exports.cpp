@@ -27,8 +27,7 @@ DM_EMPTY_MEMBER(AmmoMaterialize, "_ZN15CBasePlayerAmmo11MaterializeEv");
 DM_EMPTY_MEMBER(ItemMaterialize, "_ZN15CBasePlayerItem11MaterializeEv");
 DM_EMPTY_MEMBER(EntitySubRemove, "_ZN11CBaseEntity10SUB_RemoveEv");
 DM_EMPTY_MEMBER(KnifeSmack, "_ZN6CKnife5SmackEv");
-// These two get their bodies with the weapon classes.
-DM_EMPTY_MEMBER(EntitySubCallUseToggle, "_ZN11CBaseEntity17SUB_CallUseToggleEv");
+// This one gets its body with the knife.
 DM_EMPTY_MEMBER(KnifeSwingAgain, "_ZN6CKnife10SwingAgainEv");
 
 // Camera.
@@ -40,10 +39,6 @@ DM_EXPORT void CL_CameraOffset(float* offset) {
 
 // View.
 DM_EXPORT void V_CalcRefdef(ViewParams* view) {}
-
-// Prediction and movement.
-DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
-                              double time, uint32_t randomSeed) {}
 
 // Temporary entities.
 DM_EXPORT void HUD_TempEntUpdate(double frameTime, double clientTime, double gravity, TempEntityRecord** freeList,

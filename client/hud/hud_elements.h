@@ -18,7 +18,11 @@ class CHudHealth : public CHudPlaceholder {
   int m_iHealth = 100;  // the local player's health, above 0 while alive
 };
 
-class CHudRadio : public CHudPlaceholder {};
+class CHudRadio : public CHudPlaceholder {
+ public:
+  // Plays a sound or sentence by name; a leading "%!" loses its "%".
+  void PlayNamedSound(const char* name, int pitch);
+};
 class CHudTimer : public CHudPlaceholder {};
 class CHudMoney : public CHudPlaceholder {};
 class CHudAmmoSecondary : public CHudPlaceholder {};

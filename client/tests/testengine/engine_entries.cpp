@@ -1,4 +1,5 @@
 // Fakes of the engine's main table: each records its call and answers from the test engine's state.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -94,10 +95,19 @@ void GetPlayerInfo(int player, PlayerInfoRecord* info) {
 void PlaySoundByName(const char* name, float volume) { E().log.Record("playSoundByName", name, volume); }
 void AngleVectors(const float* angles, float* forward, float* right, float* up) {
   E().log.Add("angleVectors", Vec(angles));
-  static const float kZero[3] = {0, 0, 0};
-  if (forward) std::memcpy(forward, kZero, sizeof kZero);
-  if (right) std::memcpy(right, kZero, sizeof kZero);
-  if (up) std::memcpy(up, kZero, sizeof kZero);
+  // The engine's convention: pitch, yaw, roll in degrees; right points to the player's right.
+  const double k = 3.14159265358979323846 / 180.0;
+  const double sp = std::sin(angles[0] * k), cp = std::cos(angles[0] * k);
+  const double sy = std::sin(angles[1] * k), cy = std::cos(angles[1] * k);
+  const double sr = std::sin(angles[2] * k), cr = std::cos(angles[2] * k);
+  const float f[3] = {static_cast<float>(cp * cy), static_cast<float>(cp * sy), static_cast<float>(-sp)};
+  const float r[3] = {static_cast<float>(-sr * sp * cy + cr * sy), static_cast<float>(-sr * sp * sy - cr * cy),
+                      static_cast<float>(-sr * cp)};
+  const float u[3] = {static_cast<float>(cr * sp * cy + sr * sy), static_cast<float>(cr * sp * sy - sr * cy),
+                      static_cast<float>(cr * cp)};
+  if (forward) std::memcpy(forward, f, sizeof f);
+  if (right) std::memcpy(right, r, sizeof r);
+  if (up) std::memcpy(up, u, sizeof u);
 }
 HudTitleMessage* TextMessageGet(const char* name) {
   E().log.Record("textMessageGet", name);

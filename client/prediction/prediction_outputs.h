@@ -1,0 +1,17 @@
+// What the weapon prediction publishes for the HUD, view, renderer and events to read.
+#pragma once
+
+#include <cstdint>
+
+struct PredictionOutputsRecord {
+  int32_t modeBits;     // held weapon's mode bits
+  int32_t playerFlags;  // player flags of the last command
+  float playerSpeed;    // length of the velocity
+  float playerVelocity[3];
+  int32_t waterLevel;  // 0 dry .. 3 under water
+  uint8_t holdingKnife;
+  int32_t freezeFlag;  // set while the player may not move
+  uint8_t inBombZone;
+  uint8_t holdingShield;
+};
+extern PredictionOutputsRecord PredictionOutputs;

@@ -1,0 +1,62 @@
+// The 29 weapon classes, one object each; each keeps the shared shape until its own values are added.
+#pragma once
+
+#include "prediction/weapon_base.h"
+
+#define DM_WEAPON_CLASS(name, weaponId)                    \
+  class name : public CBasePlayerWeapon {                  \
+   public:                                                 \
+    static constexpr int kId = weaponId;                   \
+    name() : CBasePlayerWeapon(kId) {}                     \
+    int InventoryGroup() override { return GroupOf(kId); } \
+  }
+
+// The inventory group of an id: pistols 2, knife 3, grenades 4, bomb 5, the rest 1.
+constexpr int GroupOf(int id) {
+  switch (id) {
+    case 1:
+    case 10:
+    case 11:
+    case 16:
+    case 17:
+    case 26: return 2;
+    case 29: return 3;
+    case 4:
+    case 9:
+    case 25: return 4;
+    case 6: return 5;
+    default: return 1;
+  }
+}
+
+DM_WEAPON_CLASS(CP228, 1);
+DM_WEAPON_CLASS(CSCOUT, 3);
+DM_WEAPON_CLASS(CHEGrenade, 4);
+DM_WEAPON_CLASS(CXM1014, 5);
+DM_WEAPON_CLASS(CC4, 6);
+DM_WEAPON_CLASS(CMAC10, 7);
+DM_WEAPON_CLASS(CAUG, 8);
+DM_WEAPON_CLASS(CSmokeGrenade, 9);
+DM_WEAPON_CLASS(CELITE, 10);
+DM_WEAPON_CLASS(CFiveSeven, 11);
+DM_WEAPON_CLASS(CUMP45, 12);
+DM_WEAPON_CLASS(CSG550, 13);
+DM_WEAPON_CLASS(CGalil, 14);
+DM_WEAPON_CLASS(CFamas, 15);
+DM_WEAPON_CLASS(CUSP, 16);
+DM_WEAPON_CLASS(CGLOCK18, 17);
+DM_WEAPON_CLASS(CAWP, 18);
+DM_WEAPON_CLASS(CMP5N, 19);
+DM_WEAPON_CLASS(CM249, 20);
+DM_WEAPON_CLASS(CM3, 21);
+DM_WEAPON_CLASS(CM4A1, 22);
+DM_WEAPON_CLASS(CTMP, 23);
+DM_WEAPON_CLASS(CG3SG1, 24);
+DM_WEAPON_CLASS(CFlashbang, 25);
+DM_WEAPON_CLASS(CDEAGLE, 26);
+DM_WEAPON_CLASS(CSG552, 27);
+DM_WEAPON_CLASS(CAK47, 28);
+DM_WEAPON_CLASS(CKnife, 29);
+DM_WEAPON_CLASS(CP90, 30);
+
+#undef DM_WEAPON_CLASS
