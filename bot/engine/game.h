@@ -85,6 +85,8 @@ class Game {
   void* GameExport(const char* name) const;
 
   bool ProbeReSfds();
+  // Forgets the dedicated-server interface (its module went away).
+  void ForgetReSfds() { resfds_ = ReSfdsProbe(); }
   bool DropClientBySlot(int slot, const char* reason);
 
   // The load banner after the game's initialisation.

@@ -465,7 +465,7 @@ void BotRoster::OnKill(Edict* killer, Edict* victim) {
   if (!team_kill) {
     // Revenge: able bots of the victim's team that see the killer take it as their enemy.
     for (Bot* b : bots) {
-      if (!b->alive || b->team != victim_team || b->difficulty <= 2) continue;
+      if (!b->alive || TeamOf(b->entity) != victim_team || b->difficulty <= 2) continue;
       if (tstd::engine_time() - b->enemySeenTime <= 2.0f) continue;
       if (g.IsValidEntity(b->enemy) || g.IsValidEntity(b->lastEnemy)) continue;
       if (!g.CanSeePoint(b->entity, killer_origin)) continue;

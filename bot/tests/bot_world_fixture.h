@@ -13,6 +13,7 @@
 #include "engine/game_link.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
+#include "engine/weapon_table.h"
 #include "graph/graph.h"
 #include "support/logger.h"
 #include "support/timers.h"
@@ -52,7 +53,9 @@ class BotWorldTest : public BindingUnitTest {
     g.world->v.classname = e.strings.Alloc("worldspawn");
     g.flags.assign(0);
     g.map_flags = 0;
+    g.ForgetReSfds();
     ResetSingletons();
+    FillBuiltinWeapons(config().weapons);
     for (int i = 0; i < 3; ++i) graph().nodes.push(Node{});
   }
 
@@ -61,11 +64,13 @@ class BotWorldTest : public BindingUnitTest {
     ResetSingletons();
     graph().Reset();
     game().world = nullptr;
+    game().library.handle = nullptr;
+    game().library.owned = true;
     game_link().tables = nullptr;
     engine_ptr_->SetGameTables(nullptr, nullptr);
     tstd::set_engine_time_source(nullptr);
     BindingUnitTest::TearDown();
-    if (library_ != nullptr) dlclose(library_);
+    // The library stays loaded for the process: the binding caches its exports.
     library_ = nullptr;
   }
 
@@ -103,12 +108,19 @@ class BotWorldTest : public BindingUnitTest {
     auto control = reinterpret_cast<FakeGameControlFn>(dlsym(library_, kFakeGameControlExport));
     ASSERT_TRUE(give != nullptr && entity_api != nullptr && new_dll != nullptr && control != nullptr);
     fake_ = control();
+    fake_->reject_reason[0] = '\0';
+    fake_->connect_calls = fake_->put_in_server_calls = fake_->client_command_calls = 0;
+    fake_->client_kill_calls = fake_->touch_calls = fake_->factory_calls = 0;
+    fake_->last_damage_type[0] = fake_->last_factory[0] = '\0';
+    fake_->last_factory_vars = nullptr;
     give(engine_ptr_->table(), engine_ptr_->globals());
     GameLink& link = game_link();
     ASSERT_EQ(entity_api(&link.entity_api, 140), 1);
     int version = 1;
     new_dll(&link.new_dll, &version);
     link.tables = &link.own;
+    game().library.handle = library_;  // the player factory is looked up here
+    game().library.owned = false;
     relay_ = link.entity_api;
     relay_.set<EntitySlot::ClientDisconnect>(&RelayDisconnect);
     engine_ptr_->SetGameTables(&relay_, &link.new_dll);
@@ -144,6 +156,28 @@ class BotWorldTest : public BindingUnitTest {
     e->v.takedamage = 1.0f;
     e->v.movetype = kMovePush;
     return e;
+  }
+
+  // A bot made through the roster, on its team, alive.
+  Bot* AddBot(const char* name, int team = 0, int difficulty = 3, int personality = 0) {
+    if (roster().CreateBot(name, difficulty, personality, -1, 0, true) != kCreated) return nullptr;
+    Bot* b = roster().FindBot(roster().bots.tail()->owner->entity);
+    SetTeam(b->entity, team);
+    b->entity->v.health = 100.0f;
+    b->entity->v.takedamage = 2.0f;
+    b->alive = true;
+    return b;
+  }
+  // The value of a custom setting, as the custom file would give it.
+  static void SetCustom(const char* name, const char* value) {
+    for (size_t i = 0; i < config().custom.length(); ++i)
+      if (config().custom[i].name.equals(name)) config().custom[i].value.assign(value);
+  }
+  // The last field of each logged call of an entry.
+  std::vector<std::string> LastFields(const char* entry) {
+    std::vector<std::string> out;
+    for (const std::string& a : engine_ptr_->log.Args(entry)) out.push_back(a.substr(a.rfind(", ") + 2));
+    return out;
   }
 
   void Advance(float seconds) { engine_ptr_->globals()->time += seconds; }
