@@ -85,8 +85,13 @@ class Game {
   void* GameExport(const char* name) const;
 
   bool ProbeReSfds();
-  // Forgets the dedicated-server interface (its module went away).
-  void ForgetReSfds() { resfds_ = ReSfdsProbe(); }
+  // Forgets the cached engine answers (the engine went away).
+  void ForgetEngineAnswers() {
+    resfds_ = ReSfdsProbe();
+    dedicated_ = -1;
+    developer_missing_ = 0;
+    missing_variables_.clear();
+  }
   bool DropClientBySlot(int slot, const char* reason);
 
   // The load banner after the game's initialisation.

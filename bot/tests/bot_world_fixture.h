@@ -11,6 +11,7 @@
 #include "console/convar.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
+#include "engine/proxy_linker.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/weapon_table.h"
@@ -37,13 +38,8 @@ class BotWorldTest : public BindingUnitTest {
       game().ServerPrint(line.c_str());
     });
     for (const char* const* v = kGameVariables; *v != nullptr; v += 2) e.cvars.Define(v[0], v[1]);
-    // Each test's engine starts from the defaults; the records must not point into an earlier engine.
+    RewindVariables();
     ConVarRegistry& registry = ConVarRegistry::instance();
-    for (size_t i = 0; i < registry.count(); ++i) {
-      ConVarRecord& r = registry.record(i);
-      r.engine.text = r.kind == ConVarKind::Borrowed ? r.fallback_default.c_str() : r.default_text.c_str();
-      r.engine.link = nullptr;
-    }
     registry.RegisterWithEngine(0);
     registry.RegisterWithEngine(1);
     LoadGame();
@@ -53,7 +49,7 @@ class BotWorldTest : public BindingUnitTest {
     g.world->v.classname = e.strings.Alloc("worldspawn");
     g.flags.assign(0);
     g.map_flags = 0;
-    g.ForgetReSfds();
+    g.ForgetEngineAnswers();
     ResetSingletons();
     FillBuiltinWeapons(config().weapons);
     for (int i = 0; i < 3; ++i) graph().nodes.push(Node{});
@@ -66,12 +62,26 @@ class BotWorldTest : public BindingUnitTest {
     game().world = nullptr;
     game().library.handle = nullptr;
     game().library.owned = true;
+    ProxyLinker::instance().RememberExport("player", nullptr);  // the cached factory belongs to this test
+    game().ForgetEngineAnswers();
     game_link().tables = nullptr;
     engine_ptr_->SetGameTables(nullptr, nullptr);
     tstd::set_engine_time_source(nullptr);
+    RewindVariables();
     BindingUnitTest::TearDown();
     // The library stays loaded for the process: the binding caches its exports.
     library_ = nullptr;
+  }
+
+  // Each engine starts from the defaults; the records must never point into an engine that went.
+  static void RewindVariables() {
+    ConVarRegistry& registry = ConVarRegistry::instance();
+    for (size_t i = 0; i < registry.count(); ++i) {
+      ConVarRecord& r = registry.record(i);
+      r.engine.text = r.kind == ConVarKind::Borrowed ? r.fallback_default.c_str() : r.default_text.c_str();
+      r.engine.link = nullptr;
+      if (r.owner != nullptr) r.owner->bind(nullptr);
+    }
   }
 
   void ResetSingletons() {
