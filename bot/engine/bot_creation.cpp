@@ -129,6 +129,11 @@ int32_t BotRoster::CreateBot(const char* name, int32_t difficulty, int32_t perso
 
   auto owned = tstd::UniquePtr<Bot>::make(entity, difficulty, personality, team, model, difficultyGiven);
   Bot* b = owned.get();
+  if (b->refused && entity->free != 0) {
+    // The engine dropped the refused client at once, before the roster could hear of it: nothing to keep.
+    b->Release(false);
+    return kCreated;
+  }
   auto t = static_cast<uint64_t>(tstd::engine_time());
   b->random.seed((static_cast<uint64_t>(static_cast<int64_t>(b->index)) + t) ^ 0x9E3779B97F4A7C15ull);
   if (remembered == nullptr)

@@ -25,7 +25,12 @@ bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text
 }  // namespace
 
 bool Game::IsValidEntity(const Edict* entity) const {
-  return world != nullptr && entity != nullptr && entity != world && EntityIndex(entity) > 0 && entity->free == 0;
+  if (world == nullptr || entity == nullptr || entity == world) return false;
+  int index = EntityIndex(entity);
+  // A pointer outside the engine's entity array is never read.
+  EngineGlobals* g = engine().globals();
+  if (index <= 0 || (g != nullptr && g->max_entities > 0 && index >= g->max_entities)) return false;
+  return entity->free == 0;
 }
 
 const char* Game::ClassName(const Edict* entity) const {

@@ -462,6 +462,23 @@ void BotRoster::OnKill(Edict* killer, Edict* victim) {
   int32_t killer_team = TeamOf(killer), victim_team = TeamOf(victim);
   bool team_kill = killer_team == victim_team;
   tstd::Vec3D killer_origin = g.GetEntityOrigin(killer);
+  if (!team_kill && cv("radio_mode").int_value() == 2) {
+    // One teammate of the killer that sees the victim comments on the kill.
+    tstd::Vec3D target = g.GetEntityOrigin(victim);
+    for (Bot* b : bots) {
+      if (b->entity == killer || !b->alive || TeamOf(b->entity) != killer_team) continue;
+      const EntityVars& v = b->entity->v;
+      tstd::Vec3D eyes(v.origin[0] + v.view_ofs[0], v.origin[1] + v.view_ofs[1], v.origin[2] + v.view_ofs[2]);
+      TraceResult tr;
+      g.TraceLine(eyes, target, 3, b->entity, tr);
+      if (tr.fraction < 1.0f || tr.startsolid != 0 || tr.allsolid != 0) continue;
+      if (!g.IsFakeClient(killer)) b->radioQueue.push(76);
+      else if (tstd::RandomInstance().get_int(0, 99) < b->communicationPercent &&
+               tstd::RandomInstance().get_int(0, 1) == 0)
+        b->radioQueue.push(77);
+      break;
+    }
+  }
   if (!team_kill) {
     // Revenge: able bots of the victim's team that see the killer take it as their enemy.
     for (Bot* b : bots) {

@@ -11,6 +11,7 @@
 #include "console/convar.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
+#include "engine/os.h"
 #include "engine/proxy_linker.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
@@ -28,6 +29,7 @@ class BotWorldTest : public BindingUnitTest {
   void SetUp() override {
     EngineProfile profile;
     profile.max_clients = max_clients_;
+    profile.resfds = resfds_;
     ServerTestEngine& e = MakeEngine(profile);
     engine_ptr_ = &e;
     tstd::set_engine_time_source(&e.globals()->time);
@@ -50,6 +52,10 @@ class BotWorldTest : public BindingUnitTest {
     g.flags.assign(0);
     g.map_flags = 0;
     g.ForgetEngineAnswers();
+    if (resfds_) {
+      g.engine_module.handle = os::pin_module(e.table()->slots[0]);
+      ASSERT_TRUE(g.ProbeReSfds());
+    }
     ResetSingletons();
     FillBuiltinWeapons(config().weapons);
     for (int i = 0; i < 3; ++i) graph().nodes.push(Node{});
@@ -64,6 +70,8 @@ class BotWorldTest : public BindingUnitTest {
     game().library.owned = true;
     ProxyLinker::instance().RememberExport("player", nullptr);  // the cached factory belongs to this test
     game().ForgetEngineAnswers();
+    if (resfds_ && game().engine_module.handle != nullptr) os::release_library(game().engine_module.handle);
+    if (resfds_) game().engine_module.handle = nullptr;
     game_link().tables = nullptr;
     engine_ptr_->SetGameTables(nullptr, nullptr);
     tstd::set_engine_time_source(nullptr);
@@ -197,6 +205,7 @@ class BotWorldTest : public BindingUnitTest {
                                                    "mp_limitteams", "2", "mp_autoteambalance", "1", nullptr};
 
   int max_clients_ = 32;
+  bool resfds_ = false;  // the engine offers the dedicated-server interface
   ServerTestEngine* engine_ptr_ = nullptr;
   void* library_ = nullptr;
   FakeGameControl* fake_ = nullptr;

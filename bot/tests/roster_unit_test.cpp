@@ -304,6 +304,31 @@ TEST_F(LifeCycle, KickReleasesOnceAndTheEngineDropSilencesTheNotice) {
   EXPECT_EQ(roster().count(), 0u);
 }
 
+class DedicatedLifeCycle : public BotWorldTest {
+ protected:
+  void SetUp() override {
+    resfds_ = true;
+    BotWorldTest::SetUp();
+  }
+};
+
+TEST_F(DedicatedLifeCycle, TheEngineDropsKickedAndRefusedBotsWithoutAConsoleKick) {
+  Bot* b = AddBot("Quiet");
+  size_t from = E().log.Mark();
+  b->KickBot(false);  // the bot is gone when this returns
+  EXPECT_EQ(E().log.ConsoleText(from), "");
+  EXPECT_EQ(E().dropped_by_sfds, std::vector<std::string>{"Kicked"});
+  EXPECT_EQ(roster().count(), 0u);
+  EXPECT_TRUE(E().commands.executed.empty());
+
+  std::strncpy(fake_->reject_reason, "Server is full", sizeof fake_->reject_reason - 1);
+  ASSERT_EQ(roster().CreateBot("Refused", 3, 0, -1, 0, true), kCreated);
+  fake_->reject_reason[0] = '\0';
+  EXPECT_EQ(E().dropped_by_sfds.back(), "Server is full");
+  EXPECT_EQ(roster().count(), 0u);
+  EXPECT_EQ(roster().ownedBots.length(), 0u);
+}
+
 TEST_F(LifeCycle, NewRoundDecisions) {
   Bot* b = AddBot("Rounder", 1, 3, kPersonalityRusher);
   b->fear = 0.1f;
@@ -638,6 +663,27 @@ TEST_F(Roster, TheKillNoticeTellsTheVictimsTeamAndTheCallback) {
   EXPECT_EQ(g_events[0].kind, 1);
   EXPECT_EQ(g_events[0].subject, 2);
   EXPECT_EQ(g_events[0].other, 1);
+}
+
+TEST_F(Roster, ATeammateThatSeesTheVictimCommentsOnTheKill) {
+  Bot* teammate = AddBot("Witness", 0);
+  Bot* victim = AddBot("Victim", 1);
+  Edict* human = E().ConnectHuman("Shooter", "10.0.0.1");
+  SetTeam(human, 0);
+  human->v.health = 100.0f;
+  victim->entity->v.origin[0] = 500.0f;
+  size_t before = teammate->radioQueue.length();
+  roster().OnKill(human, victim->entity);
+  ASSERT_EQ(teammate->radioQueue.length(), before + 1);
+  EXPECT_EQ(teammate->radioQueue.last(), 76);
+  // A wall between them: no word.
+  E().world.Add({{200, -50, -50}, {220, 50, 50}});
+  roster().OnKill(human, victim->entity);
+  EXPECT_EQ(teammate->radioQueue.length(), before + 1);
+  // A team kill: nothing either.
+  E().world = BoxWorld();
+  roster().OnKill(human, teammate->entity);
+  EXPECT_EQ(teammate->radioQueue.length(), before + 1);
 }
 
 // Five queued requests become five bots that answer their menus; one dies, one is kicked, the level reset

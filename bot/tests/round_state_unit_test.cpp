@@ -60,10 +60,7 @@ TEST_F(EntityTests, OneTableOfEveryKind) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     if (r.entity == g.world + 600) {
-      // Out of range: only the look-ups that never touch the entity.
-      EXPECT_EQ(roster().FindBot(r.entity), nullptr);
       EXPECT_EQ(roster().GetBotPriority(r.entity), 600 + 2048);
-      continue;
     }
     EXPECT_EQ(g.IsAlive(r.entity), r.alive);
     EXPECT_EQ(g.IsValidPlayer(r.entity), r.valid_player);

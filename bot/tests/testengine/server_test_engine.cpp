@@ -330,6 +330,8 @@ void SfdsDrop(SfdsClient* client, bool, const char* format, ...) {
   va_end(args);
   E().log.Record("SfdsDropClient", E().edicts.IndexOf(reinterpret_cast<Edict*>(client)), text);
   E().dropped_by_sfds.push_back(text);
+  // The interface drops at once, through the game's ClientDisconnect.
+  E().DropClient(reinterpret_cast<Edict*>(client));
 }
 
 }  // namespace
