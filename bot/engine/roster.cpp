@@ -90,12 +90,11 @@ Bot* BotRoster::FindBot(const Edict* entity) const {
 }
 
 Bot* BotRoster::FindBotByIndex(int index) const {
-  if (index <= 0) return nullptr;
+  if (index <= 0 || index > 32) return nullptr;
   Game& g = game();
   const Edict* e = nullptr;
   if (g.world != nullptr) e = g.world + index;
   else if (engine().has<EngineSlot::EntityOfEntIndex>()) e = engine().call<EngineSlot::EntityOfEntIndex>(index);
-  if (index > 32) return nullptr;
   return FindBot(e);
 }
 
