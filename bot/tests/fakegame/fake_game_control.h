@@ -34,6 +34,16 @@ struct FakeGameControl {
   // User-message numbers the game got back from the engine
   int text_msg_id;
   int show_menu_id;
+  // Clients and the damage entity
+  int death_msg_id;
+  char reject_reason[128];  // scripted: ClientConnect writes it when not empty
+  int connect_calls;
+  char last_connect_address[32];
+  int put_in_server_calls;
+  int client_command_calls;
+  int client_kill_calls;
+  int touch_calls;
+  char last_damage_type[16];  // the "damagetype" key a trigger_hurt got
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();
