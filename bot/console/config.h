@@ -30,6 +30,15 @@ struct WeaponInfo {
   int32_t team_as = 2;
 };
 
+// One line of the game's sound/materials.txt.
+struct TextureMaterial {
+  char type = 0;  // upper-case ASCII letter
+  String name;
+};
+
+// Appends the entries of a materials text, in file order.
+void ParseTextureMaterials(tstd::StringRef text, tstd::Array<TextureMaterial>& out);
+
 // One custom setting of the custom configuration.
 struct CustomSetting {
   String name;
@@ -61,8 +70,10 @@ class Config {
   const char* Translate(const char* text) const { return text; }
   int32_t GetWeaponType(int32_t id) const;
 
-  tstd::Array<WeaponInfo> weapons;    // room for 64
-  tstd::Array<CustomSetting> custom;  // defaults, then conf/custom.cfg
+  tstd::Array<WeaponInfo> weapons;         // room for 64
+  tstd::Array<CustomSetting> custom;       // defaults, then conf/custom.cfg
+  tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
+  bool materialsLoaded = false;
 
  private:
   Config();
