@@ -93,9 +93,12 @@ void DataStore::ForgetFolders() {
   libraryPath_.assign("");
 }
 
-void DataStore::DetectLibraryFolder() {
+void DataStore::DetectLibraryFolder() { DetectLibraryFolder(tstd::Platform::module_path()); }
+
+void DataStore::DetectLibraryFolder(const String& libraryPath) {
+  ForgetFolders();
   detected_ = true;
-  libraryPath_ = tstd::Platform::module_path();
+  libraryPath_ = libraryPath;
   if (libraryPath_.empty()) {
     useDefaultFolder = true;
     return;
@@ -531,7 +534,9 @@ void DataStore::DeleteMapFiles(bool keepGraph, bool quiet) {
   if (keepGraph) {
     if (!seams.reloadGraph.empty()) seams.reloadGraph();
     else graph().LoadGraphData();
-    cv("quota").revert();
+    ConVar& quota = cv("quota");
+    if (quota.bound()) quota.revert();
+    else quota.set(tstd::StringRef(quota.default_text()).to_float());
   }
 }
 

@@ -81,6 +81,8 @@ class DataStore {
 
   // Decides once whether the data folder follows the library's location.
   void DetectLibraryFolder();
+  // The same from a given library path (tests).
+  void DetectLibraryFolder(const String& libraryPath);
   // The file-system form of the data folder (holding "conf" and "data").
   const String& GetDataFolder();
   // The data folder relative to the game folder, for the engine's file loading.
