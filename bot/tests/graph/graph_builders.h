@@ -55,8 +55,8 @@ inline std::vector<uint8_t> LiteralStream(const std::vector<uint8_t>& body) {
     out.push_back(0xE0);
     uint64_t v = n - 7;
     while (v >= 0x80) {
-      out.push_back(static_cast<uint8_t>(v | 0x80));
-      v >>= 7;
+      out.push_back(static_cast<uint8_t>((v & 0x7F) | 0x80));
+      v = (v - 128) >> 7;  // each continuation byte counts with its top bit
     }
     out.push_back(static_cast<uint8_t>(v));
   }
