@@ -48,12 +48,13 @@ static_assert(sizeof(PracticeEntry) == 12);
 // The path-matrix element for a pair without a path.
 constexpr int32_t kMatrixNoPath = static_cast<int32_t>((32766u << 16) | 0xFFFFu);
 
-// Joins path parts with the platform's separator.
+// Joins the non-empty path parts with the platform's separator.
 template <class... P>
 String JoinPathParts(const P&... parts) {
   String out;
   bool first = true;
   auto add = [&](tstd::StringRef part) {
+    if (part.empty()) return;  // an empty game folder name must not make the path absolute
     if (!first) out.append(tstd::Path::kSeparatorText);
     out.append(part.data, part.length);
     first = false;
