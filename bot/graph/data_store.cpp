@@ -336,9 +336,8 @@ bool DataStore::LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* 
   }
   size_t count = static_cast<size_t>(header.uncompressedSize) / sizeof(T);
   out.clear();
-  if (!out.resize(count)) tstd::fatal_error("Array: reserve failed");
-  if constexpr (std::is_same_v<T, int32_t>)
-    for (size_t i = 0; i < count; ++i) out[i] = kMatrixNoPath;
+  // The size is exact, so decompression fills every element.
+  if (!out.resize_for_overwrite(count)) tstd::fatal_error("Array: reserve failed");
   if (header.uncompressedSize > 0 &&
       tstd::ULZ::decompress(file.data() + position, header.compressedSize, reinterpret_cast<uint8_t*>(out.data()),
                             header.uncompressedSize) != header.uncompressedSize) {
@@ -446,7 +445,7 @@ bool DataStore::SaveStorage(StorageKind kind, const uint8_t* body, size_t bytes,
   size_t extra = (kind == StorageKind::Vistable ? 4 * static_cast<size_t>(nodeCount) : 0) +
                  ((options & OptionAuthored) != 0 && block != nullptr ? sizeof(AuthorBlock) : 0);
   if (!output.resize(sizeof(StorageHeader) + bound + extra)) tstd::fatal_error("Array: reserve failed");
-  tstd::ULZ ulz;
+  thread_local tstd::ULZ ulz;  // its match tables are kept between saves of a thread
   int32_t packed = ulz.compress(body, length, output.data() + sizeof(StorageHeader), static_cast<int32_t>(bound));
   if (packed == 0) {
     tstd::logger().error("Unable to compress %s data (filename: '%s').", info.name, path.c_str());
