@@ -387,9 +387,14 @@ bool DataStore::LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* 
       } else {
         const char* second = reinterpret_cast<const char*>(raw + 36);
         size_t secondLength = strnlen(second, 30);
-        size_t secondFull = strnlen(second, 32);
-        size_t authorFull = strnlen(reinterpret_cast<const char*>(raw), 32);
-        bool same = authorFull == secondFull && std::memcmp(raw, second, authorFull < 31 ? authorFull : 31) == 0;
+        bool same = true;  // the first 31 characters, as a bounded text comparison
+        for (size_t k = 0; k < 31; ++k) {
+          if (static_cast<char>(raw[k]) != second[k]) {
+            same = false;
+            break;
+          }
+          if (second[k] == '\0') break;
+        }
         if (authorLength > 0 && !same) std::memcpy(kept.modifiedBy, second, secondLength);
       }
     }
