@@ -42,8 +42,6 @@ void Config::SetCustom(const char* name, const char* value) {
   custom.push(CustomSetting{String(name), String(value)});
 }
 
-void Config::SetupMemoryFiles() {}
-
 void Config::LoadCustom() {
   String path(DataStore::instance().GetDataFolder());
   path.append("/conf/custom.cfg");
@@ -88,7 +86,6 @@ void Config::LoadLanguage() {}
 void Config::LoadLogos() {}
 void Config::LoadAvatars() {}
 void Config::LoadDifficulty() {}
-void Config::LoadTextureMaterials() {}
 void Config::ExecMapConfig() {}
 void Config::LoadGameDefinitions() {}
 void Config::LoadWeapons() {}

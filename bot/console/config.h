@@ -42,6 +42,15 @@ struct DifficultyRecord {
   int32_t aim_error = 0;
 };
 
+// One line of the game's sound/materials.txt.
+struct TextureMaterial {
+  char type = 0;  // upper-case ASCII letter
+  String name;
+};
+
+// Appends the entries of a materials text, in file order.
+void ParseTextureMaterials(tstd::StringRef text, tstd::Array<TextureMaterial>& out);
+
 // One custom setting of the custom configuration.
 struct CustomSetting {
   String name;
@@ -79,6 +88,8 @@ class Config {
   tstd::Array<String> avatars;
   tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one
   DifficultyRecord difficulty[5] = {{1.0f, 40}, {0.7f, 30}, {0.5f, 20}, {0.3f, 10}, {0.1f, 0}};
+  tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
+  bool materialsLoaded = false;
 
  private:
   Config();

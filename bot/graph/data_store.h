@@ -1,28 +1,136 @@
-// DataStore: where the plug-in's data folder lies and the paths of its data files.
+// DataStore: the plug-in's data folder, the paths of its files, and the readers and writers of the four bot data files.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/names.h"
+#include "graph/graph.h"
+#include "support/array.h"
+#include "support/file.h"
+#include "support/lambda.h"
+#include "support/path.h"
 #include "support/string.h"
 
 namespace bot {
 
-enum class DataKind : int { Log = 0, Graph, Practice, Vistable, Matrix };
+enum class StorageKind : int32_t { Vistable = 0, Logs = 1, Practice = 2, Graph = 3, Pathmatrix = 4, OldWaypoint = 5 };
+// The earlier name of the log kind, kept for the start-up.
+enum class DataKind : int { Log = 0 };
+
+enum StorageOption : int32_t {
+  OptionPractice = 0x1,
+  OptionPathmatrix = 0x2,
+  OptionVistable = 0x4,
+  OptionGraph = 0x8,
+  OptionOfficial = 0x10,
+  OptionRecovered = 0x20,
+  OptionAuthored = 0x40,
+  OptionAnalyzed = 0x80,
+  OptionConverted = 0x100,
+  OptionImported = 0x200,
+};
+
+// "TRVN" with the first letter in the most significant byte; "VAZI" is read as well.
+constexpr int32_t kStorageMagic = 0x5452564E;
+constexpr int32_t kStorageMagicOld = 0x495A4156;  // the bytes "VAZI"
+
+// The Practice file's 12-byte element.
+struct PracticeEntry {
+  uint16_t team = 0;
+  uint16_t start = 0;
+  uint16_t goal = 0;
+  uint16_t damage = 0;
+  uint16_t value = 0;
+  uint16_t dangerIndex = 0xFFFF;
+};
+static_assert(sizeof(PracticeEntry) == 12);
+
+// The path-matrix element for a pair without a path.
+constexpr int32_t kMatrixNoPath = static_cast<int32_t>((32766u << 16) | 0xFFFFu);
+
+// Joins the non-empty path parts with the platform's separator.
+template <class... P>
+String JoinPathParts(const P&... parts) {
+  String out;
+  bool first = true;
+  auto add = [&](tstd::StringRef part) {
+    if (part.empty()) return;  // an empty game folder name must not make the path absolute
+    if (!first) out.append(tstd::Path::kSeparatorText);
+    out.append(part.data, part.length);
+    first = false;
+  };
+  (add(tstd::StringRef(parts)), ...);
+  return out;
+}
 
 class DataStore {
  public:
   static DataStore& instance();
 
-  // Works out the data folder from the plug-in's own module path.
+  // What the data files need of the roster, the graph database and the older format; filled by their owners.
+  struct Seams {
+    tstd::Lambda<void()> removeAllBots;  // every bot out (the quota is set to 0 here as well)
+    tstd::Lambda<bool(const char* kindName, const String& path)> download;
+    tstd::Lambda<bool()> importOldFormat;
+    tstd::Lambda<void()> reloadGraph;  // loads the current map's graph again
+  } seams;
+
+  template <class... P>
+  static String JoinPath(const P&... parts) {
+    return JoinPathParts(parts...);
+  }
+
+  // Decides once whether the data folder follows the library's location.
   void DetectLibraryFolder();
-  // Absolute data folder (holding "conf" and "data"); ends the process when
-  // none can be found.
+  // The same from a given library path (tests).
+  void DetectLibraryFolder(const String& libraryPath);
+  // The file-system form of the data folder (holding "conf" and "data").
   const String& GetDataFolder();
-  // The path of a data file of a kind; for Log the day's log file.
-  String BuildFilePath(DataKind kind);
+  // The data folder relative to the game folder, for the engine's file loading.
+  const String& GetDataFolderRelative();
+  // The current map's file of a kind; empty when the map name cannot make a path.
+  String BuildFilePath(StorageKind kind, bool relative, bool folderOnly = false);
+  String BuildFilePath(DataKind) { return BuildFilePath(StorageKind::Logs, false); }
+  // Whether a map name may become part of a path; why not in reason.
+  static bool IsSafeMapName(tstd::StringRef name, const char** reason = nullptr);
+
+  bool LoadGraph(tstd::Array<Node>& out, AuthorBlock* block, int32_t* options);
+  bool LoadPractice(tstd::Array<PracticeEntry>& out);
+  bool LoadVistable(tstd::Array<uint8_t>& out);
+  bool LoadPathmatrix(tstd::Array<int32_t>& out);
+
+  // Savers write to path (empty: the current map's file) a header made for nodeCount graph nodes.
+  bool SaveGraph(const tstd::Array<Node>& nodes, const AuthorBlock* block, int32_t extraOptions,
+                 const String& path = String());
+  bool SavePractice(const tstd::Array<PracticeEntry>& entries, int32_t nodeCount, const String& path = String());
+  bool SaveVistable(const tstd::Array<uint8_t>& bits, int32_t nodeCount, const String& path = String());
+  bool SavePathmatrix(const tstd::Array<int32_t>& matrix, int32_t nodeCount, const String& path = String());
+
+  void DeleteMapFiles(bool keepGraph, bool quiet);
+  // The loaders' common failure exit; always false.
+  bool ReportError(bool isGraph, bool verbose, tstd::MemFile& file, const String& message);
+
+  int32_t attempts = 0;
+  bool useDefaultFolder = false;
+
+  // Test use: forget the detected folders.
+  void ForgetFolders();
 
  private:
   DataStore() = default;
+  template <class T>
+  bool LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* block, int32_t* options);
+  bool SaveStorage(StorageKind kind, const uint8_t* body, size_t bytes, int32_t nodeCount, int32_t extraOptions,
+                   const AuthorBlock* block, const String& path);
+  bool FallBack(tstd::Array<Node>& out, AuthorBlock* block, int32_t* options, bool verbose, tstd::MemFile& file,
+                const String& message, const String& path);
+  void RemoveAllBots();
+  void SetAsideGraph();
+
+  String libraryPath_;
   String folder_;
+  String relative_;
+  bool detected_ = false;
 };
 
 }  // namespace bot

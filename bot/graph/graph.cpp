@@ -1,4 +1,4 @@
-// The graph stand-in: one node per spawn point, nearest/farthest/radius queries.
+// The graph's records and indexes: reset, bucket keys and fill, per-kind lists; the spawn-point stand-in load.
 #include "graph/graph.h"
 
 #include <cmath>
@@ -10,12 +10,22 @@ namespace bot {
 
 namespace {
 const char* const kSpawnClasses[] = {"info_player_deathmatch", "info_player_start", "info_vip_start"};
+
+// Truncation toward zero that saturates at the int32 limits; NaN gives 0.
+int32_t SaturatingInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
 }
+}  // namespace
 
 Graph& Graph::instance() {
   static Graph graph;
   return graph;
 }
+
+Graph::Graph() {}
 
 void Graph::LoadGraphData() {
   nodes.clear();
@@ -24,60 +34,67 @@ void Graph::LoadGraphData() {
     Edict* e = nullptr;
     while ((e = engine().call<EngineSlot::FindEntityByString>(e, "classname", cls)) != nullptr) {
       if (e->free != 0) continue;
-      Node n;
-      n.index = node_count();
+      Node n{};
+      n.number = node_count();
       n.origin = tstd::Vec3D(e->v.origin[0], e->v.origin[1], e->v.origin[2]);
+      n.light = 9999999.0f;
+      for (Link& link : n.links) link.index = -1;
       nodes.push(n);
     }
   }
+  FillBuckets();
+  InitNodeLists();
 }
 
 void Graph::Reset() {
   nodes.clear();
+  author.assign("");
+  modifiedBy.assign("");
+  buckets.clear();
   changed = false;
-  light_levels.store(false);
+  narrowMarked = false;
+  lightReady.store(false);
+  editFlags = 0;
+  autoPathDistance = 250.0f;
+  displayTime = -1.0f;
 }
 
-void Graph::ComputeLightLevels() { light_levels.exchange(true); }
+void Graph::ComputeLightLevels() { lightReady.exchange(true); }
 
-int32_t Graph::FindNearestNode(const tstd::Vec3D& point, float radius, int32_t flags) const {
-  int32_t best = -1;
-  float best_distance = radius;
+int32_t Graph::BucketKey(const tstd::Vec3D& position) {
+  int32_t y = SaturatingInt(position.y);
+  if (y < -4096) y = -4096;
+  if (y > 4096) y = 4096;
+  uint32_t m = static_cast<uint32_t>((y + 8192) >> 7) & 0xFFu;
+  uint32_t mixed = (m * 0x9E3779B9u) ^ (m >> 7);
+  return static_cast<int32_t>((mixed & 0x7Fu) << 7);
+}
+
+void Graph::FillBuckets() {
+  buckets.clear();
+  buckets.reserve(nodes.length());
+  for (size_t i = 0; i < nodes.length(); ++i) buckets.insert(BucketKey(nodes[i].origin))->push(static_cast<int32_t>(i));
+}
+
+const tstd::Array<int32_t>* Graph::LocateBucket(const tstd::Vec3D& position) const {
+  return buckets.find(BucketKey(position));
+}
+
+void Graph::InitNodeLists() {
+  NodeList* lists[] = {&terroristPoints, &ctPoints, &goalPoints, &campPoints, &sniperPoints, &rescuePoints};
+  const int32_t kinds[] = {TerroristOnly, CTOnly, Goal, Camp, Sniper, Rescue};
+  for (NodeList* list : lists) list->clear();
+  allPoints.clear();
   for (size_t i = 0; i < nodes.length(); ++i) {
-    if (flags != -1 && (nodes[i].flags & flags) == 0) continue;
-    float d = (nodes[i].origin - point).length();
-    if (d < best_distance) {
-      best_distance = d;
-      best = static_cast<int32_t>(i);
+    int32_t number = static_cast<int32_t>(i);
+    for (size_t k = 0; k < 6; ++k) {
+      if ((nodes[i].flags & kinds[k]) != 0) {
+        lists[k]->push(number);
+        break;
+      }
     }
+    allPoints.push(number);
   }
-  return best;
-}
-
-int32_t Graph::FindFarthestNode(const tstd::Vec3D& point, float radius) const {
-  int32_t best = -1;
-  float best_distance = radius;
-  for (size_t i = 0; i < nodes.length(); ++i) {
-    float d = (nodes[i].origin - point).length();
-    if (d > best_distance) {
-      best_distance = d;
-      best = static_cast<int32_t>(i);
-    }
-  }
-  return best;
-}
-
-tstd::Array<int32_t> Graph::CollectNodesInRadius(float radius, const tstd::Vec3D& point, int32_t flags) const {
-  tstd::Array<int32_t> out;
-  for (size_t i = 0; i < nodes.length(); ++i) {
-    if (flags != -1 && (nodes[i].flags & flags) == 0) continue;
-    if ((nodes[i].origin - point).length() <= radius) out.push(static_cast<int32_t>(i));
-  }
-  return out;
-}
-
-bool Graph::IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const {
-  return to.z - from.z <= height_limit;
 }
 
 }  // namespace bot

@@ -1,32 +1,94 @@
-// Graph: the current map's navigation graph (the least form: nodes at spawn points and the queries).
+// Graph: the current map's navigation graph: nodes, link slots, flags, spatial buckets, per-kind lists and queries.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/names.h"
 #include "support/array.h"
+#include "support/hash_map.h"
 #include "support/string.h"
 #include "support/vector.h"
 
 namespace bot {
 
-// One link slot of a node.
-struct NodeLink {
-  int16_t target = -1;  // -1: empty slot
-  int32_t flags = 0;
-  int32_t distance = 0;  // stored distance
+enum NodeFlag : int32_t {
+  Button = 0x1,
+  Lift = 0x2,
+  Crouch = 0x4,
+  Crossing = 0x8,
+  Goal = 0x10,
+  Ladder = 0x20,
+  Rescue = 0x40,
+  Camp = 0x80,
+  NoHostage = 0x100,
+  DoubleJump = 0x200,
+  NarrowPlace = 0x400,  // computed, never named in the flag table
+  Sniper = 0x10000000,
+  TerroristOnly = 0x20000000,
+  CTOnly = 0x40000000,
 };
 
-// One graph node (its fields as other subsystems read them).
-struct Node {
-  int32_t index = 0;
-  tstd::Vec3D origin;
-  int32_t flags = 0;
-  float radius = 0.0f;
-  float light = 0.0f;
-  NodeLink links[8];
+enum class LinkFlag : uint16_t { Jump = 0x1 };
+
+// One of a node's eight link slots; the layout is part of the graph file.
+struct Link {
+  tstd::Vec3D velocity;  // jump links: the editor's velocity at the jump
+  int32_t distance = 0;  // whole world units
+  uint16_t flags = 0;    // LinkFlag bits
+  int16_t index = 0;     // target node; -1: empty slot
 };
+
+constexpr int kMaxNodeLinks = 8;
+constexpr int kMaxNodes = 4096;
+constexpr int kMinGraphNodes = 8;
+
+// One node, byte for byte the record of the graph file body. A value-initialised
+// node is all zero bytes; code creating one sets every link index to -1.
+struct Node {
+  int32_t number = 0;  // always its position in the graph
+  int32_t flags = 0;   // NodeFlag bits
+  tstd::Vec3D origin;
+  tstd::Vec3D campStart;  // camp nodes: view angles where camping begins
+  tstd::Vec3D campEnd;
+  float radius = 0.0f;
+  float light = 0.0f;  // 9999999: not measured
+  float reserved = 0.0f;
+  Link links[kMaxNodeLinks];
+  int16_t visibleStand = 0;
+  int16_t visibleCrouch = 0;
+};
+
+static_assert(sizeof(Link) == 20);
+static_assert(offsetof(Link, distance) == 12 && offsetof(Link, flags) == 16 && offsetof(Link, index) == 18);
+static_assert(sizeof(Node) == 220);
+static_assert(offsetof(Node, flags) == 4 && offsetof(Node, origin) == 8 && offsetof(Node, campStart) == 20 &&
+              offsetof(Node, campEnd) == 32 && offsetof(Node, radius) == 44 && offsetof(Node, light) == 48 &&
+              offsetof(Node, reserved) == 52 && offsetof(Node, links) == 56 && offsetof(Node, visibleStand) == 216 &&
+              offsetof(Node, visibleCrouch) == 218);
+
+// The first 24 bytes of every bot data file.
+struct StorageHeader {
+  int32_t magic = 0;
+  int32_t version = 0;
+  int32_t options = 0;
+  int32_t length = 0;  // graph nodes the file was made for
+  int32_t compressedSize = 0;
+  int32_t uncompressedSize = 0;
+};
+static_assert(sizeof(StorageHeader) == 24);
+
+// The 68 bytes behind an authored graph body.
+struct AuthorBlock {
+  char author[32] = {};
+  int32_t mapSize = 0;
+  char modifiedBy[32] = {};
+};
+static_assert(sizeof(AuthorBlock) == 68 && offsetof(AuthorBlock, mapSize) == 32 &&
+              offsetof(AuthorBlock, modifiedBy) == 36);
+
+using NodeList = tstd::SmallArray<int32_t, 64>;
 
 class Graph {
  public:
@@ -34,29 +96,64 @@ class Graph {
 
   // Loads the current map's graph; this form puts a node at every spawn point.
   void LoadGraphData();
+  // Empties the graph for a new map or a failed load (header, author block and per-kind lists stay).
   void Reset();
   void DrawEditor() {}
   void ComputeLightLevels();
   void MarkNarrowNodes() {}
-  int32_t FindNearestNode(const tstd::Vec3D& point, float radius = 9999.0f, int32_t flags = -1) const;
-  int32_t FindFarthestNode(const tstd::Vec3D& point, float radius) const;
-  tstd::Array<int32_t> CollectNodesInRadius(float radius, const tstd::Vec3D& point, int32_t flags = -1) const;
+
+  // The bucket key of a position (only y counts).
+  static int32_t BucketKey(const tstd::Vec3D& position);
+  // Rebuilds the buckets from the nodes.
+  void FillBuckets();
+  // The node numbers of the position's bucket, or null.
+  const tstd::Array<int32_t>* LocateBucket(const tstd::Vec3D& position) const;
+  // Rebuilds the per-kind lists and allPoints.
+  void InitNodeLists();
+
+  // Queries: node indices, -1 for none; distances strict.
+  bool FindLink(int32_t from, int32_t to) const;
+  int32_t FindNearestNode(const tstd::Vec3D& origin, float maxDistance = 9999999.0f, int32_t flags = -1) const;
+  int32_t FindNearestNodeByScan(const tstd::Vec3D& origin, float maxDistance, int32_t flags) const;
+  int32_t FindClosestNode(const tstd::Vec3D& origin, float maxDistance) const;
+  int32_t FindFarthestNode(const tstd::Vec3D& origin, float minDistance) const;
+  NodeList CollectNodesInRadius(const tstd::Vec3D& origin, float radius, int32_t maxCount = -1) const;
+  bool IsGroundContinuous(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
+  bool IsFallReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
   bool IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const;
 
   int32_t node_count() const { return static_cast<int32_t>(nodes.length()); }
+  bool in_range(int32_t i) const { return i >= 0 && i < node_count(); }
   const Node& node(int32_t i) const { return nodes[static_cast<size_t>(i)]; }
 
   tstd::Array<Node> nodes;
+  tstd::HashMap<int32_t, tstd::Array<int32_t>> buckets{tstd::eight_slots};
+  NodeList terroristPoints, ctPoints, goalPoints, campPoints, sniperPoints, rescuePoints;
+  tstd::Array<int32_t> allPoints;
+  String author;
+  String modifiedBy;
+  AuthorBlock authorBlock;
+  StorageHeader header;
   bool changed = false;  // unsaved edits: no bot is created
+  bool silent = false;
+  bool narrowMarked = false;
+  std::atomic<bool> lightReady{false};
+  std::atomic<bool> collectBusy{false};
+
+  // Editor state (the editor fills it in).
   bool editing = false;
   struct Edict* editor = nullptr;  // the editing user
-  std::atomic<bool> light_levels{false};
+  int32_t editFlags = 0;
+  float autoPathDistance = 250.0f;
+  float displayTime = -1.0f;
   uint64_t round_marker = 0;
-  String author;
-  String modifier;
+
+  // Earlier names kept for callers not yet moved over.
+  std::atomic<bool>& light_levels = lightReady;
+  String& modifier = modifiedBy;
 
  private:
-  Graph() = default;
+  Graph();
 };
 
 inline Graph& graph() { return Graph::instance(); }

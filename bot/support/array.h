@@ -157,6 +157,17 @@ class ArrayCore {
     length_ = n;
     return true;
   }
+  // Growing leaves trivial elements unset, for a caller that overwrites them all at once.
+  bool resize_for_overwrite(size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>, "only for plain records");
+    if (n <= length_) {
+      length_ = n;
+      return true;
+    }
+    if (!reserve(n - length_)) return false;
+    length_ = n;
+    return true;
+  }
   void clear() { resize(0); }
 
   // Stores the value at index, default-constructing any gap before it.

@@ -233,13 +233,14 @@ int32_t RandomLong(int32_t low, int32_t high) { return low; }
 float RandomFloat(float low, float high) { return low; }
 uint8_t* EngineLoadFile(const char* path, int* length) {
   E().log.Record("EngineLoadFile", path);
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(E().profile().game_dir + "/" + path, std::ios::binary);
   if (!in) {
     if (length != nullptr) *length = 0;
     return nullptr;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bytes.push_back(0);
+  ++E().files_loaded;
   auto& kept = E().loaded_files[path] = std::move(bytes);
   if (length != nullptr) *length = static_cast<int>(kept.size() - 1);
   return kept.data();
@@ -248,6 +249,7 @@ void EngineFreeFile(void* data) {
   E().log.Record("EngineFreeFile");
   for (auto it = E().loaded_files.begin(); it != E().loaded_files.end(); ++it) {
     if (it->second.data() == data) {
+      ++E().files_freed;
       E().loaded_files.erase(it);
       return;
     }

@@ -150,6 +150,10 @@ class BOT_TEST_EXPORT ServerTestEngine {
   BoxWorld world;
   std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
+  // EngineLoadFile reads "<game_dir>/<path>" below the working folder, as the engine's file system does;
+  // every answer given and taken back is counted.
+  int files_loaded = 0;
+  int files_freed = 0;
 
   // The dedicated-server interface of CreateInterface.
   SfdsApi sfds{};

@@ -1,0 +1,171 @@
+// Nearest-node search with buckets against the full scan, and data file load and save against ULZ alone on the same
+// bytes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/engine_api.h"
+#include "graph/data_store.h"
+#include "graph/graph.h"
+#include "support/file.h"
+#include "support/ulz.h"
+#include "tests/graph/graph_builders.h"
+
+namespace {
+
+constexpr int kNodes = 4096;
+
+std::vector<tstd::Vec3D> NearNodeQueries() {
+  static std::vector<tstd::Vec3D> queries = [] {
+    bot::Graph& g = bot::graph();
+    bot::test::RandomGeometricGraph(g, kNodes, 11);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> jitter(-20, 20);
+    std::vector<tstd::Vec3D> q;
+    for (int i = 0; i < 1024; ++i)
+      q.push_back(g.node(static_cast<int32_t>(rng() % kNodes)).origin + tstd::Vec3D(jitter(rng), jitter(rng), 0));
+    return q;
+  }();
+  return queries;
+}
+
+void BM_FindNearestNodeBucket(benchmark::State& state) {
+  std::vector<tstd::Vec3D> q = NearNodeQueries();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(bot::graph().FindNearestNode(q[i++ & 1023]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindNearestNodeBucket);
+
+void BM_FindNearestNodeByScan(benchmark::State& state) {
+  std::vector<tstd::Vec3D> q = NearNodeQueries();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(bot::graph().FindNearestNodeByScan(q[i++ & 1023], 9999999.0f, -1));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindNearestNodeByScan);
+
+// A small distance with no node inside it: the bucket is searched, then every node.
+void BM_FindNearestNodeFallback(benchmark::State& state) {
+  std::vector<tstd::Vec3D> q = NearNodeQueries();
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bot::graph().FindNearestNode(q[i++ & 1023] + tstd::Vec3D(0, 0, 5000), 64.0f));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindNearestNodeFallback);
+
+// Files in a temporary folder read straight from disk; the map name comes from a table-less engine.
+struct FileWorld {
+  std::string root;
+  FileWorld() {
+    root = (std::filesystem::temp_directory_path() / ("trevin-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(root + "/addons/trevin/data/graph");
+    std::filesystem::create_directories(root + "/addons/trevin/data/train");
+    if (chdir(root.c_str()) != 0) std::abort();
+    static bot::EngineFunctions table{};
+    static char strings[] = "\0de_bench";
+    static bot::EngineGlobals globals{};
+    globals.string_base = strings;
+    globals.map_name = 1;
+    bot::engine().take(&table, &globals);
+    bot::DataStore::instance().DetectLibraryFolder(tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
+    tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
+    loader.load = [](const char* path, int32_t* length) { return tstd::MemFileLoader::load_from_disk(path, length); };
+    loader.release = [](uint8_t* data) { tstd::MemFileLoader::release_from_disk(data); };
+  }
+  ~FileWorld() { std::filesystem::remove_all(root); }
+};
+
+FileWorld& World() {
+  static FileWorld world;
+  return world;
+}
+
+tstd::Array<int32_t> Matrix(int n) {
+  tstd::Array<int32_t> m;
+  m.resize(static_cast<size_t>(n) * n);
+  std::mt19937 rng(5);
+  for (size_t i = 0; i < m.length(); ++i) m[i] = static_cast<int32_t>(((rng() % 4000) << 16) | (rng() % n));
+  return m;
+}
+
+void BM_GraphSave(benchmark::State& state) {
+  World();
+  NearNodeQueries();
+  tstd::Array<bot::Node> nodes(bot::graph().nodes);
+  for (auto _ : state) benchmark::DoNotOptimize(bot::DataStore::instance().SaveGraph(nodes, nullptr, 0));
+}
+BENCHMARK(BM_GraphSave)->Unit(benchmark::kMillisecond);
+
+void BM_GraphLoad(benchmark::State& state) {
+  World();
+  NearNodeQueries();
+  tstd::Array<bot::Node> nodes(bot::graph().nodes);
+  bot::DataStore::instance().SaveGraph(nodes, nullptr, 0);
+  tstd::Array<bot::Node> out;
+  for (auto _ : state) {
+    bot::DataStore::instance().attempts = 0;
+    benchmark::DoNotOptimize(bot::DataStore::instance().LoadGraph(out, nullptr, nullptr));
+  }
+}
+BENCHMARK(BM_GraphLoad)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixSave(benchmark::State& state) {
+  World();
+  tstd::Array<int32_t> m = Matrix(1254);
+  for (auto _ : state) benchmark::DoNotOptimize(bot::DataStore::instance().SavePathmatrix(m, 1254));
+}
+BENCHMARK(BM_MatrixSave)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixLoad(benchmark::State& state) {
+  World();
+  tstd::Array<int32_t> m = Matrix(1254);
+  bot::DataStore::instance().SavePathmatrix(m, 1254);
+  bot::graph().nodes.resize(1254);
+  tstd::Array<int32_t> out;
+  for (auto _ : state) benchmark::DoNotOptimize(bot::DataStore::instance().LoadPathmatrix(out));
+  bot::graph().nodes.clear();
+}
+BENCHMARK(BM_MatrixLoad)->Unit(benchmark::kMillisecond);
+
+// ULZ alone on the same bodies: compression for the saves, decompression for the loads.
+void UlzAlone(benchmark::State& state, const uint8_t* body, int32_t n, bool compress) {
+  tstd::ULZ ulz;
+  std::vector<uint8_t> packed(static_cast<size_t>(tstd::ULZ::bound(n)));
+  int32_t m = ulz.compress(body, n, packed.data(), static_cast<int32_t>(packed.size()));
+  std::vector<uint8_t> back(static_cast<size_t>(n));
+  for (auto _ : state) {
+    if (compress) benchmark::DoNotOptimize(ulz.compress(body, n, packed.data(), static_cast<int32_t>(packed.size())));
+    else benchmark::DoNotOptimize(tstd::ULZ::decompress(packed.data(), m, back.data(), n));
+  }
+}
+
+void BM_UlzGraphCompress(benchmark::State& state) {
+  NearNodeQueries();
+  UlzAlone(state, reinterpret_cast<const uint8_t*>(bot::graph().nodes.data()), kNodes * 220, true);
+}
+BENCHMARK(BM_UlzGraphCompress)->Unit(benchmark::kMillisecond);
+void BM_UlzGraphDecompress(benchmark::State& state) {
+  NearNodeQueries();
+  UlzAlone(state, reinterpret_cast<const uint8_t*>(bot::graph().nodes.data()), kNodes * 220, false);
+}
+BENCHMARK(BM_UlzGraphDecompress)->Unit(benchmark::kMillisecond);
+void BM_UlzMatrixCompress(benchmark::State& state) {
+  tstd::Array<int32_t> m = Matrix(1254);
+  UlzAlone(state, reinterpret_cast<const uint8_t*>(m.data()), 1254 * 1254 * 4, true);
+}
+BENCHMARK(BM_UlzMatrixCompress)->Unit(benchmark::kMillisecond);
+void BM_UlzMatrixDecompress(benchmark::State& state) {
+  tstd::Array<int32_t> m = Matrix(1254);
+  UlzAlone(state, reinterpret_cast<const uint8_t*>(m.data()), 1254 * 1254 * 4, false);
+}
+BENCHMARK(BM_UlzMatrixDecompress)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Fuzzes the bot data file loader: the first byte picks the kind, the rest is the file, served through the memory-file
+// loader.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/engine_api.h"
+#include "graph/data_store.h"
+#include "graph/graph.h"
+#include "support/file.h"
+
+namespace {
+
+const uint8_t* g_data = nullptr;
+size_t g_size = 0;
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // An engine with no entries: only the map name is known; files are never touched on disk.
+  static bot::EngineFunctions table{};
+  static char strings[] = "\0de_fuzz";
+  static bot::EngineGlobals globals{};
+  globals.string_base = strings;
+  globals.map_name = 1;
+  bot::engine().take(&table, &globals);
+  bot::DataStore::instance().DetectLibraryFolder(tstd::String("/nonexistent-fuzz/addons/trevin/bin/trevin_amd64.so"));
+  tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
+  loader.load = [](const char*, int32_t* length) -> uint8_t* {
+    *length = static_cast<int32_t>(g_size);
+    auto* copy = static_cast<uint8_t*>(std::malloc(g_size + 1));
+    if (g_size > 0) std::memcpy(copy, g_data, g_size);
+    return copy;
+  };
+  loader.release = [](uint8_t* data) { std::free(data); };
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  Setup();
+  g_data = data + 1;
+  g_size = size - 1;
+  bot::DataStore& store = bot::DataStore::instance();
+  store.attempts = 0;
+  // The other kinds must match the graph's node count: take it from the file's header.
+  int32_t length = 0;
+  if (g_size >= 16) std::memcpy(&length, g_data + 12, 4);
+  bot::Graph& graph = bot::graph();
+  graph.nodes.clear();
+  if (length > 0 && length <= 4096) graph.nodes.resize(static_cast<size_t>(length));
+  switch (data[0] % 4) {
+    case 0: {
+      tstd::Array<bot::Node> nodes;
+      bot::AuthorBlock block{};
+      int32_t options = 0;
+      if (store.LoadGraph(nodes, &block, &options)) {
+        for (size_t i = 0; i < nodes.length(); ++i) {
+          if (nodes[i].number != static_cast<int32_t>(i)) std::abort();
+          for (const bot::Link& link : nodes[i].links)
+            if (link.index < -1 || link.index >= static_cast<int32_t>(nodes.length())) std::abort();
+        }
+        if (std::strlen(graph.authorBlock.author) > 30 || std::strlen(graph.authorBlock.modifiedBy) > 30) std::abort();
+      }
+      break;
+    }
+    case 1: {
+      tstd::Array<bot::PracticeEntry> entries;
+      store.LoadPractice(entries);
+      break;
+    }
+    case 2: {
+      tstd::Array<uint8_t> bits;
+      if (store.LoadVistable(bits) && bits.length() != static_cast<size_t>((length + 3) / 4 * length)) std::abort();
+      break;
+    }
+    default: {
+      tstd::Array<int32_t> matrix;
+      if (store.LoadPathmatrix(matrix) && matrix.length() != static_cast<size_t>(length) * static_cast<size_t>(length))
+        std::abort();
+      break;
+    }
+  }
+  graph.Reset();
+  return 0;
+}
