@@ -110,6 +110,9 @@ class CStudioModelRenderer {
   const StudioSequence* Sequences() const;
   const StudioBone* Bones() const;
   const StudioAnimValue* RunValue(const StudioAnimValue* base, int index) const;
+  // A bone's rotation angles at the frame (a1) and the next (a2), controllers added.
+  void RotationAngles(int frame, const StudioBone* bone, const StudioAnim* anim, const float* adjustments, float* a1,
+                      float* a2) const;
   // The players' number of records the renderer accepts: maxClients, never above 64.
   int PlayerLimit() const;
 
