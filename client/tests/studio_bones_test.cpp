@@ -480,6 +480,72 @@ TEST_F(StudioPlayerBones, TheNineWayGridPicksItsCornersByTheBlendValues) {
 
 // Bones in the order root, pelvis, spine, spine2, arm, thigh (on the pelvis) and calf; the upper body's
 // sequence puts every bone at x = 1, the gait sequence at x = 2.
+TEST_F(StudioPlayerBones, TheSyntheticPlayersBonesAgreeWithAPoseOfEveryBone) {
+  // The grid, the sequence it changed from and the gait legs, against the same steps over every bone.
+  ModelRecord* model = Give(SyntheticPlayer());
+  StudioHeader* h = UseHeader(model);
+  const auto* seqs = reinterpret_cast<const StudioSequence*>(reinterpret_cast<const uint8_t*>(h) + h->sequenceIndex);
+  const auto* bones = reinterpret_cast<const StudioBone*>(reinterpret_cast<const uint8_t*>(h) + h->boneIndex);
+  int n = h->boneCount;
+  EntityRecord* e = entity;
+  e->curState.sequence = kSyntheticAimSequence;
+  e->curState.blending[0] = 90;
+  e->curState.blending[1] = 200;
+  e->curState.frame = 77;
+  e->prevSequence = kSyntheticShootSequence;
+  e->prevFrame = 3.5f;
+  e->prevSeqBlending[0] = 30;
+  e->prevSeqBlending[1] = 220;
+  e->sequenceTime = static_cast<float>(world().currentTime - 0.05);
+  PlayerAnimRecord& record = world().playerRecords[2];
+  record.gaitSequence = kSyntheticGaitSequence;
+  record.gaitFrame = 6.3f;
+  renderer().m_playerRecord = &record;
+  renderer().BuildBones();
+
+  auto grid = [&](BonePose& a, const StudioSequence* seq, float f, int v, int w) {
+    BonePose b{}, c{}, d{};
+    BonePose* corners[4] = {&a, &b, &c, &d};
+    const StudioAnim* anim = renderer().FindSequenceAnim(model, seq);
+    int column = v <= 127 ? 0 : 1, row = w <= 127 ? 0 : 1;
+    float s = v <= 127 ? 2.0f * v : 2.0f * (v - 127), t = w <= 127 ? 2.0f * w : 2.0f * (w - 127);
+    for (int k = 0; k < 4; ++k) {
+      renderer().ComputeSequencePose(*corners[k], seq, anim + (3 * (row + k / 2) + column + k % 2) * n, f);
+    }
+    renderer().BlendBones(a.quat, a.pos, b.quat, b.pos, s / 255.0f);
+    renderer().BlendBones(c.quat, c.pos, d.quat, d.pos, s / 255.0f);
+    renderer().BlendBones(a.quat, a.pos, c.quat, c.pos, t / 255.0f);
+  };
+  BonePose pose{}, previous{}, gait{};
+  grid(pose, seqs + kSyntheticAimSequence, renderer().ComputeFrame(seqs + kSyntheticAimSequence), 90, 200);
+  grid(previous, seqs + kSyntheticShootSequence, 3.5f, 30, 220);
+  float since = static_cast<float>(1.0 - (world().currentTime - e->sequenceTime) / 0.2);
+  renderer().BlendBones(pose.quat, pose.pos, previous.quat, previous.pos, since);
+  const StudioSequence* walk = seqs + kSyntheticGaitSequence;
+  renderer().ComputeSequencePose(gait, walk, renderer().FindSequenceAnim(model, walk), 6.3f);
+  for (int i = 0; i < n; ++i) {
+    if (i < 2 || i >= 15) {  // root, pelvis, and from the first thigh on
+      std::memcpy(pose.pos[i], gait.pos[i], sizeof pose.pos[i]);
+      std::memcpy(pose.quat[i], gait.quat[i], sizeof pose.quat[i]);
+    }
+  }
+  float matrices[kStudioMaxBones][3][4];
+  for (int i = 0; i < n; ++i) {
+    float m[3][4];
+    QuaternionToMatrix(pose.quat[i], m);
+    for (int k = 0; k < 3; ++k) m[k][3] = pose.pos[i][k];
+    ConcatBoneTransforms(bones[i].parent < 0 ? world().rotation[0] : matrices[bones[i].parent], m, matrices[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_NEAR(world().bones[i][r][k], matrices[i][r][k], 2e-5f * (1.0f + std::fabs(matrices[i][r][k])))
+            << "bone " << i << " " << r << k;
+      }
+    }
+  }
+}
+
 class StudioGaitLegs : public StudioPlayerBones {
  protected:
   void SetUp() override {

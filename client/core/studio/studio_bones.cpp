@@ -275,6 +275,11 @@ void CStudioModelRenderer::ComputeBoneRotation(int frame, float s, const StudioB
 
 void CStudioModelRenderer::ComputeSequencePose(BonePose& out, const StudioSequence* seq, const StudioAnim* anim,
                                                float f) {
+  ComputePoseOf(out, seq, anim, f, nullptr, 0);
+}
+
+void CStudioModelRenderer::ComputePoseOf(BonePose& out, const StudioSequence* seq, const StudioAnim* anim, float f,
+                                         const int* list, int count) {
   if (!(f <= seq->frameCount - 1)) {
     f = 0.0f;
   } else if (f < -0.01f) {
@@ -289,19 +294,25 @@ void CStudioModelRenderer::ComputeSequencePose(BonePose& out, const StudioSequen
   // then the second angles of the bones that move between the two frames.
   RotationWork& w = g_rotationWork;
   int n = m_header->boneCount < kStudioMaxBones ? m_header->boneCount : kStudioMaxBones;
+  if (list) n = count < n ? count : n;
   int moving = 0;
-  for (int i = 0; i < n; ++i) {
-    RotationAngles(frame, &bones[i], &anim[i], adjustments_, w.angles[i], w.angles[n + moving]);
-    const float *a1 = w.angles[i], *a2 = w.angles[n + moving];
-    if (!(a1[0] == a2[0] && a1[1] == a2[1] && a1[2] == a2[2])) w.moving[moving++] = i;
+  for (int k = 0; k < n; ++k) {
+    int i = list ? list[k] : k;
+    RotationAngles(frame, &bones[i], &anim[i], adjustments_, w.angles[k], w.angles[n + moving]);
+    const float *a1 = w.angles[k], *a2 = w.angles[n + moving];
+    if (!(a1[0] == a2[0] && a1[1] == a2[1] && a1[2] == a2[2])) w.moving[moving++] = k;
     CStudioModelRenderer::ComputeBonePosition(frame, s, &bones[i], &anim[i], adjustments_, out.pos[i]);
   }
   EulerToQuaternions(w.angles, w.quats, n + moving);
-  std::memcpy(out.quat, w.quats, n * sizeof out.quat[0]);
   if (moving > 0) {
     for (int k = 0; k < moving; ++k) std::memcpy(w.from[k], w.quats[w.moving[k]], sizeof w.from[k]);
     SlerpQuaternionArrays(w.from, w.quats + n, s, w.from, moving);
-    for (int k = 0; k < moving; ++k) std::memcpy(out.quat[w.moving[k]], w.from[k], sizeof w.from[k]);
+    for (int k = 0; k < moving; ++k) std::memcpy(w.quats[w.moving[k]], w.from[k], sizeof w.from[k]);
+  }
+  if (list) {
+    for (int k = 0; k < n; ++k) std::memcpy(out.quat[list[k]], w.quats[k], sizeof out.quat[0]);
+  } else {
+    std::memcpy(out.quat, w.quats, n * sizeof out.quat[0]);
   }
   if (m_header->boneCount > 0) {
     int m = seq->motionBone;
@@ -319,6 +330,28 @@ void CStudioModelRenderer::BlendBones(float (*q1)[4], float (*pos1)[3], float (*
   SlerpQuaternionArrays(q1, q2, s, q1, n);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < 3; ++j) pos1[i][j] = pos1[i][j] * s1 + pos2[i][j] * s;
+  }
+}
+
+void CStudioModelRenderer::BlendBonesOf(BonePose& a, BonePose& b, float s, const int* list, int count) {
+  if (!list) {
+    BlendBones(a.quat, a.pos, b.quat, b.pos, s);
+    return;
+  }
+  if (!(s >= 0.0f)) s = 0.0f;
+  if (s > 1.0f) s = 1.0f;
+  float s1 = 1.0f - s;
+  RotationWork& w = g_rotationWork;
+  for (int k = 0; k < count; ++k) {
+    std::memcpy(w.from[k], a.quat[list[k]], sizeof w.from[k]);
+    std::memcpy(w.quats[k], b.quat[list[k]], sizeof w.quats[k]);
+  }
+  SlerpQuaternionArrays(w.from, w.quats, s, w.from, count);
+  for (int k = 0; k < count; ++k) {
+    int i = list[k];
+    std::memcpy(a.quat[i], w.from[k], sizeof w.from[k]);
+    std::memcpy(b.quat[i], w.quats[k], sizeof w.quats[k]);
+    for (int j = 0; j < 3; ++j) a.pos[i][j] = a.pos[i][j] * s1 + b.pos[i][j] * s;
   }
 }
 
