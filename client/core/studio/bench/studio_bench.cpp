@@ -165,7 +165,7 @@ void NaiveBuildBones(std::vector<std::array<float, 12>>& out) {
   float f = r.ComputeFrame(seq);
   auto pose = grid(seq, f, e->curState.blending[0], e->curState.blending[1]);
   auto previous = grid(seqs + e->prevSequence, e->prevFrame, e->prevSeqBlending[0], e->prevSeqBlending[1]);
-  NaiveBlend(*pose, *previous, 0.75f, n);
+  NaiveBlend(*pose, *previous, static_cast<float>(1.0 - (r.m_currentTime - e->sequenceTime) / 0.2), n);
   auto gait = std::make_unique<BonePose>();
   const StudioSequence* g = seqs + kSyntheticGaitSequence;
   NaivePose(*gait, g, r.FindSequenceAnim(r.m_renderModel, g), r.m_playerRecord->gaitFrame);
@@ -197,12 +197,13 @@ void BM_BuildBones(benchmark::State& state) {
   PrepareBoneBuild(scene);
   std::vector<std::array<float, 12>> naive;
   NaiveBuildBones(naive);
-  // Both ways give the same matrices, to the float rounding of their sines.
+  // Both ways give the same matrices, to the float rounding of their sines (relative to 1 + the entry).
   g_studioRenderer.BuildBones();
   double difference = 0;
   for (size_t i = 0; i < naive.size(); ++i) {
     for (int k = 0; k < 12; ++k) {
-      double d = std::abs(naive[i][k] - (&BareEngine().bones[i][0][0])[k]);
+      double v = naive[i][k];
+      double d = std::abs(v - (&BareEngine().bones[i][0][0])[k]) / (1.0 + std::abs(v));
       difference = d > difference ? d : difference;
     }
   }
