@@ -295,6 +295,7 @@ void CStudioModelRenderer::ComputePoseOf(BonePose& out, const StudioSequence* se
   RotationWork& w = g_rotationWork;
   int n = m_header->boneCount < kStudioMaxBones ? m_header->boneCount : kStudioMaxBones;
   if (list) n = count < n ? count : n;
+  if (n < 0) n = 0;
   int moving = 0;
   for (int k = 0; k < n; ++k) {
     int i = list ? list[k] : k;
