@@ -241,6 +241,30 @@ void BM_BuildBones(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildBones)->Arg(kSyntheticPlayerBones)->Arg(21);
 
+// Without the gait legs, whose bones the upper-body poses leave out: the grid and the previous sequence over
+// every bone, as for a skeleton whose legs are few (here the gait takes 47 of the 60 bones).
+void BM_BuildBonesWithoutGait(benchmark::State& state) {
+  Scene& scene = TheScene(kSyntheticPlayerBones);
+  PrepareBoneBuild(scene);
+  g_studioRenderer.m_playerRecord = nullptr;
+  double best = 1e300;
+  long allocations = 0;
+  constexpr int kRun = 16;
+  for (auto _ : state) {
+    long before = g_allocations;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRun; ++i) g_studioRenderer.BuildBones();
+    auto t1 = std::chrono::steady_clock::now();
+    allocations += g_allocations - before;
+    double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / kRun;
+    best = us < best ? us : best;
+    benchmark::DoNotOptimize(BareEngine().bones[59][2][3]);
+  }
+  state.counters["best_build_us"] = best;
+  state.counters["allocs_per_build"] = allocations / (static_cast<double>(state.iterations()) * kRun);
+}
+BENCHMARK(BM_BuildBonesWithoutGait);
+
 void BM_DrawPlayerWithWeapon(benchmark::State& state) {
   Scene& scene = TheScene(static_cast<int>(state.range(0)));
   long allocations = 0;
