@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/studio/studio_math.h"
+#include "core/studio/testing/synthetic_player.h"
 #include "tests/studio_fixture.h"
 
 namespace {
@@ -55,6 +56,102 @@ TEST_F(StudioMath, ConcatAddsTheTranslationOfTheFirst) {
   EXPECT_FLOAT_EQ(out[0][3], 1.0f);
   EXPECT_FLOAT_EQ(out[1][3], 12.0f);
   EXPECT_FLOAT_EQ(out[2][3], 3.0f);
+}
+
+TEST_F(StudioMath, TheArrayFormsAgreeWithTheLibrarysSinesAndArcCosines) {
+  // Every quadrant, its edges, the limit of the quick reduction, beyond it, and what is no number.
+  std::vector<float> x;
+  for (float v = -20.0f; v <= 20.0f; v += 0.0137f) x.push_back(v);
+  for (int k = -8; k <= 8; ++k) x.push_back(k * kHalfPi);
+  for (float v : {8191.9f, 8192.0f, 8192.5f, -9000.0f, 1.0e6f, 1.0e30f}) x.push_back(v);
+  std::vector<float> s(x.size()), c(x.size());
+  SinCosArrays(x.data(), s.data(), c.data(), static_cast<int>(x.size()));
+  for (size_t i = 0; i < x.size(); ++i) {
+    float tolerance = std::fabs(x[i]) < 100.0f ? 3e-7f : 2e-6f;
+    EXPECT_NEAR(s[i], std::sin(static_cast<double>(x[i])), tolerance) << x[i];
+    EXPECT_NEAR(c[i], std::cos(static_cast<double>(x[i])), tolerance) << x[i];
+  }
+  float odd[3] = {NAN, INFINITY, -INFINITY}, os[3], oc[3];
+  SinCosArrays(odd, os, oc, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(os[i]) && std::isnan(oc[i])) << i;
+
+  std::vector<float> a, acos;
+  for (float v = -1.0f; v <= 1.0f; v += 0.00731f) a.push_back(v);
+  for (float v : {-1.0f, -0.5f, 0.5f, 1.0f, 0.9999999f, -0.9999999f}) a.push_back(v);
+  acos.resize(a.size());
+  AcosArrays(a.data(), acos.data(), static_cast<int>(a.size()));
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(acos[i], std::acos(static_cast<double>(a[i])), 4e-7f) << a[i];
+}
+
+TEST_F(StudioMath, TheArrayFormsOfQuaternionsAgreeWithTheSingleForms) {
+  // Angles of every size, and pairs near, far, equal, opposite and on either side of the short way.
+  constexpr int kCount = 70;
+  float angles[kCount][3], single[kCount][4], batch[kCount][4];
+  for (int i = 0; i < kCount; ++i) {
+    for (int k = 0; k < 3; ++k) angles[i][k] = std::sin(i * 1.7f + k) * (i < 50 ? 3.5f : 40.0f);
+  }
+  angles[kCount - 1][0] = 20000.0f;  // beyond the quick reduction
+  for (int i = 0; i < kCount; ++i) EulerToQuaternion(angles[i], single[i]);
+  EulerToQuaternions(angles, batch, kCount);
+  for (int i = 0; i < kCount; ++i) {
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(batch[i][k], single[i][k], 4e-7f) << i << " " << k;
+  }
+
+  float p[kCount][4], q[kCount][4];
+  for (int i = 0; i < kCount; ++i) {
+    int j = (i * 7 + 3) % kCount;
+    std::memcpy(p[i], single[i], sizeof p[i]);
+    std::memcpy(q[i], single[j], sizeof q[i]);
+    if (i % 5 == 0) std::memcpy(q[i], single[i], sizeof q[i]);
+    if (i % 5 == 1) {
+      for (int k = 0; k < 4; ++k) q[i][k] = -single[i][k] + (k == 0 ? 2e-7f : 0.0f);
+    }
+    if (i % 5 == 2) {
+      for (int k = 0; k < 4; ++k) q[i][k] = -single[j][k];
+    }
+  }
+  float opposite[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  std::memcpy(p[4], opposite, sizeof p[4]);
+  for (int k = 0; k < 4; ++k) q[4][k] = -opposite[k];  // with NaN below, the way through a right angle
+  q[9][0] = NAN;
+  for (float t : {0.0f, 0.3f, 0.5f, 0.999f, 1.0f, -0.01f}) {
+    float qs[kCount][4], qb[kCount][4], outSingle[kCount][4], outBatch[kCount][4];
+    std::memcpy(qs, q, sizeof q);
+    std::memcpy(qb, q, sizeof q);
+    for (int i = 0; i < kCount; ++i) SlerpQuaternions(p[i], qs[i], t, outSingle[i]);
+    SlerpQuaternionArrays(p, qb, t, outBatch, kCount);
+    for (int i = 0; i < kCount; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        if (std::isnan(outSingle[i][k])) {
+          EXPECT_TRUE(std::isnan(outBatch[i][k])) << "t " << t << " lane " << i;
+          continue;
+        }
+        EXPECT_NEAR(outBatch[i][k], outSingle[i][k], 1e-6f) << "t " << t << " lane " << i << " " << k;
+        EXPECT_EQ(std::signbit(qb[i][k]), std::signbit(qs[i][k])) << "q turned the same way, lane " << i;
+      }
+      if (t == 0.0f || t == 1.0f) {
+        for (int k = 0; k < 4; ++k) {
+          if (i != 4 && i != 9) {
+            EXPECT_EQ(outBatch[i][k], (t == 0.0f ? p[i] : qs[i])[k]) << "exactly an end";
+          }
+        }
+      }
+    }
+  }
+  // The blend may go into p itself.
+  float into[kCount][4], qi[kCount][4], expect[kCount][4], qe[kCount][4];
+  std::memcpy(into, p, sizeof p);
+  std::memcpy(qi, q, sizeof q);
+  std::memcpy(qe, q, sizeof q);
+  SlerpQuaternionArrays(p, qe, 0.4f, expect, kCount);
+  SlerpQuaternionArrays(into, qi, 0.4f, into, kCount);
+  for (int i = 0; i < kCount; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      if (!std::isnan(expect[i][k])) {
+        EXPECT_EQ(into[i][k], expect[i][k]) << i;
+      }
+    }
+  }
 }
 
 // A one-bone model whose single sequence is given.
@@ -180,6 +277,49 @@ TEST_F(StudioRuns, RotationRunsSlerpBetweenFrames) {
   BonePose pose = PoseAt(model, 0.5f);
   EXPECT_NEAR(pose.quat[0][2], std::sin(3.14159265f / 8), 1e-5f);
   EXPECT_NEAR(pose.quat[0][3], std::cos(3.14159265f / 8), 1e-5f);
+}
+
+TEST_F(StudioRuns, PosesAndBlendsOfAllBonesAtOnceAgreeWithTheBoneByBoneWay) {
+  ModelRecord* model = Give(SyntheticPlayer());
+  StudioHeader* h = UseHeader(model);
+  entity->curState.controller[0] = 200;  // the spine's yaw controller
+  const auto* seqs = reinterpret_cast<const StudioSequence*>(reinterpret_cast<const uint8_t*>(h) + h->sequenceIndex);
+  const auto* bones = reinterpret_cast<const StudioBone*>(reinterpret_cast<const uint8_t*>(h) + h->boneIndex);
+  const StudioSequence* aim = seqs + kSyntheticAimSequence;
+  const StudioAnim* anim = renderer().FindSequenceAnim(model, aim);
+  int n = h->boneCount;
+  float adjustments[kStudioMaxControllers]{};
+  renderer().ComputeControllers(renderer().ComputeInterpolant(), adjustments, entity->curState.controller,
+                                entity->prevController, entity->mouthOpen);
+  // Whole frames, between frames, the held last frames, the last one, and the raised -0.01.
+  for (float f : {0.0f, 3.25f, 9.5f, 10.75f, 11.0f, -0.005f}) {
+    for (int blend = 0; blend < 9; blend += 4) {
+      BonePose pose{};
+      renderer().ComputeSequencePose(pose, aim, anim + blend * n, f);
+      float g = f < -0.01f ? -0.01f : f;
+      int frame = static_cast<int>(g);
+      for (int i = 0; i < n; ++i) {
+        float q[4];
+        renderer().ComputeBoneRotation(frame, g - frame, &bones[i], &anim[blend * n + i], adjustments, q);
+        for (int k = 0; k < 4; ++k) ASSERT_NEAR(pose.quat[i][k], q[k], 1e-6f) << f << " " << blend << " " << i;
+      }
+    }
+  }
+  BonePose a{}, b{};
+  renderer().ComputeSequencePose(a, aim, anim, 2.5f);
+  renderer().ComputeSequencePose(b, aim, anim + 8 * n, 7.25f);
+  for (float s : {-0.5f, 0.0f, 0.37f, 1.0f, 2.0f}) {
+    BonePose blended = a, other = b, expect = a, expectOther = b;
+    renderer().BlendBones(blended.quat, blended.pos, other.quat, other.pos, s);
+    float t = s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s;
+    for (int i = 0; i < n; ++i) {
+      SlerpQuaternions(expect.quat[i], expectOther.quat[i], t, expect.quat[i]);
+      for (int k = 0; k < 4; ++k) ASSERT_NEAR(blended.quat[i][k], expect.quat[i][k], 1e-6f) << s << " " << i;
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_FLOAT_EQ(blended.pos[i][k], a.pos[i][k] * (1.0f - t) + b.pos[i][k] * t) << s << " " << i;
+      }
+    }
+  }
 }
 
 // Root, a child along x, and its child along y turned about x; both passes against hand-worked matrices.
@@ -340,6 +480,72 @@ TEST_F(StudioPlayerBones, TheNineWayGridPicksItsCornersByTheBlendValues) {
 
 // Bones in the order root, pelvis, spine, spine2, arm, thigh (on the pelvis) and calf; the upper body's
 // sequence puts every bone at x = 1, the gait sequence at x = 2.
+TEST_F(StudioPlayerBones, TheSyntheticPlayersBonesAgreeWithAPoseOfEveryBone) {
+  // The grid, the sequence it changed from and the gait legs, against the same steps over every bone.
+  ModelRecord* model = Give(SyntheticPlayer());
+  StudioHeader* h = UseHeader(model);
+  const auto* seqs = reinterpret_cast<const StudioSequence*>(reinterpret_cast<const uint8_t*>(h) + h->sequenceIndex);
+  const auto* bones = reinterpret_cast<const StudioBone*>(reinterpret_cast<const uint8_t*>(h) + h->boneIndex);
+  int n = h->boneCount;
+  EntityRecord* e = entity;
+  e->curState.sequence = kSyntheticAimSequence;
+  e->curState.blending[0] = 90;
+  e->curState.blending[1] = 200;
+  e->curState.frame = 77;
+  e->prevSequence = kSyntheticShootSequence;
+  e->prevFrame = 3.5f;
+  e->prevSeqBlending[0] = 30;
+  e->prevSeqBlending[1] = 220;
+  e->sequenceTime = static_cast<float>(world().currentTime - 0.05);
+  PlayerAnimRecord& record = world().playerRecords[2];
+  record.gaitSequence = kSyntheticGaitSequence;
+  record.gaitFrame = 6.3f;
+  renderer().m_playerRecord = &record;
+  renderer().BuildBones();
+
+  auto grid = [&](BonePose& a, const StudioSequence* seq, float f, int v, int w) {
+    BonePose b{}, c{}, d{};
+    BonePose* corners[4] = {&a, &b, &c, &d};
+    const StudioAnim* anim = renderer().FindSequenceAnim(model, seq);
+    int column = v <= 127 ? 0 : 1, row = w <= 127 ? 0 : 1;
+    float s = v <= 127 ? 2.0f * v : 2.0f * (v - 127), t = w <= 127 ? 2.0f * w : 2.0f * (w - 127);
+    for (int k = 0; k < 4; ++k) {
+      renderer().ComputeSequencePose(*corners[k], seq, anim + (3 * (row + k / 2) + column + k % 2) * n, f);
+    }
+    renderer().BlendBones(a.quat, a.pos, b.quat, b.pos, s / 255.0f);
+    renderer().BlendBones(c.quat, c.pos, d.quat, d.pos, s / 255.0f);
+    renderer().BlendBones(a.quat, a.pos, c.quat, c.pos, t / 255.0f);
+  };
+  BonePose pose{}, previous{}, gait{};
+  grid(pose, seqs + kSyntheticAimSequence, renderer().ComputeFrame(seqs + kSyntheticAimSequence), 90, 200);
+  grid(previous, seqs + kSyntheticShootSequence, 3.5f, 30, 220);
+  float since = static_cast<float>(1.0 - (world().currentTime - e->sequenceTime) / 0.2);
+  renderer().BlendBones(pose.quat, pose.pos, previous.quat, previous.pos, since);
+  const StudioSequence* walk = seqs + kSyntheticGaitSequence;
+  renderer().ComputeSequencePose(gait, walk, renderer().FindSequenceAnim(model, walk), 6.3f);
+  for (int i = 0; i < n; ++i) {
+    if (i < 2 || i >= 15) {  // root, pelvis, and from the first thigh on
+      std::memcpy(pose.pos[i], gait.pos[i], sizeof pose.pos[i]);
+      std::memcpy(pose.quat[i], gait.quat[i], sizeof pose.quat[i]);
+    }
+  }
+  float matrices[kStudioMaxBones][3][4];
+  for (int i = 0; i < n; ++i) {
+    float m[3][4];
+    QuaternionToMatrix(pose.quat[i], m);
+    for (int k = 0; k < 3; ++k) m[k][3] = pose.pos[i][k];
+    ConcatBoneTransforms(bones[i].parent < 0 ? world().rotation[0] : matrices[bones[i].parent], m, matrices[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_NEAR(world().bones[i][r][k], matrices[i][r][k], 2e-5f * (1.0f + std::fabs(matrices[i][r][k])))
+            << "bone " << i << " " << r << k;
+      }
+    }
+  }
+}
+
 class StudioGaitLegs : public StudioPlayerBones {
  protected:
   void SetUp() override {

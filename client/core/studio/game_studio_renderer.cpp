@@ -166,8 +166,8 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
 }
 
 void CGameStudioModelRenderer::ComputeGridPose(BonePose& a, BonePose& b, BonePose& c, BonePose& d,
-                                               const StudioSequence* seq, const StudioAnim* anim, float f, int v,
-                                               int w) {
+                                               const StudioSequence* seq, const StudioAnim* anim, float f, int v, int w,
+                                               const int* list, int count) {
   int column = v <= 127 ? 0 : 1;
   float s = v <= 127 ? 2.0f * v : 2.0f * (v - 127);
   int row = w <= 127 ? 0 : 1;
@@ -178,13 +178,13 @@ void CGameStudioModelRenderer::ComputeGridPose(BonePose& a, BonePose& b, BonePos
     if (index >= seq->blendCount) index = 0;
     return anim + index * bones;
   };
-  ComputeSequencePose(a, seq, blend(row, column), f);
-  ComputeSequencePose(b, seq, blend(row, column + 1), f);
-  ComputeSequencePose(c, seq, blend(row + 1, column), f);
-  ComputeSequencePose(d, seq, blend(row + 1, column + 1), f);
-  BlendBones(a.quat, a.pos, b.quat, b.pos, s / 255.0f);
-  BlendBones(c.quat, c.pos, d.quat, d.pos, s / 255.0f);
-  BlendBones(a.quat, a.pos, c.quat, c.pos, t / 255.0f);
+  ComputePoseOf(a, seq, blend(row, column), f, list, count);
+  ComputePoseOf(b, seq, blend(row, column + 1), f, list, count);
+  ComputePoseOf(c, seq, blend(row + 1, column), f, list, count);
+  ComputePoseOf(d, seq, blend(row + 1, column + 1), f, list, count);
+  BlendBonesOf(a, b, s / 255.0f, list, count);
+  BlendBonesOf(c, d, s / 255.0f, list, count);
+  BlendBonesOf(a, c, t / 255.0f, list, count);
 }
 
 void CGameStudioModelRenderer::BuildBones() {
@@ -204,10 +204,36 @@ void CGameStudioModelRenderer::BuildBones() {
     e->prevSeqBlending[0] = cur.blending[0];
   }
 
+  // Which bones the legs' gait gives: the upper body's poses need only the others. The legs follow the gait
+  // from the pelvis down; the spine and what hangs on it keep the upper body's pose.
+  int upper[kStudioMaxBones], legs[kStudioMaxBones];
+  int upperCount = 0, legCount = 0;
+  bool gaitLegs = m_playerRecord && !KeepsOwnLegs(cur.sequence);
+  if (gaitLegs) {
+    const StudioBone* bones = Bones();
+    bool copy = true;
+    int n = m_header->boneCount < kStudioMaxBones ? m_header->boneCount : kStudioMaxBones;
+    for (int i = 0; i < n; ++i) {
+      if (NameIs(bones[i].name, "Bip01 Spine")) {
+        copy = false;
+        upper[upperCount++] = i;
+        continue;
+      }
+      if (bones[i].parent >= 0 && NameIs(bones[bones[i].parent].name, "Bip01 Pelvis")) copy = true;
+      if (copy) {
+        legs[legCount++] = i;
+      } else {
+        upper[upperCount++] = i;
+      }
+    }
+  }
+  const int* list = gaitLegs ? upper : nullptr;
+
   if (seq->blendCount == 9) {
-    ComputeGridPose(g_gridA, g_gridB, g_gridC, g_gridD, seq, anim, f, cur.blending[0], cur.blending[1]);
+    ComputeGridPose(g_gridA, g_gridB, g_gridC, g_gridD, seq, anim, f, cur.blending[0], cur.blending[1], list,
+                    upperCount);
   } else {
-    ComputeSequencePose(g_gridA, seq, anim, f);
+    ComputePoseOf(g_gridA, seq, anim, f, list, upperCount);
   }
 
   if (PreviousSequenceBlends()) {
@@ -215,36 +241,27 @@ void CGameStudioModelRenderer::BuildBones() {
     const StudioAnim* previousAnim = FindSequenceAnim(m_renderModel, previous);
     if (previous->blendCount == 9) {
       ComputeGridPose(g_previousPose, g_gridB, g_gridC, g_gridD, previous, previousAnim, e->prevFrame,
-                      e->prevSeqBlending[0], e->prevSeqBlending[1]);
+                      e->prevSeqBlending[0], e->prevSeqBlending[1], list, upperCount);
     } else {
-      ComputeSequencePose(g_previousPose, previous, previousAnim, e->prevFrame);
+      ComputePoseOf(g_previousPose, previous, previousAnim, e->prevFrame, list, upperCount);
     }
     float s = static_cast<float>(1.0 - (m_currentTime - e->sequenceTime) / 0.2);
-    BlendBones(g_gridA.quat, g_gridA.pos, g_previousPose.quat, g_previousPose.pos, s);
+    BlendBonesOf(g_gridA, g_previousPose, s, list, upperCount);
   } else {
     e->prevFrame = f;
   }
 
-  if (m_playerRecord && !KeepsOwnLegs(cur.sequence)) {
+  if (gaitLegs) {
     if (m_playerRecord->gaitSequence < 0 || m_playerRecord->gaitSequence >= m_header->sequenceCount) {
       m_playerRecord->gaitSequence = 0;
     }
     const StudioSequence* gait = Sequences() + m_playerRecord->gaitSequence;
     const StudioAnim* gaitAnim = FindSequenceAnim(m_renderModel, gait);
-    ComputeSequencePose(g_gridB, gait, gaitAnim, m_playerRecord->gaitFrame);
-    // The legs follow the gait from the pelvis down; the spine and what hangs on it keep the upper body's pose.
-    const StudioBone* bones = Bones();
-    bool copy = true;
-    for (int i = 0; i < m_header->boneCount; ++i) {
-      if (NameIs(bones[i].name, "Bip01 Spine")) {
-        copy = false;
-        continue;
-      }
-      if (bones[i].parent >= 0 && NameIs(bones[bones[i].parent].name, "Bip01 Pelvis")) copy = true;
-      if (copy) {
-        VecCopy(g_gridB.pos[i], g_gridA.pos[i]);
-        std::memcpy(g_gridA.quat[i], g_gridB.quat[i], sizeof g_gridA.quat[i]);
-      }
+    ComputePoseOf(g_gridB, gait, gaitAnim, m_playerRecord->gaitFrame, legs, legCount);
+    for (int k = 0; k < legCount; ++k) {
+      int i = legs[k];
+      VecCopy(g_gridB.pos[i], g_gridA.pos[i]);
+      std::memcpy(g_gridA.quat[i], g_gridB.quat[i], sizeof g_gridA.quat[i]);
     }
   }
   BuildMatrices(g_gridA, false);

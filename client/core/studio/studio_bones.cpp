@@ -16,6 +16,16 @@ constexpr float kPi = 3.14159265358979f;
 // Work poses shared by every draw: P1 to P5 of the base bone build and one for merged bones.
 BonePose g_pose1, g_pose2, g_pose3, g_pose4, g_pose5, g_mergePose;
 
+// A pose's rotations on their way: angles and quaternions of every bone, then of the second frame of the
+// bones that move; those bones' numbers, and their first-frame quaternions, blended in place.
+struct RotationWork {
+  float angles[2 * kStudioMaxBones][3];
+  float quats[2 * kStudioMaxBones][4];
+  float from[kStudioMaxBones][4];
+  int moving[kStudioMaxBones];
+};
+RotationWork g_rotationWork;
+
 // What a sequence without animation data poses: every bone at its defaults.
 const StudioAnim g_restAnims[kStudioMaxBones * 9]{};
 StudioSequence MakeRestSequence() {
@@ -184,6 +194,19 @@ const StudioAnimValue* FindRun(const StudioAnimValue* v, int& k, const uint8_t* 
   return v;
 }
 
+// The values at frames k and k + 1 of the run reached, as ComputeBoneRotation reads them, when every unit it
+// may read lies inside the file; false leaves it to the checked reads.
+inline bool RunPair(const StudioAnimValue* v, int k, const uint8_t* start, const uint8_t* end, float& v1, float& v2) {
+  int valid = v->run.valid, total = v->run.total;
+  if (k < 0 || reinterpret_cast<const uint8_t*>(v) < start ||
+      reinterpret_cast<const uint8_t*>(v + valid + 2) + 2 > end) {
+    return false;
+  }
+  v1 = k < valid ? v[k + 1].value : v[valid].value;
+  v2 = k + 1 < valid ? v[k + 2].value : total > k + 1 ? v1 : v[valid + 2].value;
+  return true;
+}
+
 }  // namespace
 
 void CStudioModelRenderer::ComputeBonePosition(int frame, float s, const StudioBone* bone, const StudioAnim* anim,
@@ -210,9 +233,8 @@ void CStudioModelRenderer::ComputeBonePosition(int frame, float s, const StudioB
   }
 }
 
-void CStudioModelRenderer::ComputeBoneRotation(int frame, float s, const StudioBone* bone, const StudioAnim* anim,
-                                               const float* adjustments, float* q) {
-  float a1[3], a2[3];
+void CStudioModelRenderer::RotationAngles(int frame, const StudioBone* bone, const StudioAnim* anim,
+                                          const float* adjustments, float* a1, float* a2) const {
   for (int j = 0; j < 3; ++j) {
     if (anim->offset[j + 3] == 0 || !animStart_) {
       a1[j] = a2[j] = bone->value[j + 3];
@@ -221,9 +243,12 @@ void CStudioModelRenderer::ComputeBoneRotation(int frame, float s, const StudioB
           reinterpret_cast<const StudioAnimValue*>(reinterpret_cast<const uint8_t*>(anim) + anim->offset[j + 3]);
       int k = frame;
       const StudioAnimValue* v = FindRun(first, k, animEnd_);
-      int valid = v->run.valid, total = v->run.total;
-      float v1 = k < valid ? RunValue(v, k + 1)->value : RunValue(v, valid)->value;
-      float v2 = k + 1 < valid ? RunValue(v, k + 2)->value : total > k + 1 ? v1 : RunValue(v, valid + 2)->value;
+      float v1, v2;
+      if (!RunPair(v, k, animStart_, animEnd_, v1, v2)) {
+        int valid = v->run.valid, total = v->run.total;
+        v1 = k < valid ? RunValue(v, k + 1)->value : RunValue(v, valid)->value;
+        v2 = k + 1 < valid ? RunValue(v, k + 2)->value : total > k + 1 ? v1 : RunValue(v, valid + 2)->value;
+      }
       a1[j] = bone->value[j + 3] + v1 * bone->scale[j + 3];
       a2[j] = bone->value[j + 3] + v2 * bone->scale[j + 3];
     }
@@ -232,6 +257,12 @@ void CStudioModelRenderer::ComputeBoneRotation(int frame, float s, const StudioB
       a2[j] += adjustments[bone->controller[j + 3]];
     }
   }
+}
+
+void CStudioModelRenderer::ComputeBoneRotation(int frame, float s, const StudioBone* bone, const StudioAnim* anim,
+                                               const float* adjustments, float* q) {
+  float a1[3], a2[3];
+  RotationAngles(frame, bone, anim, adjustments, a1, a2);
   if (VecEqual(a1, a2)) {
     EulerToQuaternion(a1, q);
   } else {
@@ -244,6 +275,11 @@ void CStudioModelRenderer::ComputeBoneRotation(int frame, float s, const StudioB
 
 void CStudioModelRenderer::ComputeSequencePose(BonePose& out, const StudioSequence* seq, const StudioAnim* anim,
                                                float f) {
+  ComputePoseOf(out, seq, anim, f, nullptr, 0);
+}
+
+void CStudioModelRenderer::ComputePoseOf(BonePose& out, const StudioSequence* seq, const StudioAnim* anim, float f,
+                                         const int* list, int count) {
   if (!(f <= seq->frameCount - 1)) {
     f = 0.0f;
   } else if (f < -0.01f) {
@@ -254,9 +290,30 @@ void CStudioModelRenderer::ComputeSequencePose(BonePose& out, const StudioSequen
   float d = ComputeInterpolant();
   ComputeControllers(d, adjustments_, m_entity->curState.controller, m_entity->prevController, m_entity->mouthOpen);
   const StudioBone* bones = Bones();
-  for (int i = 0; i < m_header->boneCount; ++i) {
-    ComputeBoneRotation(frame, s, &bones[i], &anim[i], adjustments_, out.quat[i]);
-    ComputeBonePosition(frame, s, &bones[i], &anim[i], adjustments_, out.pos[i]);
+  // The rotations of all bones at once, as ComputeBoneRotation gives each: the first angles of every bone,
+  // then the second angles of the bones that move between the two frames.
+  RotationWork& w = g_rotationWork;
+  int n = m_header->boneCount < kStudioMaxBones ? m_header->boneCount : kStudioMaxBones;
+  if (list) n = count < n ? count : n;
+  if (n < 0) n = 0;
+  int moving = 0;
+  for (int k = 0; k < n; ++k) {
+    int i = list ? list[k] : k;
+    RotationAngles(frame, &bones[i], &anim[i], adjustments_, w.angles[k], w.angles[n + moving]);
+    const float *a1 = w.angles[k], *a2 = w.angles[n + moving];
+    if (!(a1[0] == a2[0] && a1[1] == a2[1] && a1[2] == a2[2])) w.moving[moving++] = k;
+    CStudioModelRenderer::ComputeBonePosition(frame, s, &bones[i], &anim[i], adjustments_, out.pos[i]);
+  }
+  EulerToQuaternions(w.angles, w.quats, n + moving);
+  if (moving > 0) {
+    for (int k = 0; k < moving; ++k) std::memcpy(w.from[k], w.quats[w.moving[k]], sizeof w.from[k]);
+    SlerpQuaternionArrays(w.from, w.quats + n, s, w.from, moving);
+    for (int k = 0; k < moving; ++k) std::memcpy(w.quats[w.moving[k]], w.from[k], sizeof w.from[k]);
+  }
+  if (list) {
+    for (int k = 0; k < n; ++k) std::memcpy(out.quat[list[k]], w.quats[k], sizeof out.quat[0]);
+  } else {
+    std::memcpy(out.quat, w.quats, n * sizeof out.quat[0]);
   }
   if (m_header->boneCount > 0) {
     int m = seq->motionBone;
@@ -270,9 +327,32 @@ void CStudioModelRenderer::BlendBones(float (*q1)[4], float (*pos1)[3], float (*
   if (!(s >= 0.0f)) s = 0.0f;
   if (s > 1.0f) s = 1.0f;
   float s1 = 1.0f - s;
-  for (int i = 0; i < m_header->boneCount; ++i) {
-    SlerpQuaternions(q1[i], q2[i], s, q1[i]);
+  int n = m_header->boneCount;
+  SlerpQuaternionArrays(q1, q2, s, q1, n);
+  for (int i = 0; i < n; ++i) {
     for (int j = 0; j < 3; ++j) pos1[i][j] = pos1[i][j] * s1 + pos2[i][j] * s;
+  }
+}
+
+void CStudioModelRenderer::BlendBonesOf(BonePose& a, BonePose& b, float s, const int* list, int count) {
+  if (!list) {
+    BlendBones(a.quat, a.pos, b.quat, b.pos, s);
+    return;
+  }
+  if (!(s >= 0.0f)) s = 0.0f;
+  if (s > 1.0f) s = 1.0f;
+  float s1 = 1.0f - s;
+  RotationWork& w = g_rotationWork;
+  for (int k = 0; k < count; ++k) {
+    std::memcpy(w.from[k], a.quat[list[k]], sizeof w.from[k]);
+    std::memcpy(w.quats[k], b.quat[list[k]], sizeof w.quats[k]);
+  }
+  SlerpQuaternionArrays(w.from, w.quats, s, w.from, count);
+  for (int k = 0; k < count; ++k) {
+    int i = list[k];
+    std::memcpy(a.quat[i], w.from[k], sizeof w.from[k]);
+    std::memcpy(b.quat[i], w.quats[k], sizeof w.quats[k]);
+    for (int j = 0; j < 3; ++j) a.pos[i][j] = a.pos[i][j] * s1 + b.pos[i][j] * s;
   }
 }
 

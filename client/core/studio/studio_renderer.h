@@ -107,9 +107,16 @@ class CStudioModelRenderer {
   void ComputeBlendedPose(BonePose& out, BonePose& work1, BonePose& work2, BonePose& work3, const StudioSequence* seq,
                           const StudioAnim* anim, float f, const uint8_t* blending, const uint8_t* previousBlending);
   bool PreviousSequenceBlends() const;
+  // ComputeSequencePose and BlendBones for the listed bones only, or for all when there is no list.
+  void ComputePoseOf(BonePose& out, const StudioSequence* seq, const StudioAnim* anim, float f, const int* list,
+                     int count);
+  void BlendBonesOf(BonePose& a, BonePose& b, float s, const int* list, int count);
   const StudioSequence* Sequences() const;
   const StudioBone* Bones() const;
   const StudioAnimValue* RunValue(const StudioAnimValue* base, int index) const;
+  // A bone's rotation angles at the frame (a1) and the next (a2), controllers added.
+  void RotationAngles(int frame, const StudioBone* bone, const StudioAnim* anim, const float* adjustments, float* a1,
+                      float* a2) const;
   // The players' number of records the renderer accepts: maxClients, never above 64.
   int PlayerLimit() const;
 
@@ -139,7 +146,7 @@ class CGameStudioModelRenderer : public CStudioModelRenderer {
  private:
   // The 3 x 3 grid of a 9-way blend into A (A to D are work poses).
   void ComputeGridPose(BonePose& a, BonePose& b, BonePose& c, BonePose& d, const StudioSequence* seq,
-                       const StudioAnim* anim, float f, int v, int w);
+                       const StudioAnim* anim, float f, int v, int w, const int* list = nullptr, int count = 0);
 };
 
 extern CGameStudioModelRenderer g_studioRenderer;

@@ -1,8 +1,10 @@
 // Benchmarks of the studio bone setup and a whole player draw, with allocation counts and a naive reference.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -103,7 +105,41 @@ void PrepareBoneBuild(Scene& scene) {
   r.m_playerRecord->gaitSequence = kSyntheticGaitSequence;
 }
 
-// The straightforward way: poses allocated per call, every bone's matrix rebuilt from the root down its chain.
+// A pose bone by bone through the single-bone operations, whose sines and arc cosines are the C library's.
+void NaivePose(BonePose& out, const StudioSequence* seq, const StudioAnim* anim, float f) {
+  CGameStudioModelRenderer& r = g_studioRenderer;
+  const auto* bones =
+      reinterpret_cast<const StudioBone*>(reinterpret_cast<const uint8_t*>(r.m_header) + r.m_header->boneIndex);
+  if (!(f <= seq->frameCount - 1)) {
+    f = 0.0f;
+  } else if (f < -0.01f) {
+    f = -0.01f;
+  }
+  int frame = static_cast<int>(f);
+  float s = f - frame;
+  float adjustments[kStudioMaxControllers]{};
+  EntityRecord* e = r.m_entity;
+  r.ComputeControllers(r.ComputeInterpolant(), adjustments, e->curState.controller, e->prevController, e->mouthOpen);
+  for (int i = 0; i < r.m_header->boneCount; ++i) {
+    r.ComputeBoneRotation(frame, s, &bones[i], &anim[i], adjustments, out.quat[i]);
+    r.ComputeBonePosition(frame, s, &bones[i], &anim[i], adjustments, out.pos[i]);
+  }
+  int m = seq->motionBone;
+  if (seq->motionType & 1) out.pos[m][0] = 0.0f;
+  if (seq->motionType & 2) out.pos[m][1] = 0.0f;
+  if (seq->motionType & 4) out.pos[m][2] = 0.0f;
+}
+
+void NaiveBlend(BonePose& a, BonePose& b, float s, int bones) {
+  s = s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s;
+  for (int i = 0; i < bones; ++i) {
+    SlerpQuaternions(a.quat[i], b.quat[i], s, a.quat[i]);
+    for (int j = 0; j < 3; ++j) a.pos[i][j] = a.pos[i][j] * (1.0f - s) + b.pos[i][j] * s;
+  }
+}
+
+// The straightforward way: poses allocated per call and built bone by bone, every bone's matrix rebuilt from
+// the root down its chain.
 void NaiveBuildBones(std::vector<std::array<float, 12>>& out) {
   CGameStudioModelRenderer& r = g_studioRenderer;
   const StudioHeader* h = r.m_header;
@@ -119,20 +155,20 @@ void NaiveBuildBones(std::vector<std::array<float, 12>>& out) {
     int col = v <= 127 ? 0 : 1, row = w <= 127 ? 0 : 1;
     float s = v <= 127 ? 2.0f * v : 2.0f * (v - 127), t = w <= 127 ? 2.0f * w : 2.0f * (w - 127);
     int idx[4] = {3 * row + col, 3 * row + col + 1, 3 * (row + 1) + col, 3 * (row + 1) + col + 1};
-    for (int i = 0; i < 4; ++i) r.ComputeSequencePose(*p[i], seq, anim + idx[i] * n, f);
-    r.BlendBones(p[0]->quat, p[0]->pos, p[1]->quat, p[1]->pos, s / 255);
-    r.BlendBones(p[2]->quat, p[2]->pos, p[3]->quat, p[3]->pos, s / 255);
-    r.BlendBones(p[0]->quat, p[0]->pos, p[2]->quat, p[2]->pos, t / 255);
+    for (int i = 0; i < 4; ++i) NaivePose(*p[i], seq, anim + idx[i] * n, f);
+    NaiveBlend(*p[0], *p[1], s / 255, n);
+    NaiveBlend(*p[2], *p[3], s / 255, n);
+    NaiveBlend(*p[0], *p[2], t / 255, n);
     return std::move(p[0]);
   };
   const StudioSequence* seq = seqs + e->curState.sequence;
   float f = r.ComputeFrame(seq);
   auto pose = grid(seq, f, e->curState.blending[0], e->curState.blending[1]);
   auto previous = grid(seqs + e->prevSequence, e->prevFrame, e->prevSeqBlending[0], e->prevSeqBlending[1]);
-  r.BlendBones(pose->quat, pose->pos, previous->quat, previous->pos, 0.75f);
+  NaiveBlend(*pose, *previous, static_cast<float>(1.0 - (r.m_currentTime - e->sequenceTime) / 0.2), n);
   auto gait = std::make_unique<BonePose>();
   const StudioSequence* g = seqs + kSyntheticGaitSequence;
-  r.ComputeSequencePose(*gait, g, r.FindSequenceAnim(r.m_renderModel, g), r.m_playerRecord->gaitFrame);
+  NaivePose(*gait, g, r.FindSequenceAnim(r.m_renderModel, g), r.m_playerRecord->gaitFrame);
   for (int i = 0; i < n; ++i) {
     if (i < 2 || i >= 15) {  // the legs, as the copy rule picks them for this skeleton
       std::memcpy(pose->pos[i], gait->pos[i], sizeof pose->pos[i]);
@@ -161,9 +197,20 @@ void BM_BuildBones(benchmark::State& state) {
   PrepareBoneBuild(scene);
   std::vector<std::array<float, 12>> naive;
   NaiveBuildBones(naive);
-  double ours = 0, reference = 0;
+  // Both ways give the same matrices, to the float rounding of their sines (relative to 1 + the entry).
+  g_studioRenderer.BuildBones();
+  double difference = 0;
+  for (size_t i = 0; i < naive.size(); ++i) {
+    for (int k = 0; k < 12; ++k) {
+      double v = naive[i][k];
+      double d = std::abs(v - (&BareEngine().bones[i][0][0])[k]) / (1.0 + std::abs(v));
+      difference = d > difference ? d : difference;
+    }
+  }
+  double ours = 0, reference = 0, oursBest = 1e300, referenceBest = 1e300;
   long allocations = 0;
-  // Each in a run of its own, so that neither finds the caches as the other left them.
+  // Each in a run of its own, so that neither finds the caches as the other left them. The best runs tell
+  // the code's speed on a loaded machine, where others take the processor now and then.
   constexpr int kRun = 16;
   for (auto _ : state) {
     long before = g_allocations;
@@ -173,18 +220,50 @@ void BM_BuildBones(benchmark::State& state) {
     allocations += g_allocations - before;
     for (int i = 0; i < kRun; ++i) NaiveBuildBones(naive);
     auto t2 = std::chrono::steady_clock::now();
-    ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
-    reference += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    double a = std::chrono::duration<double, std::micro>(t1 - t0).count() / kRun;
+    double b = std::chrono::duration<double, std::micro>(t2 - t1).count() / kRun;
+    ours += a;
+    reference += b;
+    oursBest = a < oursBest ? a : oursBest;
+    referenceBest = b < referenceBest ? b : referenceBest;
     benchmark::DoNotOptimize(BareEngine().bones[59][2][3]);
     benchmark::DoNotOptimize(naive.data());
   }
-  double n = static_cast<double>(state.iterations()) * kRun;
+  double n = static_cast<double>(state.iterations());
   state.counters["build_us"] = ours / n;
   state.counters["naive_us"] = reference / n;
   state.counters["naive_over_build"] = reference / ours;
-  state.counters["allocs_per_build"] = allocations / n;
+  state.counters["best_build_us"] = oursBest;
+  state.counters["best_naive_us"] = referenceBest;
+  state.counters["best_naive_over_best_build"] = referenceBest / oursBest;
+  state.counters["allocs_per_build"] = allocations / (n * kRun);
+  state.counters["max_difference"] = difference;
 }
 BENCHMARK(BM_BuildBones)->Arg(kSyntheticPlayerBones)->Arg(21);
+
+// Without the gait legs, whose bones the upper-body poses leave out: the grid and the previous sequence over
+// every bone, as for a skeleton whose legs are few (here the gait takes 47 of the 60 bones).
+void BM_BuildBonesWithoutGait(benchmark::State& state) {
+  Scene& scene = TheScene(kSyntheticPlayerBones);
+  PrepareBoneBuild(scene);
+  g_studioRenderer.m_playerRecord = nullptr;
+  double best = 1e300;
+  long allocations = 0;
+  constexpr int kRun = 16;
+  for (auto _ : state) {
+    long before = g_allocations;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRun; ++i) g_studioRenderer.BuildBones();
+    auto t1 = std::chrono::steady_clock::now();
+    allocations += g_allocations - before;
+    double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / kRun;
+    best = us < best ? us : best;
+    benchmark::DoNotOptimize(BareEngine().bones[59][2][3]);
+  }
+  state.counters["best_build_us"] = best;
+  state.counters["allocs_per_build"] = allocations / (static_cast<double>(state.iterations()) * kRun);
+}
+BENCHMARK(BM_BuildBonesWithoutGait);
 
 void BM_DrawPlayerWithWeapon(benchmark::State& state) {
   Scene& scene = TheScene(static_cast<int>(state.range(0)));
@@ -201,5 +280,27 @@ void BM_DrawPlayerWithWeapon(benchmark::State& state) {
   state.counters["allocs_per_draw"] = allocations / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DrawPlayerWithWeapon)->Arg(kSyntheticPlayerBones)->Arg(21);
+
+// Plain arithmetic of a known size, to tell a loaded machine from slow code: 8 independent chains of 2048
+// multiply-adds each, about 16000 cycles' worth on an idle core. Its best run is the machine's own speed.
+void BM_Calibration(benchmark::State& state) {
+  float x[8] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+  volatile float factor = 0.999f, offset = 0.5f;
+  float a = factor, b = offset;
+  constexpr int kSteps = 2048;
+  double best = 1e300;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      for (float& v : x) v = v * a + b;
+    }
+    benchmark::DoNotOptimize(x);
+    auto t1 = std::chrono::steady_clock::now();
+    double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / kSteps;
+    best = ns < best ? ns : best;
+  }
+  state.counters["best_ns_per_step"] = best;
+}
+BENCHMARK(BM_Calibration);
 
 }  // namespace
