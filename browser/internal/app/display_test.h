@@ -20,8 +20,25 @@ inline bool Have(const std::string& tool) {
 }
 
 // The server runs until the object goes; name is empty when none started.
+// It keeps running as it is when its last client leaves (-noreset), as a
+// desktop's server does: by default Xvfb then resets and refuses clients
+// for a moment, which a browser restarting itself as a new process runs
+// into when it is the display's only client.
 struct OwnDisplay {
+  // Servers started side by side can both go for one free number and one of
+  // them give up, so a start that names no display is tried again.
   OwnDisplay() {
+    for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) {
+      if (attempt > 0) Stop();
+      Start();
+    }
+  }
+  ~OwnDisplay() { Stop(); }
+  pid_t pid = -1;
+  std::string name;
+
+ private:
+  void Start() {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t fa;
@@ -31,8 +48,8 @@ struct OwnDisplay {
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     if (::posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     ::close(fds[1]);
@@ -41,13 +58,12 @@ struct OwnDisplay {
     ::close(fds[0]);
     if (!number.empty()) name = ":" + number;
   }
-  ~OwnDisplay() {
+  void Stop() {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
+    pid = -1;
   }
-  pid_t pid = -1;
-  std::string name;
 };
 
 }  // namespace app::testing

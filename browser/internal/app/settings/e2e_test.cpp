@@ -236,11 +236,13 @@ TEST(SettingsEndToEnd, ANewLanguageIsSavedAndTheBrowserRestartsInIt) {
   std::string saved = store::testing::Slurp(settingsFile);
   EXPECT_NE(saved.find("\"language\": \"de\""), std::string::npos) << saved;
 
-  // The new process runs until told to end.
+  // The new process runs until told to end. Its way out may take the 5 s
+  // the saves are given and, under the sanitizers on a loaded machine, as
+  // long again for the leak check.
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(Browser::Alive(b.next)) << b.Log();
   ::kill(b.next, SIGTERM);
-  for (auto end = Clock::now() + 10s; Browser::Alive(b.next) && Clock::now() < end;) std::this_thread::sleep_for(20ms);
+  for (auto end = Clock::now() + 60s; Browser::Alive(b.next) && Clock::now() < end;) std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(Browser::Alive(b.next));
 }
 

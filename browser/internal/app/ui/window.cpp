@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "internal/app/ui/fonts.h"
 #include "internal/app/ui/run.h"
@@ -19,14 +21,34 @@
 namespace ui {
 namespace {
 
+// Why the toolkit could not start, as it said last (UI thread).
+std::string& InitFailure() {
+  static auto* s = new std::string;
+  return *s;
+}
+
+// How long a named display may refuse us: a bare display server resets
+// when its last client leaves, and for a moment takes no new one. This
+// browser restarting itself as a new process can be that last client.
+constexpr std::chrono::seconds kDisplayPatience{5};
+
 bool InitGlfw(std::string* error) {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
+    glfwSetErrorCallback([](int, const char* why) { InitFailure() = why ? why : ""; });
+    // Without a display named there is nothing to wait for.
+    const char* named = std::getenv("DISPLAY");
+    const bool wait = named && *named;
+    for (auto end = std::chrono::steady_clock::now() + kDisplayPatience;;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      ok = glfwInit() == GLFW_TRUE;
+      if (ok || !wait || std::chrono::steady_clock::now() >= end) break;
+    }
     glfwSetErrorCallback([](int, const char*) {});
-    ok = glfwInit() == GLFW_TRUE;
   });
-  if (!ok && error) *error = "no display for a window";
+  if (!ok && error)
+    *error = InitFailure().empty() ? "no display for a window" : "no display for a window (" + InitFailure() + ")";
   return ok;
 }
 
