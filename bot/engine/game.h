@@ -12,6 +12,7 @@
 #include "support/detour.h"
 #include "support/lambda.h"
 #include "support/string.h"
+#include "support/thread_pool.h"
 #include "support/vector.h"
 
 namespace bot {
@@ -75,6 +76,29 @@ class Game {
   // asked again.
   EngineVariableRecord* FindEngineVariable(const char* name);
 
+  // Entity kinds.
+  bool IsFakeClient(const Edict* entity) const;
+  bool IsHostage(const Edict* entity) const;
+  bool IsDoor(const Edict* entity) const;
+  // A real entity: not null, not the world, not free.
+  bool IsRealEntity(const Edict* entity) const;
+  const char* ClassName(const Edict* entity) const;
+
+  // The frame driver and the level's start and end.
+  void BeforeFrame();
+  void SlowFrame();
+  void AfterFrame();
+  void LevelStart(Edict* entities, int entity_count, int max_clients);
+  void LevelEnd();
+  void StartWorkerPool(int requested);
+  void DetectGameModes();
+  void EnforcePeacefulFeatures();
+  // Spawn counting of the first-spawn hook.
+  void CountSpawn(Edict* entity);
+  tstd::ThreadPool* worker_pool() const { return pool_; }
+  // Processors the pool is sized for; a test may set it (0: ask the system).
+  int processor_count_override = 0;
+
   GameFlags flags;         // see GameFlag
   uint32_t map_flags = 0;  // features of the current map
 
@@ -117,6 +141,7 @@ class Game {
     const SfdsFunctions* functions = nullptr;
     bool found = false;
   } resfds_;
+  tstd::ThreadPool* pool_ = nullptr;  // owned; from the level start to the level end
 };
 
 inline Game& game() { return Game::instance(); }
@@ -136,6 +161,12 @@ String GameDescription(uint32_t flags);
 String FlagList(uint32_t flags, const SimdFeatures& simd);
 // The game folder text reduced to its last word.
 String BareFolderName(tstd::StringRef folder);
+// Worker threads of the pool for a request on p processors.
+int PoolThreads(int requested, int processors);
+// The slow frame's interval for a frame time.
+float SlowInterval(float frame_time);
+// True when a phrase is one of the two release phrases of the fake-client features.
+bool IsReleasePhrase(tstd::StringRef phrase);
 // A certificate bundle of this size is read.
 bool BundleSizeAccepted(int64_t size);
 }  // namespace startup

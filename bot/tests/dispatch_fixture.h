@@ -1,0 +1,91 @@
+// A unit fixture for the hooks and the message dispatcher: the test engine, a world, bots in the roster.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "behaviour/bot.h"
+#include "behaviour/client_table.h"
+#include "console/convar.h"
+#include "engine/game.h"
+#include "engine/game_state.h"
+#include "engine/hooks.h"
+#include "engine/message_dispatch.h"
+#include "engine/roster.h"
+#include "tests/unit_fixture.h"
+
+namespace bot::test {
+
+class DispatchTest : public BindingUnitTest {
+ protected:
+  using Field = std::variant<int, float, const char*>;
+
+  void SetUp() override {
+    ServerTestEngine& e = MakeEngine();
+    e.cvars.Define("mp_maxmoney", "16000");
+    e.cvars.Define("mp_startmoney", "800");
+    ConVarRegistry::instance().RegisterWithEngine(0);
+    game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
+    game().world = e.edicts.At(0);
+    game().world->free = 0;
+    game().map_flags = 0;
+    hooks_ = *e.table();
+    WriteEngineHooks(hooks_);
+    dispatch().ForgetEngineIds();
+    // The game registers its messages through the hooked entry.
+    for (const char* name :
+         {"TextMsg",   "ShowMenu",   "KGUIMenu",  "WeaponList",  "CurWeapon", "AmmoX",    "AmmoPickup", "Damage",
+          "Money",     "StatusIcon", "DeathMsg",  "ScreenFade",  "SFTV",      "TeamInfo", "BarTime",    "ItemStatus",
+          "NVGToggle", "FlashBat",   "ScoreInfo", "ScoreAttrib", "ResetHUD",  "SayText",  "NotOurs"})
+      hooks_.get<EngineSlot::RegUserMsg>()(name, -1);
+    game_state().ForgetBomb();
+    game_state().bot_spawned = false;
+    game_state().new_rounds = 0;
+  }
+
+  void TearDown() override {
+    for (auto& b : bots_) {
+      if (b->node.linked()) roster().bots.unlink(b->node);
+    }
+    for (Bot*& slot : roster().slots) slot = nullptr;
+    bots_.clear();
+    game().world = nullptr;
+    BindingUnitTest::TearDown();
+  }
+
+  // A fake client with a bot of the roster.
+  Bot& AddBot(const char* name, int team = 0) {
+    Edict* e = engine_->CreateFakeClient(name);
+    bots_.push_back(std::make_unique<Bot>(e, 0));
+    Bot& b = *bots_.back();
+    b.team = team;
+    b.alive = true;
+    b.in_game = true;
+    roster().bots.push_back(b.node);
+    roster().slots[game().EntityIndex(e) - 1] = &b;
+    return b;
+  }
+
+  int Number(const char* name) const { return engine_->messages.Number(name); }
+
+  // One message written by "the game" through the hooked entries.
+  void Send(const char* name, Edict* to, const std::vector<Field>& fields, int destination = kMsgOne) {
+    SendNumber(Number(name), to, fields, destination);
+  }
+  void SendNumber(int number, Edict* to, const std::vector<Field>& fields, int destination = kMsgOne) {
+    hooks_.get<EngineSlot::MessageBegin>()(destination, number, nullptr, to);
+    for (const Field& f : fields) {
+      if (auto* i = std::get_if<int>(&f)) hooks_.get<EngineSlot::WriteByte>()(*i);
+      else if (auto* r = std::get_if<float>(&f)) hooks_.get<EngineSlot::WriteCoord>()(*r);
+      else hooks_.get<EngineSlot::WriteString>()(std::get<const char*>(f));
+    }
+    hooks_.get<EngineSlot::MessageEnd>()();
+  }
+
+  EngineFunctions hooks_{};  // the engine's table with the plug-in's hooks, as the game sees it
+  std::vector<std::unique_ptr<Bot>> bots_;
+};
+
+}  // namespace bot::test
