@@ -13,7 +13,14 @@
 namespace bot {
 
 // Tasks the message handlers name.
-enum class BotTask : int32_t { Normal = 0, MoveTo = 3, Camp = 4, DefuseBomb = 8, EscapeFromBomb = 12 };
+enum BotTask : int32_t {
+  kTaskNormal = 0,
+  kTaskMoveTo = 3,
+  kTaskCamp = 4,
+  kTaskDefuseBomb = 8,
+  kTaskEscapeFromBomb = 12
+};
+enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
 
 class Bot {
  public:
@@ -32,20 +39,20 @@ class Bot {
   void HandleResetHUD() {}
   void CheckRebuy() {}
   void ClearPath() {}
-  void CompleteTask(BotTask) {}
-  void StartTask(BotTask task, float, int32_t, float, bool) { current_task = task; }
+  void CompleteTask(int32_t) {}
+  void StartTask(int32_t task, float, int32_t, float, bool) { taskId = task; }
   void PushChatterMessage(int32_t) {}
   // Reactions the engine binding's hooks trigger.
   void HandleTouch(Edict*) {}
   void CheckZombieTeam() {}
-  void KickBot() {}
+  void KickBot(bool) {}
   // Forgets an entity the engine releases.
   void ForgetEntity(const Edict* released) {
     if (enemy == released) enemy = nullptr;
-    if (last_enemy == released) last_enemy = nullptr;
+    if (lastEnemy == released) lastEnemy = nullptr;
   }
   Edict* enemy = nullptr;
-  Edict* last_enemy = nullptr;
+  Edict* lastEnemy = nullptr;
 
   Edict* entity;         // the bot's fake client
   AStarPlanner planner;  // sized for the graph at construction
@@ -57,36 +64,36 @@ class Bot {
   int32_t personality = 0;  // 0 to 2
   float think_interval = 0.0f;
   tstd::Deadline think_deadline;
-  tstd::Deadline move_deadline;
+  tstd::Deadline moveDeadline;
   tstd::Deadline periodic_deadline;
   std::atomic<bool> kick_requested{false};
   std::atomic<int32_t> latency{0};
 
   // What the game tells the bot through its messages.
-  int32_t menu_state = 0;  // 2 team selection, 3 class selection
-  int32_t current_weapon = 0;
-  int32_t weapon_type = 0;
+  MenuState menuState = MenuState::Idle;
+  int32_t currentWeapon = 0;
+  int32_t weaponType = 0;
   int32_t clips[32] = {};
   int32_t ammo[32] = {};
-  float last_shot_time = 0.0f;
+  float lastShotTime = 0.0f;
   int32_t money = 0;
-  bool in_buy_zone = false;
-  bool in_escape_zone = false;
-  bool in_rescue_zone = false;
-  bool in_vip_zone = false;
-  bool in_bomb_zone = false;
-  bool has_defuse_kit = false;
-  bool has_night_vision = false;
-  bool night_vision_on = false;
-  int32_t flashlight_battery = 0;
-  float kill_ratio = 0.0f;
+  bool inBuyZone = false;
+  bool inEscapeZone = false;
+  bool inRescueZone = false;
+  bool inVipZone = false;
+  bool inBombZone = false;
+  bool hasDefuseKit = false;
+  bool hasNightVision = false;
+  bool nightVisionOn = false;
+  float flashBattery = 100.0f;
+  float killRatio = 0.0f;
   int32_t deaths = 0;
-  bool is_vip = false;
-  int32_t burst_mode = 0;  // 1 burst on, 2 off
-  bool progress_bar = false;
-  bool runs_to_defuser = false;
-  tstd::Vec3D goal_position;
-  BotTask current_task = BotTask::Normal;
+  bool vip = false;
+  int32_t burstMode = 0;  // 1 burst on, 2 off
+  bool progressBar = false;
+  bool runsToDefuser = false;
+  tstd::Vec3D goalPosition;
+  int32_t taskId = kTaskNormal;  // current task
 };
 
 }  // namespace bot

@@ -129,7 +129,7 @@ void Game::SlowFrame() {
   r.CheckAutoKill();
   if (!flags.has(GameFlag::FreeForAll)) {
     float wait = tstd::RandomInstance().get_float(1.5f, 3.0f);
-    if (tstd::engine_time() - game_state().round_start_time > wait) {
+    if (tstd::engine_time() - game_state().round_start > wait) {
       r.MakeObjectiveCall(0);
       r.MakeObjectiveCall(1);
     }
@@ -155,7 +155,7 @@ void Game::SlowFrame() {
     r.quotaPauseDeadline.set(10.0f);
     r.creationQueue.clear();
     b->kick_requested.store(false, std::memory_order_release);
-    b->KickBot();
+    b->KickBot(false);
   }
   Arm(slow_frame, interval);
 }
@@ -171,8 +171,8 @@ void Game::AfterFrame() {
       b->think_deadline.set(b->think_interval);
       b->Update();
     }
-    if (b->move_deadline.passed()) {
-      b->move_deadline.set(b->think_interval);
+    if (b->moveDeadline.passed()) {
+      b->moveDeadline.set(b->think_interval);
       b->RunPlayerMove();
     }
     if (b->periodic_deadline.passed()) b->UpdatePeriodic();
@@ -235,7 +235,7 @@ void Game::DetectGameModes() {
       start = i + 1;
     }
   }
-  float round_start = game_state().round_start_time;
+  float round_start = game_state().round_start;
   float tolerance = std::fmax(0.001f, std::fmax(1.0f, std::fabs(round_start)) * 0.000001f);
   if (std::fabs(round_start - c.last_round_start) > tolerance) {
     c.last_round_start = round_start;

@@ -13,17 +13,17 @@ GameState& GameState::instance() {
 void GameState::OnNewRound() {
   ForgetBomb();
   round_ended = false;
-  round_start_time = tstd::engine_time();
+  round_start = tstd::engine_time();
   ++new_rounds;
 }
 
 void GameState::SetBombOrigin(bool reset, const tstd::Vec3D& position) {
   if (reset) {
-    bomb_origin = tstd::Vec3D();
+    bomb_position = tstd::Vec3D();
     searching_bomb = false;
     return;
   }
-  bomb_origin = position;
+  bomb_position = position;
   searching_bomb = position.x == 0.0f && position.y == 0.0f && position.z == 0.0f;
 }
 

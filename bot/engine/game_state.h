@@ -21,11 +21,11 @@ class GameState {
 
   bool bomb_planted = false;
   float plant_time = 0.0f;
-  tstd::Vec3D bomb_origin;
+  tstd::Vec3D bomb_position;
   bool searching_bomb = false;  // the bomb's position is being looked for
   bool bot_spawned = false;     // a ResetHUD arrived since the last check
   bool round_ended = false;
-  float round_start_time = 0.0f;
+  float round_start = 0.0f;
   int new_rounds = 0;  // resets seen, for the frame driver's tests
 
  private:

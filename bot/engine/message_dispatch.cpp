@@ -269,22 +269,22 @@ void MessageDispatch::NetMsgTextMsg() {
     for (Bot* b : roster().bots) {
       if (!b->alive) continue;
       b->ClearPath();
-      b->CompleteTask(BotTask::Camp);
+      b->CompleteTask(kTaskCamp);
       if (chatter && tstd::RandomInstance().get_int(0, 99) < 55 && b->team == 1) b->PushChatterMessage(73);
     }
     state.SetBombOrigin(false, tstd::Vec3D());
   }
   if (target_ != nullptr) {
-    if ((bits & kBurstOn) != 0) target_->burst_mode = 1;
-    else if ((bits & kBurstOff) != 0) target_->burst_mode = 2;
+    if ((bits & kBurstOn) != 0) target_->burstMode = 1;
+    else if ((bits & kBurstOff) != 0) target_->burstMode = 2;
   }
 }
 
 void MessageDispatch::NetMsgKGUIMenu() {
   int32_t menu = 0;
   if (target_ == nullptr || !Int(0, menu)) return;
-  if (menu == 2) target_->menu_state = 2;
-  else if (menu == 26 || menu == 27) target_->menu_state = 3;
+  if (menu == 2) target_->menuState = MenuState::TeamMenu;
+  else if (menu == 26 || menu == 27) target_->menuState = MenuState::ClassMenu;
 }
 
 void MessageDispatch::NetMsgShowMenu() {
@@ -293,7 +293,7 @@ void MessageDispatch::NetMsgShowMenu() {
   tstd::StringRef menu(text);
   for (const KeyEntry& e : menus_) {
     if (e.key.equals(menu)) {
-      target_->menu_state = e.value;
+      target_->menuState = static_cast<MenuState>(e.value);
       return;
     }
   }
@@ -322,10 +322,10 @@ void MessageDispatch::NetMsgCurWeapon() {
   if (id < 0 || id > 31) return;
   Bot& b = *target_;
   if (state != 0) {
-    b.current_weapon = id;
-    b.weapon_type = config().GetWeaponType(id);
+    b.currentWeapon = id;
+    b.weaponType = config().GetWeaponType(id);
   }
-  if (id == b.current_weapon && clip < b.clips[id]) b.last_shot_time = tstd::engine_time();
+  if (id == b.currentWeapon && clip < b.clips[id]) b.lastShotTime = tstd::engine_time();
   b.clips[id] = clip;
 }
 
@@ -360,14 +360,14 @@ void MessageDispatch::NetMsgStatusIcon() {
   Bot& b = *target_;
   switch (bit) {
     case 1:
-      b.in_buy_zone = status != 0;
+      b.inBuyZone = status != 0;
       b.CheckRebuy();
       break;
-    case 2: b.in_escape_zone = status != 0; break;
-    case 4: b.in_rescue_zone = status != 0; break;
-    case 8: b.in_vip_zone = status != 0; break;
-    case 16: b.in_bomb_zone = status == 2; break;
-    case 32: b.has_defuse_kit = status != 0; break;
+    case 2: b.inEscapeZone = status != 0; break;
+    case 4: b.inRescueZone = status != 0; break;
+    case 8: b.inVipZone = status != 0; break;
+    case 16: b.inBombZone = status == 2; break;
+    case 32: b.hasDefuseKit = status != 0; break;
     default: break;
   }
 }
@@ -414,7 +414,7 @@ void MessageDispatch::NetMsgScoreInfo() {
   if (arguments_.length() < 5 || !Int(2, deaths)) return;
   Bot* b = BotFromPlayerIndex();
   if (b == nullptr) return;
-  b->kill_ratio = b->entity->v.frags / static_cast<float>(deaths > 1 ? deaths : 1);
+  b->killRatio = b->entity->v.frags / static_cast<float>(deaths > 1 ? deaths : 1);
   b->deaths = deaths;
 }
 
@@ -422,51 +422,49 @@ void MessageDispatch::NetMsgScoreAttrib() {
   int32_t attributes = 0;
   if (!Int(1, attributes)) return;
   Bot* b = BotFromPlayerIndex();
-  if (b != nullptr) b->is_vip = (attributes & 4) != 0;
+  if (b != nullptr) b->vip = (attributes & 4) != 0;
 }
 
 void MessageDispatch::NetMsgBarTime() {
   int32_t seconds = 0;
   if (target_ == nullptr || !Int(0, seconds)) return;
   if (seconds <= 0) {
-    target_->progress_bar = false;
+    target_->progressBar = false;
     return;
   }
-  target_->progress_bar = true;
+  target_->progressBar = true;
   GameState& state = game_state();
   if ((game().map_flags & MapBomb) == 0 || !state.bomb_planted || target_->team != 1) return;
   for (Bot* b : roster().bots) {
-    if (b->runs_to_defuser || !b->alive || b->team != 0) continue;
-    if (b->current_task == BotTask::MoveTo || b->current_task == BotTask::DefuseBomb ||
-        b->current_task == BotTask::EscapeFromBomb)
-      continue;
+    if (b->runsToDefuser || !b->alive || b->team != 0) continue;
+    if (b->taskId == kTaskMoveTo || b->taskId == kTaskDefuseBomb || b->taskId == kTaskEscapeFromBomb) continue;
     const float* o = b->entity->v.origin;
-    float dx = o[0] - state.bomb_origin.x, dy = o[1] - state.bomb_origin.y, dz = o[2] - state.bomb_origin.z;
+    float dx = o[0] - state.bomb_position.x, dy = o[1] - state.bomb_position.y, dz = o[2] - state.bomb_position.z;
     if (dx * dx + dy * dy + dz * dz >= 1048576.0f) continue;
     b->ClearPath();
-    b->goal_position = state.bomb_origin;
-    b->runs_to_defuser = true;
-    b->StartTask(BotTask::MoveTo, 50.0f, -1, -1.0f, true);
+    b->goalPosition = state.bomb_position;
+    b->runsToDefuser = true;
+    b->StartTask(kTaskMoveTo, 50.0f, -1, -1.0f, true);
   }
 }
 
 void MessageDispatch::NetMsgItemStatus() {
   int32_t items = 0;
   if (target_ == nullptr || !Int(0, items)) return;
-  target_->has_night_vision = (items & 1) != 0;
-  target_->has_defuse_kit = (items & 2) != 0;
+  target_->hasNightVision = (items & 1) != 0;
+  target_->hasDefuseKit = (items & 2) != 0;
 }
 
 void MessageDispatch::NetMsgNVGToggle() {
   int32_t on = 0;
   if (target_ == nullptr || !Int(0, on)) return;
-  target_->night_vision_on = on > 0;
+  target_->nightVisionOn = on > 0;
 }
 
 void MessageDispatch::NetMsgFlashBat() {
   int32_t battery = 0;
   if (target_ == nullptr || !Int(0, battery)) return;
-  target_->flashlight_battery = battery;
+  target_->flashBattery = static_cast<float>(battery);
 }
 
 void MessageDispatch::NetMsgResetHUD() {

@@ -65,46 +65,46 @@ TEST_F(Dispatch, MenusSetTheBotsMenuState) {
   struct Case {
     const char* name;
     std::vector<Field> fields;
-    int state;
+    MenuState state;
   } cases[] = {
-      {"ShowMenu", {31, -1, 0, "#Team_Select"}, 2},
-      {"ShowMenu", {31, -1, 0, "#CT_Select"}, 3},
-      {"ShowMenu", {31, -1, 0, "#IG_VIP_Team_Select_Spect"}, 2},
-      {"ShowMenu", {31, -1, 0, "#Terrorist_Select"}, 3},
-      {"KGUIMenu", {2}, 2},
-      {"KGUIMenu", {26}, 3},
-      {"KGUIMenu", {27}, 3},
+      {"ShowMenu", {31, -1, 0, "#Team_Select"}, MenuState::TeamMenu},
+      {"ShowMenu", {31, -1, 0, "#CT_Select"}, MenuState::ClassMenu},
+      {"ShowMenu", {31, -1, 0, "#IG_VIP_Team_Select_Spect"}, MenuState::TeamMenu},
+      {"ShowMenu", {31, -1, 0, "#Terrorist_Select"}, MenuState::ClassMenu},
+      {"KGUIMenu", {2}, MenuState::TeamMenu},
+      {"KGUIMenu", {26}, MenuState::ClassMenu},
+      {"KGUIMenu", {27}, MenuState::ClassMenu},
   };
   for (const Case& c : cases) {
-    b.menu_state = 0;
+    b.menuState = MenuState::Idle;
     Send(c.name, b.entity, c.fields);
-    EXPECT_EQ(b.menu_state, c.state) << c.name << " " << c.fields.size();
+    EXPECT_EQ(b.menuState, c.state) << c.name << " " << c.fields.size();
   }
   // Unknown texts, too few arguments, and a number where the text belongs change nothing.
-  b.menu_state = 9;
+  b.menuState = MenuState::Idle;
   Send("ShowMenu", b.entity, {31, -1, 0, "#Buy_Menu"});
   Send("ShowMenu", b.entity, {31, -1, 0});
   Send("ShowMenu", b.entity, {31, -1, 0, 2});
   Send("KGUIMenu", b.entity, {"2"});
-  EXPECT_EQ(b.menu_state, 9);
+  EXPECT_EQ(b.menuState, MenuState::Idle);
 }
 
 TEST_F(Dispatch, WeaponAndAmmunitionIdsOutside0To31AreIgnored) {
   Bot& b = AddBot("Alpha");
   Send("CurWeapon", b.entity, {1, 28, 30});
-  EXPECT_EQ(b.current_weapon, 28);
+  EXPECT_EQ(b.currentWeapon, 28);
   EXPECT_EQ(b.clips[28], 30);
   for (int id : {32, -1, 1000, -2147483647}) {
     Send("CurWeapon", b.entity, {1, id, 5});
     Send("AmmoX", b.entity, {id, 90});
     Send("WeaponList", nullptr, {"weapon_bad", 2, 90, -1, -1, 0, 1, id, 0}, kMsgAll);
   }
-  EXPECT_EQ(b.current_weapon, 28);
+  EXPECT_EQ(b.currentWeapon, 28);
   // A smaller clip of the weapon in hand is a shot.
   engine_->globals()->time = 12.5f;
   tstd::set_engine_time_source(&engine_->globals()->time);
   Send("CurWeapon", b.entity, {1, 28, 29});
-  EXPECT_FLOAT_EQ(b.last_shot_time, 12.5f);
+  EXPECT_FLOAT_EQ(b.lastShotTime, 12.5f);
   // AmmoX and AmmoPickup share one effect.
   Send("AmmoX", b.entity, {2, 60});
   EXPECT_EQ(b.ammo[2], 60);
@@ -127,7 +127,7 @@ TEST_F(Dispatch, TextsAreCopiedWhenCollected) {
   // The game reuses its buffer before the message ends.
   std::strcpy(text, "#Nothing");
   hooks_.get<EngineSlot::MessageEnd>()();
-  EXPECT_EQ(b.menu_state, 3);
+  EXPECT_EQ(b.menuState, MenuState::ClassMenu);
 }
 
 TEST_F(Dispatch, StatusIconsAndItems) {
@@ -135,20 +135,20 @@ TEST_F(Dispatch, StatusIconsAndItems) {
   Send("StatusIcon", b.entity, {1, "buyzone"});
   Send("StatusIcon", b.entity, {1, "rescue"});
   Send("StatusIcon", b.entity, {1, "c4"});
-  EXPECT_TRUE(b.in_buy_zone);
-  EXPECT_TRUE(b.in_rescue_zone);
-  EXPECT_FALSE(b.in_bomb_zone);  // only flashing (2) counts
+  EXPECT_TRUE(b.inBuyZone);
+  EXPECT_TRUE(b.inRescueZone);
+  EXPECT_FALSE(b.inBombZone);  // only flashing (2) counts
   Send("StatusIcon", b.entity, {2, "c4"});
-  EXPECT_TRUE(b.in_bomb_zone);
+  EXPECT_TRUE(b.inBombZone);
   Send("StatusIcon", b.entity, {0, "buyzone"});
-  EXPECT_FALSE(b.in_buy_zone);
+  EXPECT_FALSE(b.inBuyZone);
   Send("ItemStatus", b.entity, {3});
-  EXPECT_TRUE(b.has_night_vision);
-  EXPECT_TRUE(b.has_defuse_kit);
+  EXPECT_TRUE(b.hasNightVision);
+  EXPECT_TRUE(b.hasDefuseKit);
   Send("NVGToggle", b.entity, {1});
   Send("FlashBat", b.entity, {77});
-  EXPECT_TRUE(b.night_vision_on);
-  EXPECT_EQ(b.flashlight_battery, 77);
+  EXPECT_TRUE(b.nightVisionOn);
+  EXPECT_FLOAT_EQ(b.flashBattery, 77.0f);
 }
 
 TEST_F(Dispatch, TeamInfoChecksThePlayerIndex) {
@@ -176,12 +176,12 @@ TEST_F(Dispatch, DeathMsgAndScoresCheckTheirIndices) {
   ClientTable::instance().Refresh();
   b.entity->v.frags = 6.0f;
   Send("ScoreInfo", nullptr, {ib, 6, 0, 0, 1}, kMsgAll);
-  EXPECT_FLOAT_EQ(b.kill_ratio, 6.0f);  // no deaths: divided by 1
+  EXPECT_FLOAT_EQ(b.killRatio, 6.0f);  // no deaths: divided by 1
   Send("ScoreInfo", nullptr, {ib, 6, 4, 0, 1}, kMsgAll);
-  EXPECT_FLOAT_EQ(b.kill_ratio, 1.5f);
+  EXPECT_FLOAT_EQ(b.killRatio, 1.5f);
   EXPECT_EQ(b.deaths, 4);
   Send("ScoreAttrib", nullptr, {ia, 4}, kMsgAll);
-  EXPECT_TRUE(a.is_vip);
+  EXPECT_TRUE(a.vip);
   for (int bad : {0, -1, 33, 64, 2147483647}) {
     Send("ScoreInfo", nullptr, {bad, 1, 99, 0, 1}, kMsgAll);
     Send("ScoreAttrib", nullptr, {bad, 0}, kMsgAll);
@@ -189,7 +189,7 @@ TEST_F(Dispatch, DeathMsgAndScoresCheckTheirIndices) {
     Send("DeathMsg", nullptr, {ia, bad, 0, "ak47"}, kMsgAll);
   }
   EXPECT_EQ(b.deaths, 4);
-  EXPECT_TRUE(a.is_vip);
+  EXPECT_TRUE(a.vip);
 }
 
 TEST_F(Dispatch, BombPlantedTwiceChangesNothingTheSecondTime) {
@@ -234,16 +234,16 @@ TEST_F(Dispatch, TextKeysOfTheRound) {
   Send("TextMsg", nullptr, {4, "#Game_Commencing"}, kMsgAll);
   EXPECT_TRUE(Utility::greeting_pending);
   Send("TextMsg", b.entity, {4, "#Switch_To_BurstFire"});
-  EXPECT_EQ(b.burst_mode, 1);
+  EXPECT_EQ(b.burstMode, 1);
   Send("TextMsg", b.entity, {4, "#Switch_To_SemiAuto"});
-  EXPECT_EQ(b.burst_mode, 2);
-  b.burst_mode = 0;
+  EXPECT_EQ(b.burstMode, 2);
+  b.burstMode = 0;
   Send("TextMsg", b.entity, {4, "#Switch_To_FullAuto"});
-  EXPECT_EQ(b.burst_mode, 2);
+  EXPECT_EQ(b.burstMode, 2);
   // One argument only: nothing.
-  b.burst_mode = 0;
+  b.burstMode = 0;
   Send("TextMsg", b.entity, {"#Switch_To_BurstFire"});
-  EXPECT_EQ(b.burst_mode, 0);
+  EXPECT_EQ(b.burstMode, 0);
 }
 
 TEST_F(Dispatch, ResetHUDToEverybodySetsTheRoundFlagOnly) {
@@ -262,17 +262,17 @@ TEST_F(Dispatch, DefusingCounterTerroristSendsNearTerroristsToTheBomb) {
   Bot& far = AddBot("Far", 0);
   game().map_flags = MapBomb;
   game_state().bomb_planted = true;
-  game_state().bomb_origin = tstd::Vec3D(100, 0, 0);
+  game_state().bomb_position = tstd::Vec3D(100, 0, 0);
   near.entity->v.origin[0] = 500.0f;
   far.entity->v.origin[0] = 2000.0f;
   Send("BarTime", ct.entity, {5});
-  EXPECT_TRUE(ct.progress_bar);
-  EXPECT_TRUE(near.runs_to_defuser);
-  EXPECT_EQ(near.current_task, BotTask::MoveTo);
-  EXPECT_FLOAT_EQ(near.goal_position.x, 100.0f);
-  EXPECT_FALSE(far.runs_to_defuser);
+  EXPECT_TRUE(ct.progressBar);
+  EXPECT_TRUE(near.runsToDefuser);
+  EXPECT_EQ(near.taskId, kTaskMoveTo);
+  EXPECT_FLOAT_EQ(near.goalPosition.x, 100.0f);
+  EXPECT_FALSE(far.runsToDefuser);
   Send("BarTime", ct.entity, {0});
-  EXPECT_FALSE(ct.progress_bar);
+  EXPECT_FALSE(ct.progressBar);
 }
 
 TEST_F(Dispatch, SixtyFourCellsStayInline) {
