@@ -282,22 +282,34 @@ void PostMessageEnd() {
   Ignored();
 }
 
-template <EngineSlot S>
-void HookWriteInt(int value) {
-  dispatch().Collect(value);
-  if (HostMode()) return Ignored();
-  engine().call<S>(value);
-}
+// The write hooks run for every value the game writes: they reach the
+// dispatcher and the engine's own entries without the singletons' look-ups.
+MessageDispatch* g_dispatch = nullptr;
+EngineFunctions g_own{};  // the engine's entries when the hooks were written
 
 template <EngineSlot S>
+void HookWriteInt(int value) {
+  g_dispatch->Collect(value);
+  g_own.get<S>()(value);
+}
+template <EngineSlot S>
+void HostWriteInt(int value) {
+  g_dispatch->Collect(value);
+  Ignored();
+}
+template <EngineSlot S>
 void HookWriteFloat(float value) {
-  dispatch().CollectFloat(value);
-  if (HostMode()) return Ignored();
-  engine().call<S>(value);
+  g_dispatch->CollectFloat(value);
+  g_own.get<S>()(value);
+}
+template <EngineSlot S>
+void HostWriteFloat(float value) {
+  g_dispatch->CollectFloat(value);
+  Ignored();
 }
 
 void HookWriteString(const char* text) {
-  dispatch().CollectText(text);
+  g_dispatch->CollectText(text);
   if (HostMode()) return Ignored();
   engine().call<EngineSlot::WriteString>(text);
 }
@@ -427,14 +439,26 @@ void WriteEngineHooks(EngineFunctions& table) {
     table.set<EngineSlot::MessageEnd>(&HookMessageEnd);
     table.set<EngineSlot::RegUserMsg>(&HookRegUserMsg);
   }
-  table.set<EngineSlot::WriteByte>(&HookWriteInt<EngineSlot::WriteByte>);
-  table.set<EngineSlot::WriteChar>(&HookWriteInt<EngineSlot::WriteChar>);
-  table.set<EngineSlot::WriteShort>(&HookWriteInt<EngineSlot::WriteShort>);
-  table.set<EngineSlot::WriteLong>(&HookWriteInt<EngineSlot::WriteLong>);
-  table.set<EngineSlot::WriteAngle>(&HookWriteFloat<EngineSlot::WriteAngle>);
-  table.set<EngineSlot::WriteCoord>(&HookWriteFloat<EngineSlot::WriteCoord>);
+  g_dispatch = &dispatch();
+  g_own = engine().table();
+  if (host) {
+    table.set<EngineSlot::WriteByte>(&HostWriteInt<EngineSlot::WriteByte>);
+    table.set<EngineSlot::WriteChar>(&HostWriteInt<EngineSlot::WriteChar>);
+    table.set<EngineSlot::WriteShort>(&HostWriteInt<EngineSlot::WriteShort>);
+    table.set<EngineSlot::WriteLong>(&HostWriteInt<EngineSlot::WriteLong>);
+    table.set<EngineSlot::WriteAngle>(&HostWriteFloat<EngineSlot::WriteAngle>);
+    table.set<EngineSlot::WriteCoord>(&HostWriteFloat<EngineSlot::WriteCoord>);
+    table.set<EngineSlot::WriteEntity>(&HostWriteInt<EngineSlot::WriteEntity>);
+  } else {
+    table.set<EngineSlot::WriteByte>(&HookWriteInt<EngineSlot::WriteByte>);
+    table.set<EngineSlot::WriteChar>(&HookWriteInt<EngineSlot::WriteChar>);
+    table.set<EngineSlot::WriteShort>(&HookWriteInt<EngineSlot::WriteShort>);
+    table.set<EngineSlot::WriteLong>(&HookWriteInt<EngineSlot::WriteLong>);
+    table.set<EngineSlot::WriteAngle>(&HookWriteFloat<EngineSlot::WriteAngle>);
+    table.set<EngineSlot::WriteCoord>(&HookWriteFloat<EngineSlot::WriteCoord>);
+    table.set<EngineSlot::WriteEntity>(&HookWriteInt<EngineSlot::WriteEntity>);
+  }
   table.set<EngineSlot::WriteString>(&HookWriteString);
-  table.set<EngineSlot::WriteEntity>(&HookWriteInt<EngineSlot::WriteEntity>);
   table.set<EngineSlot::ClientPrintf>(&HookClientPrintf);
   table.set<EngineSlot::Cmd_Args>(&HookCmdArgs);
   table.set<EngineSlot::Cmd_Argv>(&HookCmdArgv);

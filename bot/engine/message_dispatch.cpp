@@ -106,6 +106,8 @@ void MessageDispatch::Add(const char* name, NetMsg kind, Handler handler) {
   r->kind = static_cast<int32_t>(kind);
   r->handler = handler;
   r->engine_id = -1;
+  if (handler != nullptr && handlers_[static_cast<int32_t>(kind)] == nullptr)
+    handlers_[static_cast<int32_t>(kind)] = handler;
 }
 
 void MessageDispatch::Register(tstd::StringRef name, int32_t engine_id) {
@@ -151,12 +153,7 @@ void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   if (game().flags.has(GameFlag::Metamod)) AskHost();
   if (engine_id < 0 || engine_id > 255 || reverse_[engine_id] < 0) return;
   int32_t kind = reverse_[engine_id];
-  bool handled = false;
-  for (size_t i = 0; i < messages_.slot_count() && !handled; ++i) {
-    const auto& s = messages_.slot(i);
-    handled = s.state == decltype(messages_)::kUsed && s.value.kind == kind && s.value.handler != nullptr;
-  }
-  if (!handled) return;
+  if (handlers_[kind] == nullptr) return;
   Bot* target = nullptr;
   if (EntityUsable(entity) && (entity->v.flags & kFlagDormant) == 0) {
     target = roster().FindBot(entity);
@@ -166,17 +163,6 @@ void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   target_ = target;
   arguments_.clear();
   texts_.clear();
-}
-
-void MessageDispatch::Collect(int32_t value) {
-  if (current_ == -1) return;
-  arguments_.push(MessageCell{MessageCell::Number, value});
-}
-
-void MessageDispatch::CollectFloat(float value) {
-  int32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  Collect(bits);
 }
 
 void MessageDispatch::CollectText(const char* text) {
@@ -190,14 +176,9 @@ void MessageDispatch::CollectText(const char* text) {
 }
 
 void MessageDispatch::Finish() {
-  if (current_ != -1) {
-    for (size_t i = 0; i < messages_.slot_count(); ++i) {
-      const auto& s = messages_.slot(i);
-      if (s.state == decltype(messages_)::kUsed && s.value.kind == current_ && s.value.handler != nullptr) {
-        (this->*s.value.handler)();
-        break;
-      }
-    }
+  if (current_ >= 0 && current_ < 32) {
+    Handler handler = handlers_[current_];
+    if (handler != nullptr) (this->*handler)();
   }
   current_ = -1;
 }
@@ -345,7 +326,8 @@ void MessageDispatch::NetMsgDamage() {
 void MessageDispatch::NetMsgMoney() {
   int32_t money = 0;
   if (target_ == nullptr || !Int(0, money)) return;
-  int32_t most = cv("mp_maxmoney").int_value();
+  static ConVar& max_money = cv("mp_maxmoney");
+  int32_t most = max_money.int_value();
   target_->money = money < 0 ? 800 : (money < most ? money : most);
 }
 

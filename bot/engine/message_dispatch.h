@@ -65,8 +65,15 @@ class MessageDispatch {
 
   void Register(tstd::StringRef name, int32_t engine_id);
   void Start(int destination, Edict* target, int32_t engine_id);
-  void Collect(int32_t value);
-  void CollectFloat(float value);
+  // Every written value passes here: kept inline for the hooks.
+  void Collect(int32_t value) {
+    if (current_ != -1) arguments_.push(MessageCell{MessageCell::Number, value});
+  }
+  void CollectFloat(float value) {
+    int32_t bits;
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    Collect(bits);
+  }
   void CollectText(const char* text);
   void Finish();
   int32_t GetEngineMessageId(NetMsg kind) const;
@@ -124,6 +131,7 @@ class MessageDispatch {
   tstd::Array<char> texts_;  // copied texts of the current message; reused
   tstd::HashMap<String, Record> messages_;
   int32_t reverse_[256];
+  Handler handlers_[32] = {};  // by kind, so a message start finds its handler at once
   int host_queries_ = 0;
 };
 
