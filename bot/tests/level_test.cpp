@@ -120,6 +120,41 @@ TEST_P(Level, MessagesToBotsNeverReachTheirConsoles) {
   w.level.End();
 }
 
+TEST(LevelModes, HostedTheHostIsAskedForMessageNumbersOnce) {
+  auto w = std::make_unique<ServerTestWorld>();
+  w->engine.OnTrap([](int slot) { ADD_FAILURE() << "engine slot " << slot << " was called"; });
+  w->Lay({});
+  FakePluginHost::Options options;
+  options.game_library = w->GameLibraryPath();
+  ASSERT_TRUE(w->StartHosted(options));
+  // The game registered two messages through the host; the plug-in saw them after the engine.
+  EXPECT_EQ(w->host->user_msg_queries, 0);
+  int money = w->engine.messages.Register("Money", -1);  // registered before the plug-in could see it
+  auto begin = w->host->relay_engine.get<EngineSlot::MessageBegin>();
+  auto end = w->host->relay_engine.get<EngineSlot::MessageEnd>();
+  begin(kMsgAll, money, nullptr, nullptr);
+  end();
+  EXPECT_EQ(w->host->user_msg_queries, 0);  // numbers were known already: not asked
+  w->Unload();
+
+  // A plug-in that saw no registration at all asks once, at the first message.
+  auto fresh = std::make_unique<ServerTestWorld>();
+  fresh->engine.OnTrap([](int slot) { ADD_FAILURE() << "engine slot " << slot << " was called"; });
+  fresh->Lay({});
+  FakePluginHost::Options bare;
+  ASSERT_TRUE(fresh->StartHosted(bare));
+  int text = fresh->engine.messages.Register("TextMsg", -1);
+  auto b2 = fresh->host->relay_engine.get<EngineSlot::MessageBegin>();
+  auto e2 = fresh->host->relay_engine.get<EngineSlot::MessageEnd>();
+  b2(kMsgAll, text, nullptr, nullptr);
+  e2();
+  int asked = fresh->host->user_msg_queries;
+  EXPECT_EQ(asked, 25);  // every name of the dispatcher, once
+  b2(kMsgAll, text, nullptr, nullptr);
+  e2();
+  EXPECT_EQ(fresh->host->user_msg_queries, asked);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Level, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Hosted" : "Standalone"; });
 

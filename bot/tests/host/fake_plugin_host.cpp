@@ -136,6 +136,7 @@ int CallGameEntity(PluginInfo*, const char* classname, EntityVars* vars) {
 
 // Utility entry 9: a user message's number by name.
 int GetUserMsgId(PluginInfo*, const char* name, int* size) {
+  ++g_host->user_msg_queries;
   if (size != nullptr) *size = -1;
   int number = g_host->engine.messages.Number(name);
   return number < 0 ? 0 : number;
