@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/config.h"
@@ -285,6 +286,87 @@ TEST_F(FrameDriver, AnEscapeZoneOutranksHostages) {
   game().LevelStart(pool.base(), pool.count(), 32);
   EXPECT_EQ(game().map_flags, static_cast<uint32_t>(MapEscape));
   game().LevelEnd();
+}
+
+}  // namespace
+}  // namespace bot::test
+
+namespace bot::test {
+namespace {
+
+using EntityHooks = DispatchTest;
+
+TEST_F(EntityHooks, SpawnCountsSpawnPointsAndFixesRenderMode2) {
+  EntityApiFunctions table{};
+  WriteEntityHooks(table);
+  game().first_spawn = false;
+  game().world = nullptr;
+  game().spawn_counts[0] = game().spawn_counts[1] = 0;
+  size_t mark = engine_->log.Mark();
+  auto spawn = [&](const char* name, int rendermode = 0) {
+    Edict* e = engine_->edicts.Allocate();
+    e->v.classname = name != nullptr ? engine_->strings.Alloc(name) : 0;
+    e->v.rendermode = rendermode;
+    e->v.flags = 0x02000000;
+    table.get<EntitySlot::Spawn>()(e);
+    return e;
+  };
+  spawn("info_player_deathmatch");
+  spawn("info_player_start");
+  spawn("info_vip_start");
+  spawn(nullptr);
+  Edict* glass = spawn("func_wall", 2);
+  Edict* plain = spawn("func_wall", 1);
+  EXPECT_EQ(game().spawn_counts[0], 1);
+  EXPECT_EQ(game().spawn_counts[1], 2);
+  // No "worldspawn" spawned: the world stays unknown.
+  EXPECT_EQ(game().world, nullptr);
+  EXPECT_EQ(glass->v.flags & 0x02000000, 0);
+  EXPECT_EQ(plain->v.flags & 0x02000000, 0x02000000);
+  // The first spawn's precaches happen once per level.
+  EXPECT_EQ(engine_->log.Count("PrecacheModel", mark), 2);
+  EXPECT_EQ(engine_->log.Count("PrecacheSound", mark), 3);
+}
+
+TEST_F(EntityHooks, OnlyALoopbackClientBecomesTheHost) {
+  EntityApiFunctions table{};
+  WriteEntityHooks(table);
+  game().host = nullptr;
+  char reject[128] = {};
+  Edict* remote = engine_->edicts.At(2);
+  table.get<EntitySlot::ClientConnect>()(remote, "Remote", "127.0.0.1:27005", reject);
+  EXPECT_EQ(game().host, nullptr);
+  Edict* local = engine_->edicts.At(1);
+  table.get<EntitySlot::ClientConnect>()(local, "Host", "loopback", reject);
+  EXPECT_EQ(game().host, local);
+  game().host = nullptr;
+}
+
+TEST_F(EntityHooks, UnbreakableGlassIsExcludedAndTheWorldModelIsTaken) {
+  EntityApiFunctions table{};
+  WriteEntityHooks(table);
+  Edict* glass = engine_->edicts.Allocate();
+  glass->v.classname = engine_->strings.Alloc("func_breakable");
+  KeyValueData other{"func_breakable", "material", "6", 0};
+  table.get<EntitySlot::KeyValue>()(glass, &other);
+  EXPECT_FALSE(breakables().IsExcluded(glass));
+  KeyValueData unbreakable{"func_breakable", "material", "7", 0};
+  table.get<EntitySlot::KeyValue>()(glass, &unbreakable);
+  EXPECT_TRUE(breakables().IsExcluded(glass));
+  breakables().Clear();
+
+  light_sampler().world_model = nullptr;
+  auto move = std::make_unique<PlayerMove>();
+  int model = 0;
+  move->num_physents = 1;
+  move->physents[0].model = &model;
+  table.get<EntitySlot::PlayerMove>()(move.get(), 1);
+  EXPECT_EQ(light_sampler().world_model, &model);
+  int other_model = 0;
+  move->physents[0].model = &other_model;
+  table.get<EntitySlot::PlayerMove>()(move.get(), 1);
+  EXPECT_EQ(light_sampler().world_model, &model);
+  light_sampler().world_model = nullptr;
 }
 
 }  // namespace
