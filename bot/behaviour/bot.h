@@ -1,17 +1,23 @@
-// Bot: one computer-controlled player bound to one fake client (least form: fields and empty steps).
+// Bot: one computer-controlled player bound to one fake client (its life cycle lives in the engine binding).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "engine/edict.h"
+#include "engine/names.h"
 #include "graph/astar_planner.h"
+#include "support/array.h"
 #include "support/inline_list.h"
+#include "support/random.h"
 #include "support/timers.h"
 #include "support/vector.h"
 
 namespace bot {
 
+struct DifficultyRecord;
+
+enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
 // Tasks the message handlers name.
 enum BotTask : int32_t {
   kTaskNormal = 0,
@@ -20,80 +26,162 @@ enum BotTask : int32_t {
   kTaskDefuseBomb = 8,
   kTaskEscapeFromBomb = 12
 };
-enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
+enum Personality : int32_t { kPersonalityNormal = 0, kPersonalityRusher = 1, kPersonalityCareful = 2 };
 
 class Bot {
  public:
-  Bot(Edict* entity, int32_t node_count) : entity(entity), planner(node_count) {}
+  // Builds the bot on a fresh fake client and connects it to the game.
+  Bot(Edict* entity, int32_t difficulty, int32_t personality, int32_t team, int32_t model, bool difficulty_given);
+  ~Bot();
+  Bot(const Bot&) = delete;
+  Bot& operator=(const Bot&) = delete;
 
-  // The think step, due at the think deadline.
-  void Update() {}
+  void NewRound();
+  void ResetThinkTimers();
+  void RunPlayerMove();
+  void JoinTeam();
+  void KickBot(bool silent);
+  void Release(bool kicked);
+  void SetDifficulty(int32_t value);
+
+  // Behaviour, at its least: the update answers the menus while a join is pending.
+  void Update() {
+    if (joinPending) JoinTeam();
+  }
   void UpdatePeriodic() {}
-  void NewRound() {}
-  void ClearCombatMemory() {}
-  void RunPlayerMove() {}
+  void ClearCombatMemory() {
+    enemy = nullptr;
+    lastEnemy = nullptr;
+    enemySeenTime = 0.0f;
+    enemyVisibleTime = 0.0f;
+  }
+  // A spawn reached the bot: event kind 0 to the roster's callback; a new round in deathmatch.
+  void HandleResetHUD();
 
-  // Reactions the message dispatcher triggers.
+  // Reactions the message dispatcher and the hooks trigger (behaviour, at its least).
   void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
   void HandleScreenFade(int32_t) {}
-  void HandleResetHUD() {}
   void CheckRebuy() {}
   void ClearPath() {}
   void CompleteTask(int32_t) {}
-  void StartTask(int32_t task, float, int32_t, float, bool) { taskId = task; }
-  void PushChatterMessage(int32_t) {}
-  // Reactions the engine binding's hooks trigger.
+  void StartTask(int32_t task, float desire, int32_t, float, bool) {
+    taskId = task;
+    taskDesire = desire;
+  }
+  void PushChatterMessage(int32_t message) { radioQueue.push(message); }
   void HandleTouch(Edict*) {}
   void CheckZombieTeam() {}
-  void KickBot(bool) {}
   // Forgets an entity the engine releases.
   void ForgetEntity(const Edict* released) {
     if (enemy == released) enemy = nullptr;
     if (lastEnemy == released) lastEnemy = nullptr;
+    if (target == released) target = nullptr;
   }
+
+  Edict* entity = nullptr;
+  EntityVars* entityVars = nullptr;
+  int32_t* buttons = nullptr;
+  int32_t index = -1;  // client index - 1
+  tstd::Random random;
+  tstd::InlineNode<Bot> node{this};
+
+  bool joinPending = false;
+  MenuState menuState = MenuState::Idle;
+  int32_t menuSteps = 0;
+  int32_t wantedTeam = -1;
+  int32_t wantedModel = -1;
+  bool difficultyGiven = false;
+  int32_t difficulty = 3;
+  const DifficultyRecord* difficultyRecord = nullptr;
+  int32_t personality = kPersonalityNormal;
+  float baseAggression = 0.0f, baseFear = 0.0f, aggression = 0.0f, fear = 0.0f;
+  float skill = 0.0f;
+  int32_t sprayLogo = 0;
+  float chatReplyDelay = 0.0f;
+  int32_t chatReplyChance = 0;
+  int32_t voiceValue = 0;
+  int32_t pingBase = 0, pingBase2 = 0;
+  float stayTime = 0.0f;
+  tstd::Deadline stayDeadline;
+  float playTimeLength = 0.0f, playTimeStart = 0.0f;
+  float lastHealth = 0.0f;
+  AStarPlanner planner{0};
+  tstd::Array<uint8_t> hitboxBlock;  // 2048 zeroed bytes when hit-box aiming is on
+  bool rotatedOut = false;
+  bool released = false;
+  bool refused = false;  // the game refused the connection
+  bool afterJoin = false;
+
+  // Behaviour state that the life cycle sets or clears.
+  bool alive = false;
+  int32_t team = 3;
+  bool vip = false, bombCarrier = false, hostageEscort = false, onJumpLink = false;
+  int32_t deaths = 0;
+  float killRatio = 0.0f;
+  int32_t money = 0;
+  int32_t currentWeapon = 0;
+  bool useRadio = false;
+  int32_t roundPlan = 0;
+  int32_t communicationPercent = 0;
+  int32_t chatSender = -1;
+  String chatText;
+  float chatReplyTime = 0.0f;
   Edict* enemy = nullptr;
   Edict* lastEnemy = nullptr;
-
-  Edict* entity;         // the bot's fake client
-  AStarPlanner planner;  // sized for the graph at construction
-  tstd::InlineNode<Bot> node{this};
-  bool in_game = false;
-  bool alive = false;
-  int32_t team = 0;
-  int32_t difficulty = 0;   // 0 to 4
-  int32_t personality = 0;  // 0 to 2
-  float think_interval = 0.0f;
-  tstd::Deadline think_deadline;
-  tstd::Deadline moveDeadline;
-  tstd::Deadline periodic_deadline;
-  std::atomic<bool> kick_requested{false};
-  std::atomic<int32_t> latency{0};
+  tstd::Vec3D lastEnemyPosition;
+  float enemySeenTime = 0.0f, enemyVisibleTime = 0.0f;
+  Edict* target = nullptr;
+  Edict* lastVictim = nullptr;
+  tstd::Vec3D lastVictimPosition;
+  float lastVictimTime = 0.0f;
+  tstd::Deadline pauseDeadline;
+  int32_t radioOrder = 0;
+  Edict* radioOrderSender = nullptr;
+  tstd::Array<int32_t> radioQueue;  // radio and chatter messages to send
+  int32_t lastMessage = -1;
+  int32_t taskId = 0;  // current task (0 Normal)
+  float taskDesire = 0.0f;
+  float flashBattery = 100.0f;
+  float reactionTime[2] = {0.0f, 0.0f};
+  float speedLimit = 260.0f;
+  tstd::Deadline startDeadline, buyDeadline, normalDeadline, shortDeadline, sprayDeadline, navigationDeadline;
+  tstd::Deadline ignoreEnemiesDeadline, collisionWaitDeadline, behaviourDeadline;
+  tstd::Array<int32_t> routeHistory;
+  tstd::Array<int32_t> nodeValues;  // per graph node
 
   // What the game tells the bot through its messages.
-  MenuState menuState = MenuState::Idle;
-  int32_t currentWeapon = 0;
   int32_t weaponType = 0;
   int32_t clips[32] = {};
   int32_t ammo[32] = {};
   float lastShotTime = 0.0f;
-  int32_t money = 0;
-  bool inBuyZone = false;
-  bool inEscapeZone = false;
-  bool inRescueZone = false;
-  bool inVipZone = false;
-  bool inBombZone = false;
-  bool hasDefuseKit = false;
-  bool hasNightVision = false;
-  bool nightVisionOn = false;
-  float flashBattery = 100.0f;
-  float killRatio = 0.0f;
-  int32_t deaths = 0;
-  bool vip = false;
-  int32_t burstMode = 0;  // 1 burst on, 2 off
+  bool inBuyZone = false, inEscapeZone = false, inRescueZone = false, inVipZone = false, inBombZone = false;
+  bool hasDefuseKit = false, hasNightVision = false, nightVisionOn = false;
+  int32_t burstMode = 0;  // 1 burst fire on, 2 off
   bool progressBar = false;
   bool runsToDefuser = false;
   tstd::Vec3D goalPosition;
-  int32_t taskId = kTaskNormal;  // current task
+
+  // Movement command.
+  float moveAngles[3] = {0, 0, 0};
+  float forwardSpeed = 0.0f, sideSpeed = 0.0f;
+  tstd::Deadline moveDeadline;
+  float lastRunTime = 0.0f;
+  int32_t lastMsec = 0;
+  int32_t lateFrames = 0;
+  bool releaseSecondary = false;
+  int32_t lastButtons = 0;
+  int32_t impulse = 0;
+
+  // Thinking.
+  float think_interval = 0.0f;
+  tstd::Deadline think_deadline;
+  tstd::Deadline think_copy;
+  float longThinkDuration = 0.0f;
+  tstd::Deadline periodic_deadline;
+  tstd::Deadline update_deadline;
+  bool in_game = false;
+  std::atomic<bool> kick_requested{false};
+  std::atomic<int32_t> latency{0};
 };
 
 }  // namespace bot

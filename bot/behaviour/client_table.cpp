@@ -15,10 +15,15 @@ void ClientTable::Refresh() {
     bool used = entity != nullptr && entity->free == 0 && (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0;
     if (!used) {
       e.entity = nullptr;
-      e.flags &= ~(kClientUsed | kClientAlive);
+      e.flags &= ~(kClientUsed | kClientAlive | kClientBot);
+      e.team = 3;
+      e.compare_team = 3;
       continue;
     }
+    // A client new to the slot has no team until the game tells.
+    if (e.entity != entity) e.team = 3;
     e.entity = entity;
+    e.compare_team = game().flags.has(GameFlag::FreeForAll) ? i : e.team;
     e.flags |= kClientUsed;
     bool alive = entity->v.deadflag == 0 && entity->v.health > 0.0f && entity->v.movetype != kMoveNoClip;
     e.flags = alive ? (e.flags | kClientAlive) : (e.flags & ~kClientAlive);

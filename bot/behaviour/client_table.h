@@ -19,8 +19,8 @@ enum ClientFlag : int32_t {
 struct ClientEntry {
   Edict* entity = nullptr;   // null for a free slot
   int32_t flags = 0;         // ClientFlag bits
-  int32_t team = 0;          // 0 terrorist, 1 counter-terrorist, other
-  int32_t compare_team = 0;  // the team, or the player index in free-for-all
+  int32_t team = 3;          // 0 terrorist, 1 counter-terrorist, 2 spectator, 3 unassigned
+  int32_t compare_team = 3;  // the team, or the player index in free-for-all
   tstd::Vec3D origin;
   int32_t radio_menu = 0;  // 0 to 3
   int32_t menu = 0;        // current menu id
@@ -39,6 +39,10 @@ class ClientTable {
   ClientEntry& entry(int index) { return entries_[index]; }
   // The entry of a client entity; null for anything else.
   ClientEntry* find(const Edict* entity);
+  // Every entry back to a free slot (level change, tests).
+  void Clear() {
+    for (ClientEntry& e : entries_) e = ClientEntry();
+  }
 
  private:
   ClientTable() = default;

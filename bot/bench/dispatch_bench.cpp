@@ -48,7 +48,7 @@ struct Setup {
     for (int i = 1; i <= 32; ++i) {
       g_edicts[i].v.flags = kFlagFakeClient;
       g_edicts[i].v.health = 100.0f;
-      bots.push_back(std::make_unique<Bot>(&g_edicts[i], 0));
+      bots.push_back(std::make_unique<Bot>(&g_edicts[i], 3, 0, -1, 0, true));
       Bot& b = *bots.back();
       b.in_game = true;
       b.think_interval = 0.0f;

@@ -41,6 +41,18 @@ struct WeaponProperties {
   int32_t flags = 0;
 };
 
+// One entry of the bot name list.
+struct BotName {
+  String name;
+  int32_t used_by = -1;  // index of the bot using it; -1 free
+};
+
+// The tuning of one difficulty level.
+struct DifficultyRecord {
+  float reaction_time = 0.0f;  // seconds
+  int32_t aim_error = 0;
+};
+
 // One custom setting of the custom configuration.
 struct CustomSetting {
   String name;
@@ -75,6 +87,10 @@ class Config {
   tstd::Array<WeaponInfo> weapons;         // room for 64
   tstd::Array<CustomSetting> custom;       // defaults, then conf/custom.cfg
   WeaponProperties weapon_properties[32];  // by weapon id, from the game's weapon list
+  tstd::Array<BotName> bot_names;
+  tstd::Array<String> avatars;
+  tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one
+  DifficultyRecord difficulty[5] = {{1.0f, 40}, {0.7f, 30}, {0.5f, 20}, {0.3f, 10}, {0.1f, 0}};
 
  private:
   Config();

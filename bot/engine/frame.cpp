@@ -10,12 +10,11 @@
 #include "console/config.h"
 #include "console/control.h"
 #include "console/convar.h"
-#include "engine/breakables.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/game_state.h"
 #include "engine/light_sampler.h"
 #include "engine/roster.h"
+#include "engine/round_state.h"
 #include "engine/utility.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
@@ -92,15 +91,15 @@ bool IsReleasePhrase(tstd::StringRef phrase) {
 }  // namespace startup
 
 void Game::BeforeFrame() {
-  light_sampler().AnimateLightStyles();
+  AnimateLightStyles();
   Graph& g = graph();
   if (g.editing && g.editor != nullptr) g.DrawEditor();
   GraphAnalyze::instance().Update();
   SlowFrame();
   Vistable::instance().RebuildStep();
   if (!roster().bots.empty()) {
-    game_state().UpdateActiveGrenade();
-    game_state().UpdateInterestingEntities();
+    GameState::instance().UpdateActiveGrenade();
+    GameState::instance().UpdateInterestingEntities();
   }
   roster().Maintain();
   roster().BalanceDifficulty();
@@ -111,7 +110,7 @@ void Game::SlowFrame() {
   EngineGlobals* g = engine().globals();
   float interval = startup::SlowInterval(g != nullptr ? g->frame_time : 0.0f);
   if (Due(quarter_frame)) {
-    game_state().RefreshBombPosition();
+    if (GameState::instance().bomb_planted) GameState::instance().SetBombOrigin(false, tstd::Vec3D());
     EnforcePeacefulFeatures();
     roster().CheckFirstHumanRestart();
     Arm(quarter_frame, interval * 0.25f);
@@ -129,7 +128,7 @@ void Game::SlowFrame() {
   r.CheckAutoKill();
   if (!flags.has(GameFlag::FreeForAll)) {
     float wait = tstd::RandomInstance().get_float(1.5f, 3.0f);
-    if (tstd::engine_time() - game_state().round_start > wait) {
+    if (tstd::engine_time() - GameState::instance().round_start > wait) {
       r.MakeObjectiveCall(0);
       r.MakeObjectiveCall(1);
     }
@@ -235,7 +234,7 @@ void Game::DetectGameModes() {
       start = i + 1;
     }
   }
-  float round_start = game_state().round_start;
+  float round_start = GameState::instance().round_start;
   float tolerance = std::fmax(0.001f, std::fmax(1.0f, std::fabs(round_start)) * 0.000001f);
   if (std::fabs(round_start - c.last_round_start) > tolerance) {
     c.last_round_start = round_start;
@@ -316,9 +315,8 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   BotRoster& r = roster();
   r.ResetForLevel();
   StartWorkerPool(cv("threadpool_workers").int_value());
-  Breakables& br = breakables();
+  Breakables& br = Breakables::instance();
   br.known.clear();
-  br.known.reserve(256);
   br.present = false;
   Config& c = config();
   c.SetupMemoryFiles();
@@ -373,11 +371,10 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
       map_flags |= MapDoors;
     } else if (StartsWith(name, "func_button")) {
       map_flags |= MapButtons;
-    } else if (br.IsShootable(e, true) && !br.IsExcluded(e)) {
-      br.Add(e);
     }
   }
-  br.excluded.clear();
+  // The shootable entities that the map did not mark unbreakable; then the marks go.
+  br.Fill();
   if (cv("ignore_map_prefix_game_mode").value() <= 0.0f) {
     const char* map = MapName();
     if (StartsWith(map, "fy_")) map_flags |= MapFightYard;
@@ -397,12 +394,12 @@ void Game::LevelEnd() {
     pool_ = nullptr;
   }
   BotRoster& r = roster();
-  if (IsRealEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
+  if (IsValidEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
     engine().call<EngineSlot::RemoveEntity>(r.hurtEntity);
   r.hurtEntity = nullptr;
   if (flags.has(GameFlag::Fornax3D) || flags.has(GameFlag::Fornax3DNG)) r.RemoveAll(true, false, true);
   first_spawn = false;
-  light_sampler().capture = true;
+  LightStyles::instance().capturing = true;
   Utility::greeting_pending = false;
   Utility::greeting_time = -1.0f;
   host = nullptr;
@@ -410,7 +407,7 @@ void Game::LevelEnd() {
   graph().Reset();
   GraphAnalyze::instance().Reset();
   control().locked = true;
-  breakables().Clear();
+  Breakables::instance().Clear();
   spawn_counts[0] = 0;
   spawn_counts[1] = 0;
 }

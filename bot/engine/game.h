@@ -53,6 +53,31 @@ class Game {
   // Entity number of an edict relative to the world edict; -1 without one.
   int EntityIndex(const Edict* entity) const;
 
+  // Entity tests. "Valid": the entity table is known, the entity is not null, not the world and not free.
+  bool IsValidEntity(const Edict* entity) const;
+  bool IsAlive(const Edict* entity) const;
+  bool IsValidPlayer(const Edict* entity) const;
+  bool IsFakeClient(const Edict* entity) const;
+  bool IsBombEntity(const Edict* entity) const;
+  bool IsMonster(const Edict* entity) const;
+  bool IsItem(const Edict* entity) const;
+  bool IsPlayerVip(const Edict* entity) const;
+  bool IsDoor(const Edict* entity) const;
+  bool IsHostage(const Edict* entity) const;
+  // The entity's class name; "" for none.
+  const char* ClassName(const Edict* entity) const;
+  const char* NetName(const Edict* entity) const;
+  // Entities of a class in the engine's order, skipping clients.
+  void SearchEntitiesByClass(const char* classname, const tstd::Lambda<EntitySearchResult(Edict*)>& callable);
+  // The engine's plain line trace.
+  void TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore, TraceResult& out) const;
+  // An unobstructed line from the entity's eyes to the point.
+  bool CanSeePoint(const Edict* from, const tstd::Vec3D& point) const;
+  // The game library's client-kill entry.
+  void KillPlayer(Edict* client);
+  // Runs a bot's client command with the fake-client command fields set.
+  void ExecuteBotCommand(Edict* client, const char* line);
+
   // Game library (stand-alone forwarding and probing).
   void BuildLibraryCandidates(tstd::Array<String>& out) const;
   bool LoadGameLibrary();
@@ -61,6 +86,13 @@ class Game {
   void* GameExport(const char* name) const;
 
   bool ProbeReSfds();
+  // Forgets the cached engine answers (the engine went away).
+  void ForgetEngineAnswers() {
+    resfds_ = ReSfdsProbe();
+    dedicated_ = -1;
+    developer_missing_ = 0;
+    missing_variables_.clear();
+  }
   bool DropClientBySlot(int slot, const char* reason);
 
   // The load banner after the game's initialisation.
@@ -75,14 +107,6 @@ class Game {
   // Engine variables looked up by name; a name that was not found is not
   // asked again.
   EngineVariableRecord* FindEngineVariable(const char* name);
-
-  // Entity kinds.
-  bool IsFakeClient(const Edict* entity) const;
-  bool IsHostage(const Edict* entity) const;
-  bool IsDoor(const Edict* entity) const;
-  // A real entity: not null, not the world, not free.
-  bool IsRealEntity(const Edict* entity) const;
-  const char* ClassName(const Edict* entity) const;
 
   // The frame driver and the level's start and end.
   void BeforeFrame();

@@ -10,15 +10,14 @@
 #include "console/config.h"
 #include "console/control.h"
 #include "console/convar.h"
-#include "engine/breakables.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/game_state.h"
 #include "engine/light_sampler.h"
 #include "engine/message_dispatch.h"
 #include "engine/proxy_linker.h"
 #include "engine/roster.h"
+#include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
 #include "support/printf.h"
@@ -103,8 +102,8 @@ int PostSpawn(Edict* entity) {
 
 void HookTouch(Edict* entity, Edict* other) {
   Game& g = game();
-  Breakables& br = breakables();
-  if (br.present && g.IsRealEntity(entity) && g.IsRealEntity(other) && g.world != nullptr) {
+  Breakables& br = Breakables::instance();
+  if (br.present && g.IsValidEntity(entity) && g.IsValidEntity(other) && g.world != nullptr) {
     Bot* b = BotInSlot(other);
     if (b != nullptr && br.IsShootable(entity, false)) b->HandleTouch(entity);
     else if ((b = BotInSlot(entity)) != nullptr && br.IsShootable(other, false)) b->HandleTouch(other);
@@ -114,10 +113,10 @@ void HookTouch(Edict* entity, Edict* other) {
 }
 
 void HookKeyValue(Edict* entity, KeyValueData* pair) {
-  if (game().IsRealEntity(entity) && pair != nullptr && pair->key != nullptr && pair->value != nullptr &&
+  if (game().IsValidEntity(entity) && pair != nullptr && pair->key != nullptr && pair->value != nullptr &&
       std::strcmp(game().ClassName(entity), "func_breakable") == 0 && std::strcmp(pair->key, "material") == 0 &&
       std::atoi(pair->value) == 7)
-    breakables().Exclude(entity);
+    Breakables::instance().Exclude(entity);
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::KeyValue>()) real(entity, pair);
 }
@@ -221,7 +220,7 @@ void HookChangeLevel(const char* map, const char* landmark) {
 }
 
 Edict* HookFindEntityByString(Edict* start, const char* field, const char* value) {
-  if (value != nullptr && std::strcmp(value, "info_map_parameters") == 0) game_state().OnNewRound();
+  if (value != nullptr && std::strcmp(value, "info_map_parameters") == 0) GameState::instance().OnNewRound();
   if (HostMode()) {
     Ignored();
     return nullptr;
@@ -242,7 +241,7 @@ void HookEmitSound(Edict* entity, int channel, const char* sample, float volume,
 
 // A bot, a fake client or a released bot's entity: no client program reads its commands.
 bool CommandGoesNowhere(const Edict* e) {
-  if (!game().IsRealEntity(e)) return false;
+  if (!game().IsValidEntity(e)) return false;
   return BotInSlot(e) != nullptr || (e->v.flags & (kFlagFakeClient | kFlagDormant)) != 0;
 }
 
@@ -261,7 +260,7 @@ void HookEngineClientCommand(Edict* client, const char* format, ...) {
 }
 
 void HookLightStyle(int style, const char* pattern) {
-  light_sampler().CaptureStyle(style, pattern);
+  LightStyles::instance().Capture(style, pattern);
   if (HostMode()) return Ignored();
   engine().call<EngineSlot::LightStyle>(style, pattern);
 }
@@ -356,7 +355,13 @@ const char* HookCmdArgv(int index) {
     if (HostMode()) Supersede();
     // A negative index, or one past the words, answers an empty text.
     if (index < 0 || index >= g.argument_count || index >= 80) return "";
-    return g.command_arguments[index].data;
+    // The words lie in the command line unterminated; the game gets a terminated copy.
+    static char word[2048];
+    tstd::StringRef w = g.command_arguments[index];
+    size_t n = w.length < sizeof word - 1 ? w.length : sizeof word - 1;
+    std::memcpy(word, w.data, n);
+    word[n] = '\0';
+    return word;
   }
   if (HostMode()) {
     Ignored();

@@ -10,8 +10,8 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/game_state.h"
 #include "engine/roster.h"
+#include "engine/round_state.h"
 #include "engine/utility.h"
 #include "support/fatal.h"
 #include "support/random.h"
@@ -227,7 +227,7 @@ void MessageDispatch::NetMsgTextMsg() {
   for (const KeyEntry& e : text_keys_)
     if (e.key.equals(key)) bits = e.value;
   if (bits == 0) return;
-  GameState& state = game_state();
+  GameState& state = GameState::instance();
   if ((bits & kCommencing) != 0) {
     Utility::greeting_pending = true;
     Utility::greeting_time = -1.0f;
@@ -251,7 +251,8 @@ void MessageDispatch::NetMsgTextMsg() {
       if (!b->alive) continue;
       b->ClearPath();
       b->CompleteTask(kTaskCamp);
-      if (chatter && tstd::RandomInstance().get_int(0, 99) < 55 && b->team == 1) b->PushChatterMessage(73);
+      if (chatter && tstd::RandomInstance().get_int(0, 99) < 55 && BotRoster::TeamOf(b->entity) == 1)
+        b->PushChatterMessage(73);
     }
     state.SetBombOrigin(false, tstd::Vec3D());
   }
@@ -372,7 +373,7 @@ void MessageDispatch::NetMsgScreenFade() {
 void MessageDispatch::NetMsgSFTV() {
   int32_t a = 0, b = 0;
   if (!Int(0, a) || !Int(1, b)) return;
-  if (a == 0 && b == 0) game_state().OnNewRound();
+  if (a == 0 && b == 0) GameState::instance().OnNewRound();
 }
 
 void MessageDispatch::NetMsgTeamInfo() {
@@ -415,10 +416,10 @@ void MessageDispatch::NetMsgBarTime() {
     return;
   }
   target_->progressBar = true;
-  GameState& state = game_state();
-  if ((game().map_flags & MapBomb) == 0 || !state.bomb_planted || target_->team != 1) return;
+  GameState& state = GameState::instance();
+  if ((game().map_flags & MapBomb) == 0 || !state.bomb_planted || BotRoster::TeamOf(target_->entity) != 1) return;
   for (Bot* b : roster().bots) {
-    if (b->runsToDefuser || !b->alive || b->team != 0) continue;
+    if (b->runsToDefuser || !b->alive || BotRoster::TeamOf(b->entity) != 0) continue;
     if (b->taskId == kTaskMoveTo || b->taskId == kTaskDefuseBomb || b->taskId == kTaskEscapeFromBomb) continue;
     const float* o = b->entity->v.origin;
     float dx = o[0] - state.bomb_position.x, dy = o[1] - state.bomb_position.y, dz = o[2] - state.bomb_position.z;
@@ -451,7 +452,7 @@ void MessageDispatch::NetMsgFlashBat() {
 
 void MessageDispatch::NetMsgResetHUD() {
   if (target_ != nullptr) target_->HandleResetHUD();
-  game_state().bot_spawned = true;
+  GameState::instance().bot_spawned = true;
 }
 
 }  // namespace bot

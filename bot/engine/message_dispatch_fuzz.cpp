@@ -7,10 +7,10 @@
 #include "behaviour/bot.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/game_state.h"
 #include "engine/hooks.h"
 #include "engine/message_dispatch.h"
 #include "engine/roster.h"
+#include "engine/round_state.h"
 
 using namespace bot;
 
@@ -78,7 +78,7 @@ struct World {
     game().world = &g_edicts[0];
     for (int i = 1; i <= 3; ++i) {
       g_edicts[i].v.flags = kFlagFakeClient;
-      bots[i - 1] = std::make_unique<Bot>(&g_edicts[i], 0);
+      bots[i - 1] = std::make_unique<Bot>(&g_edicts[i], 3, 0, -1, 0, true);
       roster().bots.push_back(bots[i - 1]->node);
       roster().slots[i - 1] = bots[i - 1].get();
     }

@@ -1,71 +1,159 @@
-// BotRoster: every bot of the server, looked up by entity and client slot, and the roster's policies.
+// BotRoster: owns every bot of the server, the creation queue, the saved profiles and the teams' shared state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "behaviour/bot.h"
 #include "engine/edict.h"
 #include "engine/names.h"
+#include "support/array.h"
 #include "support/deque.h"
 #include "support/inline_list.h"
-#include "support/string.h"
+#include "support/random.h"
 #include "support/timers.h"
+#include "support/unique_ptr.h"
+#include "support/vector.h"
 
 namespace bot {
 
-// One pending creation of a bot.
+// A pending creation, moved (never copied) between the queues.
 struct BotRequest {
   bool manual = false;
-  String name;
-  int32_t difficulty = -1;
-  int32_t personality = -1;
-  int32_t team = -1;
+  bool difficultyGiven = false;
   int32_t model = 0;
-  bool difficulty_given = false;
+  int32_t team = -1;
+  int32_t personality = -1;
+  int32_t difficulty = -1;
+  String name;
 };
 
-// Shared state of one team.
+struct Sighting {
+  Edict* entity = nullptr;
+  float position[3] = {0, 0, 0};
+  float time = 0.0f;  // 0: empty record
+  int32_t value = 0;
+};
+
 struct TeamState {
   bool objectiveCallMade = false;
   bool economicsFlag = true;
+  bool chatterFlag = false;
+  float lastMessageTime = 0.0f;
+  float lastAllowedTime = 0.0f;
+  float categoryTimes[5] = {0, 0, 0, 0, 0};
+  int32_t lastMessageKind = -1;
+  Sighting sightings[4];
 };
+
+// What the chat-event callback of another server module gets; its layout is fixed.
+struct RosterEvent {
+  int32_t kind = 0;  // 0 spawned, 1 killed, 2 left, 3 chat line, 4 the line after the bots were told
+  int32_t subject = 0;
+  int32_t other = 0;
+  int32_t reserved = 0;
+  const char* text = nullptr;
+  bool teamOnly = false;
+  int32_t fromBot = 0;
+};
+static_assert(sizeof(RosterEvent) == 32);
+static_assert(offsetof(RosterEvent, other) == 8 && offsetof(RosterEvent, text) == 16);
+static_assert(offsetof(RosterEvent, teamOnly) == 24 && offsetof(RosterEvent, fromBot) == 28);
+
+enum CreateResult : int32_t { kCreated = 0, kNoFreeSlot = 1, kNoGraph = 2, kTeamStacked = 3 };
+
+// Drops the bytes that could end or add a console command: '"', ';', CR, LF and control bytes.
+String SanitizeBotName(const char* name);
 
 class BotRoster {
  public:
   static BotRoster& instance();
 
-  // The bot of a client entity (client indices 1 to 32); null otherwise.
+  // Look-ups.
   Bot* FindBot(const Edict* entity) const;
-  void OnClientDisconnect(Edict* entity);
-  // The round-end notice: the winning team, 0 or 1.
-  void OnRoundWon(int32_t team);
-  void OnKill(Edict* killer, Edict* victim);
-  void ResetForLevel();
-  void RemoveAll(bool kickNow, bool resetQuota, bool silent);
-  // A stable fake authentication id for a bot; null for other entities.
-  const char* GetFakeAuthId(Edict* entity);
-  void MakeObjectiveCall(int32_t team) { (void)team; }
+  Bot* FindBotByIndex(int index) const;
+  int32_t GetBotPriority(const Edict* entity) const;
+  size_t count() const { return bots.count(); }
 
-  // Policies, driven by the frame driver.
+  // Queueing.
+  void QueueBotCreation(BotRequest request);
+  void QueueRequest(bool manual);
+  void AddBotFromArguments(const char* name, const char* difficulty, const char* personality, const char* team,
+                           const char* model);
+
+  // Removing and killing.
+  bool KickRandom(bool decreaseQuota, int32_t team);
+  bool KickRandomForBalance(bool decreaseQuota);
+  void RemoveAll(bool kickNow, bool resetQuota, bool silent);
+  void KillBot(Bot* bot);
+  void KillAll(int32_t team, bool silent);
+
+  void FillServer(int32_t team, int32_t personality, int32_t difficulty, int32_t count);
+  void ListBots();
+  void SetWeaponMode(int32_t mode);
+
+  // Notices.
+  void OnClientDisconnect(Edict* entity);
+  void OnRoundWon(int32_t team);
+  void OnNewRound();
+  void ResetForLevel();
+  void OnKill(Edict* killer, Edict* victim);
+
+  const char* GetFakeAuthId(const Edict* entity);
+
+  // Policies the frame driver runs: every frame (Maintain, BalanceDifficulty), every slow frame (the checks).
   void Maintain();
   void BalanceDifficulty();
   void CheckFirstHumanRestart();
   void CheckAutoKill();
+  // The score ratio of all bots, or of all humans.
+  float GetTeamScoreRatio(bool bots);
+  void MakeObjectiveCall(int32_t team) { (void)team; }
+  float GetFakePlayTime(const char* name, float fallback);
 
-  tstd::InlineList<Bot> bots;  // creation order
-  Bot* slots[32] = {};         // by client index - 1
-  tstd::Deque<BotRequest> creationQueue;
+  // Creation.
+  int32_t CreateBot(const char* name, int32_t difficulty, int32_t personality, int32_t team, int32_t model,
+                    bool difficultyGiven);
+  Edict* CreateFakeClient(const char* name);
+  bool TeamIsStacked(int32_t team) const;
+  static String FormatFallbackName(int32_t a, int32_t b);
+  static String FormatPrefixedName(const char* prefix, const char* name);
+
+  // Sends an event to the other module's callback; true when it consumed it.
+  bool SendEvent(const RosterEvent& event) const;
+  // The client-table team of an entity; 3 when it is not valid.
+  static int32_t TeamOf(const Edict* entity);
+  // Used client-table entries of teams 0 and 1; humans only when asked.
+  static void CountTeams(int32_t counts[2], bool humans_only);
+  static int32_t CountHumans();
+
+  tstd::Deadline difficultyBalanceDeadline;
+  tstd::Deadline autokillDeadline;
   tstd::Deadline creationDeadline;
   tstd::Deadline quotaDeadline;
-  tstd::Deadline quotaPauseDeadline;
-  TeamState teams[2];
-  int32_t appliedDifficulty = 0;
-  Edict* hurtEntity = nullptr;
-  String authIdText;
+  tstd::Deadline chatterScanDeadline;
+  float lastBotChatTime = -1.0f;
   int32_t lastWinnerTeam = -1;
+  int32_t appliedDifficulty = 0;
+  uint32_t roundEventFlags = 6;
+  int32_t previousHumansOnTeams = 0;
+  bool behaviourRoundFlag = false;
+  tstd::Deque<BotRequest> savedProfiles;
+  tstd::Deque<BotRequest> creationQueue;
+  tstd::InlineList<Bot> bots;
+  tstd::Array<tstd::UniquePtr<Bot>> ownedBots;
+  Bot* slots[32] = {};
+  int32_t (*chatEventCallback)(const RosterEvent* event) = nullptr;
+  String authIdText;
+  Edict* hurtEntity = nullptr;
+  TeamState teams[2];
+  tstd::Deadline quotaPauseDeadline;
+  tstd::Random random;
 
  private:
   BotRoster() = default;
+  ~BotRoster();
+  bool random_seeded_ = false;
 };
 
 inline BotRoster& roster() { return BotRoster::instance(); }

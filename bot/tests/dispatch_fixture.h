@@ -10,27 +10,22 @@
 #include "behaviour/client_table.h"
 #include "console/convar.h"
 #include "engine/game.h"
-#include "engine/game_state.h"
 #include "engine/hooks.h"
 #include "engine/message_dispatch.h"
 #include "engine/roster.h"
-#include "tests/unit_fixture.h"
+#include "engine/round_state.h"
+#include "tests/bot_world_fixture.h"
 
 namespace bot::test {
 
-class DispatchTest : public BindingUnitTest {
+class DispatchTest : public BotWorldTest {
  protected:
   using Field = std::variant<int, float, const char*>;
 
   void SetUp() override {
-    ServerTestEngine& e = MakeEngine();
-    e.cvars.Define("mp_maxmoney", "16000");
-    e.cvars.Define("mp_startmoney", "800");
-    ConVarRegistry::instance().RegisterWithEngine(0);
+    BotWorldTest::SetUp();
+    ServerTestEngine& e = E();
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
-    game().world = e.edicts.At(0);
-    game().world->free = 0;
-    game().map_flags = 0;
     hooks_ = *e.table();
     WriteEngineHooks(hooks_);
     dispatch().ForgetEngineIds();
@@ -40,32 +35,14 @@ class DispatchTest : public BindingUnitTest {
           "Money",     "StatusIcon", "DeathMsg",  "ScreenFade",  "SFTV",      "TeamInfo", "BarTime",    "ItemStatus",
           "NVGToggle", "FlashBat",   "ScoreInfo", "ScoreAttrib", "ResetHUD",  "SayText",  "NotOurs"})
       hooks_.get<EngineSlot::RegUserMsg>()(name, -1);
-    game_state().ForgetBomb();
-    game_state().bot_spawned = false;
-    game_state().new_rounds = 0;
   }
 
-  void TearDown() override {
-    for (auto& b : bots_) {
-      if (b->node.linked()) roster().bots.unlink(b->node);
-    }
-    for (Bot*& slot : roster().slots) slot = nullptr;
-    bots_.clear();
-    game().world = nullptr;
-    BindingUnitTest::TearDown();
-  }
-
-  // A fake client with a bot of the roster.
-  Bot& AddBot(const char* name, int team = 0) {
-    Edict* e = engine_->CreateFakeClient(name);
-    bots_.push_back(std::make_unique<Bot>(e, 0));
-    Bot& b = *bots_.back();
-    b.team = team;
-    b.alive = true;
-    b.in_game = true;
-    roster().bots.push_back(b.node);
-    roster().slots[game().EntityIndex(e) - 1] = &b;
-    return b;
+  // A bot of the roster on a team of the client table.
+  Bot& Join(const char* name, int team = 0) {
+    Bot* b = AddBot(name, team);
+    EXPECT_NE(b, nullptr) << name;
+    b->team = team;
+    return *b;
   }
 
   int Number(const char* name) const { return engine_->messages.Number(name); }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "console/config.h"
-#include "engine/breakables.h"
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
 #include "tests/dispatch_fixture.h"
@@ -41,7 +40,7 @@ TEST(FrameRules, OnlyTheTwoReleasePhrasesUnlockTheFeatures) {
 using Hooks = DispatchTest;
 
 TEST_F(Hooks, CommandsAndPrintsToBotsAreDropped) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   Edict* human = engine_->ConnectHuman("Human", "10.0.0.2");
   Edict* released = engine_->CreateFakeClient("Gone");
   released->v.flags = kFlagDormant;  // what a released bot's entity carries
@@ -79,12 +78,12 @@ TEST_F(Hooks, BotCommandArgumentsAnswerWhileABotCommandRuns) {
 }
 
 TEST_F(Hooks, LightStylesAreCapturedOnlyWhileEnabled) {
-  LightSampler& s = light_sampler();
-  s.capture = false;
+  LightStyles& s = LightStyles::instance();
+  s.capturing = false;
   auto style = hooks_.get<EngineSlot::LightStyle>();
   style(0, "m");
   EXPECT_EQ(s.styles[0].length, 0);  // the first level after loading
-  s.capture = true;
+  s.capturing = true;
   std::string long_pattern(70, 'a');
   long_pattern[61] = 'z';
   style(1, long_pattern.c_str());
@@ -97,7 +96,7 @@ TEST_F(Hooks, LightStylesAreCapturedOnlyWhileEnabled) {
   style(-1, "xyz");
   style(64, "xyz");
   EXPECT_EQ(engine_->log.Count("LightStyle"), 6);  // the engine gets every call
-  s.capture = false;
+  s.capturing = false;
 }
 
 TEST_F(Hooks, LegacyGamesGetTheirOwnHooks) {
@@ -115,15 +114,17 @@ TEST_F(Hooks, LegacyGamesGetTheirOwnHooks) {
   WriteNewDllHooks(new_dll);
   EXPECT_EQ(new_dll.get<NewDllSlot::OnFreeEntPrivateData>(), nullptr);
   // The round start is noticed through the game's parameter search.
-  int rounds = game_state().new_rounds;
+  engine_->globals()->time = 20.0f;
   e.get<EngineSlot::FindEntityByString>()(nullptr, "classname", "info_map_parameters");
+  EXPECT_FLOAT_EQ(GameState::instance().round_start, 23.0f);
+  engine_->globals()->time = 30.0f;
   e.get<EngineSlot::FindEntityByString>()(nullptr, "classname", "info_player_start");
-  EXPECT_EQ(game_state().new_rounds, rounds + 1);
+  EXPECT_FLOAT_EQ(GameState::instance().round_start, 23.0f);
   EXPECT_EQ(engine_->log.Count("FindEntityByString"), 2);
 }
 
 TEST_F(Hooks, BotsGetAFakeIdAndTheirSpeedLimit) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   Edict* human = engine_->ConnectHuman("Human", "10.0.0.2");
   const char* id = hooks_.get<EngineSlot::GetPlayerAuthId>()(b.entity);
   ASSERT_NE(id, nullptr);
@@ -135,7 +136,7 @@ TEST_F(Hooks, BotsGetAFakeIdAndTheirSpeedLimit) {
 }
 
 TEST_F(Hooks, BulletSpreadReplacesOnlyBotSeeds) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   Edict* human = engine_->ConnectHuman("Human", "10.0.0.2");
   static unsigned seen = 0;
   game_link().entity_api.set<EntitySlot::CmdStart>(+[](const Edict*, const void*, unsigned seed) { seen = seed; });
@@ -259,7 +260,9 @@ TEST_F(FrameDriver, LevelStartReadsTheMap) {
       if (std::strcmp(name, "func_breakable") == 0) glass = e;
     }
     glass->v.takedamage = 1.0f;
-    glass->v.health = 20.0f;
+    glass->v.health = 100.0f;
+    glass->v.solid = 4;
+    glass->v.movetype = kMovePush;
     game().world = nullptr;
     game().map_flags = 0;
     game().LevelStart(pool.base(), pool.count(), 32);
@@ -267,13 +270,13 @@ TEST_F(FrameDriver, LevelStartReadsTheMap) {
     EXPECT_EQ(game().world, world);
     EXPECT_EQ(spawn->v.effects & kEffectNoDraw, kEffectNoDraw);
     EXPECT_EQ(spawn->v.rendermode, 4);
-    EXPECT_TRUE(breakables().present);
-    EXPECT_TRUE(breakables().Contains(glass));
+    EXPECT_TRUE(Breakables::instance().present);
+    EXPECT_TRUE(Breakables::instance().Contains(glass));
     EXPECT_FLOAT_EQ(game().slow_frame.next, -1.0f);
     game().LevelEnd();
-    EXPECT_FALSE(breakables().present);
+    EXPECT_FALSE(Breakables::instance().present);
     EXPECT_EQ(game().world, nullptr);
-    EXPECT_TRUE(light_sampler().capture);
+    EXPECT_TRUE(LightStyles::instance().capturing);
   }
   cv("ignore_map_prefix_game_mode").set(0.0f);
 }
@@ -349,11 +352,12 @@ TEST_F(EntityHooks, UnbreakableGlassIsExcludedAndTheWorldModelIsTaken) {
   glass->v.classname = engine_->strings.Alloc("func_breakable");
   KeyValueData other{"func_breakable", "material", "6", 0};
   table.get<EntitySlot::KeyValue>()(glass, &other);
-  EXPECT_FALSE(breakables().IsExcluded(glass));
+  int glass_index = game().EntityIndex(glass);
+  EXPECT_FALSE(Breakables::instance().excluded.contains(glass_index));
   KeyValueData unbreakable{"func_breakable", "material", "7", 0};
   table.get<EntitySlot::KeyValue>()(glass, &unbreakable);
-  EXPECT_TRUE(breakables().IsExcluded(glass));
-  breakables().Clear();
+  EXPECT_TRUE(Breakables::instance().excluded.contains(glass_index));
+  Breakables::instance().Clear();
 
   light_sampler().world_model = nullptr;
   auto move = std::make_unique<PlayerMove>();

@@ -22,7 +22,7 @@ TEST_F(Dispatch, EngineNumbersComeFromTheGamesRegistration) {
 }
 
 TEST_F(Dispatch, NumbersOutsideTheReverseTableAreNeverUsed) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   // A failed registration (negative) and one above 255 leave the earlier number in place.
   dispatch().Register("Money", -5);
   dispatch().Register("Money", 300);
@@ -35,7 +35,7 @@ TEST_F(Dispatch, NumbersOutsideTheReverseTableAreNeverUsed) {
 }
 
 TEST_F(Dispatch, MessagesToHumansAreIgnoredAndWritesOutsideAMessageAreNotCollected) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   Edict* human = engine_->ConnectHuman("Human", "10.0.0.2");
   Send("Money", human, {1234});
   EXPECT_EQ(dispatch().current_kind(), -1);
@@ -49,7 +49,7 @@ TEST_F(Dispatch, MessagesToHumansAreIgnoredAndWritesOutsideAMessageAreNotCollect
 }
 
 TEST_F(Dispatch, MoneyClampsToTheMaximumAndNegativeBecomes800) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   struct Case {
     int sent;
     int kept;
@@ -61,7 +61,7 @@ TEST_F(Dispatch, MoneyClampsToTheMaximumAndNegativeBecomes800) {
 }
 
 TEST_F(Dispatch, MenusSetTheBotsMenuState) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   struct Case {
     const char* name;
     std::vector<Field> fields;
@@ -90,7 +90,7 @@ TEST_F(Dispatch, MenusSetTheBotsMenuState) {
 }
 
 TEST_F(Dispatch, WeaponAndAmmunitionIdsOutside0To31AreIgnored) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   Send("CurWeapon", b.entity, {1, 28, 30});
   EXPECT_EQ(b.currentWeapon, 28);
   EXPECT_EQ(b.clips[28], 30);
@@ -102,7 +102,6 @@ TEST_F(Dispatch, WeaponAndAmmunitionIdsOutside0To31AreIgnored) {
   EXPECT_EQ(b.currentWeapon, 28);
   // A smaller clip of the weapon in hand is a shot.
   engine_->globals()->time = 12.5f;
-  tstd::set_engine_time_source(&engine_->globals()->time);
   Send("CurWeapon", b.entity, {1, 28, 29});
   EXPECT_FLOAT_EQ(b.lastShotTime, 12.5f);
   // AmmoX and AmmoPickup share one effect.
@@ -118,7 +117,7 @@ TEST_F(Dispatch, WeaponAndAmmunitionIdsOutside0To31AreIgnored) {
 }
 
 TEST_F(Dispatch, TextsAreCopiedWhenCollected) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   char text[32];
   std::strcpy(text, "#CT_Select");
   hooks_.get<EngineSlot::MessageBegin>()(kMsgOne, Number("ShowMenu"), nullptr, b.entity);
@@ -131,7 +130,7 @@ TEST_F(Dispatch, TextsAreCopiedWhenCollected) {
 }
 
 TEST_F(Dispatch, StatusIconsAndItems) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   Send("StatusIcon", b.entity, {1, "buyzone"});
   Send("StatusIcon", b.entity, {1, "rescue"});
   Send("StatusIcon", b.entity, {1, "c4"});
@@ -152,7 +151,7 @@ TEST_F(Dispatch, StatusIconsAndItems) {
 }
 
 TEST_F(Dispatch, TeamInfoChecksThePlayerIndex) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   int index = game().EntityIndex(b.entity);
   Send("TeamInfo", nullptr, {index, "CT"}, kMsgAll);
   EXPECT_EQ(ClientTable::instance().entry(index).team, 1);
@@ -170,8 +169,8 @@ TEST_F(Dispatch, TeamInfoChecksThePlayerIndex) {
 }
 
 TEST_F(Dispatch, DeathMsgAndScoresCheckTheirIndices) {
-  Bot& a = AddBot("Alpha");
-  Bot& b = AddBot("Bravo");
+  Bot& a = Join("Alpha");
+  Bot& b = Join("Bravo");
   int ia = game().EntityIndex(a.entity), ib = game().EntityIndex(b.entity);
   ClientTable::instance().Refresh();
   b.entity->v.frags = 6.0f;
@@ -193,37 +192,40 @@ TEST_F(Dispatch, DeathMsgAndScoresCheckTheirIndices) {
 }
 
 TEST_F(Dispatch, BombPlantedTwiceChangesNothingTheSecondTime) {
-  Bot& t = AddBot("Alpha", 0);
+  Bot& t = Join("Alpha", 0);
+  t.taskId = kTaskCamp;
   game().map_flags = MapBomb;
+  Edict* bomb = Make("grenade", "models/w_c4.mdl");
+  bomb->v.origin[0] = 300.0f;
   engine_->globals()->time = 40.0f;
-  tstd::set_engine_time_source(&engine_->globals()->time);
   Send("TextMsg", nullptr, {4, "#Bomb_Planted"}, kMsgAll);
-  EXPECT_TRUE(game_state().bomb_planted);
-  EXPECT_FLOAT_EQ(game_state().plant_time, 40.0f);
-  EXPECT_TRUE(game_state().searching_bomb);
+  GameState& state = GameState::instance();
+  EXPECT_TRUE(state.bomb_planted);
+  EXPECT_FLOAT_EQ(state.plant_time, 40.0f);
+  // The search found the planted bomb.
+  EXPECT_FLOAT_EQ(state.bomb_position.x, 300.0f);
   engine_->globals()->time = 45.0f;
-  game_state().searching_bomb = false;
+  bomb->v.origin[0] = 500.0f;
   Send("TextMsg", nullptr, {4, "#Bomb_Planted"}, kMsgAll);
-  EXPECT_FLOAT_EQ(game_state().plant_time, 40.0f);
-  EXPECT_FALSE(game_state().searching_bomb);
+  EXPECT_FLOAT_EQ(state.plant_time, 40.0f);
+  EXPECT_FLOAT_EQ(state.bomb_position.x, 300.0f);
   // The round's end forgets the planted bomb on a bomb map.
   Send("TextMsg", nullptr, {4, "#Target_Bombed"}, kMsgAll);
-  EXPECT_FALSE(game_state().bomb_planted);
+  EXPECT_FALSE(state.bomb_planted);
   EXPECT_EQ(roster().lastWinnerTeam, 0);
-  (void)t;
 }
 
-TEST_F(Dispatch, BombPlantedWithIgnoredObjectivesStillStartsTheSearch) {
-  AddBot("Alpha", 0);
+TEST_F(Dispatch, BombPlantedWithIgnoredObjectivesKeepsTheBombUnplanted) {
+  Join("Alpha", 0);
+  game().map_flags = MapBomb;
   cv("ignore_objectives").set(1.0f);
   Send("TextMsg", nullptr, {4, "#Bomb_Planted"}, kMsgAll);
-  EXPECT_FALSE(game_state().bomb_planted);
-  EXPECT_TRUE(game_state().searching_bomb);
+  EXPECT_FALSE(GameState::instance().bomb_planted);
   cv("ignore_objectives").set(0.0f);
 }
 
 TEST_F(Dispatch, TextKeysOfTheRound) {
-  Bot& b = AddBot("Alpha", 1);
+  Bot& b = Join("Alpha", 1);
   roster().teams[0].economicsFlag = false;
   Send("TextMsg", nullptr, {4, "#Game_will_restart_in"}, kMsgAll);
   EXPECT_TRUE(roster().teams[0].economicsFlag);
@@ -247,22 +249,25 @@ TEST_F(Dispatch, TextKeysOfTheRound) {
 }
 
 TEST_F(Dispatch, ResetHUDToEverybodySetsTheRoundFlagOnly) {
-  AddBot("Alpha");
+  Join("Alpha");
   Send("ResetHUD", nullptr, {}, kMsgAll);
-  EXPECT_TRUE(game_state().bot_spawned);
+  EXPECT_TRUE(GameState::instance().bot_spawned);
+  // Two zeros start a new round (its start is the time plus the freeze time); anything else does not.
+  engine_->globals()->time = 50.0f;
   Send("SFTV", nullptr, {0, 0}, kMsgAll);
-  EXPECT_EQ(game_state().new_rounds, 1);
+  EXPECT_FLOAT_EQ(GameState::instance().round_start, 53.0f);
+  engine_->globals()->time = 60.0f;
   Send("SFTV", nullptr, {0, 1}, kMsgAll);
-  EXPECT_EQ(game_state().new_rounds, 1);
+  EXPECT_FLOAT_EQ(GameState::instance().round_start, 53.0f);
 }
 
 TEST_F(Dispatch, DefusingCounterTerroristSendsNearTerroristsToTheBomb) {
-  Bot& ct = AddBot("Defuser", 1);
-  Bot& near = AddBot("Near", 0);
-  Bot& far = AddBot("Far", 0);
+  Bot& ct = Join("Defuser", 1);
+  Bot& near = Join("Near", 0);
+  Bot& far = Join("Far", 0);
   game().map_flags = MapBomb;
-  game_state().bomb_planted = true;
-  game_state().bomb_position = tstd::Vec3D(100, 0, 0);
+  GameState::instance().bomb_planted = true;
+  GameState::instance().bomb_position = tstd::Vec3D(100, 0, 0);
   near.entity->v.origin[0] = 500.0f;
   far.entity->v.origin[0] = 2000.0f;
   Send("BarTime", ct.entity, {5});
@@ -276,7 +281,7 @@ TEST_F(Dispatch, DefusingCounterTerroristSendsNearTerroristsToTheBomb) {
 }
 
 TEST_F(Dispatch, SixtyFourCellsStayInline) {
-  Bot& b = AddBot("Alpha");
+  Bot& b = Join("Alpha");
   hooks_.get<EngineSlot::MessageBegin>()(kMsgOne, Number("Money"), nullptr, b.entity);
   for (int i = 0; i < 63; ++i) hooks_.get<EngineSlot::WriteByte>()(i);
   hooks_.get<EngineSlot::WriteString>()("a text goes to the reused buffer");

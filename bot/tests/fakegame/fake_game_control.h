@@ -34,6 +34,24 @@ struct FakeGameControl {
   // User-message numbers the game got back from the engine
   int text_msg_id;
   int show_menu_id;
+  // Clients and the damage entity
+  int death_msg_id;
+  char reject_reason[128];  // scripted: ClientConnect writes it when not empty
+  int connect_calls;
+  char last_connect_address[32];
+  int put_in_server_calls;
+  int client_command_calls;
+  int client_kill_calls;
+  int touch_calls;
+  char last_damage_type[16];  // the "damagetype" key a trigger_hurt got
+  // Menus, teams and spawns the game runs for each client (index 1 to 32)
+  int team_info_id;
+  int money_id;
+  int reset_hud_id;
+  int menuselect_calls;
+  int client_team[33];  // 0 none, 1 terrorist, 2 counter-terrorist
+  int client_menu[33];  // 0 none, 1 team menu open, 2 class menu open
+  int spawned[33];      // the client chose its class and spawned
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

@@ -265,6 +265,11 @@ Edict* CreateFakeClientEntry(const char* name) {
   return E().CreateFakeClient(name);
 }
 int NumberOfEntities() { return E().edicts.count(); }
+void RunPlayerMove(Edict* client, const float* angles, float forward, float side, float up, uint16_t buttons,
+                   uint8_t impulse, uint8_t msec) {
+  E().log.Record("RunPlayerMove", E().edicts.IndexOf(client), Vec(angles), forward, side, up, static_cast<int>(buttons),
+                 static_cast<int>(impulse), static_cast<int>(msec));
+}
 char* GetInfoKeyBuffer(Edict* e) {
   int index = E().edicts.IndexOf(e);
   return E().InfoBuffer(index < 0 ? 0 : index).data();
@@ -328,6 +333,8 @@ void SfdsDrop(SfdsClient* client, bool, const char* format, ...) {
   va_end(args);
   E().log.Record("SfdsDropClient", E().edicts.IndexOf(reinterpret_cast<Edict*>(client)), text);
   E().dropped_by_sfds.push_back(text);
+  // The interface drops at once, through the game's ClientDisconnect.
+  E().DropClient(reinterpret_cast<Edict*>(client));
 }
 
 }  // namespace
@@ -422,6 +429,7 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::GetGameDir>(&GetGameDir);
   t.set<EngineSlot::SetClientMaxspeed>(&SetClientMaxspeed);
   t.set<EngineSlot::CreateFakeClient>(&CreateFakeClientEntry);
+  t.set<EngineSlot::RunPlayerMove>(&RunPlayerMove);
   t.set<EngineSlot::NumberOfEntities>(&NumberOfEntities);
   t.set<EngineSlot::GetInfoKeyBuffer>(&GetInfoKeyBuffer);
   t.set<EngineSlot::InfoKeyValue>(&InfoKeyValue);

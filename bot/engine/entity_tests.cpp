@@ -1,0 +1,162 @@
+// The entity tests the whole plug-in classifies entities with, and the small engine calls beside them.
+#include <cstring>
+
+#include "behaviour/client_table.h"
+#include "console/config.h"
+#include "engine/engine.h"
+#include "engine/game.h"
+#include "engine/game_link.h"
+#include "engine/roster.h"
+#include "engine/round_state.h"
+#include "support/string.h"
+
+namespace bot {
+
+namespace {
+
+constexpr uint32_t Fnv1a(const char* text) {
+  uint32_t h = 0x811c9dc5u;
+  for (; *text != '\0'; ++text) h = (h ^ static_cast<uint8_t>(*text)) * 16777619u;
+  return h;
+}
+
+bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+}  // namespace
+
+bool Game::IsValidEntity(const Edict* entity) const {
+  if (world == nullptr || entity == nullptr || entity == world) return false;
+  int index = EntityIndex(entity);
+  // A pointer outside the engine's entity array is never read.
+  EngineGlobals* g = engine().globals();
+  if (index <= 0 || (g != nullptr && g->max_entities > 0 && index >= g->max_entities)) return false;
+  return entity->free == 0;
+}
+
+const char* Game::ClassName(const Edict* entity) const {
+  if (entity == nullptr || entity->v.classname == 0) return "";
+  return engine().string_at(entity->v.classname);
+}
+
+const char* Game::NetName(const Edict* entity) const {
+  if (entity == nullptr || entity->v.netname == 0) return "";
+  return engine().string_at(entity->v.netname);
+}
+
+bool Game::IsAlive(const Edict* entity) const {
+  return IsValidEntity(entity) && entity->v.deadflag == 0 && entity->v.health > 0.0f &&
+         entity->v.movetype != kMoveNoClip;
+}
+
+bool Game::IsValidPlayer(const Edict* entity) const {
+  if (!IsValidEntity(entity) || (entity->v.flags & kFlagProxy) != 0) return false;
+  bool client = (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0 || roster().FindBot(entity) != nullptr;
+  return client && NetName(entity)[0] != '\0';
+}
+
+bool Game::IsFakeClient(const Edict* entity) const {
+  if (roster().FindBot(entity) != nullptr) return true;
+  return IsValidEntity(entity) && (entity->v.flags & kFlagFakeClient) != 0;
+}
+
+bool Game::IsBombEntity(const Edict* entity) const {
+  if ((map_flags & MapBomb) == 0 || !IsValidEntity(entity)) return false;
+  const char* classname = ClassName(entity);
+  const char* model = engine().string_at(entity->v.model);
+  if (BeginsWith(classname, "grenade"))
+    return ModelTailEquals(model, config().FetchCustomVariable("C4ModelName").c_str());
+  return BeginsWith(classname, "weaponbox") && ModelTailEquals(model, "backpack.mdl");
+}
+
+bool Game::IsMonster(const Edict* entity) const {
+  return IsValidEntity(entity) && (entity->v.flags & 0x20) != 0 && !IsHostage(entity);
+}
+
+bool Game::IsItem(const Edict* entity) const {
+  return IsValidEntity(entity) && std::strstr(ClassName(entity), "item_") != nullptr;
+}
+
+bool Game::IsPlayerVip(const Edict* entity) const {
+  if ((map_flags & MapVip) == 0 || !IsValidPlayer(entity)) return false;
+  if (!engine().has<EngineSlot::GetInfoKeyBuffer>() || !engine().has<EngineSlot::InfoKeyValue>()) return false;
+  char* buffer = engine().call<EngineSlot::GetInfoKeyBuffer>(const_cast<Edict*>(entity));
+  if (buffer == nullptr) return false;
+  const char* model = engine().call<EngineSlot::InfoKeyValue>(buffer, "model");
+  return model != nullptr && model[0] == 'v';
+}
+
+bool Game::IsDoor(const Edict* entity) const {
+  if (!IsValidEntity(entity)) return false;
+  uint32_t h = Fnv1a(ClassName(entity));
+  return h == Fnv1a("func_door") || h == Fnv1a("func_door_rotating");
+}
+
+bool Game::IsHostage(const Edict* entity) const {
+  if (!IsValidEntity(entity)) return false;
+  uint32_t h = Fnv1a(ClassName(entity));
+  return h == Fnv1a("hostage_entity") || h == Fnv1a("monster_scientist");
+}
+
+void Game::SearchEntitiesByClass(const char* classname, const tstd::Lambda<EntitySearchResult(Edict*)>& callable) {
+  if (!engine().has<EngineSlot::FindEntityByString>()) return;
+  Edict* e = nullptr;
+  while ((e = engine().call<EngineSlot::FindEntityByString>(e, "classname", classname)) != nullptr) {
+    if (e == world || e->free != 0) break;
+    if ((e->v.flags & kFlagClient) != 0) continue;
+    if (callable(e) == EntitySearchResult::Stop) break;
+  }
+}
+
+void Game::TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore,
+                     TraceResult& out) const {
+  std::memset(&out, 0, sizeof out);
+  out.fraction = 1.0f;
+  if (!engine().has<EngineSlot::TraceLine>()) return;
+  const float a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
+  engine().call<EngineSlot::TraceLine>(a, b, flags, ignore, &out);
+}
+
+bool Game::CanSeePoint(const Edict* from, const tstd::Vec3D& point) const {
+  if (!IsValidEntity(from)) return false;
+  const EntityVars& v = from->v;
+  tstd::Vec3D eyes(v.origin[0] + v.view_ofs[0], v.origin[1] + v.view_ofs[1], v.origin[2] + v.view_ofs[2]);
+  TraceResult tr;
+  TraceLine(eyes, point, 3, const_cast<Edict*>(from), tr);
+  return tr.fraction >= 1.0f && tr.startsolid == 0 && tr.allsolid == 0;
+}
+
+void Game::KillPlayer(Edict* client) {
+  GameLibraryTables* t = game_link().tables;
+  if (t == nullptr || t->entity_api == nullptr) return;
+  if (auto kill = t->entity_api->get<EntitySlot::ClientKill>()) kill(client);
+}
+
+void Game::ExecuteBotCommand(Edict* client, const char* line) {
+  GameLibraryTables* t = game_link().tables;
+  if (client == nullptr || line == nullptr || t == nullptr || t->entity_api == nullptr) return;
+  auto command = t->entity_api->get<EntitySlot::ClientCommand>();
+  if (command == nullptr) return;
+  tstd::Strings::copy_bounded(command_text, line, sizeof command_text);
+  command_length = static_cast<int64_t>(std::strlen(command_text));
+  // Words split at blanks; the text after the first word is the argument text.
+  argument_count = 0;
+  char* at = command_text;
+  arguments_buffer[0] = '\0';
+  while (*at != '\0' && argument_count < 80) {
+    while (*at == ' ') ++at;
+    if (*at == '\0') break;
+    char* word = at;
+    while (*at != '\0' && *at != ' ') ++at;
+    command_arguments[argument_count++] = tstd::StringRef(word, static_cast<size_t>(at - word));
+    if (argument_count == 1) {
+      const char* rest = at;
+      while (*rest == ' ') ++rest;
+      tstd::Strings::copy_bounded(arguments_buffer, rest, sizeof arguments_buffer);
+    }
+  }
+  arguments_text = tstd::StringRef(arguments_buffer, std::strlen(arguments_buffer));
+  if (argument_count > 0) command(client);
+  argument_count = 0;
+}
+
+}  // namespace bot
