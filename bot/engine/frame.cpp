@@ -161,7 +161,8 @@ void Game::SlowFrame() {
 
 void Game::AfterFrame() {
   for (Bot* b : roster().bots) {
-    if (!b->in_game) continue;
+    // In the game: its entity is live and the game neither refused nor released it.
+    if (b->refused || b->released || !IsValidEntity(b->entity)) continue;
     if ((b->entity->v.flags & kFlagFrozen) != 0) {
       b->ClearCombatMemory();
       continue;
