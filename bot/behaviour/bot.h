@@ -18,6 +18,14 @@ namespace bot {
 struct DifficultyRecord;
 
 enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
+// Tasks the message handlers name.
+enum BotTask : int32_t {
+  kTaskNormal = 0,
+  kTaskMoveTo = 3,
+  kTaskCamp = 4,
+  kTaskDefuseBomb = 8,
+  kTaskEscapeFromBomb = 12
+};
 enum Personality : int32_t { kPersonalityNormal = 0, kPersonalityRusher = 1, kPersonalityCareful = 2 };
 
 class Bot {
@@ -49,6 +57,26 @@ class Bot {
   }
   // A spawn reached the bot: event kind 0 to the roster's callback; a new round in deathmatch.
   void HandleResetHUD();
+
+  // Reactions the message dispatcher and the hooks trigger (behaviour, at its least).
+  void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
+  void HandleScreenFade(int32_t) {}
+  void CheckRebuy() {}
+  void ClearPath() {}
+  void CompleteTask(int32_t) {}
+  void StartTask(int32_t task, float desire, int32_t, float, bool) {
+    taskId = task;
+    taskDesire = desire;
+  }
+  void PushChatterMessage(int32_t message) { radioQueue.push(message); }
+  void HandleTouch(Edict*) {}
+  void CheckZombieTeam() {}
+  // Forgets an entity the engine releases.
+  void ForgetEntity(const Edict* released) {
+    if (enemy == released) enemy = nullptr;
+    if (lastEnemy == released) lastEnemy = nullptr;
+    if (target == released) target = nullptr;
+  }
 
   Edict* entity = nullptr;
   EntityVars* entityVars = nullptr;
@@ -120,6 +148,18 @@ class Bot {
   tstd::Deadline ignoreEnemiesDeadline, collisionWaitDeadline, behaviourDeadline;
   tstd::Array<int32_t> routeHistory;
   tstd::Array<int32_t> nodeValues;  // per graph node
+
+  // What the game tells the bot through its messages.
+  int32_t weaponType = 0;
+  int32_t clips[32] = {};
+  int32_t ammo[32] = {};
+  float lastShotTime = 0.0f;
+  bool inBuyZone = false, inEscapeZone = false, inRescueZone = false, inVipZone = false, inBombZone = false;
+  bool hasDefuseKit = false, hasNightVision = false, nightVisionOn = false;
+  int32_t burstMode = 0;  // 1 burst fire on, 2 off
+  bool progressBar = false;
+  bool runsToDefuser = false;
+  tstd::Vec3D goalPosition;
 
   // Movement command.
   float moveAngles[3] = {0, 0, 0};

@@ -30,6 +30,17 @@ struct WeaponInfo {
   int32_t team_as = 2;
 };
 
+// What the game's weapon list tells of one weapon id.
+struct WeaponProperties {
+  int32_t id = 0;
+  String name;
+  int32_t ammo_index = 0;  // primary ammunition
+  int32_t ammo_max = 0;
+  int32_t slot = 0;
+  int32_t position = 0;  // in the slot
+  int32_t flags = 0;
+};
+
 // One entry of the bot name list.
 struct BotName {
   String name;
@@ -82,8 +93,9 @@ class Config {
   const char* Translate(const char* text) const { return text; }
   int32_t GetWeaponType(int32_t id) const;
 
-  tstd::Array<WeaponInfo> weapons;    // room for 64
-  tstd::Array<CustomSetting> custom;  // defaults, then conf/custom.cfg
+  tstd::Array<WeaponInfo> weapons;         // room for 64
+  tstd::Array<CustomSetting> custom;       // defaults, then conf/custom.cfg
+  WeaponProperties weapon_properties[32];  // by weapon id, from the game's weapon list
   tstd::Array<BotName> bot_names;
   tstd::Array<String> avatars;
   tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one

@@ -60,7 +60,7 @@ bool Game::IsFakeClient(const Edict* entity) const {
 }
 
 bool Game::IsBombEntity(const Edict* entity) const {
-  if ((map_flags & kMapBombTarget) == 0 || !IsValidEntity(entity)) return false;
+  if ((map_flags & MapBomb) == 0 || !IsValidEntity(entity)) return false;
   const char* classname = ClassName(entity);
   const char* model = engine().string_at(entity->v.model);
   if (BeginsWith(classname, "grenade"))
@@ -77,7 +77,7 @@ bool Game::IsItem(const Edict* entity) const {
 }
 
 bool Game::IsPlayerVip(const Edict* entity) const {
-  if ((map_flags & kMapVip) == 0 || !IsValidPlayer(entity)) return false;
+  if ((map_flags & MapVip) == 0 || !IsValidPlayer(entity)) return false;
   if (!engine().has<EngineSlot::GetInfoKeyBuffer>() || !engine().has<EngineSlot::InfoKeyValue>()) return false;
   char* buffer = engine().call<EngineSlot::GetInfoKeyBuffer>(const_cast<Edict*>(entity));
   if (buffer == nullptr) return false;

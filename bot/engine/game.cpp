@@ -55,6 +55,8 @@ Game& Game::instance() {
 }
 
 Game::~Game() {
+  delete pool_;
+  pool_ = nullptr;
   if (library.handle != nullptr && library.owned) os::release_library(library.handle);
   library.handle = nullptr;
   if (engine_module.handle != nullptr && engine_module.owned) os::release_library(engine_module.handle);

@@ -12,6 +12,7 @@
 #include "support/detour.h"
 #include "support/lambda.h"
 #include "support/string.h"
+#include "support/thread_pool.h"
 #include "support/vector.h"
 
 namespace bot {
@@ -107,6 +108,21 @@ class Game {
   // asked again.
   EngineVariableRecord* FindEngineVariable(const char* name);
 
+  // The frame driver and the level's start and end.
+  void BeforeFrame();
+  void SlowFrame();
+  void AfterFrame();
+  void LevelStart(Edict* entities, int entity_count, int max_clients);
+  void LevelEnd();
+  void StartWorkerPool(int requested);
+  void DetectGameModes();
+  void EnforcePeacefulFeatures();
+  // Spawn counting of the first-spawn hook.
+  void CountSpawn(Edict* entity);
+  tstd::ThreadPool* worker_pool() const { return pool_; }
+  // Processors the pool is sized for; a test may set it (0: ask the system).
+  int processor_count_override = 0;
+
   GameFlags flags;         // see GameFlag
   uint32_t map_flags = 0;  // features of the current map
 
@@ -149,6 +165,7 @@ class Game {
     const SfdsFunctions* functions = nullptr;
     bool found = false;
   } resfds_;
+  tstd::ThreadPool* pool_ = nullptr;  // owned; from the level start to the level end
 };
 
 inline Game& game() { return Game::instance(); }
@@ -168,6 +185,12 @@ String GameDescription(uint32_t flags);
 String FlagList(uint32_t flags, const SimdFeatures& simd);
 // The game folder text reduced to its last word.
 String BareFolderName(tstd::StringRef folder);
+// Worker threads of the pool for a request on p processors.
+int PoolThreads(int requested, int processors);
+// The slow frame's interval for a frame time.
+float SlowInterval(float frame_time);
+// True when a phrase is one of the two release phrases of the fake-client features.
+bool IsReleasePhrase(tstd::StringRef phrase);
 // A certificate bundle of this size is read.
 bool BundleSizeAccepted(int64_t size);
 }  // namespace startup

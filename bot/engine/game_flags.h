@@ -45,6 +45,19 @@ class GameFlags {
   std::atomic<uint32_t> bits_{0};
 };
 
+// Features of the current map (Game::map_flags).
+enum MapFlag : uint32_t {
+  MapVip = 0x1,
+  MapHostage = 0x2,
+  MapBomb = 0x4,
+  MapEscape = 0x8,
+  MapKnife = 0x10,
+  MapFightYard = 0x20,
+  MapGrenade = 0x40,
+  MapDoors = 0x400,
+  MapButtons = 0x800,
+};
+
 // The printed names of the named bits, in printing order.
 struct GameFlagName {
   GameFlag flag;

@@ -100,6 +100,15 @@ class BotRoster {
   void OnKill(Edict* killer, Edict* victim);
 
   const char* GetFakeAuthId(const Edict* entity);
+
+  // Policies the frame driver runs: every frame (Maintain, BalanceDifficulty), every slow frame (the checks).
+  void Maintain();
+  void BalanceDifficulty();
+  void CheckFirstHumanRestart();
+  void CheckAutoKill();
+  // The score ratio of all bots, or of all humans.
+  float GetTeamScoreRatio(bool bots);
+  void MakeObjectiveCall(int32_t team) { (void)team; }
   float GetFakePlayTime(const char* name, float fallback);
 
   // Creation.

@@ -69,7 +69,7 @@ void GameState::OnNewRound() {
   round_ended = false;
   plant_time = 0.0f;
   roster().OnNewRound();
-  if ((game().map_flags & kMapBombTarget) != 0 && bomb_planted) ForgetBomb();
+  if ((game().map_flags & MapBomb) != 0 && bomb_planted) ForgetBomb();
   float now = tstd::engine_time();
   float round_seconds = cv("mp_roundtime").value() * 60.0f;
   round_start = now + cv("mp_freezetime").value();
@@ -90,7 +90,7 @@ void GameState::OnBombPlanted() {
 }
 
 void GameState::SetBombOrigin(bool reset, const tstd::Vec3D& position) {
-  if ((game().map_flags & kMapBombTarget) == 0 || !bomb_planted) return;
+  if ((game().map_flags & MapBomb) == 0 || !bomb_planted) return;
   if (reset) {
     ForgetBomb();
     return;
@@ -152,8 +152,8 @@ void GameState::UpdateInterestingEntities() {
         BeginsWith(classname, "weapon_shield") || BeginsWith(classname, "armoury") ||
         std::strstr(classname, "item_") != nullptr)
       kind = kInterestItem;
-    else if ((g.map_flags & kMapHostage) != 0 && g.IsHostage(e)) kind = kInterestHostage;
-    else if ((g.map_flags & kMapButtons) != 0 && BeginsWith(classname, "func_button")) kind = kInterestButton;
+    else if ((g.map_flags & MapHostage) != 0 && g.IsHostage(e)) kind = kInterestHostage;
+    else if ((g.map_flags & MapButtons) != 0 && BeginsWith(classname, "func_button")) kind = kInterestButton;
     else if (g.flags.has(GameFlag::Deathmatch) && BeginsWith(classname, "dkdm")) kind = kInterestDeathmatchItem;
     else if (monsters && g.IsMonster(e)) kind = kInterestMonster;
     if (kind >= 0) interesting.push(InterestingEntity{e, kind});
@@ -229,14 +229,19 @@ LightStyles& LightStyles::instance() {
 }
 
 void LightStyles::Capture(int style, const char* pattern) {
-  if (style < 0 || style >= kStyles || pattern == nullptr) return;
+  // Off from load to the first level end: the first level's styles came before the plug-in.
+  if (!capturing || style < 0 || style >= kStyles) return;
   Style& s = styles[style];
-  size_t n = std::strlen(pattern);
-  if (n >= sizeof s.pattern) n = sizeof s.pattern - 1;
+  if (pattern == nullptr || pattern[0] == '\0') {
+    s.length = 0;
+    s.pattern[0] = '\0';
+    return;
+  }
+  size_t n = strnlen(pattern, 62);
   std::memcpy(s.pattern, pattern, n);
   s.pattern[n] = '\0';
+  s.pattern[sizeof s.pattern - 1] = '\0';
   s.length = static_cast<int32_t>(n);
-  capturing = true;
 }
 
 void AnimateLightStyles() {

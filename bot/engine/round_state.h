@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/edict.h"
+#include "engine/game_flags.h"
 #include "support/array.h"
 #include "support/hash_map.h"
 #include "support/vector.h"
@@ -18,14 +19,6 @@ struct HashTraits<bot::Edict*> {
 }  // namespace tstd
 
 namespace bot {
-
-// Features of the current map (Game::map_flags).
-enum MapFlag : uint32_t {
-  kMapVip = 0x1,
-  kMapHostage = 0x2,
-  kMapBombTarget = 0x4,
-  kMapButtons = 0x800,
-};
 
 enum GrenadeType : int32_t { kGrenadeFlash = 0, kGrenadeExplosive = 1, kGrenadeSmoke = 2, kGrenadeOther = 3 };
 
@@ -82,9 +75,11 @@ class GameState {
   float interesting_updated = -1.0f;
   float grenades_updated = -1.0f;
 
+  // Planted flag, position and the bomb's entity forgotten.
+  void ForgetBomb();
+
  private:
   GameState() = default;
-  void ForgetBomb();
 };
 
 class Breakables {

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,20 +64,26 @@ TEST_F(Hosted, TablesHoldOnlyHooksAndNeverTouchTheGame) {
   EXPECT_EQ(game->entity_api_calls, 1);
   EXPECT_EQ(game->new_dll_calls, 1);
 
+  // In host mode the tables hold the hooks alone; the seeds hook is never installed.
+  const std::set<int> entity_hooks = {0, 1, 4, 6, 15, 16, 18, 19, 20, 21, 22, 25, 34};
+  const std::set<int> entity_post = {1, 21, 25};
   for (int i = 0; i < kEntityApiSlotCount; ++i) {
-    bool hook = i == static_cast<int>(EntitySlot::GameInit);
+    bool hook = entity_hooks.count(i) != 0;
     EXPECT_EQ(w.host->plugin_entity.slots[i] != nullptr, hook) << "entity slot " << i;
     if (hook) {
       EXPECT_NE(w.host->plugin_entity.slots[i], w.host->game_entity.slots[i]);
     }
-    EXPECT_EQ(w.host->plugin_entity_post.slots[i], nullptr) << "entity post slot " << i;
+    EXPECT_EQ(w.host->plugin_entity_post.slots[i] != nullptr, entity_post.count(i) != 0) << "entity post slot " << i;
   }
   for (int i = 0; i < kNewDllSlotCount; ++i)
     EXPECT_EQ(w.host->plugin_new_dll.slots[i] != nullptr, i == static_cast<int>(NewDllSlot::OnFreeEntPrivateData))
         << "new-dll slot " << i;
+  // Modern game: no level-change or search hook, no create-entity detour resume in host mode.
+  const std::set<int> engine_hooks = {29, 41, 43, 46, 48, 49, 50, 51, 52, 53, 54, 55, 80, 82, 83, 84, 102, 143};
+  const std::set<int> engine_post = {47, 75};
   for (int i = 0; i < kEngineSlotCount; ++i) {
-    EXPECT_EQ(w.host->plugin_engine.slots[i], nullptr) << "engine slot " << i;
-    EXPECT_EQ(w.host->plugin_engine_post.slots[i], nullptr) << "engine post slot " << i;
+    EXPECT_EQ(w.host->plugin_engine.slots[i] != nullptr, engine_hooks.count(i) != 0) << "engine slot " << i;
+    EXPECT_EQ(w.host->plugin_engine_post.slots[i] != nullptr, engine_post.count(i) != 0) << "engine post slot " << i;
   }
   // The hooks say "ignored", so the host still calls the game.
   EXPECT_EQ(game->game_init_calls, 1);

@@ -88,7 +88,7 @@ TEST_F(EntityTests, BombsAndVipsOnlyOnTheirMaps) {
   Edict* short_model = Make("grenade", "c4.mdl");
   Edict* other_box = Make("weaponbox", "models/w_ak47.mdl");
   EXPECT_FALSE(g.IsBombEntity(planted));
-  g.map_flags = kMapBombTarget;
+  g.map_flags = MapBomb;
   EXPECT_TRUE(g.IsBombEntity(planted));
   EXPECT_TRUE(g.IsBombEntity(dropped));
   EXPECT_FALSE(g.IsBombEntity(short_model));
@@ -99,7 +99,7 @@ TEST_F(EntityTests, BombsAndVipsOnlyOnTheirMaps) {
   Edict* guard = E().CreateFakeClient("Guard");
   E().InfoBuffer(E().edicts.IndexOf(guard)) = "\\name\\Guard\\model\\urban";
   EXPECT_FALSE(g.IsPlayerVip(vip));
-  g.map_flags = kMapVip;
+  g.map_flags = MapVip;
   EXPECT_TRUE(g.IsPlayerVip(vip));
   EXPECT_FALSE(g.IsPlayerVip(guard));
 }
@@ -124,7 +124,7 @@ using RoundState = BotWorldTest;
 
 TEST_F(RoundState, NewRoundSetsTheRoundTimesAndForgetsTheBomb) {
   GameState& s = GameState::instance();
-  game().map_flags = kMapBombTarget;
+  game().map_flags = MapBomb;
   s.bomb_planted = true;
   s.round_ended = true;
   s.plant_time = 50.0f;
@@ -159,7 +159,7 @@ TEST_F(RoundState, TheBombIsSearchedAndItsTimeNeverGoesNegative) {
   s.SetBombOrigin(false, tstd::Vec3D());
   EXPECT_EQ(s.bomb_entity, nullptr);
 
-  game().map_flags = kMapBombTarget;
+  game().map_flags = MapBomb;
   s.bomb_planted = false;
   s.OnBombPlanted();
   EXPECT_TRUE(s.bomb_planted);
@@ -218,7 +218,7 @@ TEST_F(RoundState, GrenadesAtMostFourTimesASecondNeverTheBomb) {
 TEST_F(RoundState, InterestingEntitiesTwiceASecondWithKnownBreakablesListedAgain) {
   GameState& s = GameState::instance();
   Game& g = game();
-  g.map_flags = kMapHostage | kMapButtons;
+  g.map_flags = MapHostage | MapButtons;
   g.flags.set(GameFlag::Deathmatch);
   cv("attack_monsters").set(1.0f);
   Edict* box = Make("weaponbox");
@@ -341,6 +341,7 @@ TEST_F(LightStyleValues, PatternsStepTenTimesASecond) {
   l.values[0] = 7;
   AnimateLightStyles();
   EXPECT_EQ(l.values[0], 7);  // nothing captured yet
+  l.capturing = true;         // as every level end leaves it
   l.Capture(0, "a");
   l.Capture(1, "m");
   l.Capture(2, "z");

@@ -12,8 +12,41 @@ using bot::test::FakeGameControl;
 
 namespace {
 
-FakeGameControl g_control = {FAKE_GAME_VARIANT, 0,  nullptr, nullptr, 0,  0, 1,  0, 0, 0, 0, 0, 0, 0, 0, {},
-                             nullptr,           -1, -1,      -1,      {}, 0, {}, 0, 0, 0, 0, {}};
+FakeGameControl g_control = {FAKE_GAME_VARIANT,
+                             0,
+                             nullptr,
+                             nullptr,
+                             0,
+                             0,
+                             1,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             {},
+                             nullptr,
+                             -1,
+                             -1,
+                             -1,
+                             {},
+                             0,
+                             {},
+                             0,
+                             0,
+                             0,
+                             0,
+                             {},
+                             -1,
+                             -1,
+                             -1,
+                             0,
+                             {},
+                             {},
+                             {}};
 [[maybe_unused]] EngineFunctions g_engine{};  // the table as the game got it
 
 // The damage entity: spawned as "trigger_hurt", recognised later by its private data whatever its class name.
@@ -42,6 +75,38 @@ void KillClient(Edict* victim, const Edict* killer, const char* weapon) {
   g_engine.get<EngineSlot::MessageEnd>()();
 }
 
+// A menu as the game opens it for one client.
+void ShowMenu(Edict* to, const char* text) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || g_control.show_menu_id < 0) return;
+  begin(kMsgOne, g_control.show_menu_id, nullptr, to);
+  g_engine.get<EngineSlot::WriteShort>()(0x1f);
+  g_engine.get<EngineSlot::WriteChar>()(-1);
+  g_engine.get<EngineSlot::WriteByte>()(0);
+  g_engine.get<EngineSlot::WriteString>()(text);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+// Everybody learns a client's team.
+void TeamInfo(int index, const char* team) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || g_control.team_info_id <= 0) return;
+  begin(kMsgAll, g_control.team_info_id, nullptr, nullptr);
+  g_engine.get<EngineSlot::WriteByte>()(index);
+  g_engine.get<EngineSlot::WriteString>()(team);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+void SendToOne(Edict* to, int id, int value, bool with_value) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || id <= 0) return;
+  begin(kMsgOne, id, nullptr, to);
+  if (with_value) g_engine.get<EngineSlot::WriteLong>()(value);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+bool ClientSlot(int index) { return index >= 1 && index <= 32; }
+
 void GameInit() { ++g_control.game_init_calls; }
 int Spawn(Edict* e) {
   ++g_control.spawn_calls;
@@ -59,9 +124,42 @@ int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   }
   return 1;
 }
-void ClientDisconnect(Edict*) {}
-void ClientPutInServer(Edict*) { ++g_control.put_in_server_calls; }
-void ClientCommand(Edict*) { ++g_control.client_command_calls; }
+void ClientDisconnect(Edict* client) {
+  int index = IndexOf(client);
+  if (!ClientSlot(index)) return;
+  g_control.client_team[index] = g_control.client_menu[index] = g_control.spawned[index] = 0;
+}
+// A joining client gets the team menu.
+void ClientPutInServer(Edict* client) {
+  ++g_control.put_in_server_calls;
+  int index = IndexOf(client);
+  if (!ClientSlot(index)) return;
+  g_control.client_menu[index] = 1;
+  ShowMenu(client, "#Team_Select");
+}
+// "menuselect": the team, then the class; the class spawns the player.
+void ClientCommand(Edict* client) {
+  ++g_control.client_command_calls;
+  auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
+  int index = IndexOf(client);
+  if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
+  ++g_control.menuselect_calls;
+  int choice = std::atoi(argv(1));
+  if (g_control.client_menu[index] == 1 && (choice == 1 || choice == 2)) {
+    g_control.client_team[index] = choice;
+    g_control.client_menu[index] = 2;
+    TeamInfo(index, choice == 1 ? "TERRORIST" : "CT");
+    ShowMenu(client, choice == 1 ? "#Terrorist_Select" : "#CT_Select");
+  } else if (g_control.client_menu[index] == 2 && choice >= 1 && choice <= 5) {
+    g_control.client_menu[index] = 0;
+    g_control.spawned[index] = 1;
+    client->v.health = 100.0f;
+    client->v.deadflag = 0;
+    client->v.takedamage = 2.0f;
+    SendToOne(client, g_control.money_id, 800, true);
+    SendToOne(client, g_control.reset_hud_id, 0, false);
+  }
+}
 void ClientKill(Edict* client) {
   ++g_control.client_kill_calls;
   if (client != nullptr) KillClient(client, client, "world");
@@ -116,6 +214,9 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.text_msg_id = reg("TextMsg", -1);
     g_control.show_menu_id = reg("ShowMenu", -1);
     g_control.death_msg_id = reg("DeathMsg", -1);
+    g_control.team_info_id = reg("TeamInfo", -1);
+    g_control.money_id = reg("Money", -1);
+    g_control.reset_hud_id = reg("ResetHUD", -1);
   }
 }
 #endif

@@ -44,6 +44,14 @@ struct FakeGameControl {
   int client_kill_calls;
   int touch_calls;
   char last_damage_type[16];  // the "damagetype" key a trigger_hurt got
+  // Menus, teams and spawns the game runs for each client (index 1 to 32)
+  int team_info_id;
+  int money_id;
+  int reset_hud_id;
+  int menuselect_calls;
+  int client_team[33];  // 0 none, 1 terrorist, 2 counter-terrorist
+  int client_menu[33];  // 0 none, 1 team menu open, 2 class menu open
+  int spawned[33];      // the client chose its class and spawned
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

@@ -70,6 +70,27 @@ struct EngineRelay<N, R(A...)> {
   }
 };
 
+// The client-command entry takes a format: the host formats it once and hands
+// hook and engine the finished text, as a plain text argument.
+void ClientCommandRelay(Edict* client, const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  va_end(args);
+  using F = void (*)(Edict*, const char*, ...);
+  FakePluginHost& h = *g_host;
+  MetaGlobals& g = h.globals;
+  int32_t status = kMetaIgnored;
+  if (auto pre = reinterpret_cast<F>(h.plugin_engine.slots[static_cast<int>(EngineSlot::EngineClientCommand)])) {
+    g.result = kMetaUnset;
+    pre(client, "%s", text);
+    if (g.result > status) status = g.result;
+  }
+  auto target = reinterpret_cast<F>(h.engine.table()->slots[static_cast<int>(EngineSlot::EngineClientCommand)]);
+  if (status != kMetaSupersede && target != nullptr) target(client, "%s", text);
+}
+
 template <int N, class Sig>
 struct EntityRelay;
 template <int N, class R, class... A>
@@ -115,6 +136,7 @@ int CallGameEntity(PluginInfo*, const char* classname, EntityVars* vars) {
 
 // Utility entry 9: a user message's number by name.
 int GetUserMsgId(PluginInfo*, const char* name, int* size) {
+  ++g_host->user_msg_queries;
   if (size != nullptr) *size = -1;
   int number = g_host->engine.messages.Number(name);
   return number < 0 ? 0 : number;
@@ -149,6 +171,7 @@ void FakePluginHost::BuildRelays() {
   relay_engine.slots[number] = EngineRelay<number, __VA_ARGS__>::Address(relay_engine.slots[number]);
   BOT_ENGINE_SLOTS(BOT_HOST_ENGINE_RELAY)
 #undef BOT_HOST_ENGINE_RELAY
+  relay_engine.set<EngineSlot::EngineClientCommand>(&ClientCommandRelay);
   std::memset(&relay_entity, 0, sizeof relay_entity);
 #define BOT_HOST_ENTITY_RELAY(name, number, ...)                                      \
   if (game_entity.slots[number] != nullptr || plugin_entity.slots[number] != nullptr) \

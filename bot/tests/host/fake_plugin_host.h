@@ -42,6 +42,7 @@ class FakePluginHost {
   std::vector<std::string> order;   // host calls into the plug-in, in order
   std::vector<std::string> errors;  // lines of utility entry 3
   int query_answer = -1;
+  int user_msg_queries = 0;  // utility entry 9 calls
   int attach_answer = -1;
   PluginInfo* info = nullptr;  // the plug-in's description
 

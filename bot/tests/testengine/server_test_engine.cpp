@@ -315,7 +315,10 @@ void EngineSetVariableText(EngineVariableRecord* record, const char* text) {
   E().log.Record("EngineSetVariableText", record != nullptr ? record->name : nullptr, text);
   if (record != nullptr) E().cvars.SetText(record, text);
 }
-const char* GetPlayerAuthId(Edict* client) { return "STEAM_ID_LAN"; }
+const char* GetPlayerAuthId(Edict* client) {
+  E().log.Record("GetPlayerAuthId", E().edicts.IndexOf(client));
+  return "STEAM_ID_LAN";
+}
 
 // ---- dedicated-server interface ----
 int SfdsMajor(SfdsApi*) { return kSfdsMajorVersion; }

@@ -1,0 +1,416 @@
+// The frame driver: before and after the game's frame, the slow frame, and the level's start and end.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "behaviour/bot.h"
+#include "behaviour/client_table.h"
+#include "console/config.h"
+#include "console/control.h"
+#include "console/convar.h"
+#include "engine/engine.h"
+#include "engine/game.h"
+#include "engine/light_sampler.h"
+#include "engine/roster.h"
+#include "engine/round_state.h"
+#include "engine/utility.h"
+#include "graph/graph.h"
+#include "graph/graph_analyze.h"
+#include "graph/practice.h"
+#include "graph/vistable.h"
+#include "support/logger.h"
+#include "support/random.h"
+#include "support/timers.h"
+
+namespace bot {
+
+namespace {
+
+// Digests of the two release phrases; the phrases themselves are not kept.
+constexpr uint32_t kReleaseDigests[2] = {0x22fb1008u, 0x4ecd6dd8u};
+
+// Due when unset (-1, with the deadline tolerance) or in the past.
+bool Due(const FrameTimer& t) {
+  float tolerance = std::fmax(0.001f, std::fmax(1.0f, std::fabs(t.next)) * 0.000001f);
+  if (std::fabs(t.next + 1.0f) <= tolerance) return true;
+  return t.next < tstd::engine_time();
+}
+
+void Arm(FrameTimer& t, float interval) {
+  t.interval = interval;
+  t.next = tstd::engine_time() + interval;
+}
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// Mode detection's variables, kept for the process.
+struct ModeCache {
+  bool read = false;
+  String dkdm_detect, zm_detect, zm_delay;
+  tstd::Array<String> zombie_names;
+  bool names_split = false;
+  float last_round_start = -1.0f;
+  bool zombie_detected = false;
+};
+ModeCache& modes() {
+  static ModeCache c;
+  return c;
+}
+
+float VariableValue(const char* name, bool& exists) {
+  EngineVariableRecord* r = name[0] != '\0' ? game().FindEngineVariable(name) : nullptr;
+  exists = r != nullptr;
+  return r != nullptr ? r->value : 0.0f;
+}
+
+}  // namespace
+
+namespace startup {
+
+float SlowInterval(float frame_time) {
+  float interval = frame_time * 75.0f;
+  if (interval < 0.5f) return 0.5f;
+  if (interval > 1.0f) return 1.0f;
+  return interval;
+}
+
+int PoolThreads(int requested, int processors) {
+  int n = requested;
+  if (n < 0 || n >= processors || n < 2) n = 1;
+  int most = processors - 1;
+  return n < most ? n : (most > 0 ? most : 0);
+}
+
+bool IsReleasePhrase(tstd::StringRef phrase) {
+  uint32_t digest = tstd::Strings::fnv1a(phrase.data, phrase.length);
+  return digest == kReleaseDigests[0] || digest == kReleaseDigests[1];
+}
+
+}  // namespace startup
+
+void Game::BeforeFrame() {
+  AnimateLightStyles();
+  Graph& g = graph();
+  if (g.editing && g.editor != nullptr) g.DrawEditor();
+  GraphAnalyze::instance().Update();
+  SlowFrame();
+  Vistable::instance().RebuildStep();
+  if (!roster().bots.empty()) {
+    GameState::instance().UpdateActiveGrenade();
+    GameState::instance().UpdateInterestingEntities();
+  }
+  roster().Maintain();
+  roster().BalanceDifficulty();
+  control().FlushReplies();
+}
+
+void Game::SlowFrame() {
+  EngineGlobals* g = engine().globals();
+  float interval = startup::SlowInterval(g != nullptr ? g->frame_time : 0.0f);
+  if (Due(quarter_frame)) {
+    if (GameState::instance().bomb_planted) GameState::instance().SetBombOrigin(false, tstd::Vec3D());
+    EnforcePeacefulFeatures();
+    roster().CheckFirstHumanRestart();
+    Arm(quarter_frame, interval * 0.25f);
+  }
+  if (!Due(slow_frame)) return;
+  control().UpdateRemoteAccess();
+  BotRoster& r = roster();
+  if (cv("difficulty_min").int_value() == -1 && cv("difficulty_max").int_value() == -1 &&
+      cv("difficulty_auto").value() <= 0.0f && cv("difficulty").int_value() != r.appliedDifficulty) {
+    int32_t d = cv("difficulty").int_value();
+    int32_t applied = d < 0 || d > 4 ? 3 : d;
+    for (Bot* b : r.bots) b->difficulty = applied;
+    r.appliedDifficulty = d;
+  }
+  r.CheckAutoKill();
+  if (!flags.has(GameFlag::FreeForAll)) {
+    float wait = tstd::RandomInstance().get_float(1.5f, 3.0f);
+    if (tstd::engine_time() - GameState::instance().round_start > wait) {
+      r.MakeObjectiveCall(0);
+      r.MakeObjectiveCall(1);
+    }
+  }
+  Graph& graph_ = graph();
+  if (graph_.node_count() > 0 && !graph_.light_levels.load(std::memory_order_acquire)) {
+    bool players = false;
+    for (int i = 1; i < ClientTable::kSlots && !players; ++i) {
+      ClientEntry& e = ClientTable::instance().entry(i);
+      players = (e.flags & kClientUsed) != 0 && (e.team == 0 || e.team == 1);
+    }
+    if (players) {
+      if (pool_ != nullptr && pool_->worker_count() > 0) pool_->enqueue([] { graph().ComputeLightLevels(); });
+      else graph_.ComputeLightLevels();
+    }
+  }
+  graph_.MarkNarrowNodes();
+  DetectGameModes();
+  ConVarRegistry::instance().EnforceBounds();
+  Utility::Greet();
+  for (Bot* b : r.bots) {
+    if (!b->kick_requested.load(std::memory_order_acquire)) continue;
+    r.quotaPauseDeadline.set(10.0f);
+    r.creationQueue.clear();
+    b->kick_requested.store(false, std::memory_order_release);
+    b->KickBot(false);
+  }
+  Arm(slow_frame, interval);
+}
+
+void Game::AfterFrame() {
+  for (Bot* b : roster().bots) {
+    // In the game: its entity is live and the game neither refused nor released it.
+    if (b->refused || b->released || !IsValidEntity(b->entity)) continue;
+    if ((b->entity->v.flags & kFlagFrozen) != 0) {
+      b->ClearCombatMemory();
+      continue;
+    }
+    if (b->think_deadline.passed()) {
+      b->think_deadline.set(b->think_interval);
+      b->Update();
+    }
+    if (b->moveDeadline.passed()) {
+      b->moveDeadline.set(b->think_interval);
+      b->RunPlayerMove();
+    }
+    if (b->periodic_deadline.passed()) b->UpdatePeriodic();
+  }
+  ClientTable::instance().Refresh();
+}
+
+void Game::DetectGameModes() {
+  if (!flags.has(GameFlag::Metamod) && !flags.has(GameFlag::ReGameLib)) return;
+  int mode = cv("dkdm_mode").int_value();
+  if (mode == 1) {
+    flags.set(GameFlag::Deathmatch);
+    flags.clear(GameFlag::FreeForAll);
+    return;
+  }
+  if (mode == 2) {
+    flags.set(GameFlag::Deathmatch | GameFlag::FreeForAll);
+    return;
+  }
+  if (mode == 3) {
+    flags.clear(GameFlag::Deathmatch);
+    flags.clear(GameFlag::FreeForAll);
+    return;
+  }
+  ModeCache& c = modes();
+  if (!c.read) {
+    c.read = true;
+    c.dkdm_detect = config().FetchCustomVariable("DKDMDetectCvar");
+    c.zm_detect = config().FetchCustomVariable("ZMDetectCvar");
+    c.zm_delay = config().FetchCustomVariable("ZMDelayCvar");
+  }
+  bool detect_exists = false, redm_exists = false, dkdm_exists = false, ffa_exists = false;
+  float detect = VariableValue(c.dkdm_detect.c_str(), detect_exists);
+  float redm = VariableValue("redm_active", redm_exists);
+  VariableValue("dkdm_version", dkdm_exists);
+  if (detect_exists || redm_exists || dkdm_exists) {
+    float v = detect_exists ? detect : redm;
+    if (v > 0.0f) flags.set(GameFlag::Deathmatch);
+    else flags.clear(GameFlag::Deathmatch);
+  }
+  float ffa = VariableValue("mp_freeforall", ffa_exists);
+  if (ffa_exists) {
+    if (ffa > 0.0f) {
+      flags.set(GameFlag::Deathmatch | GameFlag::FreeForAll);
+    } else if (flags.has(GameFlag::FreeForAll)) {
+      flags.clear(GameFlag::Deathmatch);
+      flags.clear(GameFlag::FreeForAll);
+    }
+  }
+  if (!c.names_split) {
+    c.names_split = true;
+    tstd::StringRef all(c.zm_detect.c_str());
+    size_t start = 0;
+    for (size_t i = 0; i <= all.length; ++i) {
+      if (i < all.length && all.data[i] != ',') continue;
+      size_t a = start, b = i;
+      while (a < b && std::strchr("\r\n\t ", all.data[a]) != nullptr) ++a;
+      while (b > a && std::strchr("\r\n\t ", all.data[b - 1]) != nullptr) --b;
+      if (b > a) c.zombie_names.push(String(tstd::StringRef(all.data + a, b - a)));
+      start = i + 1;
+    }
+  }
+  float round_start = GameState::instance().round_start;
+  float tolerance = std::fmax(0.001f, std::fmax(1.0f, std::fabs(round_start)) * 0.000001f);
+  if (std::fabs(round_start - c.last_round_start) > tolerance) {
+    c.last_round_start = round_start;
+    c.zombie_detected = false;
+    for (size_t i = 0; i < c.zombie_names.length() && !c.zombie_detected; ++i)
+      c.zombie_detected = FindEngineVariable(c.zombie_names[i].c_str()) != nullptr;
+    if (!c.zombie_detected) {
+      flags.clear(GameFlag::Zombie);
+      return;
+    }
+  }
+  if (!c.zombie_detected) return;
+  bool delay_exists = false;
+  float delay = VariableValue(c.zm_delay.c_str(), delay_exists);
+  if (delay_exists && delay > 0.0f) cv("ignore_enemies_after_spawn_time").set(delay + 1.5f);
+  flags.set(GameFlag::Zombie);
+}
+
+void Game::EnforcePeacefulFeatures() {
+  if (!IsDedicatedServer()) {
+    if (flags.has(GameFlag::Modern) && cv("show_latency").int_value() == 0) cv("show_latency").set(2.0f);
+    return;
+  }
+  if (flags.has(GameFlag::Fornax3D) || flags.has(GameFlag::Legacy)) return;
+  static int released = -1;  // the phrase's digest is computed once per process
+  if (released < 0) {
+    String phrase = config().FetchCustomVariable("EnableFakeBotFeatures");
+    released = startup::IsReleasePhrase(phrase.view()) ? 1 : 0;
+  }
+  if (released == 1) return;
+  struct Limit {
+    const char* name;
+    int32_t above;
+  };
+  for (const Limit& l : {Limit{"show_latency", 1}, Limit{"show_avatars", 0}, Limit{"enable_query_hook", 0}}) {
+    ConVar& v = cv(l.name);
+    if (v.int_value() <= l.above) continue;
+    v.set(0.0f);
+    String line;
+    line.assignf(config().Translate("Cvar \"%s\" reverted to peaceful value."), v.name());
+    line.append("\n");
+    ServerPrint(line.c_str());
+  }
+}
+
+void Game::CountSpawn(Edict* entity) {
+  if (entity == nullptr || entity->free != 0 || entity->v.classname == 0) return;
+  const char* c = ClassName(entity);
+  if (std::strcmp(c, "info_player_deathmatch") == 0) ++spawn_counts[0];
+  else if (std::strcmp(c, "info_player_start") == 0 || std::strcmp(c, "info_vip_start") == 0) ++spawn_counts[1];
+  else if (std::strcmp(c, "worldspawn") == 0) world = entity;
+}
+
+void Game::StartWorkerPool(int requested) {
+  const char* single = std::getenv("TN_SINGLE_THREADED");
+  EngineVariableRecord* timescale = FindEngineVariable("sys_timescale");
+  if (flags.has(GameFlag::Legacy) || requested == 0 || (timescale != nullptr && timescale->value > 0.0f) ||
+      (single != nullptr && std::strcmp(single, "1") == 0))
+    return;
+  if (pool_ != nullptr && pool_->worker_count() > 0) {
+    tstd::logger().error("Tried to start thread pool with existing %d threads in pool.",
+                         static_cast<int>(pool_->worker_count()));
+    return;
+  }
+  delete pool_;
+  pool_ = new tstd::ThreadPool();
+  int processors =
+      processor_count_override > 0 ? processor_count_override : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  int threads = startup::PoolThreads(requested, processors);
+  pool_->startup(static_cast<size_t>(threads));
+  if (IsDeveloperMode()) tstd::logger().info("Starting up bot thread worker with %d threads.", threads);
+}
+
+void Game::LevelStart(Edict* entities, int entity_count, int) {
+  EngineGlobals* g = engine().globals();
+  tstd::set_engine_time_source(g != nullptr ? &g->time : nullptr);
+  control().locked = false;
+  BotRoster& r = roster();
+  r.ResetForLevel();
+  StartWorkerPool(cv("threadpool_workers").int_value());
+  Breakables& br = Breakables::instance();
+  br.known.clear();
+  br.present = false;
+  Config& c = config();
+  c.SetupMemoryFiles();
+  c.LoadCustom();
+  c.LoadNames();
+  c.LoadChat();
+  c.LoadChatter();
+  c.LoadLanguage();
+  c.LoadLogos();
+  c.LoadAvatars();
+  c.LoadDifficulty();
+  c.LoadTextureMaterials();
+  light_sampler().world_model = nullptr;
+  c.LoadMainConfig(false);
+  EnforcePeacefulFeatures();
+  c.ExecMapConfig();
+  graph().LoadGraphData();
+  float join = cv("join_delay").value();
+  r.creationDeadline.set(join);
+  r.quotaDeadline.set(join);
+  r.creationQueue.clear();
+  control().reply_timer = -1.0f;
+  for (int i = 0; entities != nullptr && i < entity_count; ++i) {
+    Edict* e = entities + i;
+    if (e->free != 0 || e->v.classname == 0) continue;
+    const char* name = ClassName(e);
+    if (std::strcmp(name, "worldspawn") == 0) {
+      world = e;
+    } else if (std::strcmp(name, "info_player_start") == 0 || std::strcmp(name, "info_vip_start") == 0 ||
+               std::strcmp(name, "info_player_deathmatch") == 0) {
+      e->v.effects |= kEffectNoDraw;
+      e->v.rendermode = 4;
+      e->v.renderamt = 127.0f;
+    } else if (std::strcmp(name, "player_weaponstrip") == 0) {
+      if (flags.has(GameFlag::Legacy) && e->v.target == 0) {
+        EngineString fake = engine().call<EngineSlot::AllocString>("fake");
+        e->v.target = fake;
+        e->v.targetname = fake;
+      } else if (!flags.has(GameFlag::ReGameLib)) {
+        engine().call<EngineSlot::RemoveEntity>(e);
+      }
+    } else if (std::strcmp(name, "func_vip_safetyzone") == 0 || std::strcmp(name, "info_vip_safetyzone") == 0) {
+      map_flags |= MapVip;
+    } else if (IsHostage(e)) {
+      map_flags |= MapHostage;
+    } else if (std::strcmp(name, "func_bomb_target") == 0 || std::strcmp(name, "info_bomb_target") == 0) {
+      map_flags |= MapBomb;
+    } else if (std::strcmp(name, "func_escapezone") == 0) {
+      map_flags |= MapEscape;
+      map_flags &= ~static_cast<uint32_t>(MapHostage);
+    } else if (IsDoor(e)) {
+      map_flags |= MapDoors;
+    } else if (StartsWith(name, "func_button")) {
+      map_flags |= MapButtons;
+    }
+  }
+  // The shootable entities that the map did not mark unbreakable; then the marks go.
+  br.Fill();
+  if (cv("ignore_map_prefix_game_mode").value() <= 0.0f) {
+    const char* map = MapName();
+    if (StartsWith(map, "fy_")) map_flags |= MapFightYard;
+    else if (StartsWith(map, "ka_")) map_flags |= MapKnife;
+    else if (StartsWith(map, "he_")) map_flags |= MapGrenade;
+  }
+  slow_frame.next = -1.0f;
+  quarter_frame.next = -1.0f;
+}
+
+void Game::LevelEnd() {
+  Practice::instance().Save();
+  if (pool_ != nullptr && pool_->worker_count() > 0) {
+    if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
+    pool_->shutdown();
+    delete pool_;
+    pool_ = nullptr;
+  }
+  BotRoster& r = roster();
+  if (IsValidEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
+    engine().call<EngineSlot::RemoveEntity>(r.hurtEntity);
+  r.hurtEntity = nullptr;
+  if (flags.has(GameFlag::Fornax3D) || flags.has(GameFlag::Fornax3DNG)) r.RemoveAll(true, false, true);
+  first_spawn = false;
+  LightStyles::instance().capturing = true;
+  Utility::greeting_pending = false;
+  Utility::greeting_time = -1.0f;
+  host = nullptr;
+  world = nullptr;
+  graph().Reset();
+  GraphAnalyze::instance().Reset();
+  control().locked = true;
+  Breakables::instance().Clear();
+  spawn_counts[0] = 0;
+  spawn_counts[1] = 0;
+}
+
+}  // namespace bot

@@ -1,0 +1,156 @@
+// Fuzzes the message dispatcher through the hooked engine entries: any messages, destinations and writes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "behaviour/bot.h"
+#include "engine/engine.h"
+#include "engine/game.h"
+#include "engine/hooks.h"
+#include "engine/message_dispatch.h"
+#include "engine/roster.h"
+#include "engine/round_state.h"
+
+using namespace bot;
+
+namespace {
+
+// The script: one operation byte, then its operands.
+enum Op : uint8_t { kBegin, kByte, kChar, kShort, kLong, kAngle, kCoord, kString, kEntity, kEnd, kRegister, kOps };
+
+const char* const kNames[] = {"TextMsg",     "KGUIMenu",    "ShowMenu", "WeaponList", "CurWeapon", "AmmoX",
+                              "AmmoPickup",  "Damage",      "Money",    "StatusIcon", "DeathMsg",  "ScreenFade",
+                              "SFTV",        "TeamInfo",    "BarTime",  "ItemStatus", "NVGToggle", "FlashBat",
+                              "ScoreInfo",   "ScoreAttrib", "ResetHUD", "BotVoice",   "SendAudio", "SayText",
+                              "ScreenShake", "Unknown"};
+constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
+constexpr int kEdicts = 48;
+
+Edict g_edicts[kEdicts];
+EngineGlobals g_globals{};
+EngineFunctions g_table{};
+int g_next_id = 64;
+
+void NoBegin(int, int, const float*, Edict*) {}
+void NoEnd() {}
+void NoInt(int) {}
+void NoFloat(float) {}
+void NoText(const char*) {}
+int Reg(const char*, int) { return g_next_id++; }
+Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
+EngineVariableRecord* NoVariable(const char*) { return nullptr; }
+float NoFloatVariable(const char*) { return 0.0f; }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  int32_t int32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
+    return static_cast<int32_t>(v);
+  }
+};
+
+struct World {
+  World() {
+    g_table.set<EngineSlot::MessageBegin>(&NoBegin);
+    g_table.set<EngineSlot::MessageEnd>(&NoEnd);
+    g_table.set<EngineSlot::WriteByte>(&NoInt);
+    g_table.set<EngineSlot::WriteChar>(&NoInt);
+    g_table.set<EngineSlot::WriteShort>(&NoInt);
+    g_table.set<EngineSlot::WriteLong>(&NoInt);
+    g_table.set<EngineSlot::WriteAngle>(&NoFloat);
+    g_table.set<EngineSlot::WriteCoord>(&NoFloat);
+    g_table.set<EngineSlot::WriteString>(&NoText);
+    g_table.set<EngineSlot::WriteEntity>(&NoInt);
+    g_table.set<EngineSlot::RegUserMsg>(&Reg);
+    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
+    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
+    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
+    g_globals.max_clients = 8;
+    engine().take(&g_table, &g_globals);
+    hooks = g_table;
+    WriteEngineHooks(hooks);
+    game().world = &g_edicts[0];
+    for (int i = 1; i <= 3; ++i) {
+      g_edicts[i].v.flags = kFlagFakeClient;
+      bots[i - 1] = std::make_unique<Bot>(&g_edicts[i], 3, 0, -1, 0, true);
+      roster().bots.push_back(bots[i - 1]->node);
+      roster().slots[i - 1] = bots[i - 1].get();
+    }
+    for (int i = 0; i < kNameCount - 1; ++i) hooks.get<EngineSlot::RegUserMsg>()(kNames[i], -1);
+  }
+  ~World() {
+    for (auto& b : bots) roster().bots.unlink(b->node);
+    for (Bot*& s : roster().slots) s = nullptr;
+  }
+  EngineFunctions hooks{};
+  std::unique_ptr<Bot> bots[3];
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  EngineFunctions& h = world.hooks;
+  Reader r{data, size};
+  int steps = 0;
+  while (r.more() && ++steps < 4096) {
+    switch (r.byte() % kOps) {
+      case kBegin: {
+        int name = r.byte() % kNameCount;
+        int destination = r.byte() % 10;
+        int target = r.byte();
+        // Known names use the number the engine gave them at registration, the last entry any number.
+        int number = name < kNameCount - 1 ? 64 + name : r.int32();
+        Edict* to = target < kEdicts ? &g_edicts[target] : nullptr;
+        h.get<EngineSlot::MessageBegin>()(destination, number, nullptr, to);
+        break;
+      }
+      case kByte: h.get<EngineSlot::WriteByte>()(r.int32()); break;
+      case kChar: h.get<EngineSlot::WriteChar>()(r.int32()); break;
+      case kShort: h.get<EngineSlot::WriteShort>()(r.int32()); break;
+      case kLong: h.get<EngineSlot::WriteLong>()(r.int32()); break;
+      case kAngle: {
+        int32_t bits = r.int32();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        h.get<EngineSlot::WriteAngle>()(f);
+        break;
+      }
+      case kCoord: {
+        int32_t bits = r.int32();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        h.get<EngineSlot::WriteCoord>()(f);
+        break;
+      }
+      case kString: {
+        char text[256];
+        size_t n = r.byte();
+        size_t i = 0;
+        for (; i < n && r.more(); ++i) text[i] = static_cast<char>(r.byte());
+        text[i] = '\0';
+        h.get<EngineSlot::WriteString>()(text);
+        break;
+      }
+      case kEntity: h.get<EngineSlot::WriteEntity>()(r.int32()); break;
+      case kEnd: h.get<EngineSlot::MessageEnd>()(); break;
+      case kRegister: {
+        int name = r.byte() % kNameCount;
+        dispatch().Register(kNames[name], r.int32());
+        break;
+      }
+      default: break;
+    }
+  }
+  h.get<EngineSlot::MessageEnd>()();
+  // The round and bots survive any input with their invariants.
+  for (auto& b : world.bots)
+    if (b->currentWeapon < 0 || b->currentWeapon > 31) __builtin_trap();
+  return 0;
+}
