@@ -316,3 +316,49 @@ TEST_F(MotdElementTest, ConsoleColourAndKeysByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MotdElementTest, TheScoreboardKeyPushesTheEnginesTeamMenuAsideAndBack) {
+  engine.ext.Withdraw({"ORZA_GameMenuOpen"});
+  engine.localPlayerIndex = 1;
+  engine.keyBindings["+showscores"] = "TAB";
+  Begin();
+  ASSERT_NE(g_bridge.gameMenu, nullptr);
+  g_hudPlayers[1].teamNumber = 1;
+  engine.ext.keynum = 9;
+  engine.ext.keyHeld = 0;
+  g_hud.m_menu.ShowMenuById(2);
+  ASSERT_TRUE(engine.gameMenu.open);
+  Frame(1.0f);
+  EXPECT_TRUE(engine.gameMenu.open) << "not held";
+
+  engine.ext.keyHeld = 1;
+  Frame(2.0f);
+  EXPECT_FALSE(engine.gameMenu.open);
+  EXPECT_TRUE(GameMenu_ScoreboardHeld());
+  EXPECT_TRUE(Motd_IsSuspended());
+  Frame(3.0f);
+  EXPECT_FALSE(engine.gameMenu.open) << "still held";
+
+  engine.ext.keyHeld = 0;
+  size_t mark = engine.log.Mark();
+  Frame(4.0f);
+  EXPECT_FALSE(GameMenu_ScoreboardHeld());
+  EXPECT_TRUE(engine.gameMenu.open) << "back on release";
+  EXPECT_EQ(engine.log.Args("GameMenuObject::OpenMenu", mark), std::vector<std::string>{"2, 0, 0"});
+}
+
+TEST_F(MotdElementTest, WithoutTheKeyStateTheMenuStays) {
+  engine.ext.Withdraw({"ORZA_GameMenuOpen", "Key_IsHeld"});
+  engine.localPlayerIndex = 1;
+  Begin();
+  g_hudPlayers[1].teamNumber = 1;
+  g_hud.m_menu.ShowMenuById(2);
+  ASSERT_TRUE(engine.gameMenu.open);
+  Frame(1.0f);
+  EXPECT_TRUE(engine.gameMenu.open);
+  EXPECT_FALSE(GameMenu_ScoreboardHeld());
+}
+
+}  // namespace
