@@ -184,6 +184,23 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+// The first match of a lower-case needle at or after a point, ASCII letters compared without case.
+size_t FindNoCase(const std::string& text, const std::string& needle, size_t from) {
+  if (needle.empty() || needle[0] != '<') return std::string::npos;
+  for (size_t at = text.find('<', from); at != std::string::npos; at = text.find('<', at + 1)) {
+    if (text.size() - at < needle.size()) return std::string::npos;
+    size_t k = 1;
+    while (k < needle.size()) {
+      char ch = text[at + k];
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      if (ch != needle[k]) break;
+      ++k;
+    }
+    if (k == needle.size()) return at;
+  }
+  return std::string::npos;
+}
+
 void AppendNewlineUnlessFresh(std::string& out) {
   if (!out.empty() && out.back() != '\n') out.push_back('\n');
 }
@@ -292,31 +309,34 @@ std::string MotdHtml_DecodeEntities(const std::string& text) {
 }
 
 std::string MotdHtml_ToText(const std::string& html) {
-  const std::string lower = MotdText_Lower(html);
+  // Tag names are compared lower-cased one by one; a lower-cased copy of a 4 MiB page would double the memory traffic.
   std::string out;
+  out.reserve(html.size() / 2);
   bool pre = false;
   size_t i = 0;
+  std::string name;
   while (i < html.size()) {
     const char c = html[i];
     if (c == '<') {
-      if (StartsWithAt(lower, i, "<!--")) {
-        const size_t end = lower.find("-->", i + 4);
+      if (StartsWithAt(html, i, "<!--")) {
+        const size_t end = html.find("-->", i + 4);
         if (end == std::string::npos) break;
         i = end + 3;
         continue;
       }
-      const size_t gt = lower.find('>', i + 1);
+      const size_t gt = html.find('>', i + 1);
       if (gt == std::string::npos) break;
-      std::string_view body(lower.data() + i + 1, gt - i - 1);
+      std::string_view body(html.data() + i + 1, gt - i - 1);
       const bool closing = !body.empty() && body[0] == '/';
       if (closing) body.remove_prefix(1);
-      const std::string_view name = body.substr(0, body.find_first_of(" \t\r\n/"));
+      name.assign(body.substr(0, body.find_first_of(" \t\r\n/")));
+      for (char& ch : name)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
       i = gt + 1;
       if (!closing && (name == "script" || name == "style" || name == "head" || name == "title")) {
-        const std::string closeTag = "</" + std::string(name);
-        const size_t at = lower.find(closeTag, i);
+        const size_t at = FindNoCase(html, "</" + name, i);
         if (at == std::string::npos) break;
-        const size_t closeGt = lower.find('>', at + closeTag.size());
+        const size_t closeGt = html.find('>', at + name.size() + 2);
         if (closeGt == std::string::npos) break;
         i = closeGt + 1;
         continue;
@@ -345,6 +365,7 @@ std::string MotdHtml_ToText(const std::string& html) {
   }
   const std::string decoded = MotdHtml_DecodeEntities(out);
   std::string rebuilt;
+  rebuilt.reserve(decoded.size());
   bool content = false;
   bool blankRun = false;
   size_t start = 0;

@@ -62,6 +62,13 @@ class MotdElementTest : public CExtTest {
       if (line.find("MOTD") != std::string::npos) out.push_back(line);
     return out;
   }
+  // The text box's background among other elements' blended fills.
+  std::vector<std::string> Boxes(size_t mark) {
+    std::vector<std::string> out;
+    for (const std::string& args : engine.log.Args("fillRectBlend", mark))
+      if (args.size() > 14 && args.compare(args.size() - 14, 14, ", 0, 0, 0, 153") == 0) out.push_back(args);
+    return out;
+  }
   void Frame(float time) {
     engine.time = time;
     g_hud.Think();  // as the engine's client-data update runs it
@@ -139,7 +146,7 @@ TEST_F(MotdElementTest, TheTextBoxIsFilledFramedAndScrolls) {
   size_t mark = engine.log.Mark();
   Frame(1.0f);
   // x = (640 - 80) / 2 = 280, r = 360, h = 26, t = (480 - 26) / 2 = 227.
-  EXPECT_EQ(engine.log.Args("fillRectBlend", mark), std::vector<std::string>{"275, 222, 90, 36, 0, 0, 0, 153"});
+  EXPECT_EQ(Boxes(mark), std::vector<std::string>{"275, 222, 90, 36, 0, 0, 0, 153"});
   EXPECT_EQ(engine.log.Args("fillRect", mark),
             (std::vector<std::string>{"276, 222, 89, 1, 255, 140, 0, 255", "275, 222, 1, 35, 255, 140, 0, 255",
                                       "364, 223, 1, 35, 255, 140, 0, 255", "275, 257, 89, 1, 255, 140, 0, 255"}));
@@ -153,7 +160,7 @@ TEST_F(MotdElementTest, TheTextBoxIsFilledFramedAndScrolls) {
   mark = engine.log.Mark();
   Frame(2.0f);
   // x = (640 - 32) / 2 = 304, r = 336; s = 0: y = 37 > 34, s = -1.
-  EXPECT_EQ(engine.log.Args("fillRectBlend", mark), std::vector<std::string>{"299, 25, 42, 390, 0, 0, 0, 153"});
+  EXPECT_EQ(Boxes(mark), std::vector<std::string>{"299, 25, 42, 390, 0, 0, 0, 153"});
   EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, -1.0f);
   g_hud.m_motd.m_scroll = -1000.0f;
   Frame(3.0f);
@@ -164,7 +171,7 @@ TEST_F(MotdElementTest, TheTextBoxIsFilledFramedAndScrolls) {
   g_hud.m_motd.m_scoreboardHeld = true;
   mark = engine.log.Mark();
   Frame(4.0f);
-  EXPECT_EQ(engine.log.Count("fillRectBlend", mark), 0);
+  EXPECT_TRUE(Boxes(mark).empty());
   EXPECT_FALSE(g_hud.m_motdBits & 2);
   g_hud.m_motd.m_scoreboardHeld = false;
 }
