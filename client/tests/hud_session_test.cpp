@@ -51,7 +51,7 @@ const std::vector<std::string> kHudMessages = {
     "Logo", "ResetHUD", "GameMode", "InitHUD", "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx", "ADStop",
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
-    "Train", "Battery", "ArmorType", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo"};
+    "Train", "Battery", "ArmorType", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
 
 // The scoreboard's variables and its placement variables come between the HUD's and the last element's.
 const char* const kScoreboardCvars[] = {
