@@ -61,6 +61,25 @@ size_t Utf8Span(const unsigned char* p) {
   return have;
 }
 
+// Copies at most 1023 bytes, ending before a UTF-8 character or a "^digit" pair that does not fit.
+void CopyWhole(char* to, const char* from) {
+  size_t length = strnlen(from, kEchoText);
+  if (length < kEchoText) {
+    std::memcpy(to, from, length + 1);
+    return;
+  }
+  length = kEchoText - 1;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(from);
+  if ((p[length] & 0xC0) == 0x80) {  // the first byte left out continues a character
+    size_t lead = length - 1;
+    while (lead > 0 && length - lead < 4 && (p[lead] & 0xC0) == 0x80) --lead;
+    if (p[lead] >= 0xC0) length = lead;
+  }
+  if (length > 0 && p[length - 1] == '^' && p[length] >= '0' && p[length] <= '9') --length;
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
 // Builds the console line; an element that does not fit whole ends it.
 void BuildEcho(const ChatEchoLine& line, bool keepCodes, char* out) {
   const char digit = TeamDigit(line.team);
@@ -121,7 +140,7 @@ void ChatEcho_QueueLine(const CvarRecord* hideConsole, const char* text, int pla
   if (hideConsole && hideConsole->value != 0.0f && ExtLog_DebugLevel() < 5) return;
   if (g_chat.queued == kEchoQueue) ChatEcho_Flush();
   ChatEchoLine& line = g_chat.queue[g_chat.queued++];
-  std::snprintf(line.text, sizeof line.text, "%s", text);
+  CopyWhole(line.text, text);
   line.sender = player;
   line.generation = g_chat.generation;
   if (IsPlayer(player)) {
