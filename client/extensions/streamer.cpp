@@ -16,6 +16,7 @@ constexpr int kNameBytes = 32;
 constexpr int kOldNames = 64;
 constexpr int kCollectCapacity = 129;
 constexpr size_t kMaxOutput = 2048;
+constexpr int kPairBuckets = 4096;
 
 struct StreamerOldName {
   char name[kNameBytes];
@@ -68,11 +69,20 @@ struct StreamerState {
   StreamerOption options[kOptionCount];
   CollectedName collected[kCollectCapacity];
   int collectedCount = 0;
+  // Collected names by a hash of their first two folded bytes (one-byte names on a chain of their own),
+  // each chain in collected order, so a text position tries only the names that can start there.
+  int pairHead[kPairBuckets];
+  int singleHead = -1;
+  int nextSameKey[kCollectCapacity];
   char output[kMaxOutput];
 };
 StreamerState g_streamer;
 
-void CopyName(char* to, const char* from) { std::snprintf(to, kNameBytes, "%s", from); }
+void CopyName(char* to, const char* from) {
+  size_t length = strnlen(from, kNameBytes - 1);
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
 
 void NoteOldName(const char* name, int player) {
   if (!name || !*name) return;
@@ -121,6 +131,12 @@ void RefreshAll() {
   }
 }
 
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+// Bytes that may match each other share a key: case folds only below 128.
+int FoldKey(unsigned char c) { return Lower(c); }
+int PairKey(unsigned char a, unsigned char b) { return (FoldKey(a) * 67 + FoldKey(b)) & (kPairBuckets - 1); }
+
 void Collect() {
   StreamerState& s = g_streamer;
   s.collectedCount = 0;
@@ -136,9 +152,11 @@ void Collect() {
     if (!old.name[0] || !Streamer_ShouldReplace(old.player)) continue;
     if (exempt && std::strcmp(old.name, exempt) == 0) continue;
     bool seen = false;
-    for (int i = 0; i < s.collectedCount && !seen; ++i) seen = std::strcmp(s.collected[i].name, old.name) == 0;
+    const int length = static_cast<int>(std::strlen(old.name));
+    for (int i = 0; i < s.collectedCount && !seen; ++i)
+      seen = s.collected[i].length == length && std::memcmp(s.collected[i].name, old.name, length) == 0;
     if (seen || s.collectedCount == kCollectCapacity) continue;
-    s.collected[s.collectedCount++] = {old.name, static_cast<int>(std::strlen(old.name)), old.player};
+    s.collected[s.collectedCount++] = {old.name, length, old.player};
   }
   // Longest first; a stable insertion sort keeps equal lengths in their order.
   for (int i = 1; i < s.collectedCount; ++i) {
@@ -150,13 +168,19 @@ void Collect() {
     }
     s.collected[j] = item;
   }
+  std::memset(s.pairHead, -1, sizeof s.pairHead);
+  s.singleHead = -1;
+  for (int i = s.collectedCount - 1; i >= 0; --i) {
+    const unsigned char* name = reinterpret_cast<const unsigned char*>(s.collected[i].name);
+    int* head = s.collected[i].length == 1 ? &s.singleHead : &s.pairHead[PairKey(name[0], name[1])];
+    s.nextSameKey[i] = *head;
+    *head = i;
+  }
 }
 
 bool WordByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 128;
 }
-
-unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 bool NameMatches(const unsigned char* text, size_t at, size_t textLength, const CollectedName& name) {
   size_t length = static_cast<size_t>(name.length);
@@ -239,9 +263,13 @@ void Streamer_ReplaceNames(char* text, size_t size) {
   bool replaced = false, full = false;
   for (size_t at = 0; at < inLength && !full;) {
     const CollectedName* match = nullptr;
-    for (int i = 0; i < s.collectedCount && !match; ++i) {
-      if (NameMatches(in, at, inLength, s.collected[i])) match = &s.collected[i];
+    // Longer names first: the pair chain, then the one-byte names.
+    if (at + 1 < inLength) {
+      for (int i = s.pairHead[PairKey(in[at], in[at + 1])]; i >= 0 && !match; i = s.nextSameKey[i])
+        if (NameMatches(in, at, inLength, s.collected[i])) match = &s.collected[i];
     }
+    for (int i = s.singleHead; i >= 0 && !match; i = s.nextSameKey[i])
+      if (NameMatches(in, at, inLength, s.collected[i])) match = &s.collected[i];
     if (match) {
       replaced = true;
       const char* sub = s.substitute[match->player];
