@@ -171,6 +171,13 @@ void ChatEcho_Frame() {
   for (ChatSenderColor& record : g_chat.ring) record.pending = false;
 }
 
+void ChatEcho_Forget() {
+  g_chat.queued = 0;
+  g_chat.nextRecord = 0;
+  for (ChatSenderColor& record : g_chat.ring) record = ChatSenderColor{};
+  for (int& generation : g_chat.teamGeneration) generation = -1;
+}
+
 ChatSenderColor* ChatColors_SnapshotSender(int player) {
   ChatSenderColor& record = g_chat.ring[g_chat.nextRecord];
   g_chat.nextRecord = (g_chat.nextRecord + 1) % kColorRing;

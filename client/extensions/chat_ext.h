@@ -7,6 +7,8 @@ CvarRecord* ChatEcho_RegisterCvar();
 void ChatEcho_QueueLine(const CvarRecord* hideConsole, const char* text, int player);
 void ChatEcho_Flush();  // prints the queued lines
 void ChatEcho_Frame();  // flushes and starts the next frame
+// A new engine: queued lines, snapshots and team updates are dropped; the generation keeps growing.
+void ChatEcho_Forget();
 
 // One snapshot of a sender's team colour; valid until the ring comes round again.
 struct ChatSenderColor {

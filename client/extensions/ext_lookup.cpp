@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "extensions/chat_ext.h"
+#include "extensions/killfeed_ext.h"
 #include "extensions/streamer.h"
 
 namespace {
@@ -109,6 +111,8 @@ const ExtCursorFns& ExtCursor() { return g_caches.cursor.Get(); }
 void ExtLookup_Forget() {
   g_caches = Caches{};
   Streamer_Forget();
+  Killfeed_Forget();
+  ChatEcho_Forget();
 }
 
 CvarRecord* ExtCvar(const char* name) { return Engine().findCvar ? Engine().findCvar(name) : nullptr; }

@@ -77,6 +77,8 @@ void Killfeed_SnapshotNames() {
   }
 }
 
+void Killfeed_Forget() { g_feed = KillfeedState{}; }
+
 int Killfeed_ResolveKiller(int killer) {
   if (!IsPlayer(killer)) return killer;
   const char* name = Streamer_RealPlayerName(killer);

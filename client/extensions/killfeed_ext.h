@@ -5,6 +5,8 @@ struct CvarRecord;
 
 void Killfeed_RegisterCvars();
 void Killfeed_SnapshotNames();
+// A new engine: the names seen through the old one are gone.
+void Killfeed_Forget();
 int Killfeed_ResolveKiller(int killer);
 const char* Killfeed_ResolveKillerName(int killer, const char* engineName);
 int Killfeed_RowTeam(int killer, int victim);

@@ -28,6 +28,9 @@ class Streamer : public CUnitTest {
                            "BC"};
     for (int i = 1; i <= 6; ++i) engine.SetPlayer(i, names[i]);
     StartHud();
+    // A board left shown by an earlier test in this process would consume the names as it draws.
+    g_hud.m_scoreboard.m_keyHeld = 0;
+    g_hud.m_scoreboard.m_forced = 0;
   }
   void Frame() { HUD_Redraw(time += 0.1f, 0); }
   std::string Replaced(const std::string& text, size_t size = 256) {
