@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "extensions/chat_ext.h"
+#include "extensions/killfeed_ext.h"
+#include "extensions/streamer.h"
 
 namespace {
 
@@ -105,7 +108,12 @@ const ExtHttpFns& ExtHttp() { return g_caches.http.Get(); }
 const ExtFontFns& ExtFont() { return g_caches.font.Get(); }
 const ExtCursorFns& ExtCursor() { return g_caches.cursor.Get(); }
 
-void ExtLookup_Forget() { g_caches = Caches{}; }
+void ExtLookup_Forget() {
+  g_caches = Caches{};
+  Streamer_Forget();
+  Killfeed_Forget();
+  ChatEcho_Forget();
+}
 
 CvarRecord* ExtCvar(const char* name) { return Engine().findCvar ? Engine().findCvar(name) : nullptr; }
 

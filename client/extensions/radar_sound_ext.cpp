@@ -14,9 +14,19 @@
 namespace {
 bool ReadBombColor(int* r, int* g, int* b) {
   const CvarRecord* cvar = ExtCvar("orza_radar_color_bomb");
-  return cvar && cvar->text && std::sscanf(cvar->text, "%d %d %d", r, g, b) == 3;
+  return cvar && ParseColorTriple(cvar->text, r, g, b);
 }
+int ClampColor(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
 }  // namespace
+
+bool ParseColorTriple(const char* text, int* r, int* g, int* b) {
+  int c[3];
+  if (!text || std::sscanf(text, "%d %d %d", &c[0], &c[1], &c[2]) != 3) return false;
+  *r = ClampColor(c[0]);
+  *g = ClampColor(c[1]);
+  *b = ClampColor(c[2]);
+  return true;
+}
 
 void RadarExt_RegisterCvars() {
   ExtRegisterCvars({{"orza_radar_restore", "1"}, {"orza_radar_color_bomb", "255 0 0"}, {"orza_radar_flash", "1"}});
@@ -51,7 +61,8 @@ int RadarExt_FlashAlpha(float time, RadarPlayerInfo* player) {
   if (player->flashCount == 0) return 255;
   float interval = player->flashInterval > 0.0f ? player->flashInterval : 0.5f;
   float elapsed = time - player->flashStart;
-  if (elapsed < static_cast<float>(player->flashCount) * interval) {
+  // A clock that went back ends the flash as well.
+  if (elapsed >= 0.0f && elapsed < static_cast<float>(player->flashCount) * interval) {
     float pulse = (std::cos(elapsed * 3.1415927f / interval) * 0.5f + 0.5f) * 0.7f + 0.3f;
     return static_cast<int>(pulse * 255.0f + 0.5f);
   }

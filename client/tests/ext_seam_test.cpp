@@ -144,14 +144,14 @@ TEST_F(ExtensionSeam, ChatPlacementAndColours) {
   EXPECT_EQ(ChatSpan_ComputeLeft(5), 15);
 
   g_hudPlayers[2].teamNumber = 1;
-  ChatColorRecord* record = ChatColors_SnapshotSender(2);
+  ChatSenderColor* record = ChatColors_SnapshotSender(2);
   EXPECT_EQ(record->color[0], 1.0f);
   EXPECT_EQ(record->color[1], 0.25f);
-  EXPECT_TRUE(record->awaitingTeam);
+  EXPECT_TRUE(record->pending);
   g_hudPlayers[2].teamNumber = 2;
   ChatColors_OnTeamInfo(2, 2);
   EXPECT_EQ(record->color[0], 0.6f) << "a pending line takes the new team's colour";
-  EXPECT_FALSE(ChatColors_SnapshotSender(2)->awaitingTeam);
+  EXPECT_FALSE(ChatColors_SnapshotSender(2)->pending);
 
   CvarRecord* hide = ChatEcho_RegisterCvar();
   ASSERT_NE(hide, nullptr);
@@ -163,7 +163,7 @@ TEST_F(ExtensionSeam, ChatPlacementAndColours) {
   ChatEcho_QueueLine(hide, "shown line", 2);
   ChatEcho_QueueLine(hide, "", 2);
   HUD_Redraw(2.1f, 0);
-  EXPECT_EQ(engine.log.Args("conPrintf", mark), std::vector<std::string>{"\"shown line\n\""});
+  EXPECT_EQ(engine.log.Args("conPrintf", mark), std::vector<std::string>{"\"^3shown line\n\""});
 }
 
 TEST_F(ExtensionSeam, ServerTextFilters) {

@@ -195,7 +195,8 @@ TEST_F(Scoreboard, PlayersSortByFragsThenDeathsThenNumberAndBotsShowBot) {
   EXPECT_EQ(Row(runs, 183), (std::vector<std::string>{"Last", "90"})) << "player 64 of a full server is listed";
   ASSERT_FALSE(CDrawnText::Line(runs, 135).empty());
   EXPECT_EQ(CDrawnText::Line(runs, 135).back(), Run(860 - 24, 135, "BOT", 204, 204, 204));
-  EXPECT_EQ(engine.log.Count("getPlayerInfo", mark), 64) << "one refresh of players 1 to 64 per frame";
+  EXPECT_EQ(engine.log.Count("getPlayerInfo", mark), 128)
+      << "one refresh of players 1 to 64 per frame, and the kill feed's name snapshot";
 }
 
 TEST_F(Scoreboard, TheLocalPlayerRowIsLitAndRowsStopAtTheBoxBottom) {

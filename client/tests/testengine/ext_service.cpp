@@ -61,6 +61,8 @@ void PrintHidden(const char* label, const char* text, int length) {
 void SetStreamerNames(ExtStreamerNameForFn nameFor, ExtStreamerReplaceNamesFn replace) {
   E().log.Record("ORZA_SetStreamerNames", reinterpret_cast<const void*>(nameFor),
                  reinterpret_cast<const void*>(replace));
+  X().streamerNameFor = nameFor;
+  X().streamerReplaceNames = replace;
 }
 int GameMenuOpen() {
   E().log.Record("ORZA_GameMenuOpen");

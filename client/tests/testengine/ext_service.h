@@ -73,4 +73,8 @@ class CExtensionService {
   int uiColor = 0;
   ExtWindowInsets insets{};
   CTestFileSystem fileSystem;
+
+  // What ORZA_SetStreamerNames was handed, so a test calls them as the engine would.
+  ExtStreamerNameForFn streamerNameFor = nullptr;
+  ExtStreamerReplaceNamesFn streamerReplaceNames = nullptr;
 };
