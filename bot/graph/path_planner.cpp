@@ -29,19 +29,34 @@ bool LinkBlocked(const Graph& g, int32_t from, int32_t to) {
 
 bool WallsActive() { return ModeWalls::instance().active(); }
 
-// One row update for intermediate k: row_i[j] takes a + dist(k, j) where that is shorter, free of branches so the
-// compiler turns it into vector code on the baseline instruction set.
+// One row update for intermediate k: row_i[j] takes a + dist(k, j) where that is shorter. Written with branch-free
+// masks on four lanes so it runs as vector code on the baseline instruction set.
+using Lanes = int32_t __attribute__((vector_size(16)));
+
 void RelaxRow(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n, int32_t a, uint32_t nextIK) {
-  const uint32_t low = nextIK & 0xFFFFu;
-  for (int32_t j = 0; j < n; ++j) {
+  const int32_t low = static_cast<int32_t>(nextIK & 0xFFFFu);
+  const Lanes va = {a, a, a, a};
+  const Lanes vlow = {low, low, low, low};
+  const Lanes cap = {kMatrixUnreachable, kMatrixUnreachable, kMatrixUnreachable, kMatrixUnreachable};
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Lanes ek, ei;
+    std::memcpy(&ek, rowK + j, sizeof ek);
+    std::memcpy(&ei, rowI + j, sizeof ei);
+    const Lanes b = ek >> 16;
+    const Lanes sum = va + b;
+    const Lanes take = (b < cap) & (sum < cap) & (sum < (ei >> 16));
+    const Lanes fresh = (sum << 16) | vlow;
+    const Lanes out = (take & fresh) | (~take & ei);
+    std::memcpy(rowI + j, &out, sizeof out);
+  }
+  for (; j < n; ++j) {
     const int32_t ek = rowK[j];
     const int32_t ei = rowI[j];
     const int32_t b = ek >> 16;
     const int32_t sum = a + b;
-    const int32_t old = ei >> 16;
-    const bool take = (b < kMatrixUnreachable) & (sum < kMatrixUnreachable) & (sum < old);
-    const int32_t fresh = static_cast<int32_t>((static_cast<uint32_t>(sum) << 16) | low);
-    rowI[j] = take ? fresh : ei;
+    const bool take = (b < kMatrixUnreachable) & (sum < kMatrixUnreachable) & (sum < (ei >> 16));
+    rowI[j] = take ? static_cast<int32_t>((static_cast<uint32_t>(sum) << 16) | static_cast<uint32_t>(low)) : ei;
   }
 }
 }  // namespace
