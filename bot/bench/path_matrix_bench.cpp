@@ -1,10 +1,12 @@
-// The path matrix against the plain triple loop on the same graph, all-pairs Dijkstra as the second anchor.
+// The visibility rebuild slice with a constant-time trace; the path matrix against the plain triple loop on the same
+// graph, all-pairs Dijkstra as the second anchor.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "graph/graph.h"
 #include "graph/path_planner.h"
+#include "graph/vistable.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/graph/matrix_reference.h"
 
@@ -61,5 +63,34 @@ void BM_AllPairsDijkstra(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AllPairsDijkstra)->Arg(1254)->Unit(benchmark::kMillisecond);
+
+// Slices of the visibility rebuild; the trace answers at once, so this is the table's own cost per frame.
+void BM_VistableRebuildStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bot::test::GridGraph(bot::graph(), 40, n / 40, 64.0f);
+  bot::Vistable& v = bot::Vistable::instance();
+  v.traceSeam = [](const tstd::Vec3D& a, const tstd::Vec3D&) { return a.z > 0.0f ? 1.0f : 0.5f; };
+  v.random.seed(1);
+  v.data.clear();
+  v.rebuilding = true;
+  v.row = v.col = 0;
+  v.nextReport = -1.0f;
+  int64_t steps = 0, traces = 0, rows = 0, maxTraces = 0;
+  for (auto _ : state) {
+    const int32_t before = v.row;
+    v.RebuildStep();
+    ++steps;
+    traces += v.tracesLastStep;
+    if (v.tracesLastStep > maxTraces) maxTraces = v.tracesLastStep;
+    if (v.row != before) ++rows;
+    if (v.row >= n - 1) v.row = 0;  // never finish: finishing saves and prints
+  }
+  v.rebuilding = false;
+  v.traceSeam = nullptr;
+  state.counters["traces_per_frame"] = static_cast<double>(traces) / static_cast<double>(steps);
+  state.counters["max_traces_per_frame"] = static_cast<double>(maxTraces);
+  if (rows > 0) state.counters["frames_per_rebuild"] = static_cast<double>(steps) * n / static_cast<double>(rows);
+}
+BENCHMARK(BM_VistableRebuildStep)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
