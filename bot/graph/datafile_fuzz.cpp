@@ -9,6 +9,9 @@
 #include "engine/engine_api.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "graph/path_planner.h"
+#include "graph/practice.h"
+#include "graph/vistable.h"
 #include "support/file.h"
 
 namespace {
@@ -71,17 +74,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       tstd::Array<bot::PracticeEntry> entries;
       store.LoadPractice(entries);
+      bot::Practice& p = bot::practice();
+      p.Load();
+      for (int32_t i = 0; i < length && i < 64; ++i) p.GetDangerNode(i & 1, i, i);
       break;
     }
     case 2: {
       tstd::Array<uint8_t> bits;
       if (store.LoadVistable(bits) && bits.length() != static_cast<size_t>((length + 3) / 4 * length)) std::abort();
+      bot::Vistable& v = bot::Vistable::instance();
+      v.Prepare();
+      for (int32_t i = 0; i < length && i < 64; ++i) v.CanSeeMutual(i, length - 1 - i, 3);
+      v.rebuilding = false;
       break;
     }
     default: {
       tstd::Array<int32_t> matrix;
       if (store.LoadPathmatrix(matrix) && matrix.length() != static_cast<size_t>(length) * static_cast<size_t>(length))
         std::abort();
+      // Small graphs: the owner loads the body (or computes), then walks between all pairs.
+      if (length > 0 && length <= 64) {
+        for (int32_t i = 0; i < length; ++i) {
+          graph.nodes[static_cast<size_t>(i)].number = i;
+          for (bot::Link& l : graph.nodes[static_cast<size_t>(i)].links) l.index = -1;
+        }
+        bot::PathPlanner& planner = bot::planner();
+        planner.matrix.Rebuild();
+        for (int32_t a = 0; a < length; ++a)
+          for (int32_t b = 0; b < length; ++b) planner.WalkShortestPath(a, b, [](int32_t) { return true; });
+      }
       break;
     }
   }

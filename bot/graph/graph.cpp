@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "graph/path_planner.h"
 
 namespace bot {
 
@@ -28,6 +29,7 @@ Graph& Graph::instance() {
 Graph::Graph() {}
 
 void Graph::LoadGraphData() {
+  BumpGeneration();
   nodes.clear();
   if (!engine().has<EngineSlot::FindEntityByString>()) return;
   for (const char* cls : kSpawnClasses) {
@@ -47,6 +49,9 @@ void Graph::LoadGraphData() {
 }
 
 void Graph::Reset() {
+  // The matrix worker reads nothing of the graph, but its result must not outlive it.
+  PathPlanner::instance().CancelComputation();
+  BumpGeneration();
   nodes.clear();
   author.assign("");
   modifiedBy.assign("");

@@ -121,6 +121,10 @@ class Graph {
   bool IsGroundContinuous(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
   bool IsFallReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
   bool IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const;
+  // The graph check; this form is always silent: node numbers, link targets, reachability from node 0.
+  bool CheckIntegrity(bool report, bool quiet) const;
+  // Every reset, load, import and edit calls it, so results computed for an older graph are dropped.
+  void BumpGeneration() { generation.fetch_add(1); }
 
   int32_t node_count() const { return static_cast<int32_t>(nodes.length()); }
   bool in_range(int32_t i) const { return i >= 0 && i < node_count(); }
@@ -139,6 +143,7 @@ class Graph {
   bool narrowMarked = false;
   std::atomic<bool> lightReady{false};
   std::atomic<bool> collectBusy{false};
+  std::atomic<uint32_t> generation{0};  // see BumpGeneration
 
   // Editor state (the editor fills it in).
   bool editing = false;

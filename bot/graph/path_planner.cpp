@@ -1,0 +1,337 @@
+// The path matrix (computed from a snapshot on a worker, published on the server thread), Dijkstra and the queries.
+#include "graph/path_planner.h"
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "console/convar.h"
+#include "graph/data_store.h"
+#include "graph/graph.h"
+#include "graph/mode_walls.h"
+#include "support/thread_pool.h"
+
+namespace bot {
+
+namespace {
+float Setting(const char* name, float fallback) {
+  ConVar* var = ConVarRegistry::instance().Find(name);
+  return var != nullptr && var->bound() ? var->value() : fallback;
+}
+
+// Negative link distances are a damaged file: they count as 0 so sums stay monotone.
+int32_t LinkDistance(int32_t d) { return d < 0 ? 0 : d; }
+
+bool LinkBlocked(const Graph& g, int32_t from, int32_t to) {
+  const ModeWalls& walls = ModeWalls::instance();
+  return walls.active() && walls.IsSegmentBlocked(g.node(from).origin, g.node(to).origin);
+}
+
+bool WallsActive() { return ModeWalls::instance().active(); }
+
+// One row update for intermediate k: row_i[j] takes a + dist(k, j) where that is shorter. Written with branch-free
+// masks on four lanes so it runs as vector code on the baseline instruction set.
+using Lanes = int32_t __attribute__((vector_size(16)));
+
+void RelaxRow(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n, int32_t a, uint32_t nextIK) {
+  const int32_t low = static_cast<int32_t>(nextIK & 0xFFFFu);
+  const Lanes va = {a, a, a, a};
+  const Lanes vlow = {low, low, low, low};
+  const Lanes cap = {kMatrixUnreachable, kMatrixUnreachable, kMatrixUnreachable, kMatrixUnreachable};
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Lanes ek, ei;
+    std::memcpy(&ek, rowK + j, sizeof ek);
+    std::memcpy(&ei, rowI + j, sizeof ei);
+    const Lanes b = ek >> 16;
+    const Lanes sum = va + b;
+    const Lanes take = (b < cap) & (sum < cap) & (sum < (ei >> 16));
+    const Lanes fresh = (sum << 16) | vlow;
+    const Lanes out = (take & fresh) | (~take & ei);
+    std::memcpy(rowI + j, &out, sizeof out);
+  }
+  for (; j < n; ++j) {
+    const int32_t ek = rowK[j];
+    const int32_t ei = rowI[j];
+    const int32_t b = ek >> 16;
+    const int32_t sum = a + b;
+    const bool take = (b < kMatrixUnreachable) & (sum < kMatrixUnreachable) & (sum < (ei >> 16));
+    rowI[j] = take ? static_cast<int32_t>((static_cast<uint32_t>(sum) << 16) | static_cast<uint32_t>(low)) : ei;
+  }
+}
+}  // namespace
+
+bool ComputeMatrix(const MatrixLink* links, int32_t n, int32_t* entries, const std::atomic<bool>* cancel) {
+  const size_t count = static_cast<size_t>(n);
+  for (size_t e = 0; e < count * count; ++e) entries[e] = kMatrixNoPath;
+  for (int32_t i = 0; i < n; ++i)
+    for (int s = 0; s < kMaxNodeLinks; ++s) {
+      const MatrixLink& l = links[static_cast<size_t>(i) * kMaxNodeLinks + static_cast<size_t>(s)];
+      if (l.index < 0 || l.index >= n) continue;
+      int32_t d = l.distance > kMatrixDistanceCap ? kMatrixDistanceCap : l.distance;
+      entries[static_cast<size_t>(i) * count + static_cast<size_t>(l.index)] =
+          static_cast<int32_t>((static_cast<uint32_t>(d) << 16) | static_cast<uint32_t>(l.index));
+    }
+  for (size_t i = 0; i < count; ++i) {
+    int32_t& e = entries[i * count + i];
+    e = static_cast<int32_t>(static_cast<uint32_t>(e) & 0xFFFFu);
+  }
+  // With no negative distance the diagonal stays 0, so entry (i, k) and row k do not change during step k and
+  // may be read once per row: the result equals the plain triple loop.
+  for (int32_t k = 0; k < n; ++k) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+    const int32_t* rowK = entries + static_cast<size_t>(k) * count;
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t* rowI = entries + static_cast<size_t>(i) * count;
+      const int32_t ik = rowI[k];
+      const int32_t a = ik >> 16;
+      if (a >= kMatrixUnreachable || i == k) continue;
+      RelaxRow(rowI, rowK, n, a, static_cast<uint32_t>(ik));
+    }
+  }
+  return true;
+}
+
+// ---- Dijkstra ----
+
+void DijkstraPlanner::Resize(int32_t n) {
+  const size_t count = static_cast<size_t>(n);
+  if (!dist.resize(count) || !parent.resize(count) || !path.resize(count) || !rows[0].resize(count) ||
+      !rows[1].resize(count))
+    tstd::fatal_error("Array: reserve failed");
+  heap.clear();
+  nodeCount = n;
+}
+
+void DijkstraPlanner::Relax(int32_t* d, int32_t* par, int32_t stopAt) {
+  const Graph& g = graph();
+  while (!heap.empty()) {
+    tstd::BinaryHeap::Entry top = heap.pop();
+    const int32_t u = top.id;
+    if (u == stopAt) break;
+    if (top.priority != d[u]) continue;  // stale
+    if (!g.in_range(u)) continue;
+    for (const Link& l : g.node(u).links) {
+      const int32_t t = l.index;
+      if (t < 0 || t >= nodeCount || !g.in_range(t) || LinkBlocked(g, u, t)) continue;
+      const int64_t sum = static_cast<int64_t>(d[u]) + LinkDistance(l.distance);
+      if (sum < d[t]) {
+        d[t] = static_cast<int32_t>(sum);
+        if (par != nullptr) par[t] = u;
+        heap.push(d[t], t);
+      }
+    }
+  }
+}
+
+bool DijkstraPlanner::Search(int32_t a, int32_t b, const NodeCallback* callback, int32_t* outDistance) {
+  if (a < 0 || a >= nodeCount || b < 0 || b >= nodeCount) return false;
+  heap.clear();
+  for (int32_t i = 0; i < nodeCount; ++i)
+    parent[static_cast<size_t>(i)] = -1, dist[static_cast<size_t>(i)] = kDijkstraUnreachable;
+  heap.push(0, a);
+  dist[static_cast<size_t>(a)] = 0;
+  Relax(dist.data(), parent.data(), b);
+  if (callback != nullptr) {
+    int32_t length = 0;
+    // A parent chain never exceeds n nodes; the bound guards against a damaged one.
+    for (int32_t at = b; at != -1 && length < nodeCount; at = parent[static_cast<size_t>(at)])
+      path[static_cast<size_t>(length++)] = at;
+    for (int32_t i = length - 1; i >= 0; --i)
+      if (!(*callback)(path[static_cast<size_t>(i)])) break;
+  }
+  if (outDistance != nullptr) *outDistance = dist[static_cast<size_t>(b)];
+  return dist[static_cast<size_t>(b)] < kDijkstraUnreachable;
+}
+
+int32_t DijkstraPlanner::Distance(int32_t a, int32_t b) {
+  int32_t d = kDijkstraUnreachable;
+  Search(a, b, nullptr, &d);
+  return d;
+}
+
+bool DijkstraPlanner::Run(int32_t source, DistanceRow& out, bool slot) {
+  if (source < 0 || source >= nodeCount) return false;
+  int32_t* row = rows[slot ? 1 : 0].data();
+  heap.clear();
+  for (int32_t i = 0; i < nodeCount; ++i) row[i] = kDijkstraUnreachable;
+  heap.push(0, source);
+  row[source] = 0;
+  Relax(row, nullptr, -1);
+  out = DistanceRow{nullptr, row, nodeCount};
+  return true;
+}
+
+// ---- the matrix ----
+
+struct FloydWarshallAlgo::Job {
+  int32_t n = 0;
+  uint32_t generation = 0;
+  String path;  // the Pathmatrix file of the map the job was queued for
+  tstd::Array<MatrixLink> links;
+  tstd::Array<int32_t> out;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> done{false};
+  bool completed = false;  // written by the worker before done
+};
+
+FloydWarshallAlgo::~FloydWarshallAlgo() { Cancel(); }
+
+void FloydWarshallAlgo::Cancel() {
+  if (job_ == nullptr) return;
+  job_->cancel.store(true);
+  while (!job_->done.load(std::memory_order_acquire)) std::this_thread::yield();
+  delete job_;
+  job_ = nullptr;
+  busy.exchange(false);
+  valid = false;
+}
+
+void FloydWarshallAlgo::Compute() {
+  if (job_ != nullptr) RunJob(job_);
+}
+
+void FloydWarshallAlgo::RunJob(Job* queued) {
+  Job& job = *queued;
+  job.completed = ComputeMatrix(job.links.data(), job.n, job.out.data(), &job.cancel);
+  // A stale result is neither saved nor published.
+  if (job.completed && !job.cancel.load() && graph().generation.load() == job.generation && job.n > 0)
+    DataStore::instance().SavePathmatrix(job.out, job.n, job.path);
+  job.done.store(true, std::memory_order_release);
+}
+
+void FloydWarshallAlgo::Poll() {
+  if (job_ == nullptr || !job_->done.load(std::memory_order_acquire)) return;
+  const Graph& g = graph();
+  if (job_->completed && g.generation.load() == job_->generation && g.node_count() == job_->n) {
+    entries = static_cast<tstd::Array<int32_t>&&>(job_->out);
+    nodeCount = job_->n;
+    valid = true;
+  } else {
+    valid = false;
+  }
+  delete job_;
+  job_ = nullptr;
+  busy.exchange(false);
+}
+
+bool FloydWarshallAlgo::usable() {
+  Poll();
+  bool expected = false;
+  busy.compare_exchange_strong(expected, false);
+  return !expected && valid;
+}
+
+void FloydWarshallAlgo::Rebuild() {
+  PathPlanner& p = PathPlanner::instance();
+  Graph& g = graph();
+  Cancel();  // one computation at a time: the earlier one belongs to an older graph
+  const int32_t n = g.node_count();
+  const float mb = static_cast<float>(static_cast<double>(n) * n * 4) / 1024.0f / 1024.0f;
+  const float limit = Setting("path_floyd_memory_limit", 6.0f);
+  p.useDijkstra = false;
+  p.useShortestPath = !g.CheckIntegrity(false, true);
+  if (mb > limit) p.useDijkstra = !(p.useShortestPath && mb <= 1.5f * limit);
+  p.dijkstra.Resize(n);
+  valid = false;
+  if (p.useDijkstra) {
+    entries.clear();
+    nodeCount = 0;
+    return;
+  }
+  nodeCount = n;
+  if (n == 0) {
+    entries.clear();
+    return;
+  }
+  // A body of any other size than n² entries is recomputed rather than read past or half used.
+  if (DataStore::instance().LoadPathmatrix(entries) && entries.length() == static_cast<size_t>(n) * n) {
+    valid = true;
+    return;
+  }
+  entries.clear();
+  job_ = new Job;
+  job_->n = n;
+  job_->generation = g.generation.load();
+  job_->path = DataStore::instance().BuildFilePath(StorageKind::Pathmatrix, false);
+  if (!job_->links.resize(static_cast<size_t>(n) * kMaxNodeLinks) ||
+      !job_->out.resize_for_overwrite(static_cast<size_t>(n) * n))
+    tstd::fatal_error("Array: reserve failed");
+  for (int32_t i = 0; i < n; ++i)
+    for (int s = 0; s < kMaxNodeLinks; ++s) {
+      const Link& l = g.node(i).links[s];
+      job_->links[static_cast<size_t>(i) * kMaxNodeLinks + static_cast<size_t>(s)] =
+          MatrixLink{l.index, LinkDistance(l.distance)};
+    }
+  busy.exchange(true);
+  if (p.pool != nullptr && p.pool->worker_count() > 0) {
+    Job* job = job_;
+    p.pool->enqueue([this, job] { RunJob(job); });
+  } else {
+    Compute();
+    Poll();
+  }
+}
+
+// ---- the service ----
+
+PathPlanner& PathPlanner::instance() {
+  static PathPlanner planner;
+  return planner;
+}
+
+const char* PathPlanner::PathfinderName() const {
+  if (!useShortestPath) return "astar";
+  return useDijkstra ? "dijkstra" : "floyd";
+}
+
+bool PathPlanner::WalkShortestPath(int32_t a, int32_t b, const NodeCallback& callback) {
+  const Graph& g = graph();
+  if (!g.in_range(a) || !g.in_range(b)) return false;
+  if (!MatrixUsable() || WallsActive()) return dijkstra.Search(a, b, &callback, nullptr);
+  const int32_t n = matrix.nodeCount;
+  if (a >= n || b >= n) return false;
+  callback(a);
+  if (a == b) return true;
+  int32_t current = a;
+  // A sound matrix reaches b in fewer than n steps; a damaged one may loop.
+  for (int32_t step = 0; step < n; ++step) {
+    const int32_t next = static_cast<int16_t>(matrix.entries[static_cast<size_t>(current) * n + b] & 0xFFFF);
+    if (next < 0 || next >= n) return false;
+    if (!callback(next)) return true;
+    if (next == b) return true;
+    current = next;
+  }
+  matrix.valid = false;
+  return false;
+}
+
+bool PathPlanner::GetMatrixRow(int32_t node, DistanceRow& out, bool slot) {
+  const Graph& g = graph();
+  if (!g.in_range(node)) return false;
+  if (MatrixUsable() && !WallsActive()) {
+    if (node >= matrix.nodeCount) return false;
+    out = DistanceRow{matrix.entries.data() + static_cast<size_t>(node) * matrix.nodeCount, nullptr, g.node_count()};
+    return true;
+  }
+  return dijkstra.Run(node, out, slot);
+}
+
+float PathPlanner::GetPathDistance(int32_t a, int32_t b) {
+  const Graph& g = graph();
+  if (!g.in_range(a) || !g.in_range(b)) return static_cast<float>(kDijkstraUnreachable);
+  if (a == b) return 0.0f;
+  if (WallsActive()) return static_cast<float>(dijkstra.Distance(a, b));
+  if (MatrixUsable()) {
+    const int32_t n = matrix.nodeCount;
+    if (a >= n || b >= n) return static_cast<float>(kMatrixUnreachable);
+    return static_cast<float>(matrix.entries[static_cast<size_t>(a) * n + b] >> 16);
+  }
+  if (Setting("path_dijkstra_simple_distance", 1.0f) > 0.0f) {
+    const float dx = g.node(a).origin.x - g.node(b).origin.x, dy = g.node(a).origin.y - g.node(b).origin.y;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  return static_cast<float>(dijkstra.Distance(a, b));
+}
+
+}  // namespace bot
