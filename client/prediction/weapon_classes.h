@@ -31,6 +31,30 @@
     void LayoutShotEvent(ShotEvent& event, const float* offset) override; \
   }
 
+// A pistol: the semi-automatic shape with the values of the pistols' table; the Elite keeps two scripts.
+#define DM_PISTOL_CLASS(name, weaponId)                                   \
+  class name : public CBasePlayerWeapon {                                 \
+   public:                                                                \
+    static constexpr int kId = weaponId;                                  \
+    name() : CBasePlayerWeapon(kId) {}                                    \
+    uint16_t leftEvent = 0, rightEvent = 0;                               \
+    float previousShotTime = 0.0f;                                        \
+    const char* EventScript() const override;                             \
+    int32_t StartingRounds() const override;                              \
+    void LoadResources() override;                                        \
+    void Setup() override;                                                \
+    int TakeOut() override;                                               \
+    void FirePrimary() override;                                          \
+    void FireSecondary() override;                                        \
+    void StartReload() override;                                          \
+    void OnReloadStarted() override;                                      \
+    void Idle() override;                                                 \
+    float MoveSpeedLimit() override;                                      \
+    int InventoryGroup() override { return 2; }                           \
+    void LayoutShotEvent(ShotEvent& event, const float* offset) override; \
+    void AfterShotKick() override;                                        \
+  }
+
 // The inventory group of an id: pistols 2, knife 3, grenades 4, bomb 5, the rest 1.
 constexpr int GroupOf(int id) {
   switch (id) {
@@ -49,7 +73,7 @@ constexpr int GroupOf(int id) {
   }
 }
 
-DM_WEAPON_CLASS(CP228, 1);
+DM_PISTOL_CLASS(CP228, 1);
 DM_WEAPON_CLASS(CSCOUT, 3);
 DM_WEAPON_CLASS(CHEGrenade, 4);
 DM_WEAPON_CLASS(CXM1014, 5);
@@ -57,14 +81,14 @@ DM_WEAPON_CLASS(CC4, 6);
 DM_AUTOMATIC_CLASS(CMAC10, 7);
 DM_AUTOMATIC_CLASS(CAUG, 8);
 DM_WEAPON_CLASS(CSmokeGrenade, 9);
-DM_WEAPON_CLASS(CELITE, 10);
-DM_WEAPON_CLASS(CFiveSeven, 11);
+DM_PISTOL_CLASS(CELITE, 10);
+DM_PISTOL_CLASS(CFiveSeven, 11);
 DM_AUTOMATIC_CLASS(CUMP45, 12);
 DM_WEAPON_CLASS(CSG550, 13);
 DM_AUTOMATIC_CLASS(CGalil, 14);
 DM_AUTOMATIC_CLASS(CFamas, 15);
-DM_WEAPON_CLASS(CUSP, 16);
-DM_WEAPON_CLASS(CGLOCK18, 17);
+DM_PISTOL_CLASS(CUSP, 16);
+DM_PISTOL_CLASS(CGLOCK18, 17);
 DM_WEAPON_CLASS(CAWP, 18);
 DM_AUTOMATIC_CLASS(CMP5N, 19);
 DM_AUTOMATIC_CLASS(CM249, 20);
@@ -73,7 +97,7 @@ DM_AUTOMATIC_CLASS(CM4A1, 22);
 DM_AUTOMATIC_CLASS(CTMP, 23);
 DM_WEAPON_CLASS(CG3SG1, 24);
 DM_WEAPON_CLASS(CFlashbang, 25);
-DM_WEAPON_CLASS(CDEAGLE, 26);
+DM_PISTOL_CLASS(CDEAGLE, 26);
 DM_AUTOMATIC_CLASS(CSG552, 27);
 DM_AUTOMATIC_CLASS(CAK47, 28);
 DM_WEAPON_CLASS(CKnife, 29);
@@ -81,3 +105,4 @@ DM_AUTOMATIC_CLASS(CP90, 30);
 
 #undef DM_WEAPON_CLASS
 #undef DM_AUTOMATIC_CLASS
+#undef DM_PISTOL_CLASS

@@ -85,12 +85,13 @@ TEST_F(WeaponScenario, KeysMovementAndPredictionGiveTheWorkedRecords) {
   // Worked from the rules with 250 ms commands: timers fall by 0.25 to their floors (-1 for the primary
   // attack, -0.001 for the others). The rifle is the AK47: its attack becomes ready on command 2 and fires
   // one round (cycle 0.0955, idle 1.9); its reload is refused, calibre counter 5 being empty; the switch
-  // hands over to the pistol's record; the first command re-sends the predicted animation 3, body 2.
+  // hands over to the Deagle, whose take-out plays animation 5 with an attack delay of 0.75 and an idle of
+  // 1.5; the first command re-sends the predicted animation 3, body 2.
   const std::vector<std::string> expected = {
-      "28 30 0.250 0.250 1.750 0.000 2/90 3, 2", "28 30 0.000 0.000 1.500 -0.001 2/90 -",
-      "28 29 -0.155 -0.001 1.650 -0.001 2/90 -", "28 29 -0.405 -0.001 1.400 -0.001 2/90 -",
-      "28 29 -0.655 -0.001 1.150 -0.001 2/90 -", "28 29 -0.905 -0.001 0.900 -0.001 2/90 -",
-      "26 7 -0.750 -0.001 -0.001 -0.001 2/90 -", "26 7 -1.000 -0.001 -0.001 -0.001 2/90 -",
+      "28 30 0.250 0.250 1.750 0.000 2/90 3, 2",  "28 30 0.000 0.000 1.500 -0.001 2/90 -",
+      "28 29 -0.155 -0.001 1.650 -0.001 2/90 -",  "28 29 -0.405 -0.001 1.400 -0.001 2/90 -",
+      "28 29 -0.655 -0.001 1.150 -0.001 2/90 -",  "28 29 -0.905 -0.001 0.900 -0.001 2/90 -",
+      "26 7 -0.750 -0.001 1.250 0.500 2/90 5, 0", "26 7 -1.000 -0.001 1.000 0.250 2/90 -",
   };
   std::vector<std::string> lines;
   double time = 10.0;
