@@ -55,6 +55,25 @@
     void AfterShotKick() override;                                        \
   }
 
+// A sniper rifle: bolt-action or automatic, with the values of the sniper rifles' table.
+#define DM_SNIPER_CLASS(name, weaponId)                                   \
+  class name : public CBasePlayerWeapon {                                 \
+   public:                                                                \
+    static constexpr int kId = weaponId;                                  \
+    name() : CBasePlayerWeapon(kId) {}                                    \
+    const char* EventScript() const override;                             \
+    int32_t StartingRounds() const override;                              \
+    void Setup() override;                                                \
+    int TakeOut() override;                                               \
+    void FirePrimary() override;                                          \
+    void FireSecondary() override;                                        \
+    void StartReload() override;                                          \
+    void OnReloadStarted() override;                                      \
+    void Idle() override;                                                 \
+    float MoveSpeedLimit() override;                                      \
+    void LayoutShotEvent(ShotEvent& event, const float* offset) override; \
+  }
+
 // The inventory group of an id: pistols 2, knife 3, grenades 4, bomb 5, the rest 1.
 constexpr int GroupOf(int id) {
   switch (id) {
@@ -74,7 +93,7 @@ constexpr int GroupOf(int id) {
 }
 
 DM_PISTOL_CLASS(CP228, 1);
-DM_WEAPON_CLASS(CSCOUT, 3);
+DM_SNIPER_CLASS(CSCOUT, 3);
 DM_WEAPON_CLASS(CHEGrenade, 4);
 DM_WEAPON_CLASS(CXM1014, 5);
 DM_WEAPON_CLASS(CC4, 6);
@@ -84,18 +103,18 @@ DM_WEAPON_CLASS(CSmokeGrenade, 9);
 DM_PISTOL_CLASS(CELITE, 10);
 DM_PISTOL_CLASS(CFiveSeven, 11);
 DM_AUTOMATIC_CLASS(CUMP45, 12);
-DM_WEAPON_CLASS(CSG550, 13);
+DM_SNIPER_CLASS(CSG550, 13);
 DM_AUTOMATIC_CLASS(CGalil, 14);
 DM_AUTOMATIC_CLASS(CFamas, 15);
 DM_PISTOL_CLASS(CUSP, 16);
 DM_PISTOL_CLASS(CGLOCK18, 17);
-DM_WEAPON_CLASS(CAWP, 18);
+DM_SNIPER_CLASS(CAWP, 18);
 DM_AUTOMATIC_CLASS(CMP5N, 19);
 DM_AUTOMATIC_CLASS(CM249, 20);
 DM_WEAPON_CLASS(CM3, 21);
 DM_AUTOMATIC_CLASS(CM4A1, 22);
 DM_AUTOMATIC_CLASS(CTMP, 23);
-DM_WEAPON_CLASS(CG3SG1, 24);
+DM_SNIPER_CLASS(CG3SG1, 24);
 DM_WEAPON_CLASS(CFlashbang, 25);
 DM_PISTOL_CLASS(CDEAGLE, 26);
 DM_AUTOMATIC_CLASS(CSG552, 27);
@@ -106,3 +125,4 @@ DM_AUTOMATIC_CLASS(CP90, 30);
 #undef DM_WEAPON_CLASS
 #undef DM_AUTOMATIC_CLASS
 #undef DM_PISTOL_CLASS
+#undef DM_SNIPER_CLASS
