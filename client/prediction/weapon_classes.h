@@ -74,6 +74,22 @@
     void LayoutShotEvent(ShotEvent& event, const float* offset) override; \
   }
 
+// A shotgun: one event per shot, a staged reload, with the values of the shotguns' table.
+#define DM_SHOTGUN_CLASS(name, weaponId)      \
+  class name : public CBasePlayerWeapon {     \
+   public:                                    \
+    static constexpr int kId = weaponId;      \
+    name() : CBasePlayerWeapon(kId) {}        \
+    float pumpDue = 0.0f;                     \
+    const char* EventScript() const override; \
+    int32_t StartingRounds() const override;  \
+    int TakeOut() override;                   \
+    void FirePrimary() override;              \
+    void StartReload() override;              \
+    void Idle() override;                     \
+    float MoveSpeedLimit() override;          \
+  }
+
 // The inventory group of an id: pistols 2, knife 3, grenades 4, bomb 5, the rest 1.
 constexpr int GroupOf(int id) {
   switch (id) {
@@ -95,7 +111,7 @@ constexpr int GroupOf(int id) {
 DM_PISTOL_CLASS(CP228, 1);
 DM_SNIPER_CLASS(CSCOUT, 3);
 DM_WEAPON_CLASS(CHEGrenade, 4);
-DM_WEAPON_CLASS(CXM1014, 5);
+DM_SHOTGUN_CLASS(CXM1014, 5);
 DM_WEAPON_CLASS(CC4, 6);
 DM_AUTOMATIC_CLASS(CMAC10, 7);
 DM_AUTOMATIC_CLASS(CAUG, 8);
@@ -111,7 +127,7 @@ DM_PISTOL_CLASS(CGLOCK18, 17);
 DM_SNIPER_CLASS(CAWP, 18);
 DM_AUTOMATIC_CLASS(CMP5N, 19);
 DM_AUTOMATIC_CLASS(CM249, 20);
-DM_WEAPON_CLASS(CM3, 21);
+DM_SHOTGUN_CLASS(CM3, 21);
 DM_AUTOMATIC_CLASS(CM4A1, 22);
 DM_AUTOMATIC_CLASS(CTMP, 23);
 DM_SNIPER_CLASS(CG3SG1, 24);
@@ -126,3 +142,4 @@ DM_AUTOMATIC_CLASS(CP90, 30);
 #undef DM_AUTOMATIC_CLASS
 #undef DM_PISTOL_CLASS
 #undef DM_SNIPER_CLASS
+#undef DM_SHOTGUN_CLASS
