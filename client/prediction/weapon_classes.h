@@ -135,7 +135,25 @@ DM_WEAPON_CLASS(CFlashbang, 25);
 DM_PISTOL_CLASS(CDEAGLE, 26);
 DM_AUTOMATIC_CLASS(CSG552, 27);
 DM_AUTOMATIC_CLASS(CAK47, 28);
-DM_WEAPON_CLASS(CKnife, 29);
+class CKnife : public CBasePlayerWeapon {
+ public:
+  static constexpr int kId = 29;
+  CKnife() : CBasePlayerWeapon(kId) {}
+  const char* EventScript() const override { return "events/knife.sc"; }
+  void Setup() override;
+  int TakeOut() override;
+  void FirePrimary() override;
+  void FireSecondary() override;
+  void Idle() override;
+  void PutAway(int skipLocal) override;
+  bool MayDrop() override { return false; }
+  float MoveSpeedLimit() override { return static_cast<float>(speedCap); }
+  int InventoryGroup() override { return 3; }
+  // Exported under the engine's member name: a follow-up slash that is not a first strike.
+  __attribute__((visibility("default"))) void SwingAgain();
+  int Slash(bool firstStrike);
+  int Thrust(bool firstStrike);
+};
 DM_AUTOMATIC_CLASS(CP90, 30);
 
 #undef DM_WEAPON_CLASS
