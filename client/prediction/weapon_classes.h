@@ -90,6 +90,27 @@
     float MoveSpeedLimit() override;          \
   }
 
+// A hand grenade: pin pull, throw and re-draw, and the shield.
+#define DM_GRENADE_CLASS(name, weaponId)                                     \
+  class name : public CBasePlayerWeapon {                                    \
+   public:                                                                   \
+    static constexpr int kId = weaponId;                                     \
+    name() : CBasePlayerWeapon(kId) {}                                       \
+    const char* EventScript() const override;                                \
+    int32_t StartingRounds() const override { return 1; }                    \
+    void Setup() override;                                                   \
+    int TakeOut() override;                                                  \
+    bool MayTakeOut() override;                                              \
+    bool MayDrop() override { return false; }                                \
+    bool MayPutAway() override;                                              \
+    void PutAway(int skipLocal) override;                                    \
+    void FirePrimary() override;                                             \
+    void FireSecondary() override;                                           \
+    void Idle() override;                                                    \
+    float MoveSpeedLimit() override { return static_cast<float>(speedCap); } \
+    int InventoryGroup() override { return 4; }                              \
+  }
+
 // The inventory group of an id: pistols 2, knife 3, grenades 4, bomb 5, the rest 1.
 constexpr int GroupOf(int id) {
   switch (id) {
@@ -110,12 +131,24 @@ constexpr int GroupOf(int id) {
 
 DM_PISTOL_CLASS(CP228, 1);
 DM_SNIPER_CLASS(CSCOUT, 3);
-DM_WEAPON_CLASS(CHEGrenade, 4);
+DM_GRENADE_CLASS(CHEGrenade, 4);
 DM_SHOTGUN_CLASS(CXM1014, 5);
-DM_WEAPON_CLASS(CC4, 6);
+class CC4 : public CBasePlayerWeapon {
+ public:
+  static constexpr int kId = 6;
+  CC4() : CBasePlayerWeapon(kId) {}
+  int32_t StartingRounds() const override { return 1; }
+  int TakeOut() override;
+  void FirePrimary() override;
+  void Idle() override;
+  void PutAway(int skipLocal) override;
+  void RunUse(CBaseEntity*, CBaseEntity*, int, float) override {}
+  float MoveSpeedLimit() override { return 250.0f; }
+  int InventoryGroup() override { return 5; }
+};
 DM_AUTOMATIC_CLASS(CMAC10, 7);
 DM_AUTOMATIC_CLASS(CAUG, 8);
-DM_WEAPON_CLASS(CSmokeGrenade, 9);
+DM_GRENADE_CLASS(CSmokeGrenade, 9);
 DM_PISTOL_CLASS(CELITE, 10);
 DM_PISTOL_CLASS(CFiveSeven, 11);
 DM_AUTOMATIC_CLASS(CUMP45, 12);
@@ -131,7 +164,7 @@ DM_SHOTGUN_CLASS(CM3, 21);
 DM_AUTOMATIC_CLASS(CM4A1, 22);
 DM_AUTOMATIC_CLASS(CTMP, 23);
 DM_SNIPER_CLASS(CG3SG1, 24);
-DM_WEAPON_CLASS(CFlashbang, 25);
+DM_GRENADE_CLASS(CFlashbang, 25);
 DM_PISTOL_CLASS(CDEAGLE, 26);
 DM_AUTOMATIC_CLASS(CSG552, 27);
 DM_AUTOMATIC_CLASS(CAK47, 28);
@@ -161,3 +194,4 @@ DM_AUTOMATIC_CLASS(CP90, 30);
 #undef DM_PISTOL_CLASS
 #undef DM_SNIPER_CLASS
 #undef DM_SHOTGUN_CLASS
+#undef DM_GRENADE_CLASS
