@@ -27,8 +27,6 @@ DM_EMPTY_MEMBER(AmmoMaterialize, "_ZN15CBasePlayerAmmo11MaterializeEv");
 DM_EMPTY_MEMBER(ItemMaterialize, "_ZN15CBasePlayerItem11MaterializeEv");
 DM_EMPTY_MEMBER(EntitySubRemove, "_ZN11CBaseEntity10SUB_RemoveEv");
 DM_EMPTY_MEMBER(KnifeSmack, "_ZN6CKnife5SmackEv");
-// This one gets its body with the knife.
-DM_EMPTY_MEMBER(KnifeSwingAgain, "_ZN6CKnife10SwingAgainEv");
 
 // Camera.
 DM_EXPORT void CAM_Think() {}

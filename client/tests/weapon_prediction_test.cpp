@@ -1,4 +1,5 @@
 // The per-command step of the weapon prediction on the engine's records, and the shared random numbers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -735,9 +736,12 @@ TEST_F(WeaponShape, SetUpFilesEveryWeaponWithItsRow) {
   }
   for (int id : {0, 2, 31}) EXPECT_EQ(WeaponById(id), nullptr);
   EXPECT_EQ(rifle.startingRounds, 90);
-  // Only the test rifle names a script; the preparation and Setup each register it.
-  EXPECT_EQ(engine.log.Args("precacheEvent"),
+  // The preparation and Setup each register a class's script: the test rifle's twice, after the world's own.
+  const std::vector<std::string> scripts = engine.log.Args("precacheEvent");
+  ASSERT_GE(scripts.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(scripts.end() - 2, scripts.end()),
             (std::vector<std::string>{"1, \"events/testrifle.sc\"", "1, \"events/testrifle.sc\""}));
+  EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "1, \"events/ak47.sc\""), 2);
 }
 
 TEST_F(WeaponShape, UseToggleCallsTheStoredUseWithItselfAsActivatorAndCaller) {
