@@ -81,17 +81,6 @@ class BotWorldTest : public BindingUnitTest {
     library_ = nullptr;
   }
 
-  // Each engine starts from the defaults; the records must never point into an engine that went.
-  static void RewindVariables() {
-    ConVarRegistry& registry = ConVarRegistry::instance();
-    for (size_t i = 0; i < registry.count(); ++i) {
-      ConVarRecord& r = registry.record(i);
-      r.engine.text = r.kind == ConVarKind::Borrowed ? r.fallback_default.c_str() : r.default_text.c_str();
-      r.engine.link = nullptr;
-      if (r.owner != nullptr) r.owner->bind(nullptr);
-    }
-  }
-
   void ResetSingletons() {
     BotRoster& r = roster();
     r.creationQueue.clear();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "console/convar.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
 #include "tests/testengine/server_test_engine.h"
@@ -26,6 +27,17 @@ class BindingUnitTest : public ::testing::Test {
   void TearDown() override {
     bot::engine().take(nullptr, nullptr);
     engine_.reset();
+  }
+
+  // Each engine starts from the defaults; the records must never point into an engine that went.
+  static void RewindVariables() {
+    ConVarRegistry& registry = ConVarRegistry::instance();
+    for (size_t i = 0; i < registry.count(); ++i) {
+      ConVarRecord& r = registry.record(i);
+      r.engine.text = r.kind == ConVarKind::Borrowed ? r.fallback_default.c_str() : r.default_text.c_str();
+      r.engine.link = nullptr;
+      if (r.owner != nullptr) r.owner->bind(nullptr);
+    }
   }
 
   std::unique_ptr<ServerTestEngine> engine_;

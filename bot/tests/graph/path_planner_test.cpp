@@ -58,7 +58,7 @@ class PathMatrix : public BindingUnitTest {
   void SetUp() override {
     ServerTestEngine& e = MakeEngine();
     e.cvars.Define("developer", "0");
-    Rewind();
+    RewindVariables();
     ConVarRegistry::instance().RegisterWithEngine(0);
     folder_ = std::make_unique<GameFolder>(TREVIN_TEST_WORK_DIR);
     folder_->MakeFolder(kData + "graph");
@@ -78,17 +78,8 @@ class PathMatrix : public BindingUnitTest {
     DataStore::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
-    Rewind();
+    RewindVariables();
     BindingUnitTest::TearDown();
-  }
-  static void Rewind() {
-    ConVarRegistry& registry = ConVarRegistry::instance();
-    for (size_t i = 0; i < registry.count(); ++i) {
-      ConVarRecord& r = registry.record(i);
-      r.engine.text = r.kind == ConVarKind::Borrowed ? r.fallback_default.c_str() : r.default_text.c_str();
-      r.engine.link = nullptr;
-      if (r.owner != nullptr) r.owner->bind(nullptr);
-    }
   }
   void SetVar(const char* name, float value) { ConVarRegistry::instance().Find(name)->set(value); }
   std::vector<int> Walk(int a, int b, bool* ok = nullptr) {

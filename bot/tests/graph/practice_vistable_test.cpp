@@ -43,7 +43,7 @@ class TrainFiles : public BindingUnitTest {
   void SetUp() override {
     ServerTestEngine& e = MakeEngine();
     e.cvars.Define("developer", "0");
-    Rewind();
+    RewindVariables();
     ConVarRegistry::instance().RegisterWithEngine(0);
     folder_ = std::make_unique<GameFolder>(TREVIN_TEST_WORK_DIR);
     folder_->MakeFolder(kData + "graph");
@@ -67,17 +67,8 @@ class TrainFiles : public BindingUnitTest {
     DataStore::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
-    Rewind();
+    RewindVariables();
     BindingUnitTest::TearDown();
-  }
-  static void Rewind() {
-    ConVarRegistry& registry = ConVarRegistry::instance();
-    for (size_t i = 0; i < registry.count(); ++i) {
-      ConVarRecord& r = registry.record(i);
-      r.engine.text = r.kind == ConVarKind::Borrowed ? r.fallback_default.c_str() : r.default_text.c_str();
-      r.engine.link = nullptr;
-      if (r.owner != nullptr) r.owner->bind(nullptr);
-    }
   }
   // A table of n nodes where every pair has the given entry.
   void FillTable(int n, int entry) {

@@ -317,7 +317,7 @@ void EngineSetVariableText(EngineVariableRecord* record, const char* text) {
 }
 const char* GetPlayerAuthId(Edict* client) {
   E().log.Record("GetPlayerAuthId", E().edicts.IndexOf(client));
-  return "STEAM_ID_LAN";
+  return "SKYPORT_ID_LAN";
 }
 
 // ---- dedicated-server interface ----
