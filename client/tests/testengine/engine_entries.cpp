@@ -228,7 +228,10 @@ TraceResult* TraceLine(const float* start, const float* end, int flags, int hull
 }
 ModelRecord* LoadModel(const char* path, int* index) {
   E().log.Record("loadModel", path);
-  if (index) *index = 0;
+  if (index) {
+    auto known = path ? E().modelIndices.find(path) : E().modelIndices.end();
+    *index = known == E().modelIndices.end() ? 0 : known->second;
+  }
   auto it = path ? E().studioWorld.byName.find(path) : E().studioWorld.byName.end();
   return it == E().studioWorld.byName.end() ? nullptr : &it->second->record;
 }

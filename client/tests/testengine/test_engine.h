@@ -81,7 +81,7 @@ class CTestEngine {
   ScreenInfo screen{};
   std::map<std::string, void*> nativeObjects;      // what mobileApi.getNativeObject answers
   std::map<std::string, std::string> keyBindings;  // binding -> key name
-  std::map<std::string, int> modelIndices;         // eventApi.modelIndex answers
+  std::map<std::string, int> modelIndices;         // eventApi.modelIndex and loadModel answers
   std::deque<int32_t> randomLongs;                 // scripted answers, then the low bound
   std::deque<float> randomFloats;
   CTestPlayer players[65];
