@@ -61,7 +61,7 @@ TEST(Glyphs, SystemIndexAnswersForCharactersOutsideTheFaces) {
   ASSERT_TRUE(GlyphsReady());
   EXPECT_TRUE(Covered(0x0416));
   EXPECT_FALSE(GlyphFile(0x0416).empty());
-  EXPECT_FALSE(Covered(0x4E2D));
+  EXPECT_FALSE(Covered(0xFFFF));  // a non-character: no installed font draws it, whatever fonts the machine has
 }
 
 TEST(Glyphs, UnparsableFilesAreSkipped) {
