@@ -89,7 +89,7 @@ bool Game::Postload() {
 
   // 7-8. Engine detection, then the console.
   DetectEngine();
-  ConVarRegistry::instance().RegisterWithEngine(0);
+  ConVarRegistry::instance().RegisterWithEngine(false);
   control().BuildCommands();
 
   // 9-10. Server commands.

@@ -54,9 +54,12 @@ String WithLineEnd(const char* text) {
 
 void Game::ServerPrint(tstd::StringRef text) const {
   if (!engine().has<EngineSlot::ServerPrint>()) return;
+  // A terminated copy on the stack: printing a reply must not allocate.
   auto print = [](tstd::StringRef piece) {
-    String copy(piece);
-    engine().call<EngineSlot::ServerPrint>(copy.c_str());
+    char copy[kServerPiece + 1];
+    std::memcpy(copy, piece.data, piece.length);
+    copy[piece.length] = '\0';
+    engine().call<EngineSlot::ServerPrint>(copy);
   };
   if (text.length <= kServerPiece) {
     print(text);
@@ -83,10 +86,12 @@ void Game::SendConsoleText(bool console, Edict* entity, tstd::StringRef segment)
   // A game that never registered its text message gets none (never a message numbered -1).
   int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::TextMsg);
   if (id < 0) return;
-  String copy(segment);
+  char copy[kClientPiece + 1];
+  std::memcpy(copy, segment.data, segment.length);
+  copy[segment.length] = '\0';
   MessageWriter(kMsgOneUnreliable, id, nullptr, entity)
       .WriteByte(console ? kPrintConsole : kPrintCenter)
-      .WriteString(copy.c_str());
+      .WriteString(copy);
 }
 
 void Game::ServerPrintTranslated(const char* format, int32_t value) const {

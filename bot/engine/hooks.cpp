@@ -81,7 +81,7 @@ int HookSpawn(Edict* entity) {
     PrecacheCopy<EngineSlot::PrecacheSound>("weapons/mine_activate.wav");
     PrecacheCopy<EngineSlot::PrecacheSound>("common/wpn_hudon.wav");
     g.map_flags = 0;
-    ConVarRegistry::instance().RegisterWithEngine(1);
+    ConVarRegistry::instance().RegisterWithEngine(true);
   }
   g.CountSpawn(entity);
   if (HostMode()) {

@@ -7,7 +7,7 @@
 namespace bot {
 
 void Utility::SetRestrictedWeaponsHelp() {
-  ConVarRecord* record = ConVarRegistry::instance().FindRecord("restricted_weapons");
+  ConVarRecord* record = ConVarRegistry::instance().FindRecord("tn_restricted_weapons");
   if (record == nullptr) return;
   String help("Semicolon-separated list of weapons that bots may neither buy nor pick up. Weapons:");
   const auto& weapons = config().weapons;

@@ -135,11 +135,14 @@ TEST_F(Printing, NoTextMessageIsSentWhenTheGameNeverRegisteredOne) {
 TEST_F(Printing, CommandRepliesGoToTheCommandingClient) {
   Edict* human = E().ConnectHuman("Human", "10.0.0.1");
   control().commanding = human;
+  // Typed at the console: the console copy only.
+  control().fromConsole = true;
   size_t before = TextMessages().size();
   control().PrintReply("reply %d", 7);
   ASSERT_EQ(TextMessages(before).size(), 1u);
   EXPECT_EQ(TextMessages(before)[0].Text(1), "reply 7\n");
   control().commanding = nullptr;
+  control().fromConsole = false;
   size_t mark = E().log.Mark();
   control().PrintReply("reply %d", 8);
   EXPECT_EQ(Prints(mark), std::vector<std::string>{"reply 8\n"});
