@@ -483,6 +483,28 @@ Edict* ServerTestEngine::ConnectHuman(const char* name, const char* address) {
   return e;
 }
 
+void ServerTestEngine::ClientCommand(Edict* client, const std::string& line) {
+  log.Record("ClientCommand", edicts.IndexOf(client), line);
+  commands.SetArguments(line);
+  if (game_entity_api_ != nullptr)
+    if (auto command = game_entity_api_->get<EntitySlot::ClientCommand>()) command(client);
+  commands.ClearArguments();
+}
+
+void ServerTestEngine::SetUserInfo(Edict* client, const std::string& key, const std::string& value) {
+  std::string& buffer = InfoBuffer(edicts.IndexOf(client));
+  // Replace the pair when the key is there, as the engine's info functions do.
+  std::string wanted = "\\" + key + "\\";
+  size_t at = buffer.find(wanted);
+  if (at != std::string::npos) {
+    size_t end = buffer.find('\\', at + wanted.size());
+    buffer.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  buffer += wanted + value;
+  if (game_entity_api_ != nullptr)
+    if (auto changed = game_entity_api_->get<EntitySlot::ClientUserInfoChanged>()) changed(client, buffer.data());
+}
+
 void ServerTestEngine::DropClient(Edict* client) {
   if (client == nullptr || client->free != 0) return;
   log.Record("DropClient", edicts.IndexOf(client));
