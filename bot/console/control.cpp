@@ -168,14 +168,16 @@ bool Control::ExecuteCommand() {
 
 bool Control::HandleClientCommand(Edict* client) {
   Game& g = game();
-  if (!levelInactive && !g.IsFakeClient(client)) {
+  // Only a real client may command: a missing one would pass for the server console.
+  bool human = g.IsValidEntity(client) && !g.IsFakeClient(client);
+  if (!levelInactive && human) {
     CollectArguments();
     commandingClient = client;
     fromConsole = true;
     if (ExecuteCommand()) return true;
     commandingClient = nullptr;
   }
-  if (!levelInactive && !g.IsFakeClient(client)) {
+  if (!levelInactive && human) {
     CollectArguments();
     commandingClient = client;
     fromConsole = false;

@@ -285,6 +285,10 @@ TEST_F(Console, WithoutRemoteAccessAClientIsRefusedAndTheGameNeverSeesIt) {
   EXPECT_EQ(out[0].text, "Access to Trevin commands is restricted.\n");
   EXPECT_EQ(out[0].target, player);
   EXPECT_EQ(control().commandingClient, nullptr);
+  // No client is no server console.
+  size_t mark = E().log.Mark();
+  EXPECT_FALSE(Send(nullptr, "tn"));
+  EXPECT_TRUE(Prints(mark).empty());
   // Anything else is the game's.
   EXPECT_FALSE(Send(player, "say hello"));
   EXPECT_EQ(control().commandingClient, nullptr);
