@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "console/config.h"
 #include "console/control.h"
 #include "console/convar_table.h"
 #include "engine/engine.h"
@@ -229,9 +228,7 @@ void ConVarRegistry::ForceSimulating() {
   float tolerance = std::fmax(0.001f, 0.000001f * std::fmax(std::fabs(v), 1.0f));
   // Written so that a NaN value is forced too.
   if (std::fabs(v - 1.0f) <= tolerance) return;
-  String line(config().Translate("Force-enable Fornax3D sv_forcesimulating cvar."));
-  line.append("\n");
-  game().ServerPrint(line.c_str());
+  game().ServerPrintLine("Force-enable Fornax3D sv_forcesimulating cvar.");
   if (engine().has<EngineSlot::EngineSetVariableText>())
     engine().call<EngineSlot::EngineSetVariableText>(forced_.binding, "1.0");
 }

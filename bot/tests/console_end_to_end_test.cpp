@@ -173,6 +173,39 @@ TEST_F(ConsoleEndToEnd, ADedicatedServerRunWithCommandsAndRemoteAccess) {
   w.Unload();
 }
 
+TEST_F(ConsoleEndToEnd, AListenServerTakesCommandsFromItsHostOnly) {
+  EngineProfile profile;
+  profile.dedicated = false;
+  ServerTestWorld& w = MakeWorld(profile);
+  ServerTestEngine& e = w.engine;
+  ASSERT_TRUE(w.StartStandalone());
+  FakeGameControl* game = w.Game();
+  w.level.Start("de_listen", kSpawns);  // the host connects from the loopback address
+  Edict* host = w.level.host();
+  ASSERT_NE(host, nullptr);
+  Edict* guest = e.ConnectHuman("Guest", "10.0.0.6");
+  w.level.Frames(2, 0.05f);
+  // The host's console is the server's; the graph table has no editor-rights entries here.
+  size_t mark = e.log.Mark();
+  e.ClientCommand(host, "tn graph acquire_editor");
+  EXPECT_EQ(Occurrences(Console(mark), "\n   "), 33);
+  EXPECT_EQ(Console(mark).find("acquire_editor -"), std::string::npos);
+  // A password means nothing on a listen server.
+  Set("tn_password", "pw");
+  e.SetUserInfo(guest, "_tnpw", "pw");
+  w.level.Frames(40, 0.05f);
+  int game_commands = game->client_command_calls;
+  size_t texts = TextCount();
+  e.ClientCommand(guest, "trevin help");
+  EXPECT_EQ(game->client_command_calls, game_commands);
+  EXPECT_EQ(TextsTo(guest, texts),
+            (std::vector<std::pair<int, std::string>>{{2, "Access to Trevin commands is restricted.\n"}}));
+  // The server console runs as the host.
+  EXPECT_EQ(Type("tn help g").rfind("Command: \"tn g\"\n", 0), 0u);
+  w.level.End();
+  w.Unload();
+}
+
 // Under a host that keeps the record it is given instead of copying it, every variable still stands alone.
 TEST_F(ConsoleEndToEnd, HostedEveryVariableHandsOverARecordOfItsOwn) {
   for (bool keep : {false, true}) {
