@@ -46,6 +46,8 @@ struct HudTextParams {
   uint8_t channel = 0;
 };
 
+struct NearestClientQuery;
+
 // What the entity search callable answers.
 enum class EntitySearchResult : int { Continue = 0, Stop = 1 };
 
@@ -87,6 +89,8 @@ class Game {
   void TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore, TraceResult& out) const;
   // An unobstructed line from the entity's eyes to the point.
   bool CanSeePoint(const Edict* from, const tstd::Vec3D& point) const;
+  // The nearest bot the query accepts, within its radius and never beyond 4096 units; null for none.
+  Edict* FindNearestClient(const NearestClientQuery& query) const;
   // The game library's client-kill entry.
   void KillPlayer(Edict* client);
   // Runs a bot's client command with the fake-client command fields set.
