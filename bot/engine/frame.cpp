@@ -160,6 +160,7 @@ void Game::SlowFrame() {
 }
 
 void Game::AfterFrame() {
+  ApplyFunMode();
   for (Bot* b : roster().bots) {
     // In the game: its entity is live and the game neither refused nor released it.
     if (b->refused || b->released || !IsValidEntity(b->entity)) continue;
@@ -403,6 +404,7 @@ void Game::LevelEnd() {
   LightStyles::instance().capturing = true;
   Utility::greeting_pending = false;
   Utility::greeting_time = -1.0f;
+  fun_mode.shake_timer.clear();
   host = nullptr;
   world = nullptr;
   graph().Reset();

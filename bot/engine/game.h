@@ -13,6 +13,7 @@
 #include "support/lambda.h"
 #include "support/string.h"
 #include "support/thread_pool.h"
+#include "support/timers.h"
 #include "support/vector.h"
 
 namespace bot {
@@ -47,6 +48,13 @@ struct HudTextParams {
 };
 
 struct NearestClientQuery;
+
+// The fun modes' state: the active mode, the gravity it replaced and the screen-shake timer.
+struct FunModeState {
+  int32_t current_mode = 0;
+  float saved_gravity = 0.0f;  // 0: nothing saved
+  tstd::Deadline shake_timer;  // unset: the next shake is due at once
+};
 
 // What the entity search callable answers.
 enum class EntitySearchResult : int { Continue = 0, Stop = 1 };
@@ -135,6 +143,14 @@ class Game {
   // asked again.
   EngineVariableRecord* FindEngineVariable(const char* name);
 
+  // Fun modes: the number of a mode name in any case (-1 for none), the name written into tn_fun_mode, the
+  // announcement, and the per-frame step that switches modes and applies the current one.
+  static int32_t ParseFunMode(tstd::StringRef name);
+  void SetFunMode(int32_t mode) const;
+  static tstd::StringRef FunModeMessage(int32_t mode);
+  void ApplyFunMode();
+  FunModeState fun_mode;
+
   // The frame driver and the level's start and end.
   void BeforeFrame();
   void SlowFrame();
@@ -180,6 +196,7 @@ class Game {
   bool DetectEmberline();
   void LoadLibrary(const String& candidate, const String& path);
   void SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const;
+  void ShakeScreens();
 
   int dedicated_ = -1;         // cached answer; -1 not asked yet
   int developer_missing_ = 0;  // "developer" was looked up and not found
