@@ -62,7 +62,11 @@ class Bot {
   void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
   void HandleScreenFade(int32_t) {}
   void CheckRebuy() {}
-  void ClearPath() {}
+  // Forgets the path and the chosen goal, so the next think plans again.
+  void ClearPath() {
+    path.clear();
+    goalNode = -1;
+  }
   void CompleteTask(int32_t) {}
   void StartTask(int32_t task, float desire, int32_t, float, bool) {
     taskId = task;
@@ -147,6 +151,8 @@ class Bot {
   tstd::Deadline startDeadline, buyDeadline, normalDeadline, shortDeadline, sprayDeadline, navigationDeadline;
   tstd::Deadline ignoreEnemiesDeadline, collisionWaitDeadline, behaviourDeadline;
   tstd::Array<int32_t> routeHistory;
+  tstd::Array<int32_t> path;        // node indices ahead
+  int32_t goalNode = -1;            // the chosen goal node; -1 none
   tstd::Array<int32_t> nodeValues;  // per graph node
 
   // What the game tells the bot through its messages.

@@ -18,6 +18,7 @@
 #include "engine/utility.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
+#include "graph/mode_walls.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
 #include "support/logger.h"
@@ -111,6 +112,7 @@ void Game::SlowFrame() {
   float interval = startup::SlowInterval(g != nullptr ? g->frame_time : 0.0f);
   if (Due(quarter_frame)) {
     if (GameState::instance().bomb_planted) GameState::instance().SetBombOrigin(false, tstd::Vec3D());
+    ModeWalls::instance().Rescan(false);
     EnforcePeacefulFeatures();
     roster().CheckFirstHumanRestart();
     Arm(quarter_frame, interval * 0.25f);
@@ -406,6 +408,7 @@ void Game::LevelEnd() {
   host = nullptr;
   world = nullptr;
   graph().Reset();
+  ModeWalls::instance().Reset();
   GraphAnalyze::instance().Reset();
   control().locked = true;
   Breakables::instance().Clear();

@@ -15,6 +15,7 @@
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
 #include "engine/message_dispatch.h"
+#include "engine/noise_table.h"
 #include "engine/proxy_linker.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
@@ -235,6 +236,7 @@ Edict* HookCreateNamedEntity(EngineString classname) {
 
 void HookEmitSound(Edict* entity, int channel, const char* sample, float volume, float attenuation, int flags,
                    int pitch) {
+  NoiseTable::instance().OnSound(entity, sample, volume, attenuation);
   if (HostMode()) return Ignored();
   engine().call<EngineSlot::EmitSound>(entity, channel, sample, volume, attenuation, flags, pitch);
 }
