@@ -11,6 +11,7 @@
 #include "console/control.h"
 #include "console/convar.h"
 #include "engine/engine.h"
+#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
@@ -143,6 +144,11 @@ void HookClientDisconnect(Edict* client) {
 }
 
 void HookClientPutInServer(Edict* client) {
+  Game& g = game();
+  if (FakePingState::Enabled() && g.IsValidPlayer(client) && !g.IsFakeClient(client) && !roster().bots.empty()) {
+    FakePingState::instance().BuildIfStale();
+    FakePingState::instance().Send(client);
+  }
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::ClientPutInServer>()) real(client);
 }
