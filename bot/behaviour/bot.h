@@ -49,6 +49,12 @@ struct PathWalk {
     if (position < 0 || position >= remaining()) return -1;
     return nodes[static_cast<size_t>(cursor + position)];
   }
+  bool empty() const { return remaining() == 0; }
+  void push(int32_t node) {
+    if (length < capacity()) nodes[static_cast<size_t>(length)] = node;
+    else nodes.push(node);
+    ++length;
+  }
   void clear() { cursor = length = 0; }
 };
 
@@ -88,7 +94,11 @@ class Bot {
   void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
   void HandleScreenFade(int32_t) {}
   void CheckRebuy() {}
-  void ClearPath() { path.clear(); }
+  // Forgets the path and the chosen goal, so the next think plans again.
+  void ClearPath() {
+    path.clear();
+    goalNode = -1;
+  }
   void CompleteTask(int32_t) {}
   // Pushes the task, or updates it when it is on the stack already; the top becomes the current task.
   void StartTask(int32_t task, float desire, int32_t data, float time, bool resume);
