@@ -119,6 +119,17 @@ class Bot {
   void IssueCommand(const char* text);
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
   void SayText(const char* text, bool team_only);
+  // Another module's chat line for the bot; false without a text.
+  bool SendChat(const char* text, bool team_only) {
+    if (text == nullptr || text[0] == '\0') return false;
+    SayText(text, team_only);
+    return true;
+  }
+  // Heads for a point: the path is planned again toward it.
+  void SetGoalOrigin(const tstd::Vec3D& point) {
+    goalPosition = point;
+    ClearPath();
+  }
   void PushChatterMessage(int32_t message) { radioQueue.push(message); }
   void HandleTouch(Edict*) {}
   void CheckZombieTeam() {}
@@ -251,6 +262,14 @@ class Bot {
   Edict* doubleJumpPartner = nullptr;
   float doubleJumpOrigin[3] = {0, 0, 0};
   tstd::Array<String> chatQueue;  // lines the bot will say
+  int32_t chatMode = 0;           // set by other modules; 2 silences the queued lines
+
+  // What other server modules read or store through the plug-in's interface.
+  bool enemyReachable = false;  // the enemy is within close-attack reach
+  tstd::Vec3D lookAt;           // the position the senses keep looking at
+  uint8_t auxFlag = 0;
+  tstd::Vec3D apiOrigin;
+  bool apiActive = true;
   std::atomic<int32_t> latency{0};
 };
 
