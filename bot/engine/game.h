@@ -13,6 +13,7 @@
 #include "support/lambda.h"
 #include "support/string.h"
 #include "support/thread_pool.h"
+#include "support/timers.h"
 #include "support/vector.h"
 
 namespace bot {
@@ -44,6 +45,15 @@ struct HudTextParams {
   float hold = 0.0f;
   float effect_time = 0.0f;
   uint8_t channel = 0;
+};
+
+struct NearestClientQuery;
+
+// The fun modes' state: the active mode, the gravity it replaced and the screen-shake timer.
+struct FunModeState {
+  int32_t current_mode = 0;
+  float saved_gravity = 0.0f;  // 0: nothing saved
+  tstd::Deadline shake_timer;  // unset: the next shake is due at once
 };
 
 // What the entity search callable answers.
@@ -87,6 +97,8 @@ class Game {
   void TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore, TraceResult& out) const;
   // An unobstructed line from the entity's eyes to the point.
   bool CanSeePoint(const Edict* from, const tstd::Vec3D& point) const;
+  // The nearest bot the query accepts, within its radius and never beyond 4096 units; null for none.
+  Edict* FindNearestClient(const NearestClientQuery& query) const;
   // The game library's client-kill entry.
   void KillPlayer(Edict* client);
   // Runs a bot's client command with the fake-client command fields set.
@@ -131,10 +143,20 @@ class Game {
   // asked again.
   EngineVariableRecord* FindEngineVariable(const char* name);
 
+  // Fun modes: the number of a mode name in any case (-1 for none), the name written into tn_fun_mode, the
+  // announcement, and the per-frame step that switches modes and applies the current one.
+  static int32_t ParseFunMode(tstd::StringRef name);
+  void SetFunMode(int32_t mode) const;
+  static tstd::StringRef FunModeMessage(int32_t mode);
+  void ApplyFunMode();
+  FunModeState fun_mode;
+
   // The frame driver and the level's start and end.
   void BeforeFrame();
   void SlowFrame();
   void AfterFrame();
+  // The fake pings to the humans holding the scoreboard key.
+  void BroadcastPings();
   void LevelStart(Edict* entities, int entity_count, int max_clients);
   void LevelEnd();
   void StartWorkerPool(int requested);
@@ -176,6 +198,7 @@ class Game {
   bool DetectEmberline();
   void LoadLibrary(const String& candidate, const String& path);
   void SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const;
+  void ShakeScreens();
 
   int dedicated_ = -1;         // cached answer; -1 not asked yet
   int developer_missing_ = 0;  // "developer" was looked up and not found
