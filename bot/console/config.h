@@ -100,6 +100,8 @@ class Config {
   tstd::Array<String> avatars;
   tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one
   DifficultyRecord difficulty[5] = {{1.0f, 40}, {0.7f, 30}, {0.5f, 20}, {0.3f, 10}, {0.1f, 0}};
+  // Command words a bot may not send as its own client command (compared without ASCII case).
+  tstd::Array<String> blockedClientCommands;
   tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
   bool materialsLoaded = false;
 

@@ -1,52 +1,156 @@
-// Control: the bot's console command table, reply printing and client commands.
+// Control: the bot's console front end (command table, dispatch, remote access and replies).
 #pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "engine/edict.h"
 #include "engine/names.h"
 #include "support/array.h"
+#include "support/deque.h"
 #include "support/format.h"
+#include "support/hash_map.h"
+#include "support/timers.h"
 
 namespace bot {
 
+class Bot;
+class Control;
+
+// What every command handler answers; other values count as Handled.
+enum class CommandResult : int32_t { Handled = 0, ListenServerOnly = 1, BadFormat = 2 };
+
+// A handler: an operation of Control without arguments (a plain function, so a table can hold any).
+using CommandHandler = CommandResult (*)(Control&);
+
+// One entry of a command table.
+struct CommandRecord {
+  String aliases;  // lower-case names joined by "/"; the first is the display name
+  String format;   // usage text
+  String help;     // English, translated when shown
+  CommandHandler handler = nullptr;
+  bool listed = true;                      // shown by the bare command listing
+  tstd::Array<CommandRecord> subcommands;  // graph and debug only
+};
+
+// One queued reply.
+struct ReplyRecord {
+  int32_t kind = 0;         // 0 the server console, 1 a client's console
+  String text;              // final text with its closing newline
+  Edict* client = nullptr;  // kind 1 only
+};
+
 class Control {
  public:
-  static Control& instance();
+  static constexpr int32_t kReplyToServer = 0;
+  static constexpr int32_t kReplyToClient = 1;
+  // Remote-access guessing: after this many wrong passwords a client is ignored for the lock-out.
+  static constexpr int32_t kPasswordTries = 5;
+  static constexpr float kPasswordLockout = 30.0f;
 
-  // Builds the command table; once, by start-up, after the first registration.
-  void BuildCommands();
-  // Copies the arguments of the server command being executed.
+  static Control& Instance();
+  static Control& instance() { return Instance(); }
+
+  // ---- dispatch ----
+  // The client-command hook's first step; true: the game never sees the command.
+  bool HandleClientCommand(Edict* client);
+  // Runs the collected command for commandingClient; false only when argument 0 is no bot command word.
+  bool ExecuteCommand();
+  // Refills arguments from the current command; words 0 and 1 lower-cased.
   void CollectArguments();
-  // Runs the collected command for the commanding client.
-  void ExecuteCommand();
-  // Translates the format, fills in the arguments, adds a line feed and
-  // prints it to the commanding client or the server console.
+  // Argument index; empty beyond the last.
+  tstd::StringRef Argument(int32_t index) const;
+  // Argument index as a decimal integer; 0 beyond the last or without digits.
+  int32_t ArgumentInt(int32_t index) const;
+  // Whether name is one of the "/"-separated aliases (whole, case-sensitive); the alias goes to matched.
+  static bool MatchAlias(tstd::StringRef aliases, tstd::StringRef name, String& matched);
+  // The user-information hook: grants or withdraws remote access by the password key.
+  void CheckClientPassword(Edict* client, const char* info);
+  // Each slow frame: access follows the current password.
+  void UpdateRemoteAccess();
+  // The disconnect hook: the client no longer commands, its replies and password tries are forgotten.
+  void ForgetClient(Edict* client);
+
+  // ---- replies ----
+  // Translates the format, fills in the arguments (none: the text unchanged, "%" included) and prints to the
+  // commanding client or the server console, or queues. Never allocates unless it queues.
   template <class... A>
   void PrintReply(const char* format, A&&... args) {
-    String line;
-    line.assignf(Translate(format), std::forward<A>(args)...);
-    line.append("\n");
-    PrintLine(line);
+    skipTranslation = LegacyGame();
+    const char* translated = TranslateReply(format);
+    if constexpr (sizeof...(A) == 0) {
+      std::pair<char*, size_t> copy = tstd::Strings::copy_to_scratch(translated);
+      RouteReply(copy.first, copy.second);
+    } else {
+      char* text = tstd::Strings::format(translated, std::forward<A>(args)...);
+      RouteReply(text, std::strlen(text));
+    }
   }
-  bool HandleClientCommand(Edict* client);
-  void CheckClientPassword(Edict* client, char* info);
-  void UpdateRemoteAccess();
+  void QueueReply(int32_t kind, const char* text, Edict* client);
+  // End of every server frame: at most one queued reply, at least 0.05 s after the previous one.
   void FlushReplies();
 
-  bool locked = false;          // between levels: "tn"/"trevin" are ignored
-  Edict* commanding = nullptr;  // the player whose command runs; null: the server console
-  bool from_server = false;     // the current command came from the server console
-  bool legacy = false;          // set from the game flags when the banner prints
-  float reply_timer = -1.0f;
-  bool quota_replies = false;
-  bool commands_built = false;
-  tstd::Array<String> arguments;  // the collected command words
+  // ---- command table ----
+  void BuildCommands();
+  CommandResult GraphCommand();
+  CommandResult RunSubcommand(const CommandRecord& record);
+  CommandResult DebugCommand();
+  // Menu keys (the menus are built elsewhere); false until they are.
+  bool HandleMenuSelection();
+
+  // ---- state (see the field notes) ----
+  int32_t kickMenuPage[33] = {};                    // page of the bot-removal menu each client sees; 0 none
+  tstd::Array<String> arguments;                    // of the running command; 0 the command word, 1 the command name
+  tstd::Array<CommandRecord> commands;              // the top-level table
+  tstd::Deque<ReplyRecord> replies;                 // waiting to be printed
+  tstd::Array<int32_t> campNodes;                   // camp nodes still to visit by the graph command
+  tstd::HashMap<String, float> savedGameVariables;  // game variables the graph editor saved
+  Edict* commandingClient = nullptr;                // replies go here; null: the server console
+  Bot* selectedBot = nullptr;                       // addressed by the bot-command menu
+  bool fromConsole = false;                         // typed at a console: no centred copy of short replies
+  bool queueReplies = false;                        // replies wait in the queue
+  bool menuFillMode = false;                        // the bot-adding menus fill the server
+  bool skipTranslation = false;                     // translation returns texts unchanged
+  bool levelInactive = true;                        // no level: console and client commands are not dispatched
+  int32_t menuFillTeam = 5;
+  int32_t menuDifficulty = 0;
+  int32_t menuTeam = 0;
+  int32_t menuAppearance = 0;
+  int32_t menuPersonality = 0;
+  tstd::Deadline replyDeadline;  // earliest time of the next queued reply; unset at every level start
+
+  // Earlier names of the fields above, for their callers.
+  bool& locked = levelInactive;
+  Edict*& commanding = commandingClient;
+  bool& from_server = fromConsole;
+  bool& quota_replies = fromConsole;
+  bool& legacy = skipTranslation;
+  float& reply_timer = replyDeadline.time;
+
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
 
  private:
   Control() = default;
-  static const char* Translate(const char* text);
-  void PrintLine(const String& line);
+  // Wrong passwords of one client slot.
+  struct PasswordTries {
+    int32_t failures = 0;
+    float ignoredUntil = -1.0f;  // engine time; -1 none
+  };
+
+  static bool LegacyGame();
+  const char* TranslateReply(const char* format) const;
+  void RouteReply(char* text, size_t length);
+  static void PrintToClient(int32_t mode, Edict* client, const char* text);
+  bool HasAccess() const;
+  void PrintCommandHelp(const CommandRecord& record, tstd::StringRef alias);
+  bool PasswordIgnored(int32_t slot);
+  void NotePasswordFailure(int32_t slot, Edict* client);
+
+  PasswordTries passwordTries_[33];
 };
 
-inline Control& control() { return Control::instance(); }
+inline Control& control() { return Control::Instance(); }
 
 }  // namespace bot

@@ -1,12 +1,17 @@
 // Console variables: binding to the engine's records, registration and bounds.
 #include "console/convar.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "console/control.h"
 #include "console/convar_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "support/fatal.h"
+#include "support/format.h"
+#include "support/logger.h"
+#include "support/numeric.h"
 
 namespace bot {
 
@@ -19,117 +24,233 @@ int32_t ConVarKindFlags(ConVarKind kind) {
   }
 }
 
-ConVar::ConVar(const ConVarDescriptor& descriptor) : descriptor_(descriptor) {
-  if (descriptor.kind == ConVarKind::Borrowed) {
-    tstd::Strings::copy_bounded(name_, descriptor.name, sizeof name_);
-  } else {
-    String full("tn_");
-    full.append(descriptor.name);
-    tstd::Strings::copy_bounded(name_, full.c_str(), sizeof name_);
+namespace {
+
+// Appends as much of a text as a fixed buffer of size bytes still holds.
+void AppendBounded(char* buffer, size_t size, const char* text) {
+  size_t used = std::strlen(buffer);
+  size_t room = size - 1 - used;
+  size_t n = text != nullptr ? strnlen(text, room) : 0;
+  std::memcpy(buffer + used, text, n);
+  buffer[used + n] = '\0';
+}
+
+bool StartsWithLetter(const char* text) {
+  char c = text != nullptr ? text[0] : '\0';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+ConVar::ConVar(const ConVarDescriptor& d)
+    : help_(d.help != nullptr ? d.help : ""),
+      has_bounds_(d.has_bounds),
+      minimum_(d.minimum),
+      maximum_(d.maximum),
+      kind_(d.kind),
+      register_if_missing_(d.register_if_missing) {
+  if (kind_ != ConVarKind::Borrowed) {
+    AppendBounded(name_, sizeof name_, "tn");
+    AppendBounded(name_, sizeof name_, "_");
   }
-  tstd::Strings::copy_bounded(default_text_, descriptor.default_text, sizeof default_text_);
+  AppendBounded(name_, sizeof name_, d.name);
+  AppendBounded(default_text_, sizeof default_text_, d.default_text);
+  AppendBounded(fallback_, sizeof fallback_, d.fallback_default);
 }
 
-float ConVar::value() const { return engine_ != nullptr ? engine_->value : 0.0f; }
+const char* ConVar::UnboundText() const { return record_ != nullptr ? record_->default_text.c_str() : default_text_; }
 
-const char* ConVar::text() const { return engine_ != nullptr && engine_->text != nullptr ? engine_->text : ""; }
-
-void ConVar::set(float value) const {
-  if (engine().has<EngineSlot::EngineSetVariableValue>())
-    engine().call<EngineSlot::EngineSetVariableValue>(name_, value);
+float ConVar::AsFloat() const {
+  if (engine_ == nullptr) return tstd::StringRef(UnboundText()).to_float();
+  return engine_->value;
 }
 
-void ConVar::set(const char* text) const {
+int32_t ConVar::AsInt() const { return tstd::Math::saturate_int32(AsFloat()); }
+
+const char* ConVar::AsText() const {
+  if (engine_ == nullptr) return UnboundText();
+  return engine_->text != nullptr ? engine_->text : "";
+}
+
+void ConVar::SetFloat(float value) const {
+  if (!engine().has<EngineSlot::EngineSetVariableValue>()) return;
+  // The engine's own name when bound: that is the variable the engine knows.
+  const char* name = engine_ != nullptr && engine_->name != nullptr ? engine_->name : name_;
+  engine().call<EngineSlot::EngineSetVariableValue>(name, value);
+}
+
+void ConVar::SetText(const char* text) const {
   if (engine_ != nullptr && engine().has<EngineSlot::EngineSetVariableText>())
-    engine().call<EngineSlot::EngineSetVariableText>(engine_, text);
+    engine().call<EngineSlot::EngineSetVariableText>(engine_, text != nullptr ? text : "");
 }
 
-ConVarRegistry& ConVarRegistry::instance() {
+void ConVar::Revert() const {
+  if (engine_ == nullptr || engine_->name == nullptr) return;
+  if (ConVarRecord* r = ConVarRegistry::Instance().FindRecord(engine_->name)) SetText(r->default_text.c_str());
+}
+
+ConVarRegistry& ConVarRegistry::Instance() {
   static ConVarRegistry registry;
   return registry;
 }
 
-ConVarRegistry::ConVarRegistry() {
-  // The engine keeps the records' addresses, so the storage never moves.
-  if (!records_.reserve(kConVarTableSize) || !variables_.reserve(kConVarTableSize))
-    tstd::fatal_error("ConVarRegistry: reserve failed");
-  for (size_t i = 0; i < kConVarTableSize; ++i) {
-    const ConVarDescriptor& d = kConVarTable[i];
-    ConVar* variable = new ConVar(d);
-    variables_.push(variable);
-    ConVarRecord record;
-    record.name.assign(variable->name());
-    record.default_text.assign(variable->default_text());
-    record.help.assign(d.help);
-    record.has_bounds = d.has_bounds;
-    record.minimum = d.has_bounds ? d.minimum : 0.0f;
-    record.maximum = d.has_bounds ? d.maximum : 1.0f;
-    record.kind = d.kind;
-    record.register_if_missing = d.register_if_missing;
-    record.fallback_default.assign(d.fallback_default);
-    record.owner = variable;
-    record.numeric_default = d.has_bounds ? StringRef(d.default_text).to_float() : 0.0f;
-    records_.push(std::move(record));
-  }
-  for (size_t i = 0; i < records_.length(); ++i) {
-    ConVarRecord& r = records_[i];
-    r.engine.name = r.owner->name();
-    r.engine.text = r.owner->default_text();
-    r.engine.flags = ConVarKindFlags(r.kind);
-    r.engine.description = r.owner->descriptor().help;
-  }
+ConVarRegistry::ConVarRegistry() { DefineConVars(*this); }
+
+void ConVarRegistry::Add(ConVar* variable) {
+  if (variable != nullptr) variables_.push(variable);
 }
 
-ConVarRegistry::~ConVarRegistry() {
-  for (size_t i = 0; i < variables_.length(); ++i) delete variables_[i];
-}
-
-void ConVarRegistry::RegisterWithEngine(int pass) {
+void ConVarRegistry::RegisterWithEngine(bool late) {
+  // 1. Every record is built before the first is handed over; none moves afterwards.
+  if (records_.length() < variables_.length()) {
+    records_.reserve(variables_.length());
+    for (size_t i = records_.length(); i < variables_.length(); ++i) {
+      ConVar* v = variables_[i];
+      ConVarRecord r;
+      r.name.assign(v->name());
+      r.default_text.assign(v->default_text());
+      r.help.assign(v->help());
+      r.has_bounds = v->has_bounds();
+      r.minimum = v->has_bounds() ? v->minimum() : 0.0f;
+      r.maximum = v->has_bounds() ? v->maximum() : 1.0f;
+      r.kind = v->kind();
+      r.register_if_missing = v->register_if_missing();
+      r.fallback_default.assign(v->fallback_default());
+      r.engine.name = v->name();
+      r.engine.text = v->default_text();
+      r.engine.flags = ConVarKindFlags(v->kind());
+      r.engine.value = 0.0f;
+      r.engine.link = nullptr;
+      r.engine.description = v->help();
+      r.engine.reserved = nullptr;
+      r.owner = v;
+      r.numeric_default = v->has_bounds() ? tstd::StringRef(v->default_text()).to_float() : 0.0f;
+      records_.push(std::move(r));
+    }
+    for (size_t i = 0; i < records_.length(); ++i) records_[i].owner->attach(&records_[i]);
+  }
   if (!engine().has<EngineSlot::EngineFindVariable>()) return;
-  bool fornax = game().flags.has(GameFlag::Fornax3D);
+  bool can_register = engine().has<EngineSlot::EngineRegisterVariable>();
+  const GameFlags& flags = game().flags;
+
+  // 2. Every record on every pass, so the level's pass re-binds them all.
   for (size_t i = 0; i < records_.length(); ++i) {
     ConVarRecord& r = records_[i];
     ConVar* v = r.owner;
-    if (r.kind == ConVarKind::FornaxOnly && !fornax) continue;
-    EngineVariableRecord* found = engine().call<EngineSlot::EngineFindVariable>(v->name());
-    if (found == nullptr && r.kind == ConVarKind::Borrowed) {
-      if (pass != 1 || !r.register_if_missing) continue;
-      r.engine.text = r.fallback_default.c_str();
-      r.engine.flags = kVarServer | kVarExtDll;
-    }
-    if (found == nullptr && engine().has<EngineSlot::EngineRegisterVariable>()) {
+    if (r.kind == ConVarKind::FornaxOnly && !flags.has(GameFlag::Fornax3D)) continue;
+    v->bind(engine().call<EngineSlot::EngineFindVariable>(v->name()));
+    if (v->IsBound()) continue;
+    if (r.kind == ConVarKind::Borrowed) {
+      // The game may not have created its variables yet at the early pass.
+      if (!late) continue;
+      if (r.register_if_missing && can_register) {
+        r.engine.name = v->name();
+        if (!r.fallback_default.empty()) {
+          r.engine.text = v->fallback_default();
+          r.engine.flags = ConVarKindFlags(r.kind) | kVarServer;
+        } else {
+          r.engine.text = v->default_text();
+        }
+        engine().call<EngineSlot::EngineRegisterVariable>(&r.engine);
+        v->bind(engine().call<EngineSlot::EngineFindVariable>(v->name()));
+      }
+    } else if (can_register) {
+      r.engine.name = v->name();
+      r.engine.text = v->default_text();
+      if (flags.has(GameFlag::Fornax3D) && !r.help.empty()) r.engine.link = kFornaxDescriptionLink;
       engine().call<EngineSlot::EngineRegisterVariable>(&r.engine);
-      found = engine().call<EngineSlot::EngineFindVariable>(v->name());
+      v->bind(engine().call<EngineSlot::EngineFindVariable>(v->name()));
     }
-    v->bind(found);
+    if (!v->IsBound()) tstd::logger().error("Got nullptr on cvar %s!", v->name());
   }
 }
 
 void ConVarRegistry::EnforceBounds() {
   for (size_t i = 0; i < records_.length(); ++i) {
     const ConVarRecord& r = records_[i];
-    if (!r.has_bounds || !r.owner->bound()) continue;
-    float value = r.owner->value();
-    if (value < r.minimum || value > r.maximum) r.owner->set(r.numeric_default);
+    const ConVar* v = r.owner;
+    if (!v->IsBound()) continue;
+    if (r.kind == ConVarKind::Locked) {
+      if (!r.default_text.empty() && !tstd::StringRef(v->AsText()).equals(r.default_text.view()))
+        v->SetText(r.default_text.c_str());
+      continue;
+    }
+    if (!r.has_bounds) continue;
+    float value = v->AsFloat();
+    const char* text = v->AsText();
+    // A non-finite value (text "-nan") passes neither comparison, yet lies in no range.
+    if (!std::isfinite(value) || value > r.maximum || value < r.minimum || StartsWithLetter(text)) {
+      String seen(text);
+      v->SetFloat(r.numeric_default);
+      control().PrintReply(
+          "Bogus value for cvar '%s', min is '%.1f' and max is '%.1f', and we're got '%s', value reverted to default "
+          "'%.1f'.",
+          r.name, static_cast<double>(r.minimum), static_cast<double>(r.maximum), seen,
+          static_cast<double>(r.numeric_default));
+      continue;
+    }
+    if (r.name.find("_max") != tstd::npos) EnforcePair(r, value);
+  }
+  if (game().flags.has(GameFlag::Fornax3DNG)) ForceSimulating();
+}
+
+void ConVarRegistry::EnforcePair(const ConVarRecord& max_record, float value) {
+  tstd::StringRef name = max_record.name.view();
+  size_t k = name.find("_max");
+  for (size_t j = 0; j < records_.length(); ++j) {
+    const ConVarRecord& m = records_[j];
+    tstd::StringRef other = m.name.view();
+    if (other.length != name.length || other.find("_min") != k) continue;
+    if (std::memcmp(other.data, name.data, k) != 0 ||
+        std::memcmp(other.data + k + 4, name.data + k + 4, name.length - k - 4) != 0)
+      continue;
+    const ConVar* min = m.owner;
+    if (!min->IsBound()) return;
+    float low = min->AsFloat();
+    if (low > value) {
+      max_record.owner->SetFloat(low);
+      min->SetFloat(value);
+      control().PrintReply("Bogus value for min/max cvar '%s' can't be higher than '%s'. Values swapped.", m.name,
+                           max_record.name);
+    }
+    return;
   }
 }
 
-ConVarRecord* ConVarRegistry::FindRecord(const char* name) {
-  for (size_t i = 0; i < records_.length(); ++i) {
-    const char* full = records_[i].name.c_str();
-    const char* bare = records_[i].kind == ConVarKind::Borrowed ? full : full + 3;
-    if (std::strcmp(bare, name) == 0) return &records_[i];
+void ConVarRegistry::ForceSimulating() {
+  if (forced_.missing || !engine().has<EngineSlot::EngineFindVariable>()) return;
+  forced_.binding = engine().call<EngineSlot::EngineFindVariable>("sv_forcesimulating");
+  if (forced_.binding == nullptr) {
+    forced_.missing = true;
+    return;
   }
+  float v = forced_.binding->value;
+  float tolerance = std::fmax(0.001f, 0.000001f * std::fmax(std::fabs(v), 1.0f));
+  // Written so that a NaN value is forced too.
+  if (std::fabs(v - 1.0f) <= tolerance) return;
+  game().ServerPrintLine("Force-enable Fornax3D sv_forcesimulating cvar.");
+  if (engine().has<EngineSlot::EngineSetVariableText>())
+    engine().call<EngineSlot::EngineSetVariableText>(forced_.binding, "1.0");
+}
+
+ConVarRecord* ConVarRegistry::FindRecord(tstd::StringRef name) {
+  for (size_t i = 0; i < records_.length(); ++i)
+    if (records_[i].name.view().equals(name)) return &records_[i];
   return nullptr;
 }
 
 ConVar* ConVarRegistry::Find(const char* name) {
-  ConVarRecord* r = FindRecord(name);
-  return r != nullptr ? r->owner : nullptr;
+  if (name == nullptr) return nullptr;
+  for (size_t i = 0; i < variables_.length(); ++i) {
+    const char* full = variables_[i]->name();
+    if (std::strcmp(full, name) == 0) return variables_[i];
+    if (variables_[i]->kind() != ConVarKind::Borrowed && std::strcmp(full + 3, name) == 0) return variables_[i];
+  }
+  return nullptr;
 }
 
 ConVar& cv(const char* name) {
-  ConVar* v = ConVarRegistry::instance().Find(name);
+  ConVar* v = ConVarRegistry::Instance().Find(name);
   if (v == nullptr) tstd::fatal_error("unknown console variable");
   return *v;
 }

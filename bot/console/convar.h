@@ -19,8 +19,11 @@ enum class ConVarKind : int32_t {
   FornaxOnly = 5,  // registered only on Fornax3D engines
 };
 
-// Engine flags of a kind.
+// Engine flags of a kind: 0 gives 12, 1 gives 204, 2 gives 40, anything else 8.
 int32_t ConVarKindFlags(ConVarKind kind);
+
+// The marker a Fornax3D engine reads as "this record carries a description".
+inline void* const kFornaxDescriptionLink = reinterpret_cast<void*>(static_cast<uintptr_t>(0xDEADBEEFDEADBEEFull));
 
 // What one variable definition supplies.
 struct ConVarDescriptor {
@@ -35,7 +38,10 @@ struct ConVarDescriptor {
   const char* fallback_default;  // Borrowed only; empty: the default text
 };
 
-// One console variable, bound at run time to the engine's record of its name.
+struct ConVarRecord;
+
+// One console variable, bound at run time to the engine's record of its name. It never moves: the engine is
+// given the addresses of its name and default-text buffers.
 class ConVar {
  public:
   explicit ConVar(const ConVarDescriptor& descriptor);
@@ -44,27 +50,57 @@ class ConVar {
 
   const char* name() const { return name_; }
   const char* default_text() const { return default_text_; }
-  const ConVarDescriptor& descriptor() const { return descriptor_; }
-  bool bound() const { return engine_ != nullptr; }
+  const char* fallback_default() const { return fallback_; }
+  const char* help() const { return help_; }
+  bool has_bounds() const { return has_bounds_; }
+  float minimum() const { return minimum_; }
+  float maximum() const { return maximum_; }
+  ConVarKind kind() const { return kind_; }
+  bool register_if_missing() const { return register_if_missing_; }
+
+  bool IsBound() const { return engine_ != nullptr; }
   EngineVariableRecord* engine_record() const { return engine_; }
   void bind(EngineVariableRecord* record) { engine_ = record; }
+  // Set once the registry has built this variable's record.
+  void attach(const ConVarRecord* record) { record_ = record; }
 
-  // Current value read from the engine's record; 0 while unbound.
-  float value() const;
-  int32_t int_value() const { return static_cast<int32_t>(value()); }
-  bool enabled() const { return value() > 0.0f; }
-  // Current text; "" while unbound or absent.
-  const char* text() const;
-  // The number by the full name; the text on the bound record.
-  void set(float value) const;
-  void set(const char* text) const;
-  void revert() const { set(default_text_); }
+  // Every read goes to the engine's record; an unbound variable reads its record's default text.
+  float AsFloat() const;
+  // Truncated toward zero, saturated at the int32 limits; NaN reads 0.
+  int32_t AsInt() const;
+  bool AsBool() const { return AsFloat() > 0.0f; }
+  const char* AsText() const;
+
+  // The engine's set-value entry by the variable's engine name; its set-text entry on the bound record.
+  void SetFloat(float value) const;
+  void SetText(const char* text) const;
+  // Back to the record's default text (which the configuration may have replaced); nothing while unbound.
+  void Revert() const;
+
+  // Short forms used across the bot.
+  bool bound() const { return IsBound(); }
+  float value() const { return AsFloat(); }
+  int32_t int_value() const { return AsInt(); }
+  bool enabled() const { return AsBool(); }
+  const char* text() const { return AsText(); }
+  void set(float v) const { SetFloat(v); }
+  void set(const char* t) const { SetText(t); }
+  void revert() const { Revert(); }
 
  private:
-  const ConVarDescriptor& descriptor_;
+  const char* UnboundText() const;
+
   EngineVariableRecord* engine_ = nullptr;  // null until bound
+  const ConVarRecord* record_ = nullptr;    // null until the registry builds it
   char name_[63] = {};
   char default_text_[511] = {};
+  char fallback_[63] = {};
+  const char* help_ = "";  // the constant help text, not copied
+  bool has_bounds_ = false;
+  float minimum_ = 0.0f;
+  float maximum_ = 1.0f;
+  ConVarKind kind_ = ConVarKind::Plain;
+  bool register_if_missing_ = false;
 };
 
 // One registry record per variable, in creation order.
@@ -73,38 +109,54 @@ struct ConVarRecord {
   String default_text;
   String help;  // replaceable after start-up
   bool has_bounds = false;
-  float minimum = 0.0f;
+  float minimum = 0.0f;  // the variable's bounds only when it has them; else 0 and 1
   float maximum = 1.0f;
   ConVarKind kind = ConVarKind::Plain;
   bool register_if_missing = false;
   String fallback_default;
-  EngineVariableRecord engine{};  // handed to the engine's register call
+  // What this variable hands to the engine's register call: its own record, never a shared one, so a host that
+  // keeps the address instead of copying still sees every variable.
+  EngineVariableRecord engine{};
   ConVar* owner = nullptr;
-  float numeric_default = 0.0f;
+  float numeric_default = 0.0f;  // the default text as a number, bounded variables only; fixed when built
 };
 
 class ConVarRegistry {
  public:
-  static ConVarRegistry& instance();
+  static ConVarRegistry& Instance();
+  static ConVarRegistry& instance() { return Instance(); }
 
-  // Registers every variable with the engine: pass 0 at start-up, pass 1 at
-  // the first spawn of each level.
-  void RegisterWithEngine(int pass);
-  // Each slow frame: values outside their bounds go back to allowed values.
+  // Appends a defined variable; only while the library loads.
+  void Add(ConVar* variable);
+  // Builds the missing records, then binds every variable; the late pass (first spawn of a level) registers the
+  // game variables that may be missing and logs the ones still unbound.
+  void RegisterWithEngine(bool late);
+  // Each slow frame: the locked text back, bogus values to the default, min/max pairs in order.
   void EnforceBounds();
-  // The record of a name without the prefix ("restricted_weapons"), or null.
-  ConVarRecord* FindRecord(const char* name);
-  // The variable of a name without the prefix, or null.
+  // The record of a registered name (prefix included), or null.
+  ConVarRecord* FindRecord(tstd::StringRef name);
+  // The variable of a name without the prefix ("quota"), or of a full name; null when unknown.
   ConVar* Find(const char* name);
+  // Records in creation order; they exist from the first registration on.
   size_t count() const { return records_.length(); }
   ConVarRecord& record(size_t i) { return records_[i]; }
-
-  ~ConVarRegistry();
+  size_t variable_count() const { return variables_.length(); }
+  ConVar* variable(size_t i) const { return variables_[i]; }
+  // Forgets the engine variable the Fornax3D engine check holds (a test's new engine).
+  void ForgetForcedVariable() { forced_ = ForcedVariable(); }
 
  private:
   ConVarRegistry();
-  tstd::Array<ConVarRecord> records_;
-  tstd::Array<ConVar*> variables_;
+  void EnforcePair(const ConVarRecord& max_record, float value);
+  void ForceSimulating();
+
+  tstd::SmallArray<ConVarRecord, 64> records_;
+  tstd::SmallArray<ConVar*, 64> variables_;
+  // sv_forcesimulating of the Fornax3D engine that lacks host_ver.
+  struct ForcedVariable {
+    EngineVariableRecord* binding = nullptr;
+    bool missing = false;  // a lookup found nothing: never asked again
+  } forced_;
 };
 
 // The variable of a name without prefix; fatal for a name this build lacks.

@@ -1,6 +1,8 @@
 // The definitions of every bot console variable, in registration order, and the game references.
 #include "console/convar_table.h"
 
+#include <new>
+
 namespace bot {
 
 const ConVarDescriptor kConVarTable[] = {
@@ -264,5 +266,12 @@ const ConVarDescriptor kConVarTable[] = {
 };
 
 const size_t kConVarTableSize = sizeof kConVarTable / sizeof kConVarTable[0];
+
+void DefineConVars(ConVarRegistry& registry) {
+  // Static storage for the library's lifetime: the engine keeps addresses into these objects, so they are never
+  // moved nor destroyed.
+  alignas(ConVar) static unsigned char storage[sizeof kConVarTable / sizeof kConVarTable[0]][sizeof(ConVar)];
+  for (size_t i = 0; i < kConVarTableSize; ++i) registry.Add(new (storage[i]) ConVar(kConVarTable[i]));
+}
 
 }  // namespace bot

@@ -10,4 +10,7 @@ namespace bot {
 extern const ConVarDescriptor kConVarTable[];
 extern const size_t kConVarTableSize;
 
+// Defines every variable in table order, appending each to the registry.
+void DefineConVars(ConVarRegistry& registry);
+
 }  // namespace bot

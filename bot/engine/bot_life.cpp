@@ -10,6 +10,7 @@
 #include "console/control.h"
 #include "console/convar.h"
 #include "engine/engine.h"
+#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/roster.h"
@@ -130,6 +131,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   // 9.
   pingBase = shared.get_int(cv("ping_base_min").int_value(), cv("ping_base_max").int_value());
   pingBase2 = shared.get_int(cv("ping_base_min").int_value(), cv("ping_base_max").int_value());
+  latency.exchange(pingBase2);  // shown until the first update
   lastRunTime = tstd::engine_time();
 
   // 10.
@@ -165,6 +167,11 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
 
   // 12.
   planner = AStarPlanner(graph().node_count());
+  int32_t path_capacity = graph().node_count() < 4096 ? graph().node_count() : 4096;
+  for (PathWalk* walk : {&path, &scratchPath}) {
+    walk->nodes.resize(static_cast<size_t>(path_capacity));
+    for (int32_t& n : walk->nodes) n = 0;
+  }
   nodeValues.resize(static_cast<size_t>(graph().node_count()));
   if (cv("use_hitbox_enemy_targeting").value() > 0.0f) hitboxBlock.resize(2048);
 
@@ -383,6 +390,7 @@ void Bot::KickBot(bool silent) {
   if (entity == nullptr || (entity->v.flags & kFlagClient) == 0 || (entity->v.flags & kFlagDormant) != 0) return;
   String name(game().NetName(entity));
   if (name.empty()) return;
+  beingKicked = true;
   Release(true);
   if (game().DropClientBySlot(game().EntityIndex(entity), "Kicked")) return;
   IssueKick(name.c_str());
@@ -391,6 +399,7 @@ void Bot::KickBot(bool silent) {
 
 void Bot::Release(bool kicked) {
   if (released) return;
+  FakePingState::instance().ResetSlot(entity);
   released = true;
   latency.store(0);
   RosterEvent event;

@@ -380,7 +380,7 @@ void BotRoster::OnClientDisconnect(Edict* entity) {
   }
   ClientTable::instance().Refresh();
   if (graph().editor == entity) graph().editor = nullptr;
-  if (control().commanding == entity) control().commanding = nullptr;
+  control().ForgetClient(entity);
 }
 
 void BotRoster::OnRoundWon(int32_t team) {

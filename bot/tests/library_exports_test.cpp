@@ -25,7 +25,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   return symbols;
 }
 
-TEST(PluginLibrary, ExportsExactlyTheNineEntryPoints) {
+TEST(PluginLibrary, ExportsExactlyTheTenEntryPoints) {
   const std::set<std::string> expected = {"GiveFnptrsToDll",
                                           "GetEntityAPI",
                                           "GetNewDLLFunctions",
@@ -34,7 +34,8 @@ TEST(PluginLibrary, ExportsExactlyTheNineEntryPoints) {
                                           "Meta_Detach",
                                           "Meta_Init",
                                           "Server_GetBlendingInterface",
-                                          "Server_GetPhysicsInterface"};
+                                          "Server_GetPhysicsInterface",
+                                          "GetBotAPI"};
   EXPECT_EQ(DefinedDynamicSymbols(PluginBuildPath()), expected);
 }
 

@@ -118,6 +118,8 @@ TEST(GameLibrary, CandidatesOfThisPlatform) {
 TEST(ConsoleVariables, TableOrderNamesAndDefaults) {
   ASSERT_EQ(kConVarTableSize, 137u);
   ConVarRegistry& registry = ConVarRegistry::instance();
+  // Without an engine the registration only builds the records.
+  registry.RegisterWithEngine(false);
   ASSERT_EQ(registry.count(), 137u);
   EXPECT_STREQ(registry.record(0).name.c_str(), "tn_debug");
   EXPECT_STREQ(registry.record(119).name.c_str(), "tn_bots_kill_on_endround");
@@ -126,21 +128,21 @@ TEST(ConsoleVariables, TableOrderNamesAndDefaults) {
   for (size_t i = 0; i < 120; ++i) EXPECT_NE(registry.record(i).kind, ConVarKind::Borrowed) << i;
   for (size_t i = 120; i < 137; ++i) EXPECT_EQ(registry.record(i).kind, ConVarKind::Borrowed) << i;
 
-  EXPECT_STREQ(registry.FindRecord("move_during_throw")->default_text.c_str(), "-");
-  EXPECT_STREQ(registry.FindRecord("ignore_cvars_on_changelevel")->default_text.c_str(), "tn_quota,tn_autovacate");
-  EXPECT_STREQ(registry.FindRecord("version")->default_text.c_str(), "4.8.1");
-  EXPECT_EQ(registry.FindRecord("version")->engine.flags, 204);
-  EXPECT_EQ(registry.FindRecord("password")->engine.flags, 40);
-  EXPECT_EQ(registry.FindRecord("quota")->engine.flags, 8);
+  EXPECT_STREQ(registry.FindRecord("tn_move_during_throw")->default_text.c_str(), "-");
+  EXPECT_STREQ(registry.FindRecord("tn_ignore_cvars_on_changelevel")->default_text.c_str(), "tn_quota,tn_autovacate");
+  EXPECT_STREQ(registry.FindRecord("tn_version")->default_text.c_str(), "4.8.1");
+  EXPECT_EQ(registry.FindRecord("tn_version")->engine.flags, 204);
+  EXPECT_EQ(registry.FindRecord("tn_password")->engine.flags, 40);
+  EXPECT_EQ(registry.FindRecord("tn_quota")->engine.flags, 8);
   EXPECT_STREQ(registry.FindRecord("mp_buytime")->fallback_default.c_str(), "1");
   EXPECT_TRUE(registry.FindRecord("mp_buytime")->register_if_missing);
   EXPECT_FALSE(registry.FindRecord("sv_gravity")->register_if_missing);
   // Every variable the binding reads exists.
   for (const char* name : {"threadpool_workers", "quota", "quota_mode", "difficulty", "graph_light", "fun_mode",
                            "think_fps_disable", "restricted_weapons", "use_hitbox_enemy_targeting"})
-    EXPECT_NE(registry.FindRecord(name), nullptr) << name;
-  EXPECT_STREQ(registry.FindRecord("fun_mode")->default_text.c_str(), "imsober");
-  EXPECT_STREQ(registry.FindRecord("graph_light")->default_text.c_str(), "1");
+    EXPECT_NE(registry.Find(name), nullptr) << name;
+  EXPECT_STREQ(registry.FindRecord("tn_fun_mode")->default_text.c_str(), "imsober");
+  EXPECT_STREQ(registry.FindRecord("tn_graph_light")->default_text.c_str(), "1");
 }
 
 TEST(Weapons, TheBuiltInRowsInTheirOrderAndTheRestrictionHelp) {
@@ -166,8 +168,10 @@ TEST(Weapons, TheBuiltInRowsInTheirOrderAndTheRestrictionHelp) {
   EXPECT_EQ(config().GetWeaponType(28), 5);
   EXPECT_EQ(config().GetWeaponType(99), 0);
 
+  // Postload replaces the help after the first registration, which builds the records.
+  ConVarRegistry::instance().RegisterWithEngine(false);
   Utility::SetRestrictedWeaponsHelp();
-  const String& help = ConVarRegistry::instance().FindRecord("restricted_weapons")->help;
+  const String& help = ConVarRegistry::instance().FindRecord("tn_restricted_weapons")->help;
   for (const char* alias : {"knife", "ak47", "awp", "shield"})
     EXPECT_NE(help.find(alias), static_cast<size_t>(-1)) << alias;
 }

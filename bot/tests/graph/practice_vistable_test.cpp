@@ -30,10 +30,9 @@ struct Boxes {
   std::vector<ModeWalls::Box> boxes;
   float Trace(const tstd::Vec3D& a, const tstd::Vec3D& b) const {
     ModeWalls& w = ModeWalls::instance();
-    w.boxes.clear();
-    for (const auto& box : boxes) w.boxes.push(box);
+    w.Assign(boxes.data(), static_cast<int32_t>(boxes.size()));
     bool blocked = w.IsSegmentBlocked(a, b);
-    w.boxes.clear();
+    w.Reset();
     return blocked ? 0.5f : 1.0f;
   }
 };

@@ -70,6 +70,19 @@ struct EngineRelay<N, R(A...)> {
   }
 };
 
+// A plug-in's variable registration as the host passes it on.
+void RegisterVariableRelay(EngineVariableRecord* record) {
+  FakePluginHost& h = *g_host;
+  auto target = h.engine.table()->get<EngineSlot::EngineRegisterVariable>();
+  if (target == nullptr) return;
+  if (h.keep_variable_records || record == nullptr) {
+    target(record);
+    return;
+  }
+  h.variable_copies.push_back(std::make_unique<EngineVariableRecord>(*record));
+  target(h.variable_copies.back().get());
+}
+
 // The client-command entry takes a format: the host formats it once and hands
 // hook and engine the finished text, as a plain text argument.
 void ClientCommandRelay(Edict* client, const char* format, ...) {
@@ -197,7 +210,10 @@ bool FakePluginHost::Start(const Options& options) {
   order.push_back("Meta_Init");
   init();
   order.push_back("GiveFnptrsToDll");
-  give(engine.table(), engine.globals());
+  keep_variable_records = options.keep_variable_records;
+  std::memcpy(&plugin_view, engine.table(), sizeof plugin_view);
+  plugin_view.set<EngineSlot::EngineRegisterVariable>(&RegisterVariableRelay);
+  give(&plugin_view, engine.globals());
   order.push_back("Meta_Query");
   query_answer = query(options.version.c_str(), &info, &utilities);
   if (query_answer == 0) return false;

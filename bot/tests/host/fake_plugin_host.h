@@ -2,6 +2,7 @@
 // call as pre hook, target (skipped on supersede) and post hook.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class FakePluginHost {
     std::string version = kMetaInterfaceVersion;  // the host's interface version
     int attach_phase = kPhaseChangeLevel;
     std::string game_library;  // path the host loads itself; empty: none
+    // How the host hands a plug-in's variable registration to the engine: a copy of the record in the host's
+    // own storage (false), or the plug-in's record itself, its address kept (true).
+    bool keep_variable_records = false;
   };
 
   explicit FakePluginHost(ServerTestEngine& engine);
@@ -39,7 +43,11 @@ class FakePluginHost {
   void Unload();
   void* PluginSymbol(const char* name) const;
 
-  std::vector<std::string> order;   // host calls into the plug-in, in order
+  std::vector<std::string> order;  // host calls into the plug-in, in order
+  // The engine table the plug-in was given: the engine's, with the variable registration passing the host.
+  EngineFunctions plugin_view{};
+  std::vector<std::unique_ptr<EngineVariableRecord>> variable_copies;  // the host's copies, kept alive
+  bool keep_variable_records = false;
   std::vector<std::string> errors;  // lines of utility entry 3
   int query_answer = -1;
   int user_msg_queries = 0;  // utility entry 9 calls

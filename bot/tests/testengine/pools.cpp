@@ -74,8 +74,21 @@ EngineVariableRecord* CvarStore::Find(const char* name) {
 void CvarStore::Register(EngineVariableRecord* record) {
   if (record == nullptr || record->name == nullptr || by_name_.count(record->name) != 0) return;
   by_name_[record->name] = record;
-  registered_.push_back(record->name);
+  Registration r;
+  r.name = record->name;
+  r.text = record->text != nullptr ? record->text : "";
+  r.flags = record->flags;
+  r.link = record->link;
+  r.description = record->description != nullptr ? record->description : "";
+  r.address = record;
+  registrations_.push_back(r);
   SetText(record, record->text != nullptr ? record->text : "");
+}
+
+std::vector<std::string> CvarStore::RegisteredNames() const {
+  std::vector<std::string> names;
+  for (const Registration& r : registrations_) names.push_back(r.name);
+  return names;
 }
 
 void CvarStore::SetText(EngineVariableRecord* record, const char* text) {
@@ -106,8 +119,7 @@ void ServerCommands::RunQueue() {
   }
 }
 
-void ServerCommands::Execute(const std::string& line) {
-  executed.push_back(line);
+std::vector<std::string> ServerCommands::Words(const std::string& line) {
   // Words split at blanks; double quotes hold a word together.
   std::vector<std::string> words;
   std::string word;
@@ -128,10 +140,20 @@ void ServerCommands::Execute(const std::string& line) {
     any = true;
   }
   if (any) words.push_back(word);
-  if (words.empty()) return;
-  arguments_ = words;
+  return words;
+}
+
+void ServerCommands::SetArguments(const std::string& line) {
+  arguments_ = Words(line);
   size_t space = line.find(' ');
   arguments_text_ = space == std::string::npos ? "" : line.substr(space + 1);
+}
+
+void ServerCommands::Execute(const std::string& line) {
+  executed.push_back(line);
+  std::vector<std::string> words = Words(line);
+  if (words.empty()) return;
+  SetArguments(line);
   ServerTestEngine* engine = ServerTestEngine::current();
   if (words[0] == "kick" && words.size() > 1 && engine != nullptr) {
     for (int i = 1; i <= engine->globals()->max_clients; ++i) {

@@ -308,7 +308,8 @@ void AddServerCommand(const char* name, void (*handler)()) {
   E().commands.Add(name, handler);
 }
 void GetPlayerStats(const Edict* client, int* ping, int* loss) {
-  if (ping != nullptr) *ping = 0;
+  auto it = E().pings.find(E().edicts.IndexOf(client));
+  if (ping != nullptr) *ping = it != E().pings.end() ? it->second : 0;
   if (loss != nullptr) *loss = 0;
 }
 void EngineSetVariableText(EngineVariableRecord* record, const char* text) {
@@ -481,6 +482,28 @@ Edict* ServerTestEngine::ConnectHuman(const char* name, const char* address) {
     if (auto put = game_entity_api_->get<EntitySlot::ClientPutInServer>()) put(e);
   }
   return e;
+}
+
+void ServerTestEngine::ClientCommand(Edict* client, const std::string& line) {
+  log.Record("ClientCommand", edicts.IndexOf(client), line);
+  commands.SetArguments(line);
+  if (game_entity_api_ != nullptr)
+    if (auto command = game_entity_api_->get<EntitySlot::ClientCommand>()) command(client);
+  commands.ClearArguments();
+}
+
+void ServerTestEngine::SetUserInfo(Edict* client, const std::string& key, const std::string& value) {
+  std::string& buffer = InfoBuffer(edicts.IndexOf(client));
+  // Replace the pair when the key is there, as the engine's info functions do.
+  std::string wanted = "\\" + key + "\\";
+  size_t at = buffer.find(wanted);
+  if (at != std::string::npos) {
+    size_t end = buffer.find('\\', at + wanted.size());
+    buffer.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  buffer += wanted + value;
+  if (game_entity_api_ != nullptr)
+    if (auto changed = game_entity_api_->get<EntitySlot::ClientUserInfoChanged>()) changed(client, buffer.data());
 }
 
 void ServerTestEngine::DropClient(Edict* client) {

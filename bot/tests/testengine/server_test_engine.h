@@ -76,7 +76,17 @@ class BOT_TEST_EXPORT CvarStore {
   EngineVariableRecord* Find(const char* name);
   void Register(EngineVariableRecord* record);
   void SetText(EngineVariableRecord* record, const char* text);
-  std::vector<std::string> RegisteredNames() const { return registered_; }
+  std::vector<std::string> RegisteredNames() const;
+  // One registration as the engine received it.
+  struct Registration {
+    std::string name;
+    std::string text;
+    int32_t flags = 0;
+    void* link = nullptr;
+    std::string description;
+    EngineVariableRecord* address = nullptr;  // the record the engine keeps
+  };
+  const std::vector<Registration>& Registrations() const { return registrations_; }
 
  private:
   struct Owned {
@@ -87,7 +97,7 @@ class BOT_TEST_EXPORT CvarStore {
   std::map<std::string, EngineVariableRecord*> by_name_;
   std::vector<std::unique_ptr<Owned>> owned_;
   std::map<EngineVariableRecord*, std::unique_ptr<std::string>> texts_;
-  std::vector<std::string> registered_;  // names registered by a library, in order
+  std::vector<Registration> registrations_;  // by a library, in order
 };
 
 // Registered server commands and the queue of console lines.
@@ -101,6 +111,13 @@ class BOT_TEST_EXPORT ServerCommands {
   // Runs one console line now.
   void Execute(const std::string& line);
   const std::vector<std::string>& Arguments() const { return arguments_; }
+  // The words the engine answers for the current command, as Execute splits them.
+  void SetArguments(const std::string& line);
+  void ClearArguments() {
+    arguments_.clear();
+    arguments_text_.clear();
+  }
+  static std::vector<std::string> Words(const std::string& line);
   const std::string& ArgumentsText() const { return arguments_text_; }
   std::vector<std::string> executed;  // every line run, in order
 
@@ -133,6 +150,10 @@ class BOT_TEST_EXPORT ServerTestEngine {
   Edict* CreateFakeClient(const char* name);
   Edict* ConnectHuman(const char* name, const char* address);
   void DropClient(Edict* client);
+  // A command line sent by a client: the engine's arguments are its words while the game's entry runs.
+  void ClientCommand(Edict* client, const std::string& line);
+  // A client's user information changes: the key is set in its buffer and the game is told.
+  void SetUserInfo(Edict* client, const std::string& key, const std::string& value);
   std::string& InfoBuffer(int client) { return info_buffers[client]; }
 
   // Calls of slots the engine does not serve: counted, recorded and reported.
@@ -148,6 +169,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   ServerCommands commands;
   MessageRecorder messages;
   BoxWorld world;
+  std::map<int, int> pings;                                  // GetPlayerStats answers by entity index; 0 for others
   std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
   // EngineLoadFile reads "<game_dir>/<path>" below the working folder, as the engine's file system does;
