@@ -63,6 +63,11 @@ void Config::LoadCustom() {
 }
 
 void Config::LoadMainConfig(bool game_init) {
+  // Legacy games never announce that the game commences: every load arms the host's greeting instead.
+  if (game().flags.has(GameFlag::Legacy)) {
+    Utility::greeting_pending = true;
+    Utility::greeting_time = -1.0f;
+  }
   if (!custom_loaded_) LoadCustom();
   if (!log_setting_read_) {
     log_setting_read_ = true;

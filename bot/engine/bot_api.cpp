@@ -274,6 +274,7 @@ bool Module::AddBot(const char* name, int32_t difficulty, int32_t personality, i
   request.manual = true;
   request.name.assign(name != nullptr ? name : "");
   request.difficulty = difficulty;
+  request.difficultyGiven = difficulty >= 0 && difficulty <= 4;
   request.personality = personality;
   request.model = 0;
   request.team = team == 1 ? 0 : team == 2 ? 1 : 3;

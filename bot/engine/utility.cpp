@@ -227,6 +227,15 @@ float Utility::GetWaveLength(const char* name) {
   return WaveLength(file.data(), file.size());
 }
 
+tstd::Lambda<EntitySearchResult(Edict*)> Utility::SpawnPointModel(const char* model) {
+  return [name = String(model != nullptr ? model : "")](Edict* entity) -> EntitySearchResult {
+    if (entity != nullptr && engine().has<EngineSlot::AllocString>() && engine().has<EngineSlot::SetModel>())
+      engine().call<EngineSlot::SetModel>(entity,
+                                          engine().string_at(engine().call<EngineSlot::AllocString>(name.c_str())));
+    return EntitySearchResult::Continue;  // the walk goes on
+  };
+}
+
 String Utility::RestrictedWeaponsHelp() {
   String help(
       "Specifies a semicolon separated list of weapons that are not allowed to be bought/picked up.\n"

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "engine/edict.h"
+#include "engine/game.h"
 #include "engine/names.h"
 #include "support/array.h"
 #include "support/conf.h"
+#include "support/lambda.h"
 #include "support/string.h"
 
 namespace bot {
@@ -53,6 +55,9 @@ class Utility {
   static String RestrictedWeaponsHelp();
   // A sentence with the bytes that could end or add a console command dropped: '"', ';', CR, LF, control bytes.
   static String CleanSentence(tstd::StringRef text);
+
+  // The spawn-point display's callable: gives each entity the model (made an engine string first) and goes on.
+  static tstd::Lambda<EntitySearchResult(Edict*)> SpawnPointModel(const char* model);
 
   static tstd::Array<String>& sentences();
   // The built-in sentences back in place.

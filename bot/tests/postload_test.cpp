@@ -60,6 +60,7 @@ TEST_F(Postload, CreatesTheDataFoldersAndWritesTheDaysLog) {
   // Without a bundle the one error line is in the file and on the console.
   EXPECT_NE(text.str().find("(ERROR): HTTPS certificate bundle"), std::string::npos);
   EXPECT_NE(w.engine.log.ConsoleText().find("HTTPS certificate bundle"), std::string::npos);
+  EXPECT_NE(w.engine.log.ConsoleText().find("will be refused.\n"), std::string::npos) << "each logged line ends";
 }
 
 TEST_F(Postload, ABundleOfFourMebibytesIsReadOneByteMoreIsNot) {

@@ -412,5 +412,17 @@ TEST_F(Utilities, TheNearestClientIsAnAcceptedBotWithin4096Units) {
   EXPECT_EQ(game().FindNearestClient(q), nullptr);
 }
 
+TEST_F(Utilities, TheSpawnPointCallableSetsEveryModelAndGoesOn) {
+  auto callable = Utility::SpawnPointModel("models/player/vip/vip.mdl");
+  Edict* a = Make("info_player_start");
+  Edict* b = Make("info_vip_start");
+  size_t mark = E().log.Mark();
+  EXPECT_EQ(callable(a), EntitySearchResult::Continue);
+  EXPECT_EQ(callable(b), EntitySearchResult::Continue);
+  std::vector<std::string> set = E().log.Args("SetModel", mark);
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_NE(set[0].find("models/player/vip/vip.mdl"), std::string::npos) << set[0];
+}
+
 }  // namespace
 }  // namespace bot::test
