@@ -9,6 +9,7 @@
 #include "core/bridge.h"
 #include "extensions/chat_ext.h"
 #include "extensions/killfeed_ext.h"
+#include "extensions/minmodels.h"
 #include "extensions/server_text_ext.h"
 #include "extensions/streamer.h"
 
@@ -115,6 +116,7 @@ void ExtLookup_Forget() {
   Killfeed_Forget();
   ChatEcho_Forget();
   ServerText_Forget();
+  MinModels_Forget();
 }
 
 CvarRecord* ExtCvar(const char* name) { return Engine().findCvar ? Engine().findCvar(name) : nullptr; }
