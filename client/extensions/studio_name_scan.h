@@ -4,7 +4,7 @@
 #include <cstddef>
 
 struct StudioNameScan {
-  char internalName[64];  // the header's name field, terminated
+  char internalName[65];  // the header's name field (64 bytes), terminated
   int id;                 // the one weapon id the names give, 0 for none or on a conflict
   bool conflict;          // two names gave different ids
   bool hasWorldPrefix;    // a name begins with "w_"
