@@ -163,6 +163,21 @@ TEST_F(Replace, WorldAndPlayerModelsAndAnUnknownSubstitutedWorldModelIsHidden) {
   EXPECT_EQ(MinModels_ResolveModelName(nullptr, 0), nullptr);
 }
 
+TEST_F(Replace, ModelNamesThatFillTheirSixtyFourBytesAreReadWithinThem) {
+  ModelRecord* full = Model(70, "placeholder");
+  std::string name = "models/custom/w_ak47_";
+  name += std::string(64 - name.size(), 'x');
+  std::memcpy(full->name, name.data(), 64);  // no 0 byte inside the field
+  Downloaded(name);
+  EXPECT_EQ(Lie(full, 70), wAk);
+  EXPECT_EQ(engine.log.Args("ORZA_FS_IsDownloaded").back(), "\"" + name + "\"");
+  view->model = full;
+  view->curState.modelIndex = 70;
+  Player(1, 70, 0.0f);
+  for (float t : {1.0f, 1.5f}) Frame(t);
+  EXPECT_EQ(MinModels_LearnedId(name), 28) << "the view-model watch keeps the whole 64-byte name";
+}
+
 TEST_F(Replace, EachReplacementIsLoggedOnceAtDebugLevelFour) {
   ModelRecord* gold = Model(60, "models/custom/w_ak47_gold.mdl");
   Downloaded("models/custom/w_ak47_gold.mdl");
