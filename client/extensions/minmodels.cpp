@@ -294,7 +294,9 @@ void WatchViewModel(const EntityRecord* local, float now) {
   std::string_view viewName = vm && vm->model ? PreName(vm->model, vm->curState.modelIndex) : std::string_view();
   std::string_view weaponName;
   int viewed = ViewedPlayer(local);
-  const EntityRecord* holder = viewed == (local ? local->index : -1) ? local : e.entityByIndex(viewed);
+  const EntityRecord* holder = viewed == (local ? local->index : -1) ? local
+                               : viewed >= 1 && viewed <= kPlayers   ? e.entityByIndex(viewed)
+                                                                     : nullptr;
   if (holder && holder->curState.weaponModel > 0) {
     int wm = holder->curState.weaponModel;
     if (ModelRecord* m = ModelByIndex(wm)) weaponName = PreName(m, wm);
