@@ -9,6 +9,8 @@
 #include "core/bridge.h"
 #include "extensions/chat_ext.h"
 #include "extensions/killfeed_ext.h"
+#include "extensions/minmodels.h"
+#include "extensions/server_text_ext.h"
 #include "extensions/streamer.h"
 
 namespace {
@@ -113,6 +115,8 @@ void ExtLookup_Forget() {
   Streamer_Forget();
   Killfeed_Forget();
   ChatEcho_Forget();
+  ServerText_Forget();
+  MinModels_Forget();
 }
 
 CvarRecord* ExtCvar(const char* name) { return Engine().findCvar ? Engine().findCvar(name) : nullptr; }

@@ -1,6 +1,7 @@
 // The HUD elements, each in its fixed place; not yet built ones are placeholders.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "hud/hud_base.h"
@@ -64,7 +65,13 @@ class CHudSpectator : public CHudPlaceholder {
 class CHudGeiger : public CHudPlaceholder {};
 class CHudFlashlight : public CHudPlaceholder {};
 class CHudMessage : public CHudPlaceholder {};
-class CHudStatusBar : public CHudPlaceholder {};
+// Until the status bar is built: the state the extension layer writes when it synthesises the line.
+class CHudStatusBar : public CHudPlaceholder {
+ public:
+  char m_statusText[128]{};     // the line's format text, at most 127 characters
+  int32_t m_statusValues[8]{};  // the status values the format's conditions test
+  int32_t m_reparse = 0;        // not 0: the line is rebuilt from m_statusText before the next draw
+};
 class CHudDeathNotice : public CHudPlaceholder {};
 class CHudProgressBar : public CHudPlaceholder {};
 

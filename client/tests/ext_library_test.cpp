@@ -36,4 +36,32 @@ TEST_F(ExtensionStartUp, WithoutTheMobileInterfaceNothingIsReportedAndTheLineIsT
   EXPECT_EQ(engine.cvars.Find("orza_crosshair_thickness")->flags, 1025);
 }
 
+// The per-redraw hook through the loaded library: the server checker forces its two variables, the connected
+// line comes once the server's name has stayed 1.5 s, and switching the checker off gives the values back.
+TEST_F(ExtensionStartUp, EachRedrawRunsTheServerCheckerAndTheConnectedNotice) {
+  engine.ext.Offer({"ORZA_MapText_HideKey"});
+  engine.cvars.Set("orza_serverchecker", "1");
+  ASSERT_TRUE(lib.Start(engine));
+  engine.cvars.Set("cl_minmodels", "0");
+  engine.levelName = "maps/de_dust2.bsp";
+  engine.messages.Send("ServerName", CMessageBuilder().String("Dunmark Test"));
+  size_t mark = engine.log.Mark();
+  for (float t : {1.0f, 2.0f, 2.6f, 3.0f}) {
+    engine.time = t;
+    lib.table.hudRedraw(t, 0);
+  }
+  EXPECT_EQ(engine.cvars.Float("cl_minmodels"), 1.0f);
+  EXPECT_EQ(engine.cvars.Float("orza_minmodels_weapons"), 1.0f);
+  int notices = 0;
+  for (const std::string& line : engine.log.Args("conPrintf", mark))
+    notices += line == "\"^3[^5orza^3]^7 ^5Connected ^8| ^2Dunmark Test^7\n\"";
+  EXPECT_EQ(notices, 1);
+
+  engine.cvars.Set("orza_serverchecker", "0");
+  lib.table.hudRedraw(4.0f, 0);
+  EXPECT_EQ(engine.cvars.Float("cl_minmodels"), 0.0f);
+  EXPECT_EQ(engine.cvars.Float("orza_minmodels_weapons"), 0.0f);
+  EXPECT_EQ(engine.log.Violations(), 0);
+}
+
 }  // namespace

@@ -170,6 +170,10 @@ TEST_F(ScriptedLevel, MessagesAndAHeldScoreKeyShowASortedGroupedBoard) {
   mark = engine.log.Mark();
   Send("TextMsg", CMessageBuilder().Byte(2).String("#Game_teammate_attack").String("Kit"));
   EXPECT_EQ(engine.log.Args("consolePrint", mark), std::vector<std::string>{"\"Kit attacked a teammate\n\""});
+  // The box of the position variables, not fitted to the rows: 125, 875, 100, 700.
+  engine.cvars.Set("orza_auto_scale", "0");
+  engine.cvars.Set("orza_scoreboard_x", "0.125");
+  engine.cvars.Set("orza_scoreboard_y", "100");
   ASSERT_TRUE(engine.commands.Run("+showscores"));
   FrameResult board = Frame(10.1f);
   EXPECT_TRUE(board.console.empty());

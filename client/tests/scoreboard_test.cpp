@@ -15,13 +15,17 @@ using Runs = std::vector<DrawnRun>;
 
 class Scoreboard : public CHudTextTest {
  protected:
-  // Box 125, 875, 100, 700 on 1000 x 800; rows of 16 (the digits are 24 high); characters 8 wide.
+  // Box 125, 875, 100, 700 on 1000 x 800 (placed by the position variables, not fitted); rows of 16 (the
+  // digits are 24 high); characters 8 wide.
   void SetUp() override {
     CHudTextTest::SetUp();
     SpectatorState = SpectatorStateRecord{};
     engine.screen.width = 1000;
     engine.screen.height = 800;
     Start();
+    engine.cvars.Set("orza_auto_scale", "0");
+    engine.cvars.Set("orza_scoreboard_x", "0.125");
+    engine.cvars.Set("orza_scoreboard_y", "100");
     // The game mode outlives a HUD start; every case begins without team play.
     engine.messages.Send("GameMode", CMessageBuilder().Byte(0));
   }
@@ -159,8 +163,8 @@ TEST_F(Scoreboard, TheForcedBoxTheDefaultBoxAndTheSafeArea) {
   engine.hud.InsetsObject(0.6f, 0.0f, 0.5f, -1.0f);
   mark = engine.log.Mark();
   Frame();
-  EXPECT_EQ(engine.log.Args("fillRectBlend", mark)[0], "125, 100, 750, 600, 0, 0, 0, 180")
-      << "left and right together reach the whole width: no insets";
+  EXPECT_EQ(engine.log.Args("fillRectBlend", mark)[0], "125, 90, 750, 620, 0, 0, 0, 180")
+      << "left and right together reach the whole width: no insets; the default place at HUD scale 1";
 }
 
 TEST_F(Scoreboard, ShowScoreboard2WithTooFewArgumentsSaysHowAndGoesOn) {

@@ -207,7 +207,7 @@ TEST_F(Streamer, OptionsAreForcedEveryFrameAndTheUsersValuesComeBack) {
     Frame();
     for (const Row& row : rows) EXPECT_EQ(engine.cvars.Float(row.name), row.restored) << row.name;
   }
-  EXPECT_FALSE(engine.cvars.Exists("orza_hide_amxx_centermsg")) << "a variable the engine lacks is skipped";
+  EXPECT_FALSE(engine.cvars.Exists("orza_hide_amxx_hud")) << "a variable the engine lacks is skipped";
 }
 
 TEST_F(Streamer, OnFromTheStartTurnsOffToTheFixedValues) {

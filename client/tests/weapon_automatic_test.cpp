@@ -100,7 +100,8 @@ TEST_P(AutomaticWeapons, OneShotInEachMovementStateGivesTheTablesSpreadTimersAnd
     float x, y;
     Offset(seed, spread, x, y);
     const int i1 = static_cast<int>(-0.5f * a.k), i2 = static_cast<int>(0.25f * a.k);
-    EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(x, y, i1, i2, a.flag1, 0)});
+    EXPECT_EQ(engine.log.Args("playbackEvent", mark),
+              std::vector<std::string>{EventLine(a.id, x, y, i1, i2, a.flag1, 0)});
     EXPECT_EQ(after.client.punchAngles[0], -0.5f) << "no punch change in the client";
   }
 }
@@ -215,7 +216,7 @@ TEST_F(AutomaticModes, M4A1SilencerChangesAnimationsSpreadFlagAndTakesACalibreRo
   EXPECT_EQ(after.client.ammo[2], 89) << "one round from calibre counter 3";
   float x, y;
   Offset(5, static_cast<float>(0.025 * 0.4), x, y);
-  EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(x, y, 0, 0, 1, 0)});
+  EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(22, x, y, 0, 0, 1, 0)});
 
   after = Run(before, MakeMoveCommand(100, kButtonAttack2));
   EXPECT_EQ(after.weapons[22].modeBits & 4, 0);
@@ -290,7 +291,7 @@ TEST_F(AutomaticModes, FamasBurstFiresTwoMoreRoundsThroughTheContinuedBurst) {
   EXPECT_EQ(W(15).rifleBurstSpread, spread);
   float x, y;
   Offset(3, spread, x, y);
-  EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(x, y, 0, 0, 0, 0)});
+  EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(15, x, y, 0, 0, 0, 0)});
 }
 
 TEST_F(AutomaticModes, GalilAndFamasSendThePunchTimesTenMillion) {

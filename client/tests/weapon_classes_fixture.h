@@ -48,10 +48,48 @@ class CWeaponClassTest : public CUnitTest {
   // The after-record's countdown of a timer set to `value` during the command.
   static float Counted(float value, float floor) { return std::max(value - kDt, floor); }
 
-  // "flags, index, delay, origin, angles, float 1, float 2, int 1, int 2, flag 1, flag 2" as the engine logs it.
-  static std::string EventLine(float f1, float f2, int i1, int i2, int b1, int b2) {
-    return "1, 0, 0, (0 0 0), (0 0 0), " + Fmt(f1) + ", " + Fmt(f2) + ", " + Fmt(i1) + ", " + Fmt(i2) + ", " + Fmt(b1) +
-           ", " + Fmt(b2);
+  // The event script each weapon fires (the Elite's first shot is the left pistol's).
+  static const char* Script(int id) {
+    static const char* const kScripts[kWeaponIds] = {nullptr,
+                                                     "events/p228.sc",
+                                                     nullptr,
+                                                     "events/scout.sc",
+                                                     nullptr,
+                                                     "events/xm1014.sc",
+                                                     nullptr,
+                                                     "events/mac10.sc",
+                                                     "events/aug.sc",
+                                                     nullptr,
+                                                     "events/elite_left.sc",
+                                                     "events/fiveseven.sc",
+                                                     "events/ump45.sc",
+                                                     "events/sg550.sc",
+                                                     "events/galil.sc",
+                                                     "events/famas.sc",
+                                                     "events/usp.sc",
+                                                     "events/glock18.sc",
+                                                     "events/awp.sc",
+                                                     "events/mp5n.sc",
+                                                     "events/m249.sc",
+                                                     "events/m3.sc",
+                                                     "events/m4a1.sc",
+                                                     "events/tmp.sc",
+                                                     "events/g3sg1.sc",
+                                                     nullptr,
+                                                     "events/deagle.sc",
+                                                     "events/sg552.sc",
+                                                     "events/ak47.sc",
+                                                     nullptr,
+                                                     "events/p90.sc",
+                                                     nullptr};
+    return id >= 0 && id < kWeaponIds && kScripts[id] ? kScripts[id] : "";
+  }
+
+  // "flags, index, delay, origin, angles, float 1, float 2, int 1, int 2, flag 1, flag 2" as the engine logs it,
+  // for weapon id's event script.
+  static std::string EventLine(int id, float f1, float f2, int i1, int i2, int b1, int b2) {
+    return "1, " + Fmt(static_cast<int>(TestEngine().EventIndex(Script(id)))) + ", 0, (0 0 0), (0 0 0), " + Fmt(f1) +
+           ", " + Fmt(f2) + ", " + Fmt(i1) + ", " + Fmt(i2) + ", " + Fmt(b1) + ", " + Fmt(b2);
   }
 
   static void Offset(uint32_t seed, float spread, float& x, float& y) {

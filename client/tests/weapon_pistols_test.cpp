@@ -68,8 +68,8 @@ TEST_P(Pistols, OneShotPerStateWithItsSpreadTimersEventAndKick) {
     float x, y;
     Offset(seed, static_cast<float>(p.*st.scale * 0.5), x, y);
     std::string line;
-    if (p.id == 10) line = EventLine(static_cast<float>(kTime), x, static_cast<int>(y * 100.0f), 4, 0, 0);
-    else line = EventLine(x, y, -50, p.id == 16 ? 0 : 25, 0, 0);
+    if (p.id == 10) line = EventLine(p.id, static_cast<float>(kTime), x, static_cast<int>(y * 100.0f), 4, 0, 0);
+    else line = EventLine(p.id, x, y, -50, p.id == 16 ? 0 : 25, 0, 0);
     EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{line});
 
     // The trigger still held: no second shot until CommandThink sees it released.

@@ -374,7 +374,8 @@ TEST_F(CommandThink, AShotFiresWithTheSharedSpreadAndDefaultLayout) {
   reference::Pair(7, x, y);
   const float spread = 0.0275f * 0.5f;
   EXPECT_EQ(engine.log.Args("playbackEvent", mark),
-            std::vector<std::string>{"1, 0, 0, (10 0 0), (0 0 0), " + Fmt(x * spread) + ", " + Fmt(y * spread) +
+            std::vector<std::string>{"1, " + Fmt(static_cast<int>(engine.EventIndex("events/testrifle.sc"))) +
+                                     ", 0, (10 0 0), (0 0 0), " + Fmt(x * spread) + ", " + Fmt(y * spread) +
                                      ", 123, -50, 0, 0"});
   EXPECT_EQ(after.weapons[28].clip, 29);
   EXPECT_EQ(after.weapons[28].primaryReady, 0.0955f - kDt);

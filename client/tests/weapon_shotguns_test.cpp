@@ -46,7 +46,7 @@ TEST_P(Shotguns, AShotPlaysOneEventSetsTheTimersAndKicksByAWholeDegreeInItsRange
         const WeaponPredictionRecord& r = after.weapons[s.id];
         const int empty = clip == 1 ? 1 : 0;
         ASSERT_EQ(engine.log.Args("playbackEvent", mark),
-                  std::vector<std::string>{EventLine(0, 0, s.id == 5 ? 7 : 0, 0, s.id == 5 ? empty : 0, 0)});
+                  std::vector<std::string>{EventLine(s.id, 0, 0, s.id == 5 ? 7 : 0, 0, s.id == 5 ? empty : 0, 0)});
         EXPECT_EQ(r.clip, clip - 1);
         EXPECT_EQ(r.primaryReady, Counted(s.cycle, -1.0f));
         EXPECT_EQ(r.secondaryReady, Counted(s.cycle, -0.001f));

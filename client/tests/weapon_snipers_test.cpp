@@ -73,7 +73,7 @@ TEST_P(SniperRifles, UnzoomedShotsByStateWithTimersEventAndKick) {
     Offset(seed, spread, x, y);
     if (s.id == 3) x *= 1000.0f, y *= 1000.0f;
     EXPECT_EQ(engine.log.Args("playbackEvent", mark),
-              std::vector<std::string>{EventLine(x, y, -50, -50, s.id == 13 ? 5 : 0, 0)});
+              std::vector<std::string>{EventLine(s.id, x, y, -50, -50, s.id == 13 ? 5 : 0, 0)});
     float pitch = -2.5f, yaw = 0.25f;
     if (s.id == 24) {
       pitch = -0.5f - (-0.5f * 0.25f + reference::Float(seed + 4, 0.75f, 1.75f));
@@ -125,7 +125,7 @@ TEST_F(SniperModes, AZoomedAwpShotDropsTheZoomAndCommandThinkRestoresItWhenTheAt
   Offset(99, 0.0f, x, y);  // (0, 0), signed as the seed's pair
   EXPECT_EQ(x, 0.0f);
   EXPECT_EQ(y, 0.0f);
-  EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(x, y, 0, 0, 0, 0)});
+  EXPECT_EQ(engine.log.Args("playbackEvent", mark), std::vector<std::string>{EventLine(18, x, y, 0, 0, 0, 0)});
   EXPECT_EQ(player.vars->fov, 90.0f);
   EXPECT_EQ(player.zoomFov, 90);
   EXPECT_EQ(player.restoreZoom, 1);

@@ -6,4 +6,5 @@
 #include "core/engine/engine_interfaces.h"
 #include "core/engine/engine_records.h"
 #include "core/engine/engine_table.h"
+#include "core/engine/movement_records.h"
 #include "core/engine/studio_records.h"

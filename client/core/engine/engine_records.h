@@ -291,10 +291,13 @@ struct TempEntityRecord {
   int16_t priority;        // 56
   int16_t clientIndex;     // 58
   float offset[3];         // 60
-  uint8_t reserved72[16];  // 72
-  EntityRecord entity;     // 88: velocity in baseline.origin, fade speed in baseline.renderAmount
+  int32_t fadeSpeed;       // 72: the fade's speed; baseline.renderAmount stays the base render amount
+  uint8_t reserved76[12];  // 76
+  EntityRecord entity;     // 88: velocity in baseline.origin
 };
 static_assert(offsetof(TempEntityRecord, hitCallback) == 40);
+static_assert(offsetof(TempEntityRecord, fadeSpeed) == 72);
+static_assert(offsetof(TempEntityRecord, entity) == 88);
 static_assert(offsetof(TempEntityRecord, entity) + offsetof(EntityRecord, baseline) +
                   offsetof(EntityStateRecord, origin) ==
               112);

@@ -9,8 +9,8 @@
 // The movement's trace has exactly the fields of the engine's trace result, so one record serves both.
 using MoveTrace = TraceResult;
 
-// A collision entity of the movement record (the engine's collision record; 232 bytes).
-struct PhysEntity {
+// A collision entity of the movement record and of eventApi.physEntByIndex (232 bytes).
+struct PhysEntRecord {
   char name[32];          // 0
   int32_t player;         // 32: non-zero for a player
   float origin[3];        // 36
@@ -37,6 +37,7 @@ struct PhysEntity {
   float fuser[4];       // 168
   float vuser[4][3];    // 184
 };
+using PhysEntity = PhysEntRecord;
 static_assert(offsetof(PhysEntity, solid) == 104);
 static_assert(offsetof(PhysEntity, renderMode) == 112);
 static_assert(offsetof(PhysEntity, moveType) == 132);

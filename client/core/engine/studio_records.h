@@ -173,3 +173,32 @@ static_assert(sizeof(StudioBodyPart) == kStudioBodyPartSize);
 struct StudioSubModel {
   char name[64];
 };
+
+// A body part's sub-model as stored: the body part's model index is the byte offset of its table.
+constexpr int kStudioSubModelSize = 112;
+struct StudioSubModelRecord {
+  char name[64];            // 0: not always terminated
+  int32_t type;             // 64
+  float boundingRadius;     // 68
+  int32_t meshCount;        // 72
+  int32_t meshIndex;        // 76
+  int32_t vertexCount;      // 80
+  int32_t vertexInfoIndex;  // 84
+  int32_t vertexIndex;      // 88
+  int32_t normalCount;      // 92
+  int32_t normalInfoIndex;  // 96
+  int32_t normalIndex;      // 100
+  int32_t groupIndex;       // 104
+  int32_t unused108;        // 108
+};
+static_assert(sizeof(StudioSubModelRecord) == kStudioSubModelSize);
+
+constexpr int kStudioTextureSize = 80;
+struct StudioTexture {
+  char name[64];   // 0: not always terminated
+  int32_t flags;   // 64
+  int32_t width;   // 68
+  int32_t height;  // 72
+  int32_t index;   // 76: offset of the pixels
+};
+static_assert(sizeof(StudioTexture) == kStudioTextureSize);

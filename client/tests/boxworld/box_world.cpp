@@ -107,13 +107,7 @@ BoxHit SweepBox(const float* start, const float* end, const float* lo, const flo
 }
 
 void Record(CBoxTraceCall::Kind kind, const float* start, const float* end, int entity) {
-  if (!g_world->recordTraces || g_world->recordedCount >= CBoxWorld::kMaxRecorded) return;
-  CBoxTraceCall& call = g_world->recorded[g_world->recordedCount++];
-  call.kind = kind;
-  Copy3(start, call.start);
-  Copy3(end ? end : start, call.end);
-  call.hull = CurrentHull();
-  call.entity = entity;
+  g_world->Note(kind, start, end, CurrentHull(), entity);
 }
 
 // The record's operations, answered by the current world.
@@ -300,10 +294,39 @@ const char* OpTraceTexture(int ground, const float* start, const float* end) {
 
 }  // namespace
 
+void CBoxWorld::Note(CBoxTraceCall::Kind kind, const float* start, const float* end, int hull, int entity) {
+  if (!recordTraces || recordedCount >= kMaxRecorded) return;
+  CBoxTraceCall& call = recorded[recordedCount++];
+  call.kind = kind;
+  Copy3(start, call.start);
+  Copy3(end ? end : start, call.end);
+  call.hull = hull;
+  call.entity = entity;
+}
+
+MoveTrace CBoxWorld::CountedTrace(const float* start, const float* end, int hull, int ignore) {
+  ++traceCount;
+  Note(CBoxTraceCall::kTrace, start, end, hull, ignore);
+  return Trace(start, end, hull, ignore);
+}
+
+int CBoxWorld::CountedContents(const float* point, int* trueContents) {
+  ++contentsCount;
+  Note(CBoxTraceCall::kContents, point, nullptr, 0, -1);
+  return PointContents(point, trueContents);
+}
+
+const char* CBoxWorld::CountedTexture(int entity, const float* start, const float* end) {
+  Note(CBoxTraceCall::kTexture, start, end, 0, entity);
+  return TextureAt(entity, start, end);
+}
+
+PhysEntity* CBoxWorld::PhysEnt(int index) { return index >= 0 && index < physCount_ ? &physEntities_[index] : nullptr; }
+
 float CBoxWorld::Replay(const CBoxTraceCall& c) const {
   int contents = 0;
   switch (c.kind) {
-    case CBoxTraceCall::kTrace: return Trace(c.start, c.end, c.hull).fraction;
+    case CBoxTraceCall::kTrace: return Trace(c.start, c.end, c.hull, c.entity).fraction;
     case CBoxTraceCall::kTest: return static_cast<float>(TestPosition(c.start, c.hull));
     case CBoxTraceCall::kContents: return static_cast<float>(PointContents(c.start, &contents) + contents);
     case CBoxTraceCall::kModelTrace:
@@ -461,7 +484,7 @@ std::unique_ptr<PlayerMoveState> CBoxWorld::NewPlayer(const float* origin) {
   return move;
 }
 
-MoveTrace CBoxWorld::Trace(const float* start, const float* end, int hull) const {
+MoveTrace CBoxWorld::Trace(const float* start, const float* end, int hull, int ignore) const {
   MoveTrace result{};
   result.fraction = 1.0f;
   result.hitEntity = -1;
@@ -472,7 +495,7 @@ MoveTrace CBoxWorld::Trace(const float* start, const float* end, int hull) const
   BoxHit bestHit;
   for (int i = 0; i < brushCount_; ++i) {
     const CBoxBrush& b = brushes_[i];
-    if (b.contents != kContentsSolid || b.owner < 0) continue;
+    if (b.contents != kContentsSolid || b.owner < 0 || (ignore >= 0 && b.owner == ignore)) continue;
     float lo[3], hi[3];
     Expand(b, hullMins[hull], hullMaxs[hull], lo, hi);
     const BoxHit hit = SweepBox(start, end, lo, hi);

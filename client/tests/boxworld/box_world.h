@@ -36,7 +36,7 @@ struct CBoxTraceCall {
   enum Kind { kTrace, kTest, kContents, kModelTrace, kHullContents, kTexture } kind;
   float start[3], end[3];
   int hull;
-  int entity;  // kModelTrace, kHullContents: the moving entity; kTexture: the ground entity
+  int entity;  // kTrace: the ignored entity; kModelTrace, kHullContents: the moving entity; kTexture: the hit entity
 };
 
 class CBoxWorld {
@@ -55,18 +55,29 @@ class CBoxWorld {
   // A ladder among the moving entities; returns its index there.
   int AddLadder(const float* mins, const float* maxs);
   // Another player standing at origin (standing hull); returns its physical-entity index.
+  // Players are not brush entities: their record's solid type stays 0.
   int AddPlayer(const float* origin, int number);
+  // A physical entity's record (0 the world), to set its render mode, class or move type; null past the last.
+  PhysEntity* PhysEnt(int index);
+  int PhysEntCount() const { return physCount_; }
 
   // Hands the world's entities, hulls, settings and operations to a record and makes both current.
   void Fill(PlayerMoveState& move);
   // A fresh record of a standing, living walker at origin, filled over this world.
   std::unique_ptr<PlayerMoveState> NewPlayer(const float* origin);
 
-  // The world's own answers.
-  MoveTrace Trace(const float* start, const float* end, int hull) const;
+  // The world's own answers; a trace passes through the entity `ignore` (a physical-entity index).
+  MoveTrace Trace(const float* start, const float* end, int hull, int ignore = -1) const;
   int TestPosition(const float* point, int hull) const;
   int PointContents(const float* point, int* trueContents) const;
   const char* TextureAt(int ground, const float* start, const float* end) const;
+  // The same answers for the engine's own queries (traceLine, pointContents and the event API):
+  // counted and recorded like the movement's.
+  MoveTrace CountedTrace(const float* start, const float* end, int hull, int ignore);
+  int CountedContents(const float* point, int* trueContents);
+  const char* CountedTexture(int entity, const float* start, const float* end);
+  // Keeps one query while recordTraces is on.
+  void Note(CBoxTraceCall::Kind kind, const float* start, const float* end, int hull, int entity);
   // Answers one recorded query as the movement's operation did, without the operation table;
   // the result folded into a number, so a caller can keep it.
   float Replay(const CBoxTraceCall& call) const;

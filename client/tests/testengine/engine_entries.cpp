@@ -215,6 +215,7 @@ void ViewShake(float* origin, float* angles, float factor) {
 }
 int PointContents(const float* point, int* trueContents) {
   E().log.Add("pointContents", Vec(point));
+  if (E().world && point) return E().world->CountedContents(point, trueContents);
   if (trueContents) *trueContents = -1;
   return -1;
 }
@@ -224,6 +225,7 @@ int WaterEntityAt(const float* point) {
 }
 TraceResult* TraceLine(const float* start, const float* end, int flags, int hull, int ignore) {
   E().log.Add("traceLine", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(hull) + ", " + Fmt(ignore));
+  if (E().world && start && end) E().trace = E().world->CountedTrace(start, end, hull, ignore);
   return &E().trace;
 }
 ModelRecord* LoadModel(const char* path, int* index) {
@@ -248,13 +250,15 @@ void PlaySoundAt(const char* name, float volume, const float* origin) {
 }
 uint16_t PrecacheEvent(int type, const char* script) {
   E().log.Record("precacheEvent", type, script);
-  return 0;
+  return E().PrecacheEvent(script);
 }
 void PlaybackEvent(int flags, const void* invoker, uint16_t eventIndex, float delay, const float* origin,
                    const float* angles, float f1, float f2, int i1, int i2, int b1, int b2) {
   E().log.Add("playbackEvent", Fmt(flags) + ", " + Fmt(static_cast<int>(eventIndex)) + ", " + Fmt(delay) + ", " +
                                    Vec(origin) + ", " + Vec(angles) + ", " + Fmt(f1) + ", " + Fmt(f2) + ", " + Fmt(i1) +
                                    ", " + Fmt(i2) + ", " + Fmt(b1) + ", " + Fmt(b2));
+  // The engine plays the client's own events at once, whatever the delay.
+  E().PlaybackLocal(flags, eventIndex, origin, angles, f1, f2, i1, i2, b1, b2);
 }
 void WeaponAnim(int sequence, int body) { E().log.Record("weaponAnim", sequence, body); }
 float RandomFloat(float low, float high) {

@@ -53,7 +53,8 @@ int HudWidth(int codepoint) {
 }
 int HideKey(const char* key) {
   E().log.Record("ORZA_MapText_HideKey", key);
-  return X().hideKey;
+  auto it = key ? X().hideKeys.find(key) : X().hideKeys.end();
+  return it == X().hideKeys.end() ? X().hideKey : it->second;
 }
 void PrintHidden(const char* label, const char* text, int length) {
   E().log.Record("ORZA_PrintHidden", label, text, length);
@@ -75,11 +76,12 @@ int GameMenuSwitches() {
 void MenuModelReset() { E().log.Record("ORZA_MenuModelReset"); }
 const char* ModelOriginalName(int modelIndex) {
   E().log.Record("ORZA_ModelOriginalName", modelIndex);
-  return X().originalName;
+  auto it = X().originalNames.find(modelIndex);
+  return it == X().originalNames.end() ? X().originalName : it->second.c_str();
 }
 int IsDownloaded(const char* path) {
   E().log.Record("ORZA_FS_IsDownloaded", path);
-  return X().downloaded;
+  return path && X().downloadedPaths.count(path) ? 1 : X().downloaded;
 }
 void SetClipboardText(const char* text) { E().log.Record("Platform_SetClipboardText", text); }
 int KeyIsHeld(int key) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,14 @@ class CExtensionService {
   int widthScaled = 9;
   int charWidth = 7;
   int codepointWidth = 12;
-  int hideKey = 0;
+  int hideKey = 0;                      // ORZA_MapText_HideKey for a name not in hideKeys
+  std::map<std::string, int> hideKeys;  // by message name
   int gameMenuOpen = 0;
   int switches = 0;
-  const char* originalName = nullptr;
-  int downloaded = 0;
+  const char* originalName = nullptr;        // ORZA_ModelOriginalName for an index not in originalNames
+  std::map<int, std::string> originalNames;  // by model index: the server's model the engine replaced
+  int downloaded = 0;                        // ORZA_FS_IsDownloaded for a path not in downloadedPaths
+  std::set<std::string> downloadedPaths;     // answered 1
   int keyHeld = 0;
   int keynum = -1;
   int httpStarted = 1;

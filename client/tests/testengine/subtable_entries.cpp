@@ -1,4 +1,6 @@
 // Fakes of the drawing, effects, event and demo sub-tables.
+#include <cstring>
+
 #include "tests/testengine/test_engine.h"
 #include "tests/testengine/traps.h"
 
@@ -64,15 +66,35 @@ void SplashStreaks(const float* position, const float* direction, int color, int
   E().log.Add("effectsApi.splashStreaks", Vec(position) + ", " + Vec(direction) + ", " + Fmt(color) + ", " +
                                               Fmt(count) + ", " + Fmt(speed) + ", " + Fmt(range));
 }
+// The engine's shell: it falls, spins and bounces off the world, and lives `life` seconds.
 TempEntityRecord* TempModel(const float* origin, const float* velocity, const float* angles, float life, int model,
                             int sound) {
   E().log.Add("effectsApi.tempModel", Vec(origin) + ", " + Vec(velocity) + ", " + Vec(angles) + ", " + Fmt(life) +
                                           ", " + Fmt(model) + ", " + Fmt(sound));
-  return nullptr;
+  ModelRecord* record = E().sprites.Model(model);
+  if (!record) return nullptr;  // the engine makes nothing of an unknown model
+  TempEntityRecord* t = E().tempEntities.Alloc(origin, record);
+  if (!t) return nullptr;
+  t->flags = 0x2 | 0x4 | 0x20;
+  t->dieTime = E().time + life;
+  t->entity.curState.modelIndex = model;
+  if (velocity) std::memcpy(t->entity.baseline.origin, velocity, sizeof t->entity.baseline.origin);
+  if (angles) std::memcpy(t->entity.angles, angles, sizeof t->entity.angles);
+  return t;
 }
+// The engine's sprite: it plays its frames once at frameRate and then dies.
 TempEntityRecord* AnimatedSprite(const float* origin, ModelRecord* model, float frameRate) {
-  E().log.Add("effectsApi.animatedSprite", Vec(origin) + ", " + Fmt(frameRate));
-  return nullptr;
+  E().log.Add("effectsApi.animatedSprite",
+              Vec(origin) + ", " + Fmt(model ? model->name : nullptr) + ", " + Fmt(frameRate));
+  if (!model) return nullptr;
+  TempEntityRecord* t = E().tempEntities.Alloc(origin, model);
+  if (!t) return nullptr;
+  const int frames = model->frameCount > 0 ? model->frameCount : 1;
+  t->flags = 0x100;
+  t->lastFrame = static_cast<float>(frames - 1);
+  t->entity.curState.frameRate = frameRate;
+  t->dieTime = E().time + (frameRate > 0.0f ? static_cast<float>(frames) / frameRate : 0.0f);
+  return t;
 }
 int DecalIndex(int id) {
   E().log.Record("effectsApi.decalIndex", id);
@@ -90,9 +112,12 @@ DynamicLight* AllocDlight(int key) {
   E().log.Record("effectsApi.allocDlight", key);
   return nullptr;
 }
+// A bare record that lives 0.75 s unless the caller says otherwise.
 TempEntityRecord* AllocTempEntity(const float* position, ModelRecord* model) {
   E().log.Add("effectsApi.allocTempEntity", Vec(position));
-  return nullptr;
+  TempEntityRecord* t = E().tempEntities.Alloc(position, model);
+  if (t) t->dieTime = E().time + 0.75f;
+  return t;
 }
 
 // eventApi
@@ -115,18 +140,21 @@ int IsLocalPlayer(int playerIndex) {
 }
 void LocalViewHeight(float* offset) {
   E().log.Record("eventApi.localViewHeight");
-  if (offset) {
-    offset[0] = offset[1] = 0.0f;
-    offset[2] = 17.0f;
-  }
+  if (offset) std::memcpy(offset, E().localViewOffset, 3 * sizeof(float));
 }
+// The world's physical entities carry their entity number as their info.
 int EntityIndexFromTrace(TraceResult* trace) {
   E().log.Record("eventApi.entityIndexFromTrace");
-  return trace ? trace->hitEntity : 0;
+  if (!trace) return 0;
+  if (E().world) {
+    const PhysEntity* e = E().world->PhysEnt(trace->hitEntity);
+    return e ? e->info : 0;
+  }
+  return trace->hitEntity;
 }
 PhysEntRecord* PhysEntByIndex(int index) {
   E().log.Record("eventApi.physEntByIndex", index);
-  return nullptr;
+  return E().world ? E().world->PhysEnt(index) : nullptr;
 }
 void SetUpPrediction(int predict, int includeLocal) {
   E().log.Record("eventApi.setUpPrediction", predict, includeLocal);
@@ -134,15 +162,20 @@ void SetUpPrediction(int predict, int includeLocal) {
 void PushPlayerStates() { E().log.Record("eventApi.pushPlayerStates"); }
 void PopPlayerStates() { E().log.Record("eventApi.popPlayerStates"); }
 void SetSolidPlayers(int player) { E().log.Record("eventApi.setSolidPlayers", player); }
-void SetTraceHull(int hull) { E().log.Record("eventApi.setTraceHull", hull); }
+void SetTraceHull(int hull) {
+  E().log.Record("eventApi.setTraceHull", hull);
+  E().traceHull = hull;
+}
 void PlayerTrace(const float* start, const float* end, int flags, int ignore, TraceResult* result) {
   E().log.Add("eventApi.playerTrace", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(ignore));
-  if (result) *result = E().trace;
+  if (!result) return;
+  if (E().world && start && end) *result = E().world->CountedTrace(start, end, E().traceHull, ignore);
+  else *result = E().trace;
 }
 void WeaponAnimation(int sequence, int body) { E().log.Record("eventApi.weaponAnimation", sequence, body); }
 const char* HitTextureName(int entity, const float* start, const float* end) {
   E().log.Add("eventApi.hitTextureName", Fmt(entity) + ", " + Vec(start) + ", " + Vec(end));
-  return nullptr;
+  return E().world && start && end ? E().world->CountedTexture(entity, start, end) : nullptr;
 }
 
 // demoApi

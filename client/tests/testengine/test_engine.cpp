@@ -54,6 +54,15 @@ void CTestEngine::Reset() {
   studioWorld.Reset();
   eventHooks.clear();
   eventScripts.clear();
+  precachedEvents.clear();
+  localVelocity[0] = localVelocity[1] = localVelocity[2] = 0.0f;
+  localDucking = 0;
+  localViewOffset[0] = localViewOffset[1] = 0.0f;
+  localViewOffset[2] = 17.0f;
+  playedEvents = 0;
+  tempEntities.Clear();
+  world = nullptr;
+  traceHull = 0;
   nextTexture = 1;
   trace = TraceResult{};
   trace.fraction = 1.0f;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "tests/boxworld/box_world.h"
 #include "tests/testengine/call_log.h"
 #include "tests/testengine/commands.h"
 #include "tests/testengine/cvars.h"
@@ -23,6 +24,7 @@
 #include "tests/testengine/hud_script.h"
 #include "tests/testengine/sprites.h"
 #include "tests/testengine/studio_world.h"
+#include "tests/testengine/temp_entities.h"
 #include "tests/testengine/user_messages.h"
 
 // The engine's game menu, as a native object "MenuFactory" hands it out.
@@ -99,8 +101,16 @@ class CTestEngine {
   CExtensionService ext;  // the engine's extension functions, offered through nativeObjects
   CHudScript hud;         // textMessageGet, playerInfoValue, "WindowInsets"
   CStudioWorld studioWorld;
-  std::vector<EventHandlerFn> eventHooks;
+  std::vector<EventHandlerFn> eventHooks;  // hookEvent, in call order
   std::vector<std::string> eventScripts;
+  std::vector<std::string> precachedEvents;  // precacheEvent: the script of index i + 1
+  float localVelocity[3]{};                  // what playbackEvent puts into the local player's events
+  int localDucking = 0;
+  float localViewOffset[3]{0.0f, 0.0f, 17.0f};  // eventApi.localViewHeight
+  int playedEvents = 0;                         // events handed to a handler
+  CTempEntityPool tempEntities;                 // effectsApi.tempModel, animatedSprite, allocTempEntity
+  CBoxWorld* world = nullptr;  // when set: answers traceLine, pointContents and the event API's world queries
+  int traceHull = 0;           // eventApi.setTraceHull
   int nextTexture = 1;
   TraceResult trace{};
 
@@ -119,6 +129,19 @@ class CTestEngine {
   // A player in slot 1..64 with a name.
   void SetPlayer(int index, const std::string& name);
   EntityRecord* Entity(int index);
+
+  // Events as the engine keeps them: an index per precached script, the handler last hooked for a script.
+  uint16_t PrecacheEvent(const char* script);
+  uint16_t EventIndex(const std::string& script) const;  // 0 when never precached
+  EventHandlerFn HookedHandler(const std::string& script) const;
+  // The engine's playback of an event of the local player: at once, to the hooked handler, with the
+  // local player as the shooter; false when no handler is hooked for the index's script.
+  bool PlaybackLocal(int flags, uint16_t index, const float* origin, const float* angles, float f1, float f2, int i1,
+                     int i2, int b1, int b2);
+  // An event as the server sends it: its arguments handed to the script's handler.
+  bool PlayEvent(const std::string& script, EventArgs& args);
+  // A sprite registered under path whose eventApi.modelIndex and modelByIndex answer it.
+  int AddModel(const std::string& path, int frames = 1);
 };
 
 CTestEngine& TestEngine();

@@ -107,6 +107,25 @@ StudioHeader* HeaderOf(std::vector<uint8_t>& data) { return reinterpret_cast<Stu
 
 }  // namespace
 
+std::vector<uint8_t> CModelBuilder::NamesOnly(const std::string& internalName, const std::vector<ModelBodyPart>& parts,
+                                              const std::vector<std::string>& textures) {
+  CModelBuilder b;
+  b.name = internalName;
+  b.AddBone("root", -1);
+  b.AddSequence("idle", 1);
+  b.parts = parts;
+  b.textures = textures;
+  return b.Build();
+}
+
+void CModelBuilder::Patch(std::vector<uint8_t>& file, size_t offset, int32_t value) {
+  if (offset + sizeof value > file.size()) {
+    std::fprintf(stderr, "model builder: patch past the file\n");
+    std::abort();
+  }
+  std::memcpy(file.data() + offset, &value, sizeof value);
+}
+
 CModelBuilder::Files CModelBuilder::BuildAll() const {
   Files files;
   std::vector<uint8_t>& d = files.model;
@@ -161,10 +180,36 @@ CModelBuilder::Files CModelBuilder::BuildAll() const {
   }
   Align(d, 4);
   size_t bodyPartIndex = d.size();
-  for (int i = 0; i < bodyParts; ++i) {
-    StudioBodyPart r{};
-    std::snprintf(r.name, sizeof r.name, "part%d", i);
-    Append(d, r);
+  size_t bodyPartCount = parts.empty() ? static_cast<size_t>(bodyParts) : parts.size();
+  if (parts.empty()) {
+    for (int i = 0; i < bodyParts; ++i) {
+      StudioBodyPart r{};
+      std::snprintf(r.name, sizeof r.name, "part%d", i);
+      Append(d, r);
+    }
+  } else {
+    d.resize(d.size() + parts.size() * sizeof(StudioBodyPart));
+    for (size_t i = 0; i < parts.size(); ++i) {
+      StudioBodyPart r{};
+      CopyName(r.name, sizeof r.name, parts[i].name);
+      r.modelCount = static_cast<int32_t>(parts[i].subModels.size());
+      r.base = 1;
+      Align(d, 4);
+      r.modelIndex = static_cast<int32_t>(d.size());
+      for (const std::string& sub : parts[i].subModels) {
+        StudioSubModelRecord m{};
+        CopyName(m.name, sizeof m.name, sub);
+        Append(d, m);
+      }
+      std::memcpy(d.data() + bodyPartIndex + i * sizeof(StudioBodyPart), &r, sizeof r);
+    }
+  }
+  Align(d, 4);
+  size_t textureIndex = d.size();
+  for (const std::string& texture : textures) {
+    StudioTexture t{};
+    CopyName(t.name, sizeof t.name, texture);
+    Append(d, t);
   }
 
   for (size_t s = 0; s < sequences.size(); ++s) {
@@ -209,7 +254,9 @@ CModelBuilder::Files CModelBuilder::BuildAll() const {
   h->sequenceIndex = static_cast<int32_t>(sequenceIndex);
   h->sequenceGroupCount = static_cast<int32_t>(groups.size());
   h->sequenceGroupIndex = static_cast<int32_t>(groupIndex);
-  h->bodyPartCount = bodyParts;
+  h->bodyPartCount = static_cast<int32_t>(bodyPartCount);
+  h->textureCount = static_cast<int32_t>(textures.size());
+  h->textureIndex = static_cast<int32_t>(textureIndex);
   h->bodyPartIndex = static_cast<int32_t>(bodyPartIndex);
   h->attachmentCount = static_cast<int32_t>(attachments.size());
   h->attachmentIndex = static_cast<int32_t>(attachmentIndex);

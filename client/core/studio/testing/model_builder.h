@@ -51,6 +51,12 @@ struct ModelGroup {
   std::string path;
 };
 
+// A body part with the names of its sub-models.
+struct ModelBodyPart {
+  std::string name;
+  std::vector<std::string> subModels;
+};
+
 class CModelBuilder {
  public:
   std::string name = "models/test.mdl";
@@ -59,7 +65,9 @@ class CModelBuilder {
   std::vector<ModelSequence> sequences;
   std::vector<ModelAttachment> attachments;
   std::vector<ModelGroup> groups = {{"default", ""}};  // group 0 lives in the model file itself
-  int bodyParts = 1;
+  int bodyParts = 1;                 // unnamed body parts ("part0", ...) without sub-models, when `parts` is empty
+  std::vector<ModelBodyPart> parts;  // named body parts with their sub-models
+  std::vector<std::string> textures;
   int maxRunFrames = 255;  // frames per value run before a new run starts
 
   int AddBone(const std::string& boneName, int parent);
@@ -71,6 +79,12 @@ class CModelBuilder {
   };
   Files BuildAll() const;
   std::vector<uint8_t> Build() const { return BuildAll().model; }
+
+  // A studio file that only names things: internal name, body parts with sub-models and textures.
+  static std::vector<uint8_t> NamesOnly(const std::string& internalName, const std::vector<ModelBodyPart>& parts,
+                                        const std::vector<std::string>& textures = {});
+  // Overwrites a 32-bit field of a built file at a byte offset (damaged files for tests and seeds).
+  static void Patch(std::vector<uint8_t>& file, size_t offset, int32_t value);
 
   // Value runs of one track: runs of at most `maxTotal` frames, each storing values up to its last change.
   static std::vector<int16_t> EncodeRuns(const StudioTrack& values, int maxTotal);
