@@ -134,7 +134,7 @@ int ModelIndex(const char* path) {
 }
 int IsLocalPlayer(int playerIndex) {
   E().log.Record("eventApi.isLocalPlayer", playerIndex);
-  return playerIndex + 1 == E().localPlayerIndex ? 1 : 0;
+  return playerIndex == E().localPlayerIndex - 1 ? 1 : 0;
 }
 void LocalViewHeight(float* offset) {
   E().log.Record("eventApi.localViewHeight");
