@@ -108,7 +108,9 @@ char WorldTextureType(const TraceResult* trace, const float* start, const float*
 
 bool WatchesInFirstPerson() {
   if (SpectatorState.mode == 4) return true;
-  return SpectatorState.mode != 0 && Engine().cvarFloat("spec_pip_internal") == 3.0f;
+  if (SpectatorState.mode == 0) return false;
+  const float inset = Engine().cvarFloat("spec_pip_internal");  // read as an integer: 3 is the in-eye inset
+  return inset >= 3.0f && inset < 4.0f;
 }
 
 bool IsLocalShooter(int entityIndex) {
