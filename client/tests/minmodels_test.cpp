@@ -515,11 +515,13 @@ void Other(EventArgs*) {}
 
 TEST_F(MinModels, FiredWeaponEventsReachTheirHandlerAndVoteForTheShootersModel) {
   g_calls = 0;
+  const size_t before = engine.eventScripts.size();  // the library's own weapon events come first
   MinModels_HookEvent("events/AK47.sc", Handler);
   MinModels_HookEvent("events/smoke.sc", Other);
-  ASSERT_EQ(engine.eventScripts, (std::vector<std::string>{"events/AK47.sc", "events/smoke.sc"}));
-  EXPECT_NE(engine.eventHooks[0], &Handler) << "a weapon event gets the learning wrapper";
-  EXPECT_EQ(engine.eventHooks[1], &Other);
+  ASSERT_EQ(std::vector<std::string>(engine.eventScripts.begin() + before, engine.eventScripts.end()),
+            (std::vector<std::string>{"events/AK47.sc", "events/smoke.sc"}));
+  EXPECT_NE(engine.eventHooks[before], &Handler) << "a weapon event gets the learning wrapper";
+  EXPECT_EQ(engine.eventHooks[before + 1], &Other);
 
   Model(70, "models/srv/p_gold.mdl");
   Player(2, 70, 0.0f);
