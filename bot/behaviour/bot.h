@@ -6,6 +6,7 @@
 
 #include "engine/edict.h"
 #include "engine/names.h"
+#include "engine/trace_cache.h"
 #include "graph/astar_planner.h"
 #include "support/array.h"
 #include "support/inline_list.h"
@@ -111,6 +112,10 @@ class Bot {
   float lastHealth = 0.0f;
   AStarPlanner planner{0};
   tstd::Array<uint8_t> hitboxBlock;  // 2048 zeroed bytes when hit-box aiming is on
+  // The aim points held in the hitbox block; null while hit-box aiming is off.
+  HitboxCache* hitboxes() {
+    return hitboxBlock.length() >= sizeof(HitboxCache) ? reinterpret_cast<HitboxCache*>(hitboxBlock.data()) : nullptr;
+  }
   bool rotatedOut = false;
   bool released = false;
   bool refused = false;  // the game refused the connection

@@ -148,7 +148,11 @@ class BOT_TEST_EXPORT ServerTestEngine {
   ServerCommands commands;
   MessageRecorder messages;
   BoxWorld world;
-  std::map<int, int> pings;                                  // GetPlayerStats answers by entity index; 0 for others
+  std::map<int, int> pings;  // GetPlayerStats answers by entity index; 0 for others
+  // GetModelPtr answers by entity index (headers from StudioHeaderBuilder); none for others.
+  std::map<int, std::vector<uint8_t>> models;
+  // GetBonePosition answers by entity index and bone; zero for others.
+  std::map<std::pair<int, int>, std::array<float, 3>> bones;
   std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
   // EngineLoadFile reads "<game_dir>/<path>" below the working folder, as the engine's file system does;
