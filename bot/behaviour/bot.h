@@ -144,6 +144,8 @@ class Bot {
   tstd::Vec3D lastVictimPosition;
   float lastVictimTime = 0.0f;
   tstd::Deadline pauseDeadline;
+  bool callFlag = false;    // the bot makes its team's objective call
+  bool crouchFlag = false;  // the bot keeps crouching
   int32_t radioOrder = 0;
   Edict* radioOrderSender = nullptr;
   tstd::Array<int32_t> radioQueue;  // radio and chatter messages to send

@@ -101,6 +101,8 @@ class Config {
   tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one
   DifficultyRecord difficulty[5] = {{1.0f, 40}, {0.7f, 30}, {0.5f, 20}, {0.3f, 10}, {0.1f, 0}};
   tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
+  // Money amounts of the weapon configuration's economy keys; the first is the poor bot's limit.
+  tstd::Array<int32_t> economyLimits{1900, 2100, 2100, 4000, 6000, 7000, 16000, 1200, 800, 1000, 3000};
   bool materialsLoaded = false;
 
  private:

@@ -4,6 +4,7 @@
 #include "console/config.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/roster.h"
 
 namespace bot {
 
@@ -26,7 +27,15 @@ void Control::CollectArguments() {
 
 void Control::ExecuteCommand() {}
 
-bool Control::HandleClientCommand(Edict*) { return false; }
+bool Control::HandleClientCommand(Edict* client) {
+  // Every human's command passes the bots' watch first; bots' own commands never come here as human ones.
+  if (client != nullptr && !game().IsFakeClient(client) && engine().has<EngineSlot::Cmd_Argv>()) {
+    const char* command = engine().call<EngineSlot::Cmd_Argv>(0);
+    const char* argument = engine().call<EngineSlot::Cmd_Argv>(1);
+    roster().HandleHumanCommand(command != nullptr ? command : "", argument != nullptr ? argument : "", client);
+  }
+  return false;
+}
 
 void Control::CheckClientPassword(Edict*, char*) {}
 

@@ -106,6 +106,36 @@ void ServerCommands::RunQueue() {
   }
 }
 
+void ServerCommands::SetArguments(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+      continue;
+    }
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+      continue;
+    }
+    word += c;
+    any = true;
+  }
+  if (any) words.push_back(word);
+  arguments_ = words;
+  size_t space = line.find(' ');
+  arguments_text_ = space == std::string::npos ? "" : line.substr(space + 1);
+}
+
+void ServerCommands::ClearArguments() {
+  arguments_.clear();
+  arguments_text_.clear();
+}
+
 void ServerCommands::Execute(const std::string& line) {
   executed.push_back(line);
   // Words split at blanks; double quotes hold a word together.
@@ -129,9 +159,7 @@ void ServerCommands::Execute(const std::string& line) {
   }
   if (any) words.push_back(word);
   if (words.empty()) return;
-  arguments_ = words;
-  size_t space = line.find(' ');
-  arguments_text_ = space == std::string::npos ? "" : line.substr(space + 1);
+  SetArguments(line);
   ServerTestEngine* engine = ServerTestEngine::current();
   if (words[0] == "kick" && words.size() > 1 && engine != nullptr) {
     for (int i = 1; i <= engine->globals()->max_clients; ++i) {

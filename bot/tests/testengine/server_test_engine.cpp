@@ -499,6 +499,15 @@ Edict* ServerTestEngine::ConnectHuman(const char* name, const char* address) {
   return e;
 }
 
+void ServerTestEngine::RunClientCommand(Edict* client, const std::string& line, const EntityApiFunctions* table) {
+  log.Record("ClientCommand", edicts.IndexOf(client), line.c_str());
+  const EntityApiFunctions* t = table != nullptr ? table : game_entity_api_;
+  commands.SetArguments(line);
+  if (t != nullptr)
+    if (auto command = t->get<EntitySlot::ClientCommand>()) command(client);
+  commands.ClearArguments();
+}
+
 void ServerTestEngine::DropClient(Edict* client) {
   if (client == nullptr || client->free != 0) return;
   log.Record("DropClient", edicts.IndexOf(client));

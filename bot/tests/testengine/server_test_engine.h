@@ -101,6 +101,9 @@ class BOT_TEST_EXPORT ServerCommands {
   // Runs one console line now.
   void Execute(const std::string& line);
   const std::vector<std::string>& Arguments() const { return arguments_; }
+  // The words and the text after the first word that the argument queries answer (a client command's too).
+  void SetArguments(const std::string& line);
+  void ClearArguments();
   const std::string& ArgumentsText() const { return arguments_text_; }
   std::vector<std::string> executed;  // every line run, in order
 
@@ -133,6 +136,9 @@ class BOT_TEST_EXPORT ServerTestEngine {
   Edict* CreateFakeClient(const char* name);
   Edict* ConnectHuman(const char* name, const char* address);
   void DropClient(Edict* client);
+  // A client's console command: the argument queries answer its words while the game's (or the given table's)
+  // client-command entry runs.
+  void RunClientCommand(Edict* client, const std::string& line, const EntityApiFunctions* table = nullptr);
   std::string& InfoBuffer(int client) { return info_buffers[client]; }
 
   // Calls of slots the engine does not serve: counted, recorded and reported.
