@@ -6,6 +6,7 @@
 
 #include "engine/edict.h"
 #include "engine/names.h"
+#include "engine/trace_cache.h"
 #include "graph/astar_planner.h"
 #include "support/array.h"
 #include "support/inline_list.h"
@@ -169,6 +170,10 @@ class Bot {
   float lastHealth = 0.0f;
   AStarPlanner planner{0};
   tstd::Array<uint8_t> hitboxBlock;  // 2048 zeroed bytes when hit-box aiming is on
+  // The aim points held in the hitbox block; null while hit-box aiming is off.
+  HitboxCache* hitboxes() {
+    return hitboxBlock.length() >= sizeof(HitboxCache) ? reinterpret_cast<HitboxCache*>(hitboxBlock.data()) : nullptr;
+  }
   bool rotatedOut = false;
   bool released = false;
   bool refused = false;  // the game refused the connection
@@ -197,6 +202,8 @@ class Bot {
   tstd::Vec3D lastVictimPosition;
   float lastVictimTime = 0.0f;
   tstd::Deadline pauseDeadline;
+  bool callFlag = false;    // the bot makes its team's objective call
+  bool crouchFlag = false;  // the bot keeps crouching
   int32_t radioOrder = 0;
   Edict* radioOrderSender = nullptr;
   tstd::Array<int32_t> radioQueue;  // radio and chatter messages to send

@@ -103,6 +103,8 @@ class Config {
   // Command words a bot may not send as its own client command (compared without ASCII case).
   tstd::Array<String> blockedClientCommands;
   tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
+  // Money amounts of the weapon configuration's economy keys; the first is the poor bot's limit.
+  tstd::Array<int32_t> economyLimits{1900, 2100, 2100, 4000, 6000, 7000, 16000, 1200, 800, 1000, 3000};
   bool materialsLoaded = false;
 
  private:

@@ -109,15 +109,6 @@ void Game::SearchEntitiesByClass(const char* classname, const tstd::Lambda<Entit
   }
 }
 
-void Game::TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore,
-                     TraceResult& out) const {
-  std::memset(&out, 0, sizeof out);
-  out.fraction = 1.0f;
-  if (!engine().has<EngineSlot::TraceLine>()) return;
-  const float a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
-  engine().call<EngineSlot::TraceLine>(a, b, flags, ignore, &out);
-}
-
 bool Game::CanSeePoint(const Edict* from, const tstd::Vec3D& point) const {
   if (!IsValidEntity(from)) return false;
   const EntityVars& v = from->v;

@@ -93,8 +93,10 @@ class Game {
   const char* NetName(const Edict* entity) const;
   // Entities of a class in the engine's order, skipping clients.
   void SearchEntitiesByClass(const char* classname, const tstd::Lambda<EntitySearchResult(Edict*)>& callable);
-  // The engine's plain line trace.
+  // The engine's line and hull traces behind the trace memo; flags are TraceFlag bits.
   void TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore, TraceResult& out) const;
+  void TraceHull(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, int hull, Edict* ignore,
+                 TraceResult& out) const;
   // An unobstructed line from the entity's eyes to the point.
   bool CanSeePoint(const Edict* from, const tstd::Vec3D& point) const;
   // The nearest bot the query accepts, within its radius and never beyond 4096 units; null for none.

@@ -395,6 +395,8 @@ void BotRoster::OnRoundWon(int32_t team) {
 }
 
 void BotRoster::OnNewRound() {
+  UpdateTeamEconomics(0, false);
+  UpdateTeamEconomics(1, false);
   for (TeamState& t : teams) {
     t.objectiveCallMade = false;
     t.chatterFlag = false;
@@ -490,15 +492,8 @@ void BotRoster::OnKill(Edict* killer, Edict* victim) {
       b->enemySeenTime = tstd::engine_time();
       b->enemyVisibleTime = 0.0f;
     }
-    if (g.IsValidPlayer(killer) && g.IsAlive(killer) && victim_team >= 0 && victim_team < 2) {
-      Sighting& s = teams[victim_team].sightings[0];
-      s.entity = killer;
-      s.position[0] = killer_origin.x;
-      s.position[1] = killer_origin.y;
-      s.position[2] = killer_origin.z;
-      s.time = tstd::engine_time();
-      s.value = 1;
-    }
+    if (g.IsValidPlayer(killer) && g.IsAlive(killer) && (killer->v.flags & kFlagDormant) == 0)
+      RecordTeamSighting(victim_team, killer, killer_origin, 1);
   }
   if (Bot* k = FindBot(killer)) {
     k->lastVictim = victim;

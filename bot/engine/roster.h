@@ -108,7 +108,18 @@ class BotRoster {
   void CheckAutoKill();
   // The score ratio of all bots, or of all humans.
   float GetTeamScoreRatio(bool bots);
-  void MakeObjectiveCall(int32_t team) { (void)team; }
+  // Team knowledge and team calls.
+  void RecordTeamSighting(int32_t team, Edict* entity, const tstd::Vec3D& position, int32_t value);
+  // The sighting with the lowest squared distance / (value + 1) among the fresh ones of still valid entities.
+  bool FindNearestTeamSighting(int32_t team, const tstd::Vec3D& position, float maxAge, Edict** entity,
+                               tstd::Vec3D* where, int32_t* value = nullptr) const;
+  bool AllowTeamMessage(int32_t team, float minInterval, int32_t category, int32_t mode);
+  bool IsRecentTeamMessage(int32_t team, int32_t kind, float age) const;
+  void UpdateTeamEconomics(int32_t team, bool force);
+  Bot* FindTopFragger(int32_t team) const;
+  void MakeObjectiveCall(int32_t team, bool reset = false);
+  // Every command of a human client: chat reaches the bots that may hear it, radio answers become orders.
+  void HandleHumanCommand(const char* command, const char* argument, Edict* entity);
   float GetFakePlayTime(const char* name, float fallback);
 
   // Creation.

@@ -14,7 +14,7 @@
 namespace bot {
 
 namespace {
-constexpr int kIgnoreMonsters = 1;
+constexpr int kIgnoreMonsters = 2;  // the trace flag of Game::TraceLine
 
 float Now() {
   EngineGlobals* g = engine().globals();

@@ -676,8 +676,9 @@ TEST_F(Roster, ATeammateThatSeesTheVictimCommentsOnTheKill) {
   roster().OnKill(human, victim->entity);
   ASSERT_EQ(teammate->radioQueue.length(), before + 1);
   EXPECT_EQ(teammate->radioQueue.last(), 76);
-  // A wall between them: no word.
+  // A wall between them: no word (once the memo's earlier clear trace has aged out).
   E().world.Add({{200, -50, -50}, {220, 50, 50}});
+  Advance(0.2f);
   roster().OnKill(human, victim->entity);
   EXPECT_EQ(teammate->radioQueue.length(), before + 1);
   // A team kill: nothing either.

@@ -140,6 +140,15 @@ TEST_F(Senses, AnUnforcedScanWaitsASecondAndALevelEndForgetsTheWalls) {
   SetCustom("ModeWallClassname", "test_effect");
 }
 
+TEST_F(Senses, TheQuarterFrameKeepsTheWallsCurrent) {
+  Wall(0);
+  Game& g = game();
+  g.quarter_frame.next = -1.0f;
+  g.slow_frame.next = E().globals()->time + 1000.0f;
+  g.SlowFrame();
+  EXPECT_EQ(ModeWalls::instance().active_count(), 1);
+}
+
 // ---- heard noises ----
 
 TEST_F(Senses, SoundsTakeTheFirstMatchingRowInTableOrder) {

@@ -73,6 +73,25 @@ void BoxWorld::Trace(const float* start, const float* end, int hull, Edict* worl
   }
 }
 
+void BoxWorld::EngineTrace(const float* start, const float* end, int hull, int ignore, const Edict* skip, Edict* world,
+                           TraceResult& out) {
+  ++traces;
+  Trace(start, end, hull, world, out);
+  for (const EntityBox& e : entities_) {
+    if (e.entity == skip) continue;
+    if (e.kind == EntityKind::Monster && (ignore & 1) != 0) continue;
+    if (e.kind == EntityKind::Glass && (ignore & 0x100) != 0) continue;
+    BoxWorld single;
+    single.Add(e.box);
+    TraceResult r;
+    single.Trace(start, end, hull, e.entity, r);
+    if (r.fraction < out.fraction || (r.startsolid != 0 && out.startsolid == 0)) {
+      out = r;
+      out.hitgroup = e.hit_group;
+    }
+  }
+}
+
 int BoxWorld::PointContents(const float* point) const {
   for (const Box& box : boxes_) {
     bool in = true;

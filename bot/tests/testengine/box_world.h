@@ -12,21 +12,43 @@ struct Box {
   float maxs[3];
 };
 
+// What an entity box stands for: line traces pass through glass and monsters when asked to.
+enum class EntityKind { Player, Monster, Glass };
+
 class BoxWorld {
  public:
   void Add(const Box& box) { boxes_.push_back(box); }
-  void Clear() { boxes_.clear(); }
+  // A box that moves with nothing but reports its entity and hit group when a trace meets it first.
+  void AddEntity(Edict* entity, const Box& box, EntityKind kind, int hit_group = 0) {
+    entities_.push_back({entity, box, kind, hit_group});
+  }
+  void Clear() {
+    boxes_.clear();
+    entities_.clear();
+  }
   size_t size() const { return boxes_.size(); }
   // Hull extents by hull number: 0 point, 1 standing, 2 large, 3 crouching.
   static void HullExtents(int hull, float mins[3], float maxs[3]);
   // Fills the trace of a segment swept with the hull; the world edict is
   // reported as the entity hit.
   void Trace(const float* start, const float* end, int hull, Edict* world, TraceResult& out) const;
+  // The engine's trace: world boxes and entity boxes; the engine's ignore word (bit 0 monsters, 0x100 glass) and the
+  // skipped entity leave entity boxes out. Every call is counted.
+  void EngineTrace(const float* start, const float* end, int hull, int ignore, const Edict* skip, Edict* world,
+                   TraceResult& out);
+  int traces = 0;  // traces answered
   // kContentsSolid inside a box, else kContentsEmpty.
   int PointContents(const float* point) const;
 
  private:
+  struct EntityBox {
+    Edict* entity;
+    Box box;
+    EntityKind kind;
+    int hit_group;
+  };
   std::vector<Box> boxes_;
+  std::vector<EntityBox> entities_;
 };
 
 }  // namespace bot::test

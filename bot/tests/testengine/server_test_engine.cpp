@@ -104,11 +104,11 @@ void EmitSound(Edict* e, int channel, const char* sample, float volume, float at
 }
 void TraceLine(const float* start, const float* end, int ignore, Edict* skip, TraceResult* out) {
   E().log.Record("TraceLine", Vec(start), Vec(end), ignore, E().edicts.IndexOf(skip));
-  E().world.Trace(start, end, 0, E().edicts.At(0), *out);
+  E().world.EngineTrace(start, end, 0, ignore, skip, E().edicts.At(0), *out);
 }
 void TraceHull(const float* start, const float* end, int ignore, int hull, Edict* skip, TraceResult* out) {
   E().log.Record("TraceHull", Vec(start), Vec(end), ignore, hull, E().edicts.IndexOf(skip));
-  E().world.Trace(start, end, hull, E().edicts.At(0), *out);
+  E().world.EngineTrace(start, end, hull, ignore & 1, skip, E().edicts.At(0), *out);
 }
 void ServerPrint(const char* text) { E().log.Record("ServerPrint", text); }
 void EngineServerCommand(const char* line) {
@@ -216,6 +216,19 @@ const char* StringFromOffset(EngineString offset) { return E().strings.At(offset
 EngineString AllocString(const char* text) { return E().strings.Alloc(text); }
 int IndexOfEdict(const Edict* e) { return E().edicts.IndexOf(e); }
 Edict* EntityOfEntIndex(int index) { return E().edicts.At(index); }
+void* GetModelPtr(Edict* e) {
+  E().log.Record("GetModelPtr", E().edicts.IndexOf(e));
+  auto it = E().models.find(E().edicts.IndexOf(e));
+  return it != E().models.end() ? it->second.data() : nullptr;
+}
+void GetBonePosition(Edict* e, int bone, float* origin, float* angles) {
+  E().log.Record("GetBonePosition", E().edicts.IndexOf(e), bone);
+  auto it = E().bones.find({E().edicts.IndexOf(e), bone});
+  for (int i = 0; i < 3; ++i) {
+    if (origin != nullptr) origin[i] = it != E().bones.end() ? it->second[i] : 0.0f;
+    if (angles != nullptr) angles[i] = 0.0f;
+  }
+}
 int RegUserMsg(const char* name, int size) {
   E().log.Record("RegUserMsg", name, size);
   return E().messages.Register(name, size);
@@ -420,6 +433,8 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::AllocString>(&AllocString);
   t.set<EngineSlot::IndexOfEdict>(&IndexOfEdict);
   t.set<EngineSlot::EntityOfEntIndex>(&EntityOfEntIndex);
+  t.set<EngineSlot::GetModelPtr>(&GetModelPtr);
+  t.set<EngineSlot::GetBonePosition>(&GetBonePosition);
   t.set<EngineSlot::RegUserMsg>(&RegUserMsg);
   t.set<EngineSlot::ClientPrintf>(&ClientPrintf);
   t.set<EngineSlot::Cmd_Args>(&Cmd_Args);
@@ -484,13 +499,7 @@ Edict* ServerTestEngine::ConnectHuman(const char* name, const char* address) {
   return e;
 }
 
-void ServerTestEngine::ClientCommand(Edict* client, const std::string& line) {
-  log.Record("ClientCommand", edicts.IndexOf(client), line);
-  commands.SetArguments(line);
-  if (game_entity_api_ != nullptr)
-    if (auto command = game_entity_api_->get<EntitySlot::ClientCommand>()) command(client);
-  commands.ClearArguments();
-}
+void ServerTestEngine::ClientCommand(Edict* client, const std::string& line) { RunClientCommand(client, line); }
 
 void ServerTestEngine::SetUserInfo(Edict* client, const std::string& key, const std::string& value) {
   std::string& buffer = InfoBuffer(edicts.IndexOf(client));
@@ -504,6 +513,15 @@ void ServerTestEngine::SetUserInfo(Edict* client, const std::string& key, const 
   buffer += wanted + value;
   if (game_entity_api_ != nullptr)
     if (auto changed = game_entity_api_->get<EntitySlot::ClientUserInfoChanged>()) changed(client, buffer.data());
+}
+
+void ServerTestEngine::RunClientCommand(Edict* client, const std::string& line, const EntityApiFunctions* table) {
+  log.Record("ClientCommand", edicts.IndexOf(client), line.c_str());
+  const EntityApiFunctions* t = table != nullptr ? table : game_entity_api_;
+  commands.SetArguments(line);
+  if (t != nullptr)
+    if (auto command = t->get<EntitySlot::ClientCommand>()) command(client);
+  commands.ClearArguments();
 }
 
 void ServerTestEngine::DropClient(Edict* client) {

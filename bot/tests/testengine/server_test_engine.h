@@ -154,6 +154,9 @@ class BOT_TEST_EXPORT ServerTestEngine {
   void ClientCommand(Edict* client, const std::string& line);
   // A client's user information changes: the key is set in its buffer and the game is told.
   void SetUserInfo(Edict* client, const std::string& key, const std::string& value);
+  // A client's console command: the argument queries answer its words while the game's (or the given table's)
+  // client-command entry runs.
+  void RunClientCommand(Edict* client, const std::string& line, const EntityApiFunctions* table = nullptr);
   std::string& InfoBuffer(int client) { return info_buffers[client]; }
 
   // Calls of slots the engine does not serve: counted, recorded and reported.
@@ -169,7 +172,11 @@ class BOT_TEST_EXPORT ServerTestEngine {
   ServerCommands commands;
   MessageRecorder messages;
   BoxWorld world;
-  std::map<int, int> pings;                                  // GetPlayerStats answers by entity index; 0 for others
+  std::map<int, int> pings;  // GetPlayerStats answers by entity index; 0 for others
+  // GetModelPtr answers by entity index (headers from StudioHeaderBuilder); none for others.
+  std::map<int, std::vector<uint8_t>> models;
+  // GetBonePosition answers by entity index and bone; zero for others.
+  std::map<std::pair<int, int>, std::array<float, 3>> bones;
   std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
   // EngineLoadFile reads "<game_dir>/<path>" below the working folder, as the engine's file system does;
