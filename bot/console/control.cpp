@@ -191,8 +191,8 @@ bool Control::HandleClientCommand(Edict* client) {
         if (EqualsIgnoringAsciiCase(name, blocked.view())) return true;
     }
   }
-  // The bots' watch over chat, radio and menu keys; it never consumes the command.
-  if (engine().has<EngineSlot::Cmd_Argv>()) {
+  // The bots' watch over humans' chat, radio and menu keys; it never consumes the command.
+  if (human && roster().FindBot(client) == nullptr && engine().has<EngineSlot::Cmd_Argv>()) {
     const char* command = engine().call<EngineSlot::Cmd_Argv>(0);
     const char* argument = engine().call<EngineSlot::Cmd_Argv>(1);
     roster().HandleHumanCommand(command != nullptr ? command : "", argument != nullptr ? argument : "", client);

@@ -353,7 +353,8 @@ TEST_F(Utilities, CanSeePointTracesFromTheEyesThroughTheWorld) {
   std::vector<std::string> traces = E().log.Args("TraceLine");
   ASSERT_FALSE(traces.empty());
   EXPECT_EQ(traces[0].substr(0, traces[0].find(')') + 1), "\"(0 0 17)");
-  EXPECT_NE(traces[0].find(", 3, "), std::string::npos) << traces[0];
+  // Through glass and ignoring monsters: the engine's ignore-monsters 1 with its ignore-glass bit 0x100.
+  EXPECT_NE(traces[0].find(", 257, "), std::string::npos) << traces[0];
 }
 
 TEST_F(Utilities, TheNearestClientIsAnAcceptedBotWithin4096Units) {
