@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "tests/testengine/http_service.h"
 #include "tests/testengine/test_engine.h"
 #include "tests/testengine/traps.h"
 
@@ -90,13 +91,6 @@ int KeynumForName(const char* name) {
   E().log.Record("Key_KeynumForName", name);
   return X().keynum;
 }
-int GetToMemory(const char* url, ExtHttpCompletionFn completion, int request) {
-  E().log.Record("HTTP_GetToMemory", url, reinterpret_cast<const void*>(completion), request);
-  return X().httpStarted;
-}
-void CancelMemoryRequests(ExtHttpCompletionFn completion) {
-  E().log.Record("HTTP_CancelMemoryRequests", reinterpret_cast<const void*>(completion));
-}
 const uint8_t* FontGet(int index, const char** name, int* size) {
   E().log.Record("ORZA_Font_Get", index);
   if (name) *name = nullptr;
@@ -176,8 +170,8 @@ void* CExtensionService::Object(const std::string& name) {
       {"Platform_SetClipboardText", Ptr(&SetClipboardText)},
       {"Key_IsHeld", Ptr(&KeyIsHeld)},
       {"Key_KeynumForName", Ptr(&KeynumForName)},
-      {"HTTP_GetToMemory", Ptr(&GetToMemory)},
-      {"HTTP_CancelMemoryRequests", Ptr(&CancelMemoryRequests)},
+      {"HTTP_GetToMemory", Ptr(&CHttpService::GetToMemory)},
+      {"HTTP_CancelMemoryRequests", Ptr(&CHttpService::CancelMemoryRequests)},
       {"ORZA_Font_Get", Ptr(&FontGet)},
       {"ORZA_ShowSystemCursor", Ptr(&ShowSystemCursor)},
       {"ORZA_UIColor", Ptr(&UIColor)},

@@ -69,7 +69,6 @@ class CExtensionService {
   int downloaded = 0;
   int keyHeld = 0;
   int keynum = -1;
-  int httpStarted = 1;
   int uiColor = 0;
   ExtWindowInsets insets{};
   CTestFileSystem fileSystem;
