@@ -1,0 +1,55 @@
+// One laid-out message-of-the-day page: built from HTML at a width, painted once into RGBA, with its text runs and
+// links.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extensions/motd_settings.h"
+
+// One painted text run: the unit of selection and hit tests.
+struct MotdTextBox {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string text;                 // UTF-8
+  std::vector<int32_t> boundaryX;   // x of every character boundary; one more than code points, the first is x
+  std::vector<int32_t> boundaryAt;  // byte offset of every boundary, the first 0
+};
+
+class Container;
+
+class MotdDocument {
+ public:
+  // Limits on what a downloaded page may cost.
+  static constexpr size_t kMaxHtmlBytes = 1u << 20;  // cut before a tag start beyond this
+  static constexpr int kMaxDepth = 300;              // element nesting the layout may recurse through
+
+  MotdDocument();
+  ~MotdDocument();
+  MotdDocument(const MotdDocument&) = delete;
+  MotdDocument& operator=(const MotdDocument&) = delete;
+
+  bool Build(const std::string& html, int width, int maxHeight, const MotdPageSettings& settings);
+  void Reset();
+  std::string LinkAt(uint32_t x, uint32_t y);
+
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // width x height x 4, straight RGBA
+  std::string linkTarget;
+  std::vector<MotdTextBox> boxes;
+
+ private:
+  std::unique_ptr<Container> container_;
+};
+
+// The deepest element nesting the HTML can give, measured in one pass; stops counting past `limit`.
+int MotdHtml_NestingDepth(const std::string& html, int limit);
+// The HTML cut to at most `limit` bytes, before a tag start.
+std::string MotdHtml_Cap(const std::string& html, size_t limit);
+// The master style sheet as the layout gets it.
+const std::string& MotdDocument_MasterStyleSheet();
