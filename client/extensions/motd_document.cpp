@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <gumbo.h>
+
 #include "extensions/motd_container.h"
 #include "extensions/motd_html.h"
 
@@ -124,6 +126,52 @@ std::string MotdHtml_Cap(const std::string& html, size_t limit) {
   return html.substr(0, cut);
 }
 
+namespace {
+bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+}  // namespace
+
+size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  if (!output) return 0;
+  size_t cost = 0;
+  size_t cut = html.size();
+  bool over = false;
+  bool tooDeep = false;
+  // Document order without recursion: the tree may be deeper than the stack allows.
+  std::vector<std::pair<const GumboNode*, int>> pending{{output->root, 1}};
+  while (!pending.empty() && !tooDeep) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      if (depth > maxDepth) tooDeep = true;
+      const GumboElement& e = node->v.element;
+      if (!over && ++cost > budget && e.start_pos.offset > 0) {
+        over = true;
+        cut = e.start_pos.offset;
+      }
+      for (unsigned i = e.children.length; i > 0; --i)
+        pending.emplace_back(static_cast<const GumboNode*>(e.children.data[i - 1]), depth + 1);
+    } else if (!over && (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+                         node->type == GUMBO_NODE_CDATA)) {
+      // The layout makes an element of every word and every space.
+      const GumboText& t = node->v.text;
+      const char* text = t.original_text.data;
+      const size_t length = t.original_text.length;
+      for (size_t i = 0; i < length && !over; ++i) {
+        if (IsSpaceByte(text[i]) || (i > 0 && !IsSpaceByte(text[i - 1]))) continue;
+        cost += 2;
+        if (cost > budget && t.start_pos.offset + i > 0) {
+          over = true;
+          cut = t.start_pos.offset + i;
+        }
+      }
+    }
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  if (tooDeep) return 0;
+  return std::min(cut, html.size());
+}
+
 const std::string& MotdDocument_MasterStyleSheet() {
   static const std::string sheet = std::string(kMotdMasterCss, kMotdMasterCss_SIZE) +
                                    "html { color: #e6e6e6; }a, a:link, a:visited { color: #ffb43c; }";
@@ -162,12 +210,20 @@ bool MotdDocument::Build(const std::string& html, int buildWidth, int maxHeight,
   if (!MotdFontSet::Get().regular.loaded) return false;
   linkTarget = MotdHtml_FindLinkTarget(html);
 
-  const std::string page = MotdHtml_Cap(html, kMaxHtmlBytes);
+  std::string page = MotdHtml_Cap(html, kMaxHtmlBytes);
   // The layout recurses per element level: a deeper page would overflow the client thread's stack.
+  // The scan is linear and runs first, so the parser below never sees a deep page.
   if (MotdHtml_NestingDepth(page, kMaxDepth) > kMaxDepth) {
     Reset();
     return false;
   }
+  // Each element costs the layout kilobytes: beyond the budget the page is cut before the node that exceeds it.
+  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutElements, kMaxDepth);
+  if (cut == 0) {
+    Reset();
+    return false;
+  }
+  page.resize(cut);
   container_ = std::make_unique<Container>(settings, buildWidth, maxHeight);
   container_->document = litehtml::document::createFromString(page.c_str(), container_.get(), &LayoutContext());
   if (!container_->document || !container_->document->root()) {

@@ -209,6 +209,21 @@ TEST(MotdHtmlBounds, NestingDepthAndTheCap) {
   EXPECT_EQ(MotdHtml_Cap("abc\xD0\x96", 4), "abc") << "a long run of text is cut at a character start";
 }
 
+TEST(MotdHtmlBounds, TheLayoutGetsTheNodesUpToItsBudget) {
+  std::string tags;
+  for (int i = 0; i < 100; ++i) tags += "<i>x</i>";
+  // html, head and body come first, then one per i and two per word.
+  const size_t cut = MotdHtml_LayoutCut(tags, 3 + 30 * 3, 300);
+  EXPECT_EQ(cut, 30u * 8u) << "before the 31st tag";
+  EXPECT_EQ(tags[cut], '<');
+  EXPECT_EQ(MotdHtml_LayoutCut(tags, 1000, 300), tags.size());
+
+  const std::string words = "one two three four five six";
+  EXPECT_EQ(MotdHtml_LayoutCut(words, 3 + 2 * 4, 300), words.find("five")) << "at a word start";
+  EXPECT_EQ(MotdHtml_LayoutCut("<div><div><div>x", 100, 4), 0u) << "deeper than allowed";
+  EXPECT_EQ(MotdHtml_LayoutCut("<div><div>x", 100, 4), 11u);
+}
+
 // The deepest page accepted must build on a thread with the stack of an engine's client thread.
 void* BuildOnSmallStack(void* arg) {
   auto* job = static_cast<std::pair<std::string, MotdPageSettings>*>(arg);
