@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +55,31 @@ void MotdCanvas::Blend(int x, int y, int r, int g, int b, int alpha) {
   p[3] = static_cast<uint8_t>(std::min(alpha, 255));
 }
 
+void MotdCanvas::BlendRow(int64_t x0, int64_t x1, int64_t y, int r, int g, int b, int alpha) {
+  if (alpha <= 0 || x1 <= x0) return;
+  uint8_t* p = pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x0)) * 4;
+  uint8_t* const end = p + static_cast<size_t>(x1 - x0) * 4;
+  const uint8_t solid[4] = {static_cast<uint8_t>(std::clamp(r, 0, 255)), static_cast<uint8_t>(std::clamp(g, 0, 255)),
+                            static_cast<uint8_t>(std::clamp(b, 0, 255)), static_cast<uint8_t>(std::min(alpha, 255))};
+  if (alpha >= 255) {
+    for (; p < end; p += 4) std::memcpy(p, solid, 4);
+    return;
+  }
+  for (; p < end; p += 4) {
+    const int d = p[3];
+    if (d == 0) {
+      std::memcpy(p, solid, 4);
+      continue;
+    }
+    const int k = (255 - alpha) * d / 255;
+    const int sum = alpha + k;
+    p[0] = static_cast<uint8_t>((r * alpha + p[0] * k) / sum);
+    p[1] = static_cast<uint8_t>((g * alpha + p[1] * k) / sum);
+    p[2] = static_cast<uint8_t>((b * alpha + p[2] * k) / sum);
+    p[3] = static_cast<uint8_t>(sum);
+  }
+}
+
 MotdRect MotdCanvas::CurrentClip() const {
   Span s{0, 0, width_, height_};
   for (const MotdRect& c : clips_) s = Meet(s, ToSpan(c));
@@ -70,9 +96,7 @@ void MotdCanvas::BlendPixel(int x, int y, int r, int g, int b, int alpha) {
 void MotdCanvas::FillRect(const MotdRect& rect, const MotdRgba& color) {
   if (!pixels_ || color.a <= 0) return;
   const Span s = Meet(ToSpan(rect), ToSpan(CurrentClip()));
-  for (int64_t y = s.y0; y < s.y1; ++y)
-    for (int64_t x = s.x0; x < s.x1; ++x)
-      Blend(static_cast<int>(x), static_cast<int>(y), color.r, color.g, color.b, color.a);
+  for (int64_t y = s.y0; y < s.y1; ++y) BlendRow(s.x0, s.x1, y, color.r, color.g, color.b, color.a);
 }
 
 void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, const MotdRgba& color,
@@ -86,22 +110,32 @@ void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, c
   const double rbr = radius(radii.bottomRightX, radii.bottomRightY), rbl = radius(radii.bottomLeftX, radii.bottomLeftY);
   for (int64_t y = s.y0; y < s.y1; ++y) {
     const double cy = static_cast<double>(y) + 0.5;
+    // The corners this row passes through; between them every pixel is covered whole.
+    const bool tl = rtl > 0.0 && cy<box.y0 + rtl, tr = rtr> 0.0 && cy < box.y0 + rtr;
+    const bool br = rbr > 0.0 && cy > box.y1 - rbr, bl = rbl > 0.0 && cy > box.y1 - rbl;
+    int64_t inner0 = s.x0, inner1 = s.x1;
+    if (tl) inner0 = std::max(inner0, static_cast<int64_t>(std::ceil(box.x0 + rtl - 0.5)));
+    if (bl) inner0 = std::max(inner0, static_cast<int64_t>(std::ceil(box.x0 + rbl - 0.5)));
+    if (tr) inner1 = std::min(inner1, static_cast<int64_t>(std::floor(box.x1 - rtr - 0.5)) + 1);
+    if (br) inner1 = std::min(inner1, static_cast<int64_t>(std::floor(box.x1 - rbr - 0.5)) + 1);
+    BlendRow(std::max(inner0, s.x0), std::min(inner1, s.x1), y, color.r, color.g, color.b, color.a);
     for (int64_t x = s.x0; x < s.x1; ++x) {
+      if (x >= inner0 && x < inner1) continue;
       const double cx = static_cast<double>(x) + 0.5;
       double coverage = 1.0;
       // The corner whose r x r square holds the centre, on the outer side of its circle's centre.
-      auto corner = [&](double r, double ox, double oy, bool left, bool top) {
-        if (r <= 0.0) return;
+      auto corner = [&](bool active, double r, double ox, double oy, bool left, bool top) {
+        if (!active) return;
         const bool inX = left ? cx < ox : cx > ox;
         const bool inY = top ? cy < oy : cy > oy;
         if (!inX || !inY) return;
         const double d = std::hypot(cx - ox, cy - oy);
         coverage = std::min(coverage, static_cast<double>(Clamp01(static_cast<float>(r - d + 0.5))));
       };
-      corner(rtl, box.x0 + rtl, box.y0 + rtl, true, true);
-      corner(rtr, box.x1 - rtr, box.y0 + rtr, false, true);
-      corner(rbr, box.x1 - rbr, box.y1 - rbr, false, false);
-      corner(rbl, box.x0 + rbl, box.y1 - rbl, true, false);
+      corner(tl, rtl, box.x0 + rtl, box.y0 + rtl, true, true);
+      corner(tr, rtr, box.x1 - rtr, box.y0 + rtr, false, true);
+      corner(br, rbr, box.x1 - rbr, box.y1 - rbr, false, false);
+      corner(bl, rbl, box.x0 + rbl, box.y1 - rbl, true, false);
       const int a = static_cast<int>(color.a * coverage);
       Blend(static_cast<int>(x), static_cast<int>(y), color.r, color.g, color.b, a);
     }

@@ -68,6 +68,8 @@ class MotdCanvas {
  private:
   // Blends without a clip test: the caller has limited x and y to the clip.
   void Blend(int x, int y, int r, int g, int b, int alpha);
+  // Blend over the pixels [x0, x1) of one row, the same rule, without a call per pixel.
+  void BlendRow(int64_t x0, int64_t x1, int64_t y, int r, int g, int b, int alpha);
 
   uint8_t* pixels_ = nullptr;
   int32_t width_ = 0;

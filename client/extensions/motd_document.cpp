@@ -197,8 +197,7 @@ void MotdDocument::Reset() {
   container_.reset();
   width = 0;
   height = 0;
-  pixels.clear();
-  pixels.shrink_to_fit();
+  MotdPixels().swap(pixels);
   linkTarget.clear();
   boxes.clear();
 }
@@ -233,7 +232,8 @@ bool MotdDocument::Build(const std::string& html, int buildWidth, int maxHeight,
   container_->document->render(buildWidth);
   width = buildWidth;
   height = std::min(maxHeight, std::max(1, container_->document->height()));
-  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  // A fresh buffer, so it is all zero.
+  MotdPixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4).swap(pixels);
   container_->BeginPaint(pixels.data(), width, height, &boxes);
   const litehtml::position clip(0, 0, width, height);
   container_->document->draw(0, 0, 0, &clip);

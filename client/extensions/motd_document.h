@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extensions/motd_settings.h"
@@ -21,6 +24,33 @@ struct MotdTextBox {
 };
 
 class Container;
+
+// Memory that comes zeroed from the allocator: a large page buffer is not written twice, and the rows
+// nothing paints are never touched. Elements are left as allocated, so only fresh buffers are zero.
+template <class T>
+struct MotdZeroedAllocator {
+  using value_type = T;
+  MotdZeroedAllocator() = default;
+  template <class U>
+  MotdZeroedAllocator(const MotdZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const MotdZeroedAllocator<U>&) const {
+    return true;
+  }
+};
+using MotdPixels = std::vector<uint8_t, MotdZeroedAllocator<uint8_t>>;
 
 class MotdDocument {
  public:
@@ -40,7 +70,7 @@ class MotdDocument {
 
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> pixels;  // width x height x 4, straight RGBA
+  MotdPixels pixels;  // width x height x 4, straight RGBA
   std::string linkTarget;
   std::vector<MotdTextBox> boxes;
 

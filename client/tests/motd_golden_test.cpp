@@ -25,7 +25,8 @@ class MotdGolden : public CMotdPageTest, public testing::WithParamInterface<cons
   }
 };
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+template <class Pixels>
+bool WritePng(const std::string& path, int w, int h, const Pixels& rgba) {
   return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
@@ -44,7 +45,7 @@ TEST_P(MotdGolden, PaintsAsExpected) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* expected = stbi_load(expectedPath.c_str(), &w, &h, &channels, 4);
   ASSERT_NE(expected, nullptr) << "no expected picture " << expectedPath;
-  std::vector<uint8_t> want(expected, expected + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  MotdPixels want(expected, expected + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   stbi_image_free(expected);
   if (w == d.width && h == d.height && want == d.pixels) return;
 
