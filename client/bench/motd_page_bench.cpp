@@ -82,6 +82,8 @@ struct Hostile {
 };
 const Hostile kHostile[] = {
     {"nested_100000", [] { return Repeat("<div>", 100000) + "x"; }},
+    {"eight_nested_tables", [] { return Repeat("<table><tr><td>", 8) + "x"; }},
+    {"twenty_nested_tables", [] { return Repeat("<table><tr><td>", 20) + "x"; }},
     {"misnested_formatting", [] { return Repeat("<b><i><u>x</b></i></u><p><s>y</p></s>", 20000); }},
     {"declared_65535",
      [] {

@@ -36,25 +36,6 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 MotdRect MotdRect_Intersect(const MotdRect& a, const MotdRect& b) { return FromSpan(Meet(ToSpan(a), ToSpan(b))); }
 
-void MotdCanvas::Blend(int x, int y, int r, int g, int b, int alpha) {
-  if (alpha <= 0) return;
-  uint8_t* p = pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
-  const int d = p[3];
-  if (alpha < 255 && d != 0) {
-    const int k = (255 - alpha) * d / 255;
-    const int sum = alpha + k;
-    p[0] = static_cast<uint8_t>((r * alpha + p[0] * k) / sum);
-    p[1] = static_cast<uint8_t>((g * alpha + p[1] * k) / sum);
-    p[2] = static_cast<uint8_t>((b * alpha + p[2] * k) / sum);
-    p[3] = static_cast<uint8_t>(sum);
-    return;
-  }
-  p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-  p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-  p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
-  p[3] = static_cast<uint8_t>(std::min(alpha, 255));
-}
-
 void MotdCanvas::BlendRow(int64_t x0, int64_t x1, int64_t y, int r, int g, int b, int alpha) {
   if (alpha <= 0 || x1 <= x0) return;
   uint8_t* p = pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x0)) * 4;

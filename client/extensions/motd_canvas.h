@@ -1,6 +1,7 @@
 // The software canvas the message-of-the-day page is painted into: straight RGBA, one blending rule, a clip stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,3 +77,23 @@ class MotdCanvas {
   int32_t height_ = 0;
   std::vector<MotdRect> clips_;
 };
+
+// Inline: text and pictures call it per pixel.
+inline void MotdCanvas::Blend(int x, int y, int r, int g, int b, int alpha) {
+  if (alpha <= 0) return;
+  uint8_t* p = pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+  const int d = p[3];
+  if (alpha < 255 && d != 0) {
+    const int k = (255 - alpha) * d / 255;
+    const int sum = alpha + k;
+    p[0] = static_cast<uint8_t>((r * alpha + p[0] * k) / sum);
+    p[1] = static_cast<uint8_t>((g * alpha + p[1] * k) / sum);
+    p[2] = static_cast<uint8_t>((b * alpha + p[2] * k) / sum);
+    p[3] = static_cast<uint8_t>(sum);
+    return;
+  }
+  p[0] = static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
+  p[1] = static_cast<uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
+  p[2] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b);
+  p[3] = static_cast<uint8_t>(alpha < 255 ? alpha : 255);
+}

@@ -130,27 +130,47 @@ namespace {
 bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 }  // namespace
 
-size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth) {
+namespace {
+// A table or an element styled as one in its own attribute: the layout measures a table's cells several
+// times, so every nested table multiplies the work.
+bool IsTableLevel(const GumboElement& e) {
+  if (e.tag == GUMBO_TAG_TABLE) return true;
+  const GumboAttribute* style = gumbo_get_attribute(&e.attributes, "style");
+  if (!style || !style->value) return false;
+  const std::string lower = MotdText_Lower(style->value);
+  const size_t display = lower.find("display");
+  return display != std::string::npos && lower.find("table", display) != std::string::npos;
+}
+}  // namespace
+
+size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
   if (!output) return 0;
   size_t cost = 0;
   size_t cut = html.size();
   bool over = false;
-  bool tooDeep = false;
+  bool refused = false;
+  struct Pending {
+    const GumboNode* node;
+    int depth;
+    int tables;
+  };
   // Document order without recursion: the tree may be deeper than the stack allows.
-  std::vector<std::pair<const GumboNode*, int>> pending{{output->root, 1}};
-  while (!pending.empty() && !tooDeep) {
-    const auto [node, depth] = pending.back();
+  std::vector<Pending> pending{{output->root, 1, 0}};
+  while (!pending.empty() && !refused) {
+    const Pending at = pending.back();
     pending.pop_back();
+    const GumboNode* node = at.node;
     if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-      if (depth > maxDepth) tooDeep = true;
       const GumboElement& e = node->v.element;
+      const int tables = at.tables + (IsTableLevel(e) ? 1 : 0);
+      if (at.depth > maxDepth || tables > maxTables) refused = true;
       if (!over && ++cost > budget && e.start_pos.offset > 0) {
         over = true;
         cut = e.start_pos.offset;
       }
       for (unsigned i = e.children.length; i > 0; --i)
-        pending.emplace_back(static_cast<const GumboNode*>(e.children.data[i - 1]), depth + 1);
+        pending.push_back({static_cast<const GumboNode*>(e.children.data[i - 1]), at.depth + 1, tables});
     } else if (!over && (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
                          node->type == GUMBO_NODE_CDATA)) {
       // The layout makes an element of every word and every space.
@@ -168,7 +188,7 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth) 
     }
   }
   gumbo_destroy_output(&kGumboDefaultOptions, output);
-  if (tooDeep) return 0;
+  if (refused) return 0;
   return std::min(cut, html.size());
 }
 
@@ -217,7 +237,7 @@ bool MotdDocument::Build(const std::string& html, int buildWidth, int maxHeight,
     return false;
   }
   // Each element costs the layout kilobytes: beyond the budget the page is cut before the node that exceeds it.
-  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutElements, kMaxDepth);
+  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutElements, kMaxDepth, kMaxTableNesting);
   if (cut == 0) {
     Reset();
     return false;

@@ -58,6 +58,7 @@ class MotdDocument {
   static constexpr size_t kMaxHtmlBytes = 1u << 20;    // cut before a tag start beyond this
   static constexpr int kMaxDepth = 300;                // element nesting the layout may recurse through
   static constexpr size_t kMaxLayoutElements = 20000;  // elements, words and spaces the layout is given
+  static constexpr int kMaxTableNesting = 8;           // each nested table multiplies the layout's work
 
   MotdDocument();
   ~MotdDocument();
@@ -81,8 +82,9 @@ class MotdDocument {
 // The deepest element nesting the HTML can give, measured in one pass; stops counting past `limit`.
 int MotdHtml_NestingDepth(const std::string& html, int limit);
 // How much of the HTML the layout gets: its length, or the offset of the node (or word) at which the
-// layout's elements pass `budget`; 0 when the parsed tree is deeper than `maxDepth` or cannot be had.
-size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth);
+// layout's elements pass `budget`; 0 when the parsed tree is deeper than `maxDepth`, nests more than
+// `maxTables` tables, or cannot be had.
+size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables);
 // The HTML cut to at most `limit` bytes, before a tag start.
 std::string MotdHtml_Cap(const std::string& html, size_t limit);
 // The master style sheet as the layout gets it.

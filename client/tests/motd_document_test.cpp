@@ -213,15 +213,20 @@ TEST(MotdHtmlBounds, TheLayoutGetsTheNodesUpToItsBudget) {
   std::string tags;
   for (int i = 0; i < 100; ++i) tags += "<i>x</i>";
   // html, head and body come first, then one per i and two per word.
-  const size_t cut = MotdHtml_LayoutCut(tags, 3 + 30 * 3, 300);
+  const size_t cut = MotdHtml_LayoutCut(tags, 3 + 30 * 3, 300, 8);
   EXPECT_EQ(cut, 30u * 8u) << "before the 31st tag";
   EXPECT_EQ(tags[cut], '<');
-  EXPECT_EQ(MotdHtml_LayoutCut(tags, 1000, 300), tags.size());
+  EXPECT_EQ(MotdHtml_LayoutCut(tags, 1000, 300, 8), tags.size());
 
   const std::string words = "one two three four five six";
-  EXPECT_EQ(MotdHtml_LayoutCut(words, 3 + 2 * 4, 300), words.find("five")) << "at a word start";
-  EXPECT_EQ(MotdHtml_LayoutCut("<div><div><div>x", 100, 4), 0u) << "deeper than allowed";
-  EXPECT_EQ(MotdHtml_LayoutCut("<div><div>x", 100, 4), 11u);
+  EXPECT_EQ(MotdHtml_LayoutCut(words, 3 + 2 * 4, 300, 8), words.find("five")) << "at a word start";
+  EXPECT_EQ(MotdHtml_LayoutCut("<div><div><div>x", 100, 4, 8), 0u) << "deeper than allowed";
+  EXPECT_EQ(MotdHtml_LayoutCut("<div><div>x", 100, 4, 8), 11u);
+  const std::string tables = "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>";
+  EXPECT_EQ(MotdHtml_LayoutCut(tables, 100, 300, 2), tables.size());
+  EXPECT_EQ(MotdHtml_LayoutCut(tables, 100, 300, 1), 0u) << "a table in a table";
+  EXPECT_EQ(MotdHtml_LayoutCut("<table><tr><td><div style='DISPLAY: table-cell'>x", 100, 300, 1), 0u)
+      << "an element styled as a table counts";
 }
 
 // The deepest page accepted must build on a thread with the stack of an engine's client thread.
@@ -244,7 +249,8 @@ TEST_F(MotdDocumentTest, TheDeepestAcceptedPageBuildsOnA1MiBStack) {
                {"<div style='position:relative;border:1px solid red;padding:1px'>", "</div>"}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.open);
-    std::string html = Nest(k.open, k.close, levels / (std::string(k.open).find("<li>") != std::string::npos ? 2 : 1));
+    const int perLevel = std::string(k.open).find("<li>") != std::string::npos ? 2 : 1;
+    std::string html = Nest(k.open, k.close, levels / perLevel);
     ASSERT_LE(MotdHtml_NestingDepth(html, MotdDocument::kMaxDepth), MotdDocument::kMaxDepth);
     std::pair<std::string, MotdPageSettings> job{html, Settings()};
     pthread_attr_t attr;
@@ -259,6 +265,11 @@ TEST_F(MotdDocumentTest, TheDeepestAcceptedPageBuildsOnA1MiBStack) {
   }
   MotdDocument d;
   EXPECT_FALSE(d.Build(Nest("<div>", "</div>", MotdDocument::kMaxDepth), 400, 8192, Settings()));
+  // Nested tables: the deepest accepted builds, one more falls back to the text version.
+  EXPECT_TRUE(
+      d.Build(Nest("<table><tr><td>", "</td></tr></table>", MotdDocument::kMaxTableNesting), 400, 8192, Settings()));
+  EXPECT_FALSE(d.Build(Nest("<table><tr><td>", "</td></tr></table>", MotdDocument::kMaxTableNesting + 1), 400, 8192,
+                       Settings()));
   EXPECT_FALSE(d.Build(Nest("<table><tr><td>", "", 100000), 400, 8192, Settings()));
 }
 

@@ -30,6 +30,8 @@ struct HostileCase {
 const HostileCase kCases[] = {
     {"nested_100000", [] { return Repeat("<div>", 100000) + "x"; }, false},
     {"nested_tables", [] { return Repeat("<table><tr><td>", 50000); }, false},
+    {"twenty_nested_tables", [] { return Repeat("<table><tr><td>", 20) + "x"; }, false},
+    {"styled_as_tables", [] { return Repeat("<div style='display:table-cell'>", 20) + "x"; }, false},
     {"misnested_formatting", [] { return Repeat("<b><i><u>x</b></i></u><p><s>y</p></s>", 20000); }, true},
     {"declared_65535",
      [] {
