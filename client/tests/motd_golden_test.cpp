@@ -1,4 +1,5 @@
-// Fixture pages painted at a fixed width and compared exactly with their expected pictures.
+// Fixture pages painted at a fixed width and compared exactly with their expected pictures
+// (fixtures/motd/README.md gives the one command that regenerates them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
