@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev libc-ares-dev libicu-dev
   libimgui-dev libglfw3-dev libgl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  fonts-noto-core fonts-noto-mono fonts-unifont
   libcjson-dev nlohmann-json3-dev
   liblitehtml-dev libgumbo-dev libstb-dev
   libmbedtls-dev

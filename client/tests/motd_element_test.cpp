@@ -103,6 +103,51 @@ TEST_F(MotdElementTest, ChunksAssembleAndTheLastShowsTheMessage) {
   EXPECT_EQ(g_hud.m_motd.m_panel->m_text, std::string(2047, 'z'));
 }
 
+// Each message sits in a buffer of exactly its size, so a read past its end shows under the sanitizer.
+TEST_F(MotdElementTest, MessageEndsTerminatorsAndTheLargestSizes) {
+  Begin();
+  const std::string text254 = std::string(253, 'q') + "!";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string shown;
+  } cases[] = {
+      {"text up to the message's end, no terminator", {1, 'a', 'b', 'c'}, "abc"},
+      {"a flag byte alone", {1}, ""},
+      {"255 bytes: the flag and 254 text bytes",
+       [&] {
+         std::vector<uint8_t> b{1};
+         b.insert(b.end(), text254.begin(), text254.end());
+         return b;
+       }(),
+       text254},
+      {"255 bytes ending in byte 255",
+       [&] {
+         std::vector<uint8_t> b{1};
+         b.insert(b.end(), text254.begin(), text254.end() - 1);
+         b.push_back(255);
+         return b;
+       }(),
+       text254.substr(0, 253)},
+      {"byte 255 stops the text", {1, 'x', 255, 'y'}, "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes.size() > 200) {
+      EXPECT_EQ(c.bytes.size(), 255u);
+    }
+    engine.messages.Send("MOTD", c.bytes);
+    EXPECT_FALSE(g_hud.m_motd.m_receiving);
+    EXPECT_TRUE(g_hud.m_motd.m_open);
+    EXPECT_EQ(g_hud.m_motd.m_panel->m_text, c.shown);
+  }
+  // Unterminated chunks that are not the last still join up.
+  engine.messages.Send("MOTD", std::vector<uint8_t>{0, 'a'});
+  engine.messages.Send("MOTD", std::vector<uint8_t>{0, 'b'});
+  engine.messages.Send("MOTD", std::vector<uint8_t>{1, 'c'});
+  EXPECT_EQ(g_hud.m_motd.m_panel->m_text, "abc");
+}
+
 TEST_F(MotdElementTest, LevelChangeAndHideCloseTheMessage) {
   Begin();
   Chunk(true, "hello");

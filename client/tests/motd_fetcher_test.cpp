@@ -1,4 +1,4 @@
-// The message-of-the-day download table against the test engine's HTTP functions.
+// The message-of-the-day download table against the test engine's scripted HTTP service.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +6,7 @@
 
 #include "extensions/motd_fetcher.h"
 #include "tests/ext_fixture.h"
+#include "tests/testengine/frame_driver.h"
 
 namespace {
 
@@ -23,39 +24,45 @@ class MotdFetcherTest : public CExtTest {
     engine.cvars.Set("orza_debug", "1");
     Start(/*mobile=*/true);
   }
-  // The request id of each download the engine was asked for since the mark.
-  std::vector<std::string> Requests(size_t mark) { return engine.log.Args("HTTP_GetToMemory", mark); }
-  static int IdOf(const std::string& args) { return std::stoi(args.substr(args.rfind(", ") + 2)); }
-  static void Complete(int id, const std::string& bytes, int success = 1) {
-    MotdFetcher::OnComplete(nullptr, success, bytes.data(), static_cast<int>(bytes.size()), id);
+  // Frames as the engine runs them: downloads answer before the HUD is drawn.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) driver.Frame({});
   }
+  std::vector<CHttpRequest>& Requests() { return engine.http.requests; }
+  int LastId() { return Requests().empty() ? 0 : Requests().back().id; }
+
+  CFrameDriver driver{engine, {nullptr, nullptr, nullptr, HUD_Redraw}};
 };
 
-TEST_F(MotdFetcherTest, OneDownloadPerAddressAndItsBytesOnceDone) {
+TEST_F(MotdFetcherTest, OneDownloadPerAddressAndItsBytesOnceDelivered) {
   Begin();
-  size_t mark = engine.log.Mark();
+  engine.http.Script("http://a/", CHttpAnswer::Text("page", 2));
   MotdFetcher::Request("http://a/");
   MotdFetcher::Request("http://a/");
-  std::vector<std::string> requests = Requests(mark);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].substr(0, 11), "\"http://a/\"");
-  EXPECT_EQ(IdOf(requests[0]), 1);
-  EXPECT_EQ(MotdFetcher::Status("http://a/"), MotdFetchState::Pending);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].address, "http://a/");
+  EXPECT_EQ(Requests()[0].id, 1);
+  EXPECT_EQ(MotdFetcher::Status("http://a/"), MotdFetchState::Pending) << "nothing arrives inside the request";
   EXPECT_EQ(MotdFetcher::Status("http://b/"), MotdFetchState::Absent);
   EXPECT_EQ(MotdFetcher::Progress(), 0);
-  Complete(1, "page");
+  Frames(1);
+  EXPECT_EQ(MotdFetcher::Status("http://a/"), MotdFetchState::Pending) << "scripted for the second frame";
+  Frames(1);
   std::vector<uint8_t> bytes;
   EXPECT_EQ(MotdFetcher::Status("http://a/", &bytes), MotdFetchState::Done);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "page");
   EXPECT_EQ(MotdFetcher::CompletionCount(), 1u);
   MotdFetcher::Request("http://a/");
-  EXPECT_EQ(Requests(mark).size(), 1u) << "a finished address is not fetched again";
+  EXPECT_EQ(Requests().size(), 1u) << "a finished address is not fetched again";
 
-  // Three entries, one pending: 66.
+  // Three entries, one of which never answers: 66.
+  engine.http.Script("http://b/", CHttpAnswer::Never());
+  engine.http.Script("http://c/", CHttpAnswer::Failure());
   MotdFetcher::Request("http://b/");
   MotdFetcher::Request("http://c/");
-  Complete(3, "", 0);
+  Frames(3);
   EXPECT_EQ(MotdFetcher::Status("http://c/"), MotdFetchState::Failed);
+  EXPECT_EQ(MotdFetcher::Status("http://b/"), MotdFetchState::Pending);
   EXPECT_EQ(MotdFetcher::Progress(), 66);
   EXPECT_EQ(MotdFetcher::PendingCount(), 1u);
 }
@@ -63,6 +70,7 @@ TEST_F(MotdFetcherTest, OneDownloadPerAddressAndItsBytesOnceDone) {
 TEST_F(MotdFetcherTest, SizesAndTheStoreLimit) {
   Begin();
   const std::string big(MotdFetcher::kMaxDownload, 'b');
+  // Odd completions the engine might make, each completed by hand with the id it was given.
   const struct {
     int success;
     const void* data;
@@ -77,72 +85,100 @@ TEST_F(MotdFetcherTest, SizesAndTheStoreLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(n);
     const std::string address = "http://s/" + std::to_string(n++);
-    size_t mark = engine.log.Mark();
+    const size_t before = Requests().size();
     MotdFetcher::Request(address);
-    ASSERT_EQ(Requests(mark).size(), 1u);
-    const uint32_t before = MotdFetcher::CompletionCount();
-    MotdFetcher::OnComplete(nullptr, c.success, c.data, static_cast<int>(c.size), IdOf(Requests(mark)[0]));
+    ASSERT_EQ(Requests().size(), before + 1);
+    const uint32_t completions = MotdFetcher::CompletionCount();
+    engine.http.Complete(LastId(), c.success, c.data, static_cast<int>(c.size));
     EXPECT_EQ(MotdFetcher::Status(address), c.state);
-    EXPECT_EQ(MotdFetcher::CompletionCount(), before + 1);
+    EXPECT_EQ(MotdFetcher::CompletionCount(), completions + 1);
   }
   // Two downloads run while 4 MiB are stored: the first fills the store to 8 MiB, the second no longer fits.
-  size_t mark = engine.log.Mark();
+  engine.http.Script("http://s/x", CHttpAnswer::Text(big, 1));
+  engine.http.Script("http://s/y", CHttpAnswer::Text("y", 2));
   MotdFetcher::Request("http://s/x");
   MotdFetcher::Request("http://s/y");
-  ASSERT_EQ(Requests(mark).size(), 2u);
-  Complete(IdOf(Requests(mark)[0]), big);
-  const uint32_t before = MotdFetcher::CompletionCount();
-  Complete(IdOf(Requests(mark)[1]), "y");
+  Frames(1);
+  const uint32_t completions = MotdFetcher::CompletionCount();
+  Frames(1);
   EXPECT_EQ(MotdFetcher::Status("http://s/x"), MotdFetchState::Done);
   EXPECT_EQ(MotdFetcher::Status("http://s/y"), MotdFetchState::Failed);
-  EXPECT_EQ(MotdFetcher::CompletionCount(), before + 1);
+  EXPECT_EQ(MotdFetcher::CompletionCount(), completions + 1);
   EXPECT_EQ(MotdFetcher::StoredBytes(), 8388608u);
-  mark = engine.log.Mark();
+  const size_t before = Requests().size();
   MotdFetcher::Request("http://s/more");
-  EXPECT_TRUE(Requests(mark).empty()) << "the store is full";
+  EXPECT_EQ(Requests().size(), before) << "the store is full";
   EXPECT_EQ(MotdFetcher::Status("http://s/more"), MotdFetchState::Failed);
+}
+
+TEST_F(MotdFetcherTest, AnEmptySuccessfulBodyFails) {
+  Begin();
+  engine.http.Script("http://e/", CHttpAnswer::Text(""));
+  MotdFetcher::Request("http://e/");
+  Frames(1);
+  EXPECT_EQ(MotdFetcher::Status("http://e/"), MotdFetchState::Failed);
+  EXPECT_EQ(engine.http.deliveries, 1);
 }
 
 TEST_F(MotdFetcherTest, AddressLimitCancelAndStaleCompletions) {
   Begin();
-  size_t mark = engine.log.Mark();
   for (int i = 0; i < 128; ++i) MotdFetcher::Request("http://n/" + std::to_string(i));
-  EXPECT_EQ(Requests(mark).size(), 128u);
+  EXPECT_EQ(Requests().size(), 128u);
   MotdFetcher::Request("http://n/128");
-  EXPECT_EQ(Requests(mark).size(), 128u);
+  EXPECT_EQ(Requests().size(), 128u);
   EXPECT_EQ(MotdFetcher::Status("http://n/128"), MotdFetchState::Failed);
 
-  mark = engine.log.Mark();
+  size_t mark = engine.log.Mark();
   MotdFetcher::CancelAll();
   EXPECT_EQ(engine.log.Count("HTTP_CancelMemoryRequests", mark), 1);
+  EXPECT_EQ(engine.http.Running(), 0u) << "every download of the fetcher's completion is cancelled";
   EXPECT_EQ(MotdFetcher::CancelGeneration(), 1u);
   EXPECT_EQ(MotdFetcher::Progress(), 100);
-  Complete(5, "stale");
+  // An engine that answers a cancelled id anyway.
+  engine.http.Complete(5, "stale");
   EXPECT_EQ(MotdFetcher::CompletionCount(), 0u) << "a dropped id changes nothing";
   EXPECT_EQ(MotdFetcher::Status("http://n/4"), MotdFetchState::Absent);
 
-  mark = engine.log.Mark();
+  engine.http.Script("http://n/128", CHttpAnswer::Text("late", 1));
   MotdFetcher::Request("http://n/128");
-  ASSERT_EQ(Requests(mark).size(), 1u);
-  EXPECT_EQ(IdOf(Requests(mark)[0]), 129) << "ids are never reused";
+  ASSERT_EQ(Requests().size(), 129u);
+  EXPECT_EQ(LastId(), 129) << "ids are never reused";
   MotdFetcher::CancelAll();
+  Frames(2);
+  EXPECT_EQ(engine.http.deliveries, 0) << "a cancelled download is never delivered";
+  EXPECT_EQ(MotdFetcher::Status("http://n/128"), MotdFetchState::Absent);
   mark = engine.log.Mark();
   MotdFetcher::CancelAll();
   EXPECT_EQ(engine.log.Count("HTTP_CancelMemoryRequests", mark), 0) << "nothing running";
 
   // A refused start fails the address.
-  engine.ext.httpStarted = 0;
+  engine.http.startResult = 0;
   MotdFetcher::Request("http://refused/");
   EXPECT_EQ(MotdFetcher::Status("http://refused/"), MotdFetchState::Failed);
   EXPECT_EQ(MotdFetcher::PendingCount(), 0u);
 
-  engine.ext.httpStarted = 1;
+  engine.http.startResult = 1;
   MotdFetcher::Shutdown();
-  mark = engine.log.Mark();
+  const size_t before = Requests().size();
   MotdFetcher::Request("http://after/");
-  EXPECT_TRUE(Requests(mark).empty());
+  EXPECT_EQ(Requests().size(), before);
   EXPECT_EQ(MotdFetcher::Status("http://after/"), MotdFetchState::Failed);
   EXPECT_EQ(MotdFetcher::CancelGeneration(), 4u);
+}
+
+TEST_F(MotdFetcherTest, AStaleIdAfterANewRequestLeavesTheNewOneRunning) {
+  Begin();
+  MotdFetcher::Request("http://a/");
+  const int old = LastId();
+  MotdFetcher::CancelAll();
+  MotdFetcher::Request("http://a/");
+  engine.http.Complete(old, "old body");
+  EXPECT_EQ(MotdFetcher::Status("http://a/"), MotdFetchState::Pending);
+  EXPECT_EQ(MotdFetcher::CompletionCount(), 0u);
+  engine.http.Complete(LastId(), "new body");
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(MotdFetcher::Status("http://a/", &bytes), MotdFetchState::Done);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new body");
 }
 
 TEST_F(MotdFetcherTest, MissingEngineFunctionsAreReportedOnce) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testengine/frame_driver.h"
 #include "tests/testengine/test_engine.h"
 #include "tests/testengine/tokens.h"
 
@@ -21,7 +22,60 @@ std::vector<std::string> Tokens(const char* text) {
 int g_commandArgs = 0;
 std::string g_commandFirst;
 
+// What a client's completion and redraw saw, in order.
+std::vector<std::string> g_httpSeen;
+void SeenCompletion(void*, int success, const void* data, int size, int request) {
+  g_httpSeen.push_back("done " + std::to_string(request) + " " + std::to_string(success) + " " +
+                       (data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : "-"));
+}
+int SeenRedraw(float, int) {
+  g_httpSeen.push_back("redraw");
+  return 1;
+}
+int RequestDuringCompletionsRedraw(float, int) { return 1; }
+
 }  // namespace
+
+TEST(TestEngineHttp, AnswersAsScriptedInFramesBeforeTheRedraw) {
+  CTestEngine& e = TestEngine();
+  e.Reset();
+  g_httpSeen.clear();
+  e.http.Script("http://a/", CHttpAnswer::Text("alpha"));
+  e.http.Script("http://b/", CHttpAnswer::Failure(2));
+  e.http.Script("http://c/", CHttpAnswer::Never());
+  EXPECT_EQ(CHttpService::GetToMemory("http://a/", SeenCompletion, 7), 1);
+  EXPECT_EQ(CHttpService::GetToMemory("http://b/", SeenCompletion, 8), 1);
+  EXPECT_EQ(CHttpService::GetToMemory("http://c/", SeenCompletion, 9), 1);
+  EXPECT_EQ(CHttpService::GetToMemory("http://unscripted/", SeenCompletion, 10), 1);
+  EXPECT_TRUE(g_httpSeen.empty()) << "never inside the request call";
+  EXPECT_EQ(e.http.Addresses(),
+            (std::vector<std::string>{"http://a/", "http://b/", "http://c/", "http://unscripted/"}));
+
+  CFrameDriver driver(e, {nullptr, nullptr, nullptr, SeenRedraw});
+  driver.Frame({});
+  driver.Frame({});
+  driver.Frame({});
+  EXPECT_EQ(g_httpSeen, (std::vector<std::string>{"done 7 1 alpha", "redraw", "done 8 0 -", "redraw", "redraw"}));
+  EXPECT_EQ(e.http.Running(), 2u) << "c and the unscripted address never answer";
+
+  // Cancelling by completion function; a test may still complete any id by hand.
+  CHttpService::CancelMemoryRequests(SeenCompletion);
+  EXPECT_EQ(e.http.Running(), 0u);
+  g_httpSeen.clear();
+  e.http.Complete(9, "late");
+  e.http.Complete(42, "", 0);
+  EXPECT_EQ(g_httpSeen, (std::vector<std::string>{"done 9 1 late", "done 42 0 "}));
+
+  // A refused start is recorded and never answered; a fixture file's bytes are read when scripted.
+  e.http.startResult = 0;
+  e.http.Script("http://f/", CHttpAnswer::File(__FILE__, 1));
+  EXPECT_EQ(CHttpService::GetToMemory("http://f/", SeenCompletion, 11), 0);
+  g_httpSeen.clear();
+  CFrameDriver redraws(e, {nullptr, nullptr, nullptr, RequestDuringCompletionsRedraw});
+  redraws.Frame({});
+  EXPECT_TRUE(g_httpSeen.empty());
+  EXPECT_EQ(e.http.requests.back().answer.bytes.substr(0, 26), "// The test engine's own s");
+}
 
 TEST(TestEngineTokens, LikeTheEngineReadsGameFiles) {
   EXPECT_EQ(Tokens("  alpha \"two words\" {x}// comment\n  last"),

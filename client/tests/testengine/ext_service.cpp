@@ -3,7 +3,13 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
 
+#include <gtest/gtest.h>
+
+#include "tests/testengine/http_service.h"
 #include "tests/testengine/test_engine.h"
 #include "tests/testengine/traps.h"
 
@@ -92,18 +98,22 @@ int KeynumForName(const char* name) {
   E().log.Record("Key_KeynumForName", name);
   return X().keynum;
 }
-int GetToMemory(const char* url, ExtHttpCompletionFn completion, int request) {
-  E().log.Record("HTTP_GetToMemory", url, reinterpret_cast<const void*>(completion), request);
-  return X().httpStarted;
-}
-void CancelMemoryRequests(ExtHttpCompletionFn completion) {
-  E().log.Record("HTTP_CancelMemoryRequests", reinterpret_cast<const void*>(completion));
-}
 const uint8_t* FontGet(int index, const char** name, int* size) {
   E().log.Record("ORZA_Font_Get", index);
   if (name) *name = nullptr;
   if (size) *size = 0;
-  return nullptr;
+  const std::vector<CTestFont>& fonts = X().fonts;
+  if (index < 0 || static_cast<size_t>(index) >= fonts.size()) return nullptr;
+  if (name) *name = fonts[static_cast<size_t>(index)].name->c_str();
+  if (size) *size = static_cast<int>(fonts[static_cast<size_t>(index)].bytes->size());
+  return reinterpret_cast<const uint8_t*>(fonts[static_cast<size_t>(index)].bytes->data());
+}
+
+// Never freed: the client keeps pointers into fonts for the process, across test engine resets.
+const std::string* Keep(std::string text) {
+  static std::deque<std::string> kept;
+  kept.push_back(std::move(text));
+  return &kept.back();
 }
 void ShowSystemCursor(int show) { E().log.Record("ORZA_ShowSystemCursor", show); }
 int UIColor(const char* name, uint8_t rgba[4]) {
@@ -178,8 +188,8 @@ void* CExtensionService::Object(const std::string& name) {
       {"Platform_SetClipboardText", Ptr(&SetClipboardText)},
       {"Key_IsHeld", Ptr(&KeyIsHeld)},
       {"Key_KeynumForName", Ptr(&KeynumForName)},
-      {"HTTP_GetToMemory", Ptr(&GetToMemory)},
-      {"HTTP_CancelMemoryRequests", Ptr(&CancelMemoryRequests)},
+      {"HTTP_GetToMemory", Ptr(&CHttpService::GetToMemory)},
+      {"HTTP_CancelMemoryRequests", Ptr(&CHttpService::CancelMemoryRequests)},
       {"ORZA_Font_Get", Ptr(&FontGet)},
       {"ORZA_ShowSystemCursor", Ptr(&ShowSystemCursor)},
       {"ORZA_UIColor", Ptr(&UIColor)},
@@ -202,6 +212,16 @@ void CExtensionService::Withdraw(const std::vector<std::string>& names) {
 }
 
 void CExtensionService::Clear() { *this = CExtensionService{}; }
+
+void CExtensionService::AddFontFile(const std::string& name, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "no font file " << path;
+  AddFontBytes(name, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+void CExtensionService::AddFontBytes(const std::string& name, const std::string& bytes) {
+  fonts.push_back({Keep(name), Keep(bytes)});
+}
 
 // The file system: four slots in use, the rest trap.
 void CTestFileSystem::Slot0() { ReportTrap("FornaxFileSystem006", 0); }

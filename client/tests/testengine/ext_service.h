@@ -42,8 +42,19 @@ class CTestFileSystem final : public IFornaxFileSystem {
   int openFiles = 0;
 };
 
+// One font ORZA_Font_Get hands out; the bytes and name live for the process, as the engine's do.
+struct CTestFont {
+  const std::string* name;
+  const std::string* bytes;
+};
+
 class CExtensionService {
  public:
+  // The font list ORZA_Font_Get enumerates, in order: a file's bytes under any name, or bytes as given.
+  void AddFontFile(const std::string& name, const std::string& path);
+  void AddFontBytes(const std::string& name, const std::string& bytes);
+  std::vector<CTestFont> fonts;
+
   // The names in groups as the client caches them.
   static const std::vector<std::vector<std::string>>& Groups();
   static std::vector<std::string> AllNames();
@@ -73,7 +84,6 @@ class CExtensionService {
   std::set<std::string> downloadedPaths;     // answered 1
   int keyHeld = 0;
   int keynum = -1;
-  int httpStarted = 1;
   int uiColor = 0;
   ExtWindowInsets insets{};
   CTestFileSystem fileSystem;

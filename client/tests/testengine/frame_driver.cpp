@@ -41,9 +41,14 @@ CDecodedMove CFrameDriver::Frame(const std::vector<CInputStep>& steps, float fra
   uint8_t raw[sizeof(MoveCommand)];
   std::memset(raw, kFill, sizeof raw);
   std::memcpy(&command_, raw, sizeof raw);
-  entries_.createMove(frameTime, &command_, active);
-  long ms = std::lround(frameTime * 1000.0f);
-  command_.durationMs = static_cast<uint8_t>(ms < 0 ? 0 : ms > 255 ? 255 : ms);
+  if (entries_.createMove) {
+    entries_.createMove(frameTime, &command_, active);
+    long ms = std::lround(frameTime * 1000.0f);
+    command_.durationMs = static_cast<uint8_t>(ms < 0 ? 0 : ms > 255 ? 255 : ms);
+  }
+  // Downloads complete on the client thread, between input and drawing.
+  engine_.http.Deliver();
+  if (entries_.redraw) entries_.redraw(engine_.time, 0);
   engine_.time += frameTime;
   std::memcpy(raw, &command_, sizeof raw);
   return DecodeMoveCommand(raw);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/client_table.h"
 #include "core/engine/engine.h"
 #include "tests/testengine/test_engine.h"
 
@@ -36,11 +37,13 @@ struct CDecodedMove {
 };
 CDecodedMove DecodeMoveCommand(const uint8_t* bytes);
 
-// The input entry points a frame calls: linked in, or looked up in the loaded library.
+// The entry points a frame calls: linked in, or looked up in the loaded library. Without
+// createMove a frame builds no command; without redraw it draws no HUD.
 struct CInputEntries {
   ClCreateMoveFn createMove = nullptr;
   InClientLookEventFn look = nullptr;
   InClientMoveEventFn move = nullptr;
+  HudRedrawFn redraw = nullptr;
 };
 
 class CFrameDriver {
@@ -51,7 +54,8 @@ class CFrameDriver {
   CFrameDriver(CTestEngine& engine, CInputEntries entries) : engine_(engine), entries_(entries) {}
 
   // Runs the steps in order, then the command of the frame, as the engine does; the
-  // engine then stamps the frame's duration at offset 2 and the clock moves on.
+  // engine then stamps the frame's duration at offset 2, answers the HTTP downloads that
+  // are due, redraws the HUD, and the clock moves on.
   CDecodedMove Frame(const std::vector<CInputStep>& steps, float frameTime = 0.01f, int active = 1);
   // The record the last frame built, for handing on to the movement.
   MoveCommand& LastCommand() { return command_; }

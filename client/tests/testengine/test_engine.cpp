@@ -50,6 +50,7 @@ void CTestEngine::Reset() {
   sprites.Clear();
   gameMenu = CTestGameMenu{};
   ext.Clear();
+  http.Clear();
   hud.Clear();
   studioWorld.Reset();
   eventHooks.clear();

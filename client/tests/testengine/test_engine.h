@@ -21,6 +21,7 @@
 #include "tests/testengine/cvars.h"
 #include "tests/testengine/ext_service.h"
 #include "tests/testengine/game_files.h"
+#include "tests/testengine/http_service.h"
 #include "tests/testengine/hud_script.h"
 #include "tests/testengine/sprites.h"
 #include "tests/testengine/studio_world.h"
@@ -99,6 +100,7 @@ class CTestEngine {
   CSpriteRegistry sprites;
   CTestGameMenu gameMenu;
   CExtensionService ext;  // the engine's extension functions, offered through nativeObjects
+  CHttpService http;      // HTTP_GetToMemory and HTTP_CancelMemoryRequests behind ext
   CHudScript hud;         // textMessageGet, playerInfoValue, "WindowInsets"
   CStudioWorld studioWorld;
   std::vector<EventHandlerFn> eventHooks;  // hookEvent, in call order

@@ -1,0 +1,282 @@
+// The message-of-the-day document: bounds a page, lays it out with litehtml, paints it once and answers links.
+#include "extensions/motd_document.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <gumbo.h>
+
+#include "extensions/motd_container.h"
+#include "extensions/motd_html.h"
+
+extern const char kMotdMasterCss[];
+extern const size_t kMotdMasterCss_SIZE;
+
+namespace {
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':';
+}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsVoid(const std::string& n) {
+  static const char* const names[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                      "input", "link", "meta", "param", "source", "track", "wbr"};
+  return std::any_of(std::begin(names), std::end(names), [&](const char* v) { return n == v; });
+}
+// A start tag of these closes an open one of the same name right above it.
+bool ClosesItsSibling(const std::string& n) {
+  static const char* const names[] = {"p", "li", "dt", "dd", "option", "tr", "td", "th"};
+  return std::any_of(std::begin(names), std::end(names), [&](const char* v) { return n == v; });
+}
+bool IsRawText(const std::string& n) {
+  return n == "script" || n == "style" || n == "textarea" || n == "title" || n == "xmp" || n == "noscript";
+}
+
+// Past the '>' that ends a tag, quotes respected; the text's end when there is none.
+size_t TagEnd(const std::string& html, size_t i, bool& selfClosing) {
+  char quote = 0;
+  char last = 0;
+  for (; i < html.size(); ++i) {
+    const char c = html[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      selfClosing = last == '/';
+      return i + 1;
+    }
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') last = c;
+  }
+  return i;
+}
+
+}  // namespace
+
+int MotdHtml_NestingDepth(const std::string& html, int limit) {
+  std::vector<std::string> open;
+  std::unordered_map<std::string, int> counts;
+  // The parser adds html and body around everything.
+  int deepest = 2;
+  auto push = [&](const std::string& name) {
+    open.push_back(name);
+    ++counts[name];
+    deepest = std::max(deepest, static_cast<int>(open.size()) + 2);
+  };
+  auto pop = [&] {
+    --counts[open.back()];
+    open.pop_back();
+  };
+  const std::string lower = MotdText_Lower(html);
+  size_t i = 0;
+  while (deepest <= limit) {
+    i = lower.find('<', i);
+    if (i == std::string::npos) break;
+    if (lower.compare(i, 4, "<!--") == 0) {
+      const size_t end = lower.find("-->", i + 4);
+      i = end == std::string::npos ? lower.size() : end + 3;
+      continue;
+    }
+    if (i + 1 < lower.size() && (lower[i + 1] == '!' || lower[i + 1] == '?')) {
+      bool ignored = false;
+      i = TagEnd(lower, i + 2, ignored);
+      continue;
+    }
+    const bool closing = i + 1 < lower.size() && lower[i + 1] == '/';
+    size_t n = i + (closing ? 2 : 1);
+    if (n >= lower.size() || !IsLetter(lower[n])) {
+      ++i;
+      continue;
+    }
+    const size_t nameStart = n;
+    while (n < lower.size() && IsNameChar(lower[n])) ++n;
+    const std::string name = lower.substr(nameStart, n - nameStart);
+    bool selfClosing = false;
+    i = TagEnd(lower, n, selfClosing);
+    if (closing) {
+      if (counts[name] > 0) {
+        while (!open.empty() && open.back() != name) pop();
+        if (!open.empty()) pop();
+      }
+      continue;
+    }
+    if (IsVoid(name) || selfClosing) continue;
+    if (ClosesItsSibling(name) && !open.empty() && open.back() == name) pop();
+    // Rows and cells get the sections and rows the parser puts around them.
+    if (!open.empty() && open.back() == "table" && (name == "tr" || name == "td" || name == "th")) push("tbody");
+    if ((name == "td" || name == "th") && !open.empty() && open.back() == "tbody") push("tr");
+    push(name);
+    if (IsRawText(name)) {
+      const size_t end = lower.find("</" + name, i);
+      i = end == std::string::npos ? lower.size() : end;
+    }
+  }
+  return deepest;
+}
+
+std::string MotdHtml_Cap(const std::string& html, size_t limit) {
+  if (html.size() <= limit) return html;
+  size_t cut = html.rfind('<', limit);
+  if (cut == std::string::npos || cut == 0) {
+    // One long run of text: cut at a character start.
+    cut = limit;
+    while (cut > 0 && (static_cast<uint8_t>(html[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return html.substr(0, cut);
+}
+
+namespace {
+bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+}  // namespace
+
+namespace {
+// A table or an element styled as one in its own attribute: the layout measures a table's cells several
+// times, so every nested table multiplies the work.
+bool IsTableLevel(const GumboElement& e) {
+  if (e.tag == GUMBO_TAG_TABLE) return true;
+  const GumboAttribute* style = gumbo_get_attribute(&e.attributes, "style");
+  if (!style || !style->value) return false;
+  const std::string lower = MotdText_Lower(style->value);
+  const size_t display = lower.find("display");
+  return display != std::string::npos && lower.find("table", display) != std::string::npos;
+}
+}  // namespace
+
+size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  if (!output) return 0;
+  size_t cost = 0;
+  size_t cut = html.size();
+  bool over = false;
+  bool refused = false;
+  struct Pending {
+    const GumboNode* node;
+    int depth;
+    int tables;
+  };
+  // Document order without recursion: the tree may be deeper than the stack allows.
+  std::vector<Pending> pending{{output->root, 1, 0}};
+  while (!pending.empty() && !refused) {
+    const Pending at = pending.back();
+    pending.pop_back();
+    const GumboNode* node = at.node;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      const GumboElement& e = node->v.element;
+      const int tables = at.tables + (IsTableLevel(e) ? 1 : 0);
+      if (at.depth > maxDepth || tables > maxTables) refused = true;
+      if (!over && ++cost > budget && e.start_pos.offset > 0) {
+        over = true;
+        cut = e.start_pos.offset;
+      }
+      for (unsigned i = e.children.length; i > 0; --i)
+        pending.push_back({static_cast<const GumboNode*>(e.children.data[i - 1]), at.depth + 1, tables});
+    } else if (!over && (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+                         node->type == GUMBO_NODE_CDATA)) {
+      // The layout makes an element of every word and every space.
+      const GumboText& t = node->v.text;
+      const char* text = t.original_text.data;
+      const size_t length = t.original_text.length;
+      for (size_t i = 0; i < length && !over; ++i) {
+        if (IsSpaceByte(text[i]) || (i > 0 && !IsSpaceByte(text[i - 1]))) continue;
+        cost += 2;
+        if (cost > budget && t.start_pos.offset + i > 0) {
+          over = true;
+          cut = t.start_pos.offset + i;
+        }
+      }
+    }
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  if (refused) return 0;
+  return std::min(cut, html.size());
+}
+
+const std::string& MotdDocument_MasterStyleSheet() {
+  static const std::string sheet = std::string(kMotdMasterCss, kMotdMasterCss_SIZE) +
+                                   "html { color: #e6e6e6; }a, a:link, a:visited { color: #ffb43c; }";
+  return sheet;
+}
+
+namespace {
+litehtml::context& LayoutContext() {
+  static litehtml::context context;
+  static const bool loaded = [] {
+    context.load_master_stylesheet(MotdDocument_MasterStyleSheet().c_str());
+    return true;
+  }();
+  (void)loaded;
+  return context;
+}
+}  // namespace
+
+MotdDocument::MotdDocument() = default;
+MotdDocument::~MotdDocument() { Reset(); }
+
+void MotdDocument::Reset() {
+  container_.reset();
+  width = 0;
+  height = 0;
+  MotdPixels().swap(pixels);
+  linkTarget.clear();
+  boxes.clear();
+}
+
+bool MotdDocument::Build(const std::string& html, int buildWidth, int maxHeight, const MotdPageSettings& settings) {
+  Reset();
+  if (buildWidth <= 0 || maxHeight <= 0) return false;
+  MotdFontSet::Init(settings);
+  if (!MotdFontSet::Get().regular.loaded) return false;
+  linkTarget = MotdHtml_FindLinkTarget(html);
+
+  std::string page = MotdHtml_Cap(html, kMaxHtmlBytes);
+  // The layout recurses per element level: a deeper page would overflow the client thread's stack.
+  // The scan is linear and runs first, so the parser below never sees a deep page.
+  if (MotdHtml_NestingDepth(page, kMaxDepth) > kMaxDepth) {
+    Reset();
+    return false;
+  }
+  // Each element costs the layout kilobytes: beyond the budget the page is cut before the node that exceeds it.
+  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutElements, kMaxDepth, kMaxTableNesting);
+  if (cut == 0) {
+    Reset();
+    return false;
+  }
+  page.resize(cut);
+  container_ = std::make_unique<Container>(settings, buildWidth, maxHeight);
+  container_->document = litehtml::document::createFromString(page.c_str(), container_.get(), &LayoutContext());
+  if (!container_->document || !container_->document->root()) {
+    Reset();
+    return false;
+  }
+  container_->document->render(buildWidth);
+  width = buildWidth;
+  height = std::min(maxHeight, std::max(1, container_->document->height()));
+  // A fresh buffer, so it is all zero.
+  MotdPixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4).swap(pixels);
+  container_->BeginPaint(pixels.data(), width, height, &boxes);
+  const litehtml::position clip(0, 0, width, height);
+  container_->document->draw(0, 0, 0, &clip);
+  container_->EndPaint();
+  return true;
+}
+
+std::string MotdDocument::LinkAt(uint32_t x, uint32_t y) {
+  if (!container_ || !container_->document) return {};
+  const int px = static_cast<int>(std::min<uint32_t>(x, INT32_MAX));
+  const int py = static_cast<int>(std::min<uint32_t>(y, INT32_MAX));
+  litehtml::position::vector redraw;
+  if (px != container_->lastX || py != container_->lastY) {
+    container_->lastX = px;
+    container_->lastY = py;
+    container_->cursor.clear();
+    container_->document->on_mouse_over(px, py, px, py, redraw);
+  }
+  container_->clickedAnchor.clear();
+  container_->document->on_lbutton_down(px, py, px, py, redraw);
+  container_->document->on_lbutton_up(px, py, px, py, redraw);
+  if (container_->clickedAnchor.empty()) return {};
+  const std::string& base =
+      !container_->BaseAddress().empty() ? container_->BaseAddress() : container_->Settings().pageAddress;
+  return MotdUrl_Resolve(base, container_->clickedAnchor);
+}

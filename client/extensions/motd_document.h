@@ -1,0 +1,91 @@
+// One laid-out message-of-the-day page: built from HTML at a width, painted once into RGBA, with its text runs and
+// links.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extensions/motd_settings.h"
+
+// One painted text run: the unit of selection and hit tests.
+struct MotdTextBox {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string text;                 // UTF-8
+  std::vector<int32_t> boundaryX;   // x of every character boundary; one more than code points, the first is x
+  std::vector<int32_t> boundaryAt;  // byte offset of every boundary, the first 0
+};
+
+class Container;
+
+// Memory that comes zeroed from the allocator: a large page buffer is not written twice, and the rows
+// nothing paints are never touched. Elements are left as allocated, so only fresh buffers are zero.
+template <class T>
+struct MotdZeroedAllocator {
+  using value_type = T;
+  MotdZeroedAllocator() = default;
+  template <class U>
+  MotdZeroedAllocator(const MotdZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const MotdZeroedAllocator<U>&) const {
+    return true;
+  }
+};
+using MotdPixels = std::vector<uint8_t, MotdZeroedAllocator<uint8_t>>;
+
+class MotdDocument {
+ public:
+  // Limits on what a downloaded page may cost.
+  static constexpr size_t kMaxHtmlBytes = 1u << 20;    // cut before a tag start beyond this
+  static constexpr int kMaxDepth = 300;                // element nesting the layout may recurse through
+  static constexpr size_t kMaxLayoutElements = 20000;  // elements, words and spaces the layout is given
+  static constexpr int kMaxTableNesting = 8;           // each nested table multiplies the layout's work
+
+  MotdDocument();
+  ~MotdDocument();
+  MotdDocument(const MotdDocument&) = delete;
+  MotdDocument& operator=(const MotdDocument&) = delete;
+
+  bool Build(const std::string& html, int width, int maxHeight, const MotdPageSettings& settings);
+  void Reset();
+  std::string LinkAt(uint32_t x, uint32_t y);
+
+  int32_t width = 0;
+  int32_t height = 0;
+  MotdPixels pixels;  // width x height x 4, straight RGBA
+  std::string linkTarget;
+  std::vector<MotdTextBox> boxes;
+
+ private:
+  std::unique_ptr<Container> container_;
+};
+
+// The deepest element nesting the HTML can give, measured in one pass; stops counting past `limit`.
+int MotdHtml_NestingDepth(const std::string& html, int limit);
+// How much of the HTML the layout gets: its length, or the offset of the node (or word) at which the
+// layout's elements pass `budget`; 0 when the parsed tree is deeper than `maxDepth`, nests more than
+// `maxTables` tables, or cannot be had.
+size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables);
+// The HTML cut to at most `limit` bytes, before a tag start.
+std::string MotdHtml_Cap(const std::string& html, size_t limit);
+// The master style sheet as the layout gets it.
+const std::string& MotdDocument_MasterStyleSheet();
