@@ -80,42 +80,46 @@ void TraceCache::Store(int slot, const Key& key, const TraceResult& result, floa
   e.valid = 1;
 }
 
-void Game::TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore,
-                     TraceResult& out) const {
-  const float a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
-  TraceCache::Key key{a, b, flags, -1, ignore};
+namespace {
+
+// One memoised trace: a fresh memo entry answers, else `ask` fills the result from the engine (false: no engine
+// trace to ask) and the result is kept when it may be.
+template <typename Ask>
+void MemoisedTrace(const Game& g, const TraceCache::Key& key, TraceResult& out, Ask ask) {
   float now = tstd::engine_time();
   int slot = 0;
   if (const TraceCache::Entry* hit = TraceCache::instance().Lookup(key, now, slot);
-      hit != nullptr && Keepable(*this, hit->result)) {
+      hit != nullptr && Keepable(g, hit->result)) {
     out = hit->result;
     return;
   }
   std::memset(&out, 0, sizeof out);
   out.fraction = 1.0f;
-  if (!engine().has<EngineSlot::TraceLine>()) return;
-  int ignore_arg =
-      ((flags & kTraceIgnoreMonsters) != 0 ? 1 : 0) | ((flags & kTraceThroughGlass) != 0 ? kEngineIgnoreGlass : 0);
-  engine().call<EngineSlot::TraceLine>(a, b, ignore_arg, ignore, &out);
-  Traced(key, out, slot, now);
+  if (ask(out)) Traced(key, out, slot, now);
+}
+
+}  // namespace
+
+void Game::TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore,
+                     TraceResult& out) const {
+  const float a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
+  MemoisedTrace(*this, TraceCache::Key{a, b, flags, -1, ignore}, out, [&](TraceResult& result) {
+    if (!engine().has<EngineSlot::TraceLine>()) return false;
+    int ignore_arg =
+        ((flags & kTraceIgnoreMonsters) != 0 ? 1 : 0) | ((flags & kTraceThroughGlass) != 0 ? kEngineIgnoreGlass : 0);
+    engine().call<EngineSlot::TraceLine>(a, b, ignore_arg, ignore, &result);
+    return true;
+  });
 }
 
 void Game::TraceHull(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, int hull, Edict* ignore,
                      TraceResult& out) const {
   const float a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
-  TraceCache::Key key{a, b, flags, static_cast<int16_t>(hull), ignore};
-  float now = tstd::engine_time();
-  int slot = 0;
-  if (const TraceCache::Entry* hit = TraceCache::instance().Lookup(key, now, slot);
-      hit != nullptr && Keepable(*this, hit->result)) {
-    out = hit->result;
-    return;
-  }
-  std::memset(&out, 0, sizeof out);
-  out.fraction = 1.0f;
-  if (!engine().has<EngineSlot::TraceHull>()) return;
-  engine().call<EngineSlot::TraceHull>(a, b, (flags & kTraceIgnoreMonsters) != 0 ? 1 : 0, hull, ignore, &out);
-  Traced(key, out, slot, now);
+  MemoisedTrace(*this, TraceCache::Key{a, b, flags, static_cast<int16_t>(hull), ignore}, out, [&](TraceResult& result) {
+    if (!engine().has<EngineSlot::TraceHull>()) return false;
+    engine().call<EngineSlot::TraceHull>(a, b, (flags & kTraceIgnoreMonsters) != 0 ? 1 : 0, hull, ignore, &result);
+    return true;
+  });
 }
 
 tstd::Vec3D HitboxCache::GetHitboxPoint(const Edict* entity, int32_t kind, float maxAge) {
