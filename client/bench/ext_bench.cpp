@@ -2,10 +2,8 @@
 // counting lookups and heap allocations per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "core/bridge.h"
@@ -14,22 +12,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-bool g_counting = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/boxworld/alloc_counter.h"
 
 namespace {
 
@@ -106,11 +89,9 @@ void Report(benchmark::State& state, long lookups, long allocations) {
 void BM_HudExtFrame(benchmark::State& state) {
   StartLayer();
   long lookups = g_lookups;
-  g_allocations = 0;
-  g_counting = true;
+  const size_t allocations = AllocationCount();
   for (auto _ : state) HudExt_Frame();
-  g_counting = false;
-  Report(state, g_lookups - lookups, g_allocations);
+  Report(state, g_lookups - lookups, static_cast<long>(AllocationCount() - allocations));
 }
 BENCHMARK(BM_HudExtFrame);
 
@@ -121,14 +102,12 @@ void BM_GlyphScaledLine64(benchmark::State& state) {
   while (line.size() < 64) line += "Glyphs at scale 1.5 ";
   line.resize(64);
   long lookups = g_lookups;
-  g_allocations = 0;
-  g_counting = true;
+  const size_t allocations = AllocationCount();
   for (auto _ : state) {
     benchmark::DoNotOptimize(HudDrawText(0, 0, 0, line.c_str(), 255, 255, 255, 1.5f));
     benchmark::DoNotOptimize(HudTextWidth(line.c_str(), 1.5f));
   }
-  g_counting = false;
-  Report(state, g_lookups - lookups, g_allocations);
+  Report(state, g_lookups - lookups, static_cast<long>(AllocationCount() - allocations));
 }
 BENCHMARK(BM_GlyphScaledLine64);
 

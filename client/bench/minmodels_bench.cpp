@@ -2,13 +2,11 @@
 // model has been seen and for the first, cold frame; heap allocations counted per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,22 +16,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/spectator_state.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-bool g_counting = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/boxworld/alloc_counter.h"
 
 namespace {
 
@@ -187,14 +170,12 @@ void BM_MinModelsFrameWarm(benchmark::State& state) {
     g_world->time += 0.1f;
     MinModels_Frame();
   }
-  g_allocations = 0;
-  g_counting = true;
+  const size_t before = AllocationCount();
   for (auto _ : state) {
     g_world->time += 0.001f;
     MinModels_Frame();
   }
-  g_counting = false;
-  Report(state, g_allocations);
+  Report(state, static_cast<long>(AllocationCount() - before));
 }
 BENCHMARK(BM_MinModelsFrameWarm)->Unit(benchmark::kMicrosecond);
 
@@ -207,13 +188,11 @@ void BM_MinModelsFrameCold(benchmark::State& state) {
     MinModels_RegisterCvars();
     MinModels_NoteCurrentWeapon(1, 28);
     g_world->time += 0.001f;
-    g_allocations = 0;
-    g_counting = true;
+    const size_t before = AllocationCount();
     auto start = std::chrono::steady_clock::now();
     MinModels_Frame();
     auto end = std::chrono::steady_clock::now();
-    g_counting = false;
-    allocations += g_allocations;
+    allocations += static_cast<long>(AllocationCount() - before);
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   Report(state, allocations);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/bridge.h"
 #include "hud/hud.h"
@@ -17,8 +18,8 @@ struct Cvar {
   CvarRecord record{};
   std::string name, text;
 };
-std::map<std::string, std::unique_ptr<Cvar>>& Cvars() {
-  static std::map<std::string, std::unique_ptr<Cvar>> cvars;
+std::map<std::string, std::unique_ptr<Cvar>, std::less<>>& Cvars() {
+  static std::map<std::string, std::unique_ptr<Cvar>, std::less<>> cvars;
   return cvars;
 }
 std::string g_file;
@@ -42,7 +43,7 @@ CvarRecord* RegisterCvar(const char* name, const char* text, int flags) {
   return &slot->record;
 }
 CvarRecord* FindCvar(const char* name) {
-  auto it = Cvars().find(name ? name : "");
+  auto it = Cvars().find(std::string_view(name ? name : ""));
   return it == Cvars().end() ? nullptr : &it->second->record;
 }
 float CvarFloat(const char* name) {
