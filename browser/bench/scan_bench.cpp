@@ -4,8 +4,10 @@
 //   in_flight      most servers queried at once (engine), and as the farm saw it
 //   sockets        most sockets the engine held; fds_over_base the most
 //                  descriptors the process held above its count before the scan
-//   cpu_us/answer  CPU time of the scanning thread per answered server (the
-//                  scanner's own: the farm runs on threads of its own)
+//   cpu_us/answer  CPU time of the scanner's threads per answered server:
+//                  the process's CPU time less the farm's threads and the
+//                  descriptor sampler's, so a scan that runs loops on
+//                  threads of its own is charged for them too
 //   farm_cpu_us/answer  CPU time of the farm's threads per answered server
 // At 1000 in flight the farm serves its servers from a few threads, so that
 // its replies leave about when their delays end however many are due at
@@ -59,9 +61,9 @@ a2s::fake::FakeFarm& farm(int concurrency) {
 
 long openDescriptors() { return static_cast<long>(a2s::fake::OpenDescriptors()); }
 
-double threadCPUMicros() {
+double cpuMicros(clockid_t clock) {
   timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  ::clock_gettime(clock, &ts);
   return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
@@ -85,7 +87,9 @@ void BM_Scan(benchmark::State& state) {
     const long base = openDescriptors();
     std::atomic<bool> sampling{true};
     std::atomic<long> fdPeak{base};
+    std::atomic<double> samplerCpu{0};
     std::thread sampler([&] {
+      const double own0 = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
       while (sampling.load()) {
         const long n = openDescriptors();
         if (n > fdPeak.load()) fdPeak.store(n);
@@ -93,20 +97,23 @@ void BM_Scan(benchmark::State& state) {
         // and listing thousands of descriptors is not free.
         std::this_thread::sleep_for(2ms);
       }
+      samplerCpu = cpuMicros(CLOCK_THREAD_CPUTIME_ID) - own0;
     });
     state.ResumeTiming();
 
-    const double cpu0 = threadCPUMicros();
+    const double cpu0 = cpuMicros(CLOCK_PROCESS_CPUTIME_ID);
     const double farm0 = f.CPUMicros();
     const auto t0 = std::chrono::steady_clock::now();
     const a2s::ScanStats st = querier.UpdateServersIncremental(records, c, 3, lock);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = threadCPUMicros() - cpu0;
+    const double process = cpuMicros(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     const double farmCpu = f.CPUMicros() - farm0;
 
     state.PauseTiming();
     sampling = false;
     sampler.join();
+    // (The sampler's few microseconds outside the scan are left out too.)
+    const double cpu = std::max(process - farmCpu - samplerCpu.load(), 0.0);
     const double ratio = wall / ideal;
     ratioSum += ratio;
     worstRatio = std::max(worstRatio, ratio);

@@ -8,11 +8,13 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <stdexcept>
@@ -79,6 +81,12 @@ FakeFarm::FakeFarm(int n, const std::function<Behaviour(int)>& make, uint64_t se
     for (int i = 0; i < bound; ++i) ::close(servers_[static_cast<size_t>(i)].fd);
   }
   for (int i = 0; i < n; ++i) servers_[static_cast<size_t>(i)].behaviour = make(i);
+  // A server's delay counts from the request's arrival, as on a machine of
+  // its own, not from when this thread got round to reading it.
+  for (auto& s : servers_) {
+    const int on = 1;
+    ::setsockopt(s.fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  }
 
   const int count = std::clamp(threads, 1, n);
   for (int t = 0; t < count; ++t) {
@@ -219,13 +227,42 @@ Reply FakeFarm::replyFor(const Behaviour& b, const Bytes& request) {
   return r;
 }
 
+// When the kernel took the datagram in, on the steady clock; now when it
+// does not say.
+Clock::time_point FakeFarm::arrival(msghdr& m) {
+  const Clock::time_point now = Clock::now();
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec ts;
+    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+    const auto stamp = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    const auto ago = std::chrono::system_clock::now().time_since_epoch() - stamp;
+    // A wall clock set meanwhile says nothing useful.
+    if (ago < Clock::duration::zero() || ago > std::chrono::seconds(1)) return now;
+    return now - std::chrono::duration_cast<Clock::duration>(ago);
+  }
+  return now;
+}
+
 void FakeFarm::receive(Shard& sh, int i, uint8_t* buf, size_t cap) {
   Server& s = servers_[static_cast<size_t>(i)];
-  for (;;) {
+  // One datagram per readiness: the loop's epoll is level-triggered, so a
+  // second one comes back with the next wait, and replies that fall due
+  // meanwhile are not held up behind a socket's whole queue.
+  for (bool once = true; once; once = false) {
     sockaddr_in from{};
-    socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(s.fd, buf, cap, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    iovec iov{buf, cap};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr m{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof from;
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(s.fd, &m, 0);
     if (n < 0) return;
+    const Clock::time_point arrived = arrival(m);
     Bytes request(buf, buf + n);
     std::unique_lock lock(sh.mu);
     s.client = from;
@@ -246,7 +283,7 @@ void FakeFarm::receive(Shard& sh, int i, uint8_t* buf, size_t cap) {
     } else {
       reply = replyFor(s.behaviour, request);
     }
-    auto at = Clock::now() + delay;
+    auto at = arrived + delay;
     for (auto& step : reply.steps) {
       at += step.delay;
       sh.queue.push_back({at, sh.seq++, i, from, std::move(step.datagram)});
@@ -257,11 +294,11 @@ void FakeFarm::receive(Shard& sh, int i, uint8_t* buf, size_t cap) {
 }
 
 // Under the shard's lock.
-void FakeFarm::armTimer(Shard& sh) {
+void FakeFarm::armTimer(Shard& sh, Clock::duration early) {
   itimerspec spec{};
   if (!sh.queue.empty()) {
     const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sh.queue.front().at.time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>((sh.queue.front().at - early).time_since_epoch()).count();
     spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
     spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
@@ -276,9 +313,16 @@ void FakeFarm::loop(Shard& sh) {
   // polls for a moment before it sleeps, so that a client sending a burst
   // does not pay for waking the farm at every datagram.
   const bool spin = shards_.size() > 1;
+  // Such a farm also wakes a little before a reply is due and polls up to
+  // its time, since a thread woken on a busy machine may run late.
+  const Clock::duration early = spin ? std::chrono::milliseconds(1) : Clock::duration::zero();
+  if (spin) ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   auto lastBusy = Clock::now();
   bool block = true;
   for (;;) {
+    // Replies that are due go first: requests that arrive meanwhile only
+    // start their delays, so they can wait a moment.
+    if (sendDue(sh)) lastBusy = Clock::now();
     const int n = ::epoll_wait(sh.epfd, events, 256, block ? -1 : 0);
     if (n > 0) lastBusy = Clock::now();
     // Polling, it naps between looks rather than spin on the client's locks.
@@ -292,21 +336,32 @@ void FakeFarm::loop(Shard& sh) {
         continue;
       }
       receive(sh, static_cast<int>(tag), buf.data(), buf.size());
+      // A long burst of requests does not hold back replies falling due.
+      if ((e & 15) == 15 && sendDue(sh)) lastBusy = Clock::now();
     }
+    if (sendDue(sh)) lastBusy = Clock::now();
+    // The timer only matters to a sleeping loop; a polling one looks itself.
     std::lock_guard lock(sh.mu);
     const auto now = Clock::now();
-    while (!sh.queue.empty() && sh.queue.front().at <= now) {
-      std::pop_heap(sh.queue.begin(), sh.queue.end(), std::greater<>());
-      const Pending p = std::move(sh.queue.back());
-      sh.queue.pop_back();
-      ::sendto(servers_[static_cast<size_t>(p.server)].fd, p.datagram.data(), p.datagram.size(), 0,
-               reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
-      lastBusy = now;
-    }
-    block = !spin || Clock::now() - lastBusy >= std::chrono::microseconds(300);
-    // The timer only matters to a sleeping loop; a polling one looks itself.
-    if (block) armTimer(sh);
+    block = !spin || (now - lastBusy >= std::chrono::microseconds(300) &&
+                      (sh.queue.empty() || sh.queue.front().at - now > early));
+    if (block) armTimer(sh, early);
   }
+}
+
+bool FakeFarm::sendDue(Shard& sh) {
+  std::lock_guard lock(sh.mu);
+  const auto now = Clock::now();
+  bool sent = false;
+  while (!sh.queue.empty() && sh.queue.front().at <= now) {
+    std::pop_heap(sh.queue.begin(), sh.queue.end(), std::greater<>());
+    const Pending p = std::move(sh.queue.back());
+    sh.queue.pop_back();
+    ::sendto(servers_[static_cast<size_t>(p.server)].fd, p.datagram.data(), p.datagram.size(), 0,
+             reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
+    sent = true;
+  }
+  return sent;
 }
 
 size_t OpenDescriptors() {

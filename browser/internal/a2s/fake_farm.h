@@ -43,7 +43,7 @@ struct Behaviour {
     Scripted,   // script decides
   };
   Kind kind = Kind::Answer;
-  std::chrono::microseconds delay{0};  // before the first datagram of each reply
+  std::chrono::microseconds delay{0};  // from a request's arrival to its reply's first datagram
   double dropRate = 0;                 // share of requests ignored, 0..1
   InfoBody info;
   std::vector<FakePlayer> players;
@@ -115,8 +115,11 @@ class FakeFarm {
 
   void loop(Shard& sh);
   void receive(Shard& sh, int i, uint8_t* buf, size_t cap);
+  static std::chrono::steady_clock::time_point arrival(struct msghdr& m);
   static Reply replyFor(const Behaviour& b, const Bytes& request);
-  static void armTimer(Shard& sh);
+  static void armTimer(Shard& sh, std::chrono::steady_clock::duration early);
+  // Sends the shard's replies whose time has come; true when there was any.
+  bool sendDue(Shard& sh);
 
   std::vector<Server> servers_;
   int firstPort_ = 0;

@@ -1,5 +1,8 @@
 // The scan engine. One epoll loop on the caller's thread drives every
-// exchange of a scan: no thread per query and no socket per server. The
+// exchange of a scan (a big scan splits its exchanges over a few such loops,
+// each on a thread of its own with its own sockets, so that the kernel's
+// work per datagram is not all done one after another on a single thread):
+// no thread per query and no socket per server. The
 // exchanges share a few unconnected sockets ("lanes", up to 64 exchanges
 // each, never two with the same peer), so a scan of a thousand servers in
 // flight makes a handful of sockets, no connect per server, and reads its
@@ -20,10 +23,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -51,7 +56,12 @@ constexpr size_t kMaxSlots = size_t(1) << 20;
 // Epoll tags: a socket's own descriptor, or one of these.
 constexpr uint64_t kTagStop = UINT64_MAX;
 constexpr uint64_t kTagLookups = UINT64_MAX - 1;
+// Name lookups of a scan, over all its loops.
 constexpr size_t kLookupThreads = 16;
+// Loops of one scan: one more for every kLoopShare exchanges in flight, up
+// to kMaxLoops and the hardware's threads. Below that, one loop keeps up.
+constexpr size_t kLoopShare = 250;
+constexpr size_t kMaxLoops = 4;
 // How often an exchange that found no usable socket tries again when none
 // of the scan's exchanges is about to leave one.
 constexpr auto kDescriptorRetry = 20ms;
@@ -65,8 +75,8 @@ i18n::Error errnoError(int err) { return i18n::NewError(std::strerror(err)); }
 
 bool outOfDescriptors(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
-// Name resolutions for the loop, on at most 16 threads that live no longer
-// than the scan.
+// Name resolutions for a loop, on a few threads that live no longer than
+// the scan.
 class Lookups {
  public:
   struct Result {
@@ -76,7 +86,8 @@ class Lookups {
     i18n::Error err;
   };
 
-  explicit Lookups(utils::Stop stop) : stop_(std::move(stop)), fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  Lookups(utils::Stop stop, size_t threads)
+      : stop_(std::move(stop)), maxThreads_(threads), fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~Lookups() {
     {
       std::lock_guard lock(mu_);
@@ -95,7 +106,7 @@ class Lookups {
   bool Submit(size_t slot, uint64_t gen, std::string host, int port, Clock::time_point deadline) {
     std::lock_guard lock(mu_);
     jobs_.push_back({slot, gen, std::move(host), port, deadline});
-    if (idle_ == 0 && threads_.size() < kLookupThreads) {
+    if (idle_ == 0 && threads_.size() < maxThreads_) {
       try {
         threads_.emplace_back([this] { work(); });
       } catch (const std::system_error&) {
@@ -146,6 +157,7 @@ class Lookups {
   }
 
   const utils::Stop stop_;
+  const size_t maxThreads_;
   const int fd_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -253,22 +265,40 @@ struct Batch {
   sockaddr_storage from[kBatch]{};
 };
 
+// What the loops of one scan share: the next target to start (so targets
+// start in list order whichever loop has room), the counts behind the
+// scan's peaks, and the turn at the result handler.
+struct Shared {
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> inFlight{0}, peakInFlight{0};
+  std::atomic<size_t> sockets{0}, peakSockets{0};
+  std::mutex done;  // one result at a time, whichever loop has it
+};
+
+void raisePeak(std::atomic<size_t>& peak, size_t now) {
+  size_t seen = peak.load(std::memory_order_relaxed);
+  while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+  }
+}
+
 class Engine {
  public:
-  Engine(std::span<const ScanTarget> targets, int concurrency, int tries, Clock::duration timeout,
-         const utils::Stop& stop, const ScanDone& done)
+  Engine(std::span<const ScanTarget> targets, size_t slots, int tries, Clock::duration timeout, const utils::Stop& stop,
+         const ScanDone& done, Shared& shared, size_t lookupThreads)
       : targets_(targets),
         tries_(tries),
         timeout_(timeout),
         stop_(stop),
         done_(done),
-        slots_(
-            std::clamp<size_t>(static_cast<size_t>(std::max(concurrency, 1)), 1, std::min(targets.size(), kMaxSlots))) {
+        shared_(shared),
+        lookupThreads_(lookupThreads),
+        slots_(slots) {
     for (size_t i = slots_.size(); i-- > 0;) free_.push_back(i);
   }
 
   ~Engine() {
     for (Lane& l : lanes_) ::close(l.fd);
+    shared_.sockets -= lanes_.size();
     lookups_.reset();  // joins its threads, which end at their deadlines or the stop
     if (epfd_ >= 0) ::close(epfd_);
   }
@@ -385,15 +415,17 @@ class Engine {
       bool& flag;
       ~Reset() { flag = false; }
     } reset{filling_};
-    while (!free_.empty() && next_ < targets_.size() && !utils::Stopped(stop_)) {
+    while (!free_.empty() && !utils::Stopped(stop_)) {
+      const size_t target = shared_.next.fetch_add(1, std::memory_order_relaxed);
+      if (target >= targets_.size()) break;
       const size_t i = free_.back();
       free_.pop_back();
       Slot& s = slots_[i];
-      s.target = next_++;
+      s.target = target;
       s.triesLeft = tries_;
       ++active_;
       ++stats_.started;
-      stats_.peakInFlight = std::max(stats_.peakInFlight, active_);
+      raisePeak(shared_.peakInFlight, shared_.inFlight.fetch_add(1, std::memory_order_relaxed) + 1);
       guarded(i, [&] { nextTry(i); });
     }
   }
@@ -421,7 +453,7 @@ class Engine {
     s.tryEnd = Clock::now() + timeout_;
     if (literalEndpoint(t.host, port, s.peer)) return sendRequest(i);
     if (!lookups_) {
-      lookups_ = std::make_unique<Lookups>(stop_);
+      lookups_ = std::make_unique<Lookups>(stop_, lookupThreads_);
       if (lookups_->Fd() < 0) {
         lookups_.reset();
         return errnoError(errno);
@@ -466,7 +498,7 @@ class Engine {
     lanes_.push_back({fd, family, {}, {}});
     lanes_.back().peers.reserve(2 * kLaneShare);
     lanes_.back().out.reserve(kBatch);
-    stats_.peakSockets = std::max(stats_.peakSockets, lanes_.size());
+    raisePeak(shared_.peakSockets, shared_.sockets.fetch_add(1, std::memory_order_relaxed) + 1);
     return static_cast<int>(lanes_.size() - 1);
   }
 
@@ -758,6 +790,7 @@ class Engine {
     ++s.gen;
     s.timer = Clock::time_point::max();
     --active_;
+    shared_.inFlight.fetch_sub(1, std::memory_order_relaxed);
     free_.push_back(i);
     detach(i);
   }
@@ -767,7 +800,10 @@ class Engine {
     release(i);
     if (utils::Stopped(stop_)) return;
     if (info) ++stats_.answered;
-    utils::Safe([&] { done_(target, std::move(info)); });
+    {
+      std::lock_guard turn(shared_.done);
+      utils::Safe([&] { done_(target, std::move(info)); });
+    }
     fill();
   }
 
@@ -783,6 +819,8 @@ class Engine {
   const Clock::duration timeout_;
   const utils::Stop& stop_;
   const ScanDone& done_;
+  Shared& shared_;
+  const size_t lookupThreads_;
   std::vector<Slot> slots_;
   std::vector<size_t> free_;
   std::vector<Lane> lanes_;  // in the order opened; the epoll tag is the index
@@ -793,19 +831,71 @@ class Engine {
   Batch batch_;
   int epfd_ = -1;
   int stopFd_ = -1;  // owned by the stop signal
-  size_t next_ = 0;
   size_t active_ = 0;
   bool filling_ = false;
   ScanStats stats_;
 };
+
+size_t loopsFor(size_t slots) {
+  const size_t hardware = std::max<size_t>(std::thread::hardware_concurrency(), 1);
+  return std::clamp<size_t>(slots / kLoopShare, 1, std::min(kMaxLoops, hardware));
+}
 
 }  // namespace
 
 ScanStats ScanInfo(std::span<const ScanTarget> targets, int concurrency, int tries, Clock::duration timeout,
                    const utils::Stop& stop, const ScanDone& done) {
   if (targets.empty()) return {};
-  Engine engine(targets, concurrency, tries, timeout, stop, done);
-  return engine.Run();
+  const size_t slots =
+      std::clamp<size_t>(static_cast<size_t>(std::max(concurrency, 1)), 1, std::min(targets.size(), kMaxSlots));
+  const size_t loops = loopsFor(slots);
+  Shared shared;
+  std::vector<std::unique_ptr<Engine>> engines;
+  for (size_t k = 0; k < loops; ++k)
+    engines.push_back(std::make_unique<Engine>(targets, slots / loops + (k < slots % loops ? 1 : 0), tries, timeout,
+                                               stop, done, shared, std::max<size_t>(kLookupThreads / loops, 1)));
+  // The other loops on threads of their own. A loop whose thread cannot be
+  // made never takes a target: the scan goes on with fewer in flight.
+  std::vector<ScanStats> stats(loops);
+  std::vector<std::exception_ptr> failures(loops);
+  std::vector<std::thread> threads;
+  auto run = [&](size_t k) {
+    try {
+      stats[k] = engines[k]->Run();
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+    engines[k].reset();  // its sockets close as soon as its exchanges end
+  };
+  for (size_t k = 1; k < loops; ++k) {
+    try {
+      threads.emplace_back(run, k);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  {
+    struct Join {
+      std::vector<std::thread>& threads;
+      ~Join() {
+        for (auto& t : threads) t.join();
+      }
+    } join{threads};
+    stats[0] = engines[0]->Run();
+    engines[0].reset();
+  }
+  for (const auto& f : failures)
+    if (f) std::rethrow_exception(f);
+  ScanStats total;
+  for (const ScanStats& st : stats) {
+    total.started += st.started;
+    total.answered += st.answered;
+    total.exchanges += st.exchanges;
+    total.descriptorWaits += st.descriptorWaits;
+  }
+  total.peakInFlight = shared.peakInFlight.load();
+  total.peakSockets = shared.peakSockets.load();
+  return total;
 }
 
 }  // namespace a2s

@@ -1,6 +1,6 @@
 // The scan engine: many information exchanges with retries, at most a given
-// number in flight, all driven by one epoll loop on the calling thread over
-// a few shared sockets.
+// number in flight, driven by one epoll loop on the calling thread (a few
+// loops on threads of their own for a big scan) over a few shared sockets.
 #pragma once
 
 #include <chrono>
@@ -31,7 +31,9 @@ struct ScanStats {
 };
 
 // done(index, answer) for each target whose query finished before a stop;
-// the answer's texts are repaired. Runs on the calling thread.
+// the answer's texts are repaired. Runs on one of the scan's threads (the
+// calling one, or for a big scan one of its loops), never for two targets
+// at once, and never after ScanInfo has returned.
 using ScanDone = std::function<void(size_t index, std::optional<Info> answer)>;
 
 // Queries every target with up to tries exchanges of the given time limit,
@@ -39,8 +41,9 @@ using ScanDone = std::function<void(size_t index, std::optional<Info> answer)>;
 // order. Gives up on a target at once on a permanent failure. Returns when
 // every started target has ended; a raised stop abandons the targets in
 // flight without calling done. The exchanges share a few sockets (one per
-// 64 in flight, and never two exchanges with one peer on one socket), so
-// the descriptors stay far below the concurrency. Running out of
+// 64 in flight on each loop, and never two exchanges with one peer on one
+// socket), so the descriptors stay far below the concurrency: a scan of a
+// thousand in flight holds about twenty. Running out of
 // descriptors delays an exchange until a socket has room, instead of
 // failing its target.
 ScanStats ScanInfo(std::span<const ScanTarget> targets, int concurrency, int tries,

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "fake_dns.h"
 #include "fake_farm.h"
 #include "internal/a2s/addr.h"
+#include "internal/a2s/limits.h"
 #include "internal/a2s/querier.h"
 #include "internal/a2s/resolver.h"
 
@@ -331,6 +334,90 @@ TEST(UpdateServersIncremental, ManyInFlightShareAFewSocketsAndRepeatedServersEac
   EXPECT_LE(st.peakSockets, 300u / 64 + 1 + 3);
   for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
   EXPECT_EQ(records.back()->Name, "Server 7");
+}
+
+// A scan with more than a few hundred in flight runs its exchanges on a few
+// loops at once. Each loop has its own sockets, yet the scan as a whole
+// keeps every bound of one loop: all in flight at once, a socket per 64 (and
+// one more per loop), one result at a time, each target exactly once, and a
+// closed port failing at once whichever loop asked it.
+class BigScan : public ::testing::Test {
+ protected:
+  static constexpr int kServers = 600;
+  void SetUp() override { a2s::RaiseOpenFileLimit(); }
+  // Ports that were just let go: nothing listens there.
+  static std::vector<int> closedPorts(int n) {
+    FakeFarm gone(n, [](int i) { return named(i); });
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) out.push_back(gone.Port(i));
+    return out;
+  }
+};
+
+TEST_F(BigScan, KeepsTheBoundsOfOneLoopAndHandsOutOneResultAtATime) {
+  FakeFarm farm(kServers, [](int i) { return named(i, 300ms); });
+  const std::vector<int> closed = closedPorts(kServers / 50);
+  std::vector<a2s::ScanTarget> targets;
+  for (int i = 0; i < kServers; ++i)
+    targets.push_back({"127.0.0.1", i % 50 == 49 ? closed[size_t(i / 50)] : farm.Port(i)});
+  std::atomic<bool> inside{false};
+  std::atomic<int> overlaps{0};
+  std::mutex mu;
+  std::vector<int> seen(kServers, 0);
+  std::set<std::thread::id> threads;
+  size_t answered = 0;
+  const auto t0 = Clock::now();
+  const a2s::ScanStats st = a2s::ScanInfo(targets, kServers, 3, 5s, nullptr, [&](size_t i, std::optional<a2s::Info> a) {
+    if (inside.exchange(true)) ++overlaps;
+    std::this_thread::sleep_for(10us);  // a handler that takes a moment shows any overlap
+    {
+      std::lock_guard lock(mu);
+      ++seen.at(i);
+      threads.insert(std::this_thread::get_id());
+      if (a) {
+        ++answered;
+        EXPECT_EQ(a->Name, "Server " + std::to_string(i));
+      }
+    }
+    inside = false;
+  });
+  EXPECT_LT(Clock::now() - t0, 3s) << "closed ports are refused at once, not timed out";
+  EXPECT_EQ(overlaps.load(), 0);
+  for (int i = 0; i < kServers; ++i) EXPECT_EQ(seen[size_t(i)], 1) << i;
+  EXPECT_EQ(answered, size_t(kServers - kServers / 50));
+  EXPECT_EQ(st.answered, answered);
+  EXPECT_EQ(st.started, size_t(kServers));
+  // Every slot is taken at once; a closed port may end before the last ones start.
+  EXPECT_LE(st.peakInFlight, size_t(kServers));
+  EXPECT_GE(st.peakInFlight, size_t(kServers - kServers / 50));
+  EXPECT_LE(st.peakSockets, size_t(kServers) / 64 + 1 + 4);
+  EXPECT_LE(farm.PeakPending(), size_t(kServers));
+  if (std::thread::hardware_concurrency() >= 2) {
+    EXPECT_GT(threads.size(), 1u) << "split over loops";
+  }
+}
+
+TEST_F(BigScan, AStopEndsEveryLoopAndWritesNothingMore) {
+  FakeFarm farm(kServers, [](int i) {
+    Behaviour b = named(i);
+    b.kind = Kind::Silent;
+    return b;
+  });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  utils::Stop stop = utils::NewStop();
+  std::thread raiser([&] {
+    for (int i = 0; i < kServers; ++i) farm.WaitRequests(i, 1);
+    stop->Raise();
+  });
+  const auto t0 = Clock::now();
+  const a2s::ScanStats st = Querier{10s}.UpdateServersIncremental(records, kServers, 3, lock, stop);
+  raiser.join();
+  EXPECT_LT(Clock::now() - t0, 5s) << "a stop does not wait out the time limit";
+  EXPECT_EQ(st.started, size_t(kServers));
+  EXPECT_EQ(st.answered, 0u);
+  EXPECT_EQ(farm.TotalRequests(), size_t(kServers)) << "no try after the stop";
+  for (const auto& s : records) EXPECT_FALSE(s->Queried) << s->Address();
 }
 
 TEST(ScanInfo, AFailingResultHandlerIsLoggedAndTheScanGoesOn) {
