@@ -9,6 +9,7 @@
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
+#include "prediction/weapon_events.h"
 
 namespace {
 

@@ -9,9 +9,8 @@ void CAM_LeaveThirdPerson() {}
 void View_Init() {}
 void View_SetIdleScale(float scale) {}
 
-void HookWeaponEvents() {}
+int shotCounter = 0;
 LastViewRecord LastView{};
-float DecalResetTime = 0.0f;
 
 IParticleMan* ParticleMan_Create() { return nullptr; }
 void ParticleRegistry_Destroy() {}
@@ -26,6 +25,7 @@ void Weather_Frame() {}
 void Weather_ClearLists() {}
 
 bool TrackOverviewEntity(int, EntityRecord*, const char*) { return false; }
+bool AddOverviewIcon(SpriteHandle, EntityRecord*, double) { return false; }
 void DrawOverviewScene() {}
 void SpectatorDirectorMessage(int, void*) {}
 

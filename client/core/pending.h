@@ -16,8 +16,8 @@ void CAM_LeaveThirdPerson();
 void View_Init();  // called last by Input_Init
 void View_SetIdleScale(float scale);
 
-// Weapon events and prediction.
-void HookWeaponEvents();
+// Shots of the local player, for the crosshair; the ammunition element takes it over.
+extern int shotCounter;
 
 // The last calculated view; the view calculation keeps it (zero angles until then).
 struct LastViewRecord {
@@ -27,7 +27,6 @@ struct LastViewRecord {
   float predictedOrigin[3];
 };
 extern LastViewRecord LastView;
-extern float DecalResetTime;  // client time of the last decal reset
 
 // Particle manager: none is created yet, so every particle call is skipped.
 class IParticleMan {
@@ -52,6 +51,7 @@ void Weather_ClearLists();
 
 // Spectator overview.
 bool TrackOverviewEntity(int type, EntityRecord* entity, const char* modelName);
+bool AddOverviewIcon(SpriteHandle sprite, EntityRecord* entity, double expiry);  // false: no slot free
 void DrawOverviewScene();
 void SpectatorDirectorMessage(int size, void* data);
 

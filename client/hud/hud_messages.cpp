@@ -7,6 +7,7 @@
 #include "core/studio/studio_renderer.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
+#include "prediction/weapon_events.h"
 
 int CHud::MsgFunc_Logo(const char*, int size, void* data) {
   CMessageReader msg(data, size);
@@ -98,7 +99,7 @@ int CHud::MsgFunc_InitHUD(const char*, int, void*) {
   }
   Weather_NewMap();
   PredictionOutputs.freezeFlag = 0;
-  DecalResetTime = 0.0f;
+  WeaponEvents_NewLevel();
   return 1;
 }
 

@@ -291,11 +291,13 @@ TEST_F(ExtensionSeam, ForcedModelsAndEventHooks) {
   EXPECT_EQ(MinModels_PredictedWeapon(), 28);
 
   static int reached = 0;
+  const size_t hooked = engine.eventScripts.size();  // the library's own hooks came first
   MinModels_HookEvent("events/ak47.sc", [](EventArgs* args) { reached = args->iparam1; });
-  ASSERT_EQ(engine.eventScripts, std::vector<std::string>{"events/ak47.sc"});
+  ASSERT_EQ(engine.eventScripts.size(), hooked + 1);
+  EXPECT_EQ(engine.eventScripts.back(), "events/ak47.sc");
   EventArgs args{};
   args.iparam1 = 42;
-  engine.eventHooks[0](&args);
+  engine.eventHooks.back()(&args);
   EXPECT_EQ(reached, 42);
 }
 

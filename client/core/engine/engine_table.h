@@ -43,12 +43,12 @@ using TriReadMatrixFn = void (*)(int which, float* matrix);
 using TriBoxPotentiallyVisibleFn = int (*)(const float* mins, const float* maxs);
 using TriSampleLightFn = void (*)(const float* point, float* color);
 using TriFogParamsFn = void (*)(float density, int skyFog);
-using FxImpactParticlesFn = void (*)(const float* origin, const float* direction, int color, int count, float speed);
+using FxImpactParticlesFn = void (*)(const float* position);  // the particles of a bullet impact
 using FxMuzzleFlashFn = void (*)(const float* position, int type);
 using FxTrailFn = void (*)(const float* start, const float* end, int type);
 using FxSparkShowerFn = void (*)(const float* position, int count, int velocityMin, int velocityMax);
 using FxSplashStreaksFn = void (*)(const float* position, const float* direction, int color, int count, float speed,
-                                   int velocityRange);
+                                   int velocityMin, int velocityMax);
 using FxTempModelFn = TempEntityRecord* (*)(const float* origin, const float* velocity, const float* angles, float life,
                                             int modelIndex, int soundType);
 using FxAnimatedSpriteFn = TempEntityRecord* (*)(const float* origin, ModelRecord* model, float frameRate);

@@ -49,10 +49,7 @@ void SampleLight(const float* point, float* color) {
 void FogParams(float density, int skyFog) { E().log.Record("triangleApi.fogParams", density, skyFog); }
 
 // effectsApi
-void ImpactParticles(const float* origin, const float* direction, int color, int count, float speed) {
-  E().log.Add("effectsApi.impactParticles",
-              Vec(origin) + ", " + Vec(direction) + ", " + Fmt(color) + ", " + Fmt(count) + ", " + Fmt(speed));
-}
+void ImpactParticles(const float* position) { E().log.Add("effectsApi.impactParticles", Vec(position)); }
 void MuzzleFlash(const float* position, int type) {
   E().log.Add("effectsApi.muzzleFlash", Vec(position) + ", " + Fmt(type));
 }
@@ -62,9 +59,10 @@ void Trail(const float* start, const float* end, int type) {
 void SparkShower(const float* position, int count, int low, int high) {
   E().log.Add("effectsApi.sparkShower", Vec(position) + ", " + Fmt(count) + ", " + Fmt(low) + ", " + Fmt(high));
 }
-void SplashStreaks(const float* position, const float* direction, int color, int count, float speed, int range) {
+void SplashStreaks(const float* position, const float* direction, int color, int count, float speed, int low,
+                   int high) {
   E().log.Add("effectsApi.splashStreaks", Vec(position) + ", " + Vec(direction) + ", " + Fmt(color) + ", " +
-                                              Fmt(count) + ", " + Fmt(speed) + ", " + Fmt(range));
+                                              Fmt(count) + ", " + Fmt(speed) + ", " + Fmt(low) + ", " + Fmt(high));
 }
 // The engine's shell: it falls, spins and bounces off the world, and lives `life` seconds.
 TempEntityRecord* TempModel(const float* origin, const float* velocity, const float* angles, float life, int model,
@@ -136,7 +134,7 @@ int ModelIndex(const char* path) {
 }
 int IsLocalPlayer(int playerIndex) {
   E().log.Record("eventApi.isLocalPlayer", playerIndex);
-  return playerIndex + 1 == E().localPlayerIndex ? 1 : 0;
+  return playerIndex == E().localPlayerIndex - 1 ? 1 : 0;
 }
 void LocalViewHeight(float* offset) {
   E().log.Record("eventApi.localViewHeight");
