@@ -42,15 +42,25 @@ void ReadCursor() { Cursor_Get(&g_camState.cursor[0], &g_camState.cursor[1]); }
 
 // Linux has no way to move the pointer of the engine's window from here: the position at the last set
 // counts as the centre, so a later read reports the movement since.
+// Before the first set the cursor counts as centred where it is.
+bool g_cursorKnown = false;
 int g_cursorOrigin[2]{};
 int g_cursorCentre[2]{};
 void PlatformGet(int* x, int* y) {
   int mx = 0, my = 0;
   Engine().mousePosition(&mx, &my);
+  if (!g_cursorKnown) {
+    g_cursorKnown = true;
+    g_cursorOrigin[0] = mx;
+    g_cursorOrigin[1] = my;
+    g_cursorCentre[0] = Engine().windowCenterX();
+    g_cursorCentre[1] = Engine().windowCenterY();
+  }
   if (x) *x = mx - g_cursorOrigin[0] + g_cursorCentre[0];
   if (y) *y = my - g_cursorOrigin[1] + g_cursorCentre[1];
 }
 void PlatformSet(int x, int y) {
+  g_cursorKnown = true;
   Engine().mousePosition(&g_cursorOrigin[0], &g_cursorOrigin[1]);
   g_cursorCentre[0] = x;
   g_cursorCentre[1] = y;
@@ -152,6 +162,7 @@ void CAM_RegisterCommands() {
   g_cam.maxDistance = e.registerCvar("c_maxdistance", "200.0", 0);
   g_cam.minDistance = e.registerCvar("c_mindistance", "30.0", 0);
   g_camState = CameraState{};
+  g_cursorKnown = false;
 }
 
 void CAM_LeaveThirdPerson() {
