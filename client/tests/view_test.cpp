@@ -455,4 +455,97 @@ TEST_F(CSpectatorViewTest, TheInEyeGunIsTheViewModelOfTheWatchedPlayersWeapon) {
   EXPECT_EQ(Gun()->curState.modelIndex, 41);
 }
 
+TEST_F(CViewTest, TheIntermissionHidesTheGunAndSwaysAtFullScale) {
+  ModelRecord model{};
+  Gun()->model = &model;
+  View_SetIdleScale(0.0f);  // no concussion
+  p.intermission = 1;
+  p.time = 1.0f;
+  p.predictedOrigin[0] = 9.0f;
+  p.commandAngles[1] = 30.0f;
+  V_CalcRefdef(&p);
+  EXPECT_EQ(Gun()->model, nullptr);
+  EXPECT_EQ(p.eyeOrigin[0], 9.0f);
+  EXPECT_NEAR(p.eyeAngles[0], std::sin(1.0) * 0.3, 1e-5);
+  EXPECT_NEAR(p.eyeAngles[1], 30.0 + std::sin(2.0) * 0.3, 1e-5);
+  EXPECT_NEAR(p.eyeAngles[2], std::sin(0.5) * 0.1, 1e-5);
+  EXPECT_EQ(LastView.clientAngles[1], 30.0f);
+  EXPECT_EQ(LastView.origin[0], 9.0f);
+
+  // A watch-only spectator looks from the map's camera spot.
+  engine.spectatorOnly = 1;
+  MapCameraSpot.origin[2] = 500.0f;
+  MapCameraSpot.angles[1] = 270.0f;
+  V_CalcRefdef(&p);
+  EXPECT_EQ(p.eyeOrigin[2], 500.0f);
+  EXPECT_EQ(p.eyeAngles[1], 270.0f);
+  MapCameraSpot = MapCameraSpotRecord{};
+}
+
+TEST_F(CViewTest, SelfSpectatingKeepsTheEyeAnglesAndTheCameraFlagTakesTheCameraPitch) {
+  engine.maxClients = 1;
+  SpectatorState.mode = 4;
+  SpectatorState.target = kLocal;
+  engine.Entity(kLocal)->angles[0] = 10.0f;
+  p.commandAngles[1] = 70.0f;
+  V_CalcRefdef(&p);
+  EXPECT_NEAR(p.eyeAngles[1], 0.0f, 1e-4f);                     // in the eye: the target's yaw
+  EXPECT_NEAR(p.eyeAngles[0], -30.0f, 1e-4f);                   // its pitch three times, turned
+  EXPECT_NEAR(engine.Entity(kLocal)->angles[0], 10.0f, 1e-4f);  // -30 / -3, as it was
+
+  // With the camera's own flag on, the watched player's pitch follows the camera's pitch (15 / -3); the
+  // spectator view still shows the angles the calculation kept as the last view.
+  ASSERT_TRUE(engine.commands.Run("thirdperson"));
+  engine.cvars.SetFloat("cam_snapto", 1.0f);
+  engine.viewAngles[0] = 15.0f;
+  CAM_Think();
+  p = Params();
+  V_CalcRefdef(&p);
+  EXPECT_NEAR(engine.Entity(kLocal)->angles[0], -5.0f, 1e-4f);
+  EXPECT_NEAR(engine.Entity(kLocal)->curState.angles[0], -5.0f, 1e-4f);
+  EXPECT_NEAR(engine.Entity(kLocal)->prevAngles[0], -5.0f, 1e-4f);
+  EXPECT_NEAR(p.eyeAngles[0], -30.0f, 1e-4f);  // the in-eye pitch of the frame's start: 10 x -3
+}
+
+TEST_F(CSpectatorViewTest, MapCamerasLookDownOnTheOverview) {
+  OverviewMapView.zoom = 2.0f;
+  OverviewMapView.origin[2] = 900.0f;
+  struct Row {
+    int mode;
+    int target;
+    bool missing;
+    float autoDirector;
+    float pitch;
+    float baseZ;  // before the pull-back
+    float pull;
+  } rows[] = {
+      {5, 2, false, 1.0f, 51.25f, 900.0f * (90.0f - 51.25f) / 90.0f, 2048.0f},  // free: 4096 / zoom
+      {6, 2, false, 0.0f, 51.25f, 0.0f, 1536.0f},                               // chase, manual: the target's origin
+      {6, 2, false, 1.0f, 45.0f, 0.0f, 1536.0f},                                // chase, directed: pitch 45
+      {6, 9, true, 1.0f, 51.25f, 77.0f * (90.0f - 51.25f) / 90.0f, 1536.0f},    // no record: as target 0
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << " target " << row.target);
+    engine.missingEntities.clear();
+    if (row.missing) engine.missingEntities.insert(row.target);
+    engine.cvars.SetFloat("spec_autodirector_internal", row.autoDirector);
+    SpectatorState.mode = row.mode;
+    SpectatorState.target = row.target;
+    View_ResetState();
+    LastView.origin[2] = 77.0f;  // what the target-0 form keeps
+    p = Params();
+    p.maxClients = 32;
+    p.eyeOrigin[2] = 77.0f;
+    V_CalcRefdef(&p);
+    EXPECT_EQ(p.drawClientOnly, 1);
+    EXPECT_NEAR(p.eyeAngles[0], row.pitch, 1e-3f);
+    EXPECT_EQ(p.eyeAngles[2], 0.0f);
+    const float k = row.pitch * 3.14159265f / 180.0f;
+    const float x0 = row.mode == 6 && !row.missing ? 100.0f : 0.0f;
+    EXPECT_NEAR(p.eyeOrigin[0], x0 - std::cos(k) * row.pull * std::cos(p.eyeAngles[1] * 3.14159265f / 180.0f), 0.05f);
+    EXPECT_NEAR(p.eyeOrigin[2], row.baseZ + std::sin(k) * row.pull, 0.05f);
+  }
+  OverviewMapView = OverviewMapViewRecord{};
+}
+
 }  // namespace
