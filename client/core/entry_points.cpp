@@ -11,9 +11,9 @@
 #include "hud/player_records.h"
 #include "prediction/weapon_events.h"
 
-namespace {
-
 IParticleMan* g_particleMan = nullptr;  // created by Initialize, deleted by HUD_Shutdown
+
+namespace {
 
 constexpr int kMinimumEngineBuild = 4190;
 

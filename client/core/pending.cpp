@@ -3,14 +3,7 @@
 
 #include "core/load_order.h"
 
-void CAM_RegisterCommands() {}
-void CAM_LeaveThirdPerson() {}
-
-void View_Init() {}
-void View_SetIdleScale(float scale) {}
-
 int shotCounter = 0;
-LastViewRecord LastView{};
 
 IParticleMan* ParticleMan_Create() { return nullptr; }
 void ParticleRegistry_Destroy() {}

@@ -8,25 +8,10 @@
 #include "core/input.h"
 #include "prediction/prediction_outputs.h"
 
-// Camera.
-void CAM_RegisterCommands();  // called by Input_Init
-void CAM_LeaveThirdPerson();
-
-// View calculation.
-void View_Init();  // called last by Input_Init
-void View_SetIdleScale(float scale);
+#include "core/view.h"
 
 // Shots of the local player, for the crosshair; the ammunition element takes it over.
 extern int shotCounter;
-
-// The last calculated view; the view calculation keeps it (zero angles until then).
-struct LastViewRecord {
-  float origin[3];
-  float angles[3];
-  float clientAngles[3];
-  float predictedOrigin[3];
-};
-extern LastViewRecord LastView;
 
 // Particle manager: none is created yet, so every particle call is skipped.
 class IParticleMan {
@@ -35,7 +20,10 @@ class IParticleMan {
   virtual void Init(EngineFuncTable* engine) = 0;
   virtual void ClearAll() = 0;
   virtual void UpdateAndDraw() = 0;
+  virtual void SetFrameState(float gravity, const float* viewAngles) = 0;  // once a frame, before the update
 };
+extern IParticleMan* g_particleMan;  // null while none exists
+extern float g_particleGravity;      // the frame's gravity, kept for the particles
 IParticleMan* ParticleMan_Create();  // null when it cannot be created
 void ParticleRegistry_Destroy();     // frees the particles still alive and the registry
 

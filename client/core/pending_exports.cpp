@@ -1,6 +1,4 @@
 // Exports whose modules are not written yet, and the shared empty operation under all its names.
-#include <cstring>
-
 #include "core/entry_points.h"
 
 extern "C" void SharedEmptyOperation() {}
@@ -27,17 +25,3 @@ DM_EMPTY_MEMBER(AmmoMaterialize, "_ZN15CBasePlayerAmmo11MaterializeEv");
 DM_EMPTY_MEMBER(ItemMaterialize, "_ZN15CBasePlayerItem11MaterializeEv");
 DM_EMPTY_MEMBER(EntitySubRemove, "_ZN11CBaseEntity10SUB_RemoveEv");
 DM_EMPTY_MEMBER(KnifeSmack, "_ZN6CKnife5SmackEv");
-
-// Camera.
-DM_EXPORT void CAM_Think() {}
-DM_EXPORT int CL_IsThirdPerson() { return 0; }
-DM_EXPORT void CL_CameraOffset(float* offset) {
-  if (offset) std::memset(offset, 0, 3 * sizeof(float));
-}
-
-// View.
-DM_EXPORT void V_CalcRefdef(ViewParams* view) {}
-
-// Temporary entities.
-DM_EXPORT void HUD_TempEntUpdate(double frameTime, double clientTime, double gravity, TempEntityRecord** freeList,
-                                 TempEntityRecord** activeList, TempEntAddFn addVisible, TempEntHitSoundFn hitSound) {}

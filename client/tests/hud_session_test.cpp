@@ -73,7 +73,7 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     ASSERT_TRUE(lib.Start(engine));
     std::vector<std::string> registered = engine.log.Args("registerCvar");
     size_t count = developer ? 34 : 30;
-    const size_t first = 1 + 20;  // after the input's twenty variables
+    const size_t first = 1 + 44;  // after the input's twenty variables, the camera's twelve and the view's twelve
     ASSERT_GE(registered.size(), first + count + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     for (size_t i = 0; i < count; ++i) {

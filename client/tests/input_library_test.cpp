@@ -13,23 +13,130 @@ namespace {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 const char* const kInputCommands[] = {
-    "+moveup",   "-moveup",   "+movedown",  "-movedown",  "+left",   "-left",     "+right",    "-right",  "+forward",
-    "-forward",  "+back",     "-back",      "+lookup",    "-lookup", "+lookdown", "-lookdown", "+strafe", "-strafe",
-    "+moveleft", "-moveleft", "+moveright", "-moveright", "+speed",  "-speed",    "+attack",   "-attack", "+attack2",
-    "-attack2",  "+use",      "-use",       "+jump",      "-jump",   "impulse",   "+klook",    "-klook",  "+mlook",
-    "-mlook",    "+jlook",    "-jlook",     "+duck",      "-duck",   "+reload",   "-reload",   "+alt1",   "-alt1",
-    "+score",    "-score",    "+graph",     "-graph",     "+break",  "-break",
+    "+moveup",
+    "-moveup",
+    "+movedown",
+    "-movedown",
+    "+left",
+    "-left",
+    "+right",
+    "-right",
+    "+forward",
+    "-forward",
+    "+back",
+    "-back",
+    "+lookup",
+    "-lookup",
+    "+lookdown",
+    "-lookdown",
+    "+strafe",
+    "-strafe",
+    "+moveleft",
+    "-moveleft",
+    "+moveright",
+    "-moveright",
+    "+speed",
+    "-speed",
+    "+attack",
+    "-attack",
+    "+attack2",
+    "-attack2",
+    "+use",
+    "-use",
+    "+jump",
+    "-jump",
+    "impulse",
+    "+klook",
+    "-klook",
+    "+mlook",
+    "-mlook",
+    "+jlook",
+    "-jlook",
+    "+duck",
+    "-duck",
+    "+reload",
+    "-reload",
+    "+alt1",
+    "-alt1",
+    "+score",
+    "-score",
+    "+graph",
+    "-graph",
+    "+break",
+    "-break",
+    // the camera's
+    "+campitchup",
+    "-campitchup",
+    "+campitchdown",
+    "-campitchdown",
+    "+camyawleft",
+    "-camyawleft",
+    "+camyawright",
+    "-camyawright",
+    "+camin",
+    "-camin",
+    "+camout",
+    "-camout",
+    "thirdperson",
+    "firstperson",
+    "+cammousemove",
+    "-cammousemove",
+    "+camdistance",
+    "-camdistance",
+    "snapto",
 };
+constexpr size_t kInputCommandCount = sizeof kInputCommands / sizeof kInputCommands[0];
 
 const char* const kInputCvars[][3] = {
-    {"lookstrafe", "0", "1"},         {"lookspring", "0", "1"},      {"cl_anglespeedkey", "0.67", "0"},
-    {"cl_yawspeed", "210", "0"},      {"cl_pitchspeed", "225", "0"}, {"cl_upspeed", "320", "0"},
-    {"cl_forwardspeed", "400", "1"},  {"cl_backspeed", "400", "1"},  {"cl_sidespeed", "400", "0"},
-    {"cl_movespeedkey", "0.52", "0"}, {"cl_pitchup", "89", "0"},     {"cl_pitchdown", "89", "0"},
-    {"cl_vsmoothing", "0.05", "1"},   {"m_pitch", "0.022", "1"},     {"m_yaw", "0.022", "1"},
-    {"m_forward", "1", "1"},          {"m_side", "0.8", "1"},        {"sensitivity", "3", "1"},
-    {"joystick", "0", "1"},           {"cl_laddermode", "2", "1"},
+    {"lookstrafe", "0", "1"},
+    {"lookspring", "0", "1"},
+    {"cl_anglespeedkey", "0.67", "0"},
+    {"cl_yawspeed", "210", "0"},
+    {"cl_pitchspeed", "225", "0"},
+    {"cl_upspeed", "320", "0"},
+    {"cl_forwardspeed", "400", "1"},
+    {"cl_backspeed", "400", "1"},
+    {"cl_sidespeed", "400", "0"},
+    {"cl_movespeedkey", "0.52", "0"},
+    {"cl_pitchup", "89", "0"},
+    {"cl_pitchdown", "89", "0"},
+    {"cl_vsmoothing", "0.05", "1"},
+    {"m_pitch", "0.022", "1"},
+    {"m_yaw", "0.022", "1"},
+    {"m_forward", "1", "1"},
+    {"m_side", "0.8", "1"},
+    // the camera's
+    {"cam_command", "0", "0"},
+    {"cam_snapto", "0", "0"},
+    {"cam_idealyaw", "90", "0"},
+    {"cam_idealpitch", "0", "0"},
+    {"cam_idealdist", "64", "0"},
+    {"cam_contain", "0", "0"},
+    {"c_maxpitch", "90.0", "0"},
+    {"c_minpitch", "0.0", "0"},
+    {"c_maxyaw", "135.0", "0"},
+    {"c_minyaw", "-135.0", "0"},
+    {"c_maxdistance", "200.0", "0"},
+    {"c_mindistance", "30.0", "0"},
+    // the look variables
+    {"sensitivity", "3", "1"},
+    {"joystick", "0", "1"},
+    {"cl_laddermode", "2", "1"},
+    // the view's
+    {"scr_ofsx", "0", "0"},
+    {"scr_ofsy", "0", "0"},
+    {"scr_ofsz", "0", "0"},
+    {"v_centermove", "0.15", "0"},
+    {"v_centerspeed", "500", "0"},
+    {"cl_bobcycle", "0.8", "0"},
+    {"cl_bob", "0.01", "1"},
+    {"cl_bobup", "0.5", "0"},
+    {"cl_waterdist", "4", "0"},
+    {"cl_chasedist", "112", "0"},
+    {"cl_quakeguns", "0", "1"},
+    {"cl_weaponlag", "0", "1"},
 };
+constexpr size_t kInputCvarCount = sizeof kInputCvars / sizeof kInputCvars[0];
 
 class InputLibrary : public CLibraryTest {
  protected:
@@ -39,22 +146,24 @@ class InputLibrary : public CLibraryTest {
   }
 };
 
-// HUD_Init: the commands, then the variables, the camera's (none yet), the three
-// look variables, the named list and the view's (none yet), all before the HUD's.
+// HUD_Init: the commands, then the variables, the camera's, the three look
+// variables, the named list and the view's, all before the HUD's.
 TEST_F(InputLibrary, StartUpRegistersCommandsAndVariablesInOrder) {
   ASSERT_TRUE(lib.Start(engine));
   std::vector<std::string> added = engine.log.Args("addCommand");
-  ASSERT_GE(added.size(), 51u);
-  for (size_t i = 0; i < 51; ++i) EXPECT_EQ(added[i], Quoted(kInputCommands[i])) << i;
-  EXPECT_EQ(added[51], Quoted("special")) << "the HUD's commands follow";
+  ASSERT_EQ(kInputCommandCount, 51u + 19u);
+  ASSERT_GE(added.size(), kInputCommandCount + 1);
+  for (size_t i = 0; i < kInputCommandCount; ++i) EXPECT_EQ(added[i], Quoted(kInputCommands[i])) << i;
+  EXPECT_EQ(added[kInputCommandCount], Quoted("special")) << "the HUD's commands follow";
 
   std::vector<std::string> registered = engine.log.Args("registerCvar");
-  ASSERT_GE(registered.size(), 22u);
-  for (size_t i = 0; i < 20; ++i) {
+  ASSERT_EQ(kInputCvarCount, 20u + 12u + 12u);
+  ASSERT_GE(registered.size(), kInputCvarCount + 2);
+  for (size_t i = 0; i < kInputCvarCount; ++i) {
     std::string expected = Quoted(kInputCvars[i][0]) + ", " + Quoted(kInputCvars[i][1]) + ", " + kInputCvars[i][2];
     EXPECT_EQ(registered[i + 1], expected) << i;
   }
-  EXPECT_EQ(registered[21], "\"_kgui_menus\", \"1\", 3");
+  EXPECT_EQ(registered[kInputCvarCount + 1], "\"_kgui_menus\", \"1\", 3");
 
   // A second start-up registers again (the engine keeps its records) and lists no button twice.
   engine.commands.Clear();

@@ -284,7 +284,8 @@ struct TempEntityRecord {
   float dieTime;           // 4
   float lastFrame;         // 8
   float x, y, z;           // 12
-  float bounceFactor;      // 28
+  float bounceFactor;      // 24
+  int32_t hitSound;        // 28: the kind of sound a hit plays, 0 none
   TempEntityRecord* next;  // 32
   HitFn hitCallback;       // 40
   ThinkFn thinkCallback;   // 48
@@ -295,6 +296,8 @@ struct TempEntityRecord {
   uint8_t reserved76[12];  // 76
   EntityRecord entity;     // 88: velocity in baseline.origin
 };
+static_assert(offsetof(TempEntityRecord, hitSound) == 28);
+static_assert(offsetof(TempEntityRecord, next) == 32);
 static_assert(offsetof(TempEntityRecord, hitCallback) == 40);
 static_assert(offsetof(TempEntityRecord, fadeSpeed) == 72);
 static_assert(offsetof(TempEntityRecord, entity) == 88);
@@ -388,4 +391,55 @@ struct HudTitleMessage {
   float fxTime;
   const char* name;  // title name; "Custom" for the HUD's own records
   const char* text;  // lines separated by "\n"
+};
+
+// A dynamic light as effectsApi.allocDlight hands it out; the caller fills it.
+struct DynamicLight {
+  float origin[3];
+  float radius;
+  uint8_t color[3];  // r, g, b
+  uint8_t pad15;
+  float die;  // client time at which the light goes out
+  float decay;
+  float minLight;
+  int32_t key;
+  int32_t dark;
+};
+
+struct MovementSettings;
+
+// The view record handed to V_CalcRefdef, in the engine's field order.
+struct ViewParams {
+  float eyeOrigin[3];
+  float eyeAngles[3];
+  float forward[3];
+  float right[3];
+  float up[3];
+  float frameTime;
+  float time;
+  int32_t intermission;
+  int32_t unused1[2];
+  int32_t onGround;  // -1 undetermined, 0 in the air
+  int32_t waterLevel;
+  float predictedVelocity[3];
+  float predictedOrigin[3];
+  float eyeOffset[3];
+  float unused2;
+  float commandAngles[3];
+  int32_t health;
+  float crosshairAngles[3];
+  float viewSize;
+  float punchAngles[3];
+  int32_t maxClients;
+  int32_t viewEntity;
+  int32_t unused3;
+  int32_t maxEntities;
+  int32_t unused4;
+  int32_t hardware;
+  int32_t smoothing;
+  MoveCommand* command;
+  MovementSettings* movementVars;
+  int32_t viewport[4];  // x, y, width, height
+  int32_t nextView;
+  int32_t drawClientOnly;
 };

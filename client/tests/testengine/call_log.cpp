@@ -35,6 +35,7 @@ std::string Bytes(const uint8_t* data, int size) {
 }
 
 void CCallLog::Add(std::string entry, std::string args) {
+  if (!enabled) return;
   if (forbidden_.count(entry)) {
     ++violations_;
     ADD_FAILURE() << "the library called " << entry << "(" << args << "), which it must not call here";
@@ -67,6 +68,7 @@ std::vector<std::string> CCallLog::Entries(size_t from) const {
 
 void CCallLog::Clear() {
   calls_.clear();
+  enabled = true;
   forbidden_.clear();
   violations_ = 0;
 }

@@ -94,7 +94,7 @@ void GetPlayerInfo(int player, PlayerInfoRecord* info) {
 }
 void PlaySoundByName(const char* name, float volume) { E().log.Record("playSoundByName", name, volume); }
 void AngleVectors(const float* angles, float* forward, float* right, float* up) {
-  E().log.Add("angleVectors", Vec(angles));
+  if (E().log.enabled) E().log.Add("angleVectors", Vec(angles));
   // The engine's convention: pitch, yaw, roll in degrees; right points to the player's right.
   const double k = 3.14159265358979323846 / 180.0;
   const double sp = std::sin(angles[0] * k), cp = std::cos(angles[0] * k);
@@ -203,7 +203,7 @@ EntityRecord* ViewModel() {
 }
 EntityRecord* EntityByIndex(int index) {
   E().log.Record("entityByIndex", index);
-  return E().Entity(index);
+  return E().missingEntities.count(index) ? nullptr : E().Entity(index);
 }
 float ClientTime() {
   E().log.Record("clientTime");
@@ -211,20 +211,21 @@ float ClientTime() {
 }
 void CalcViewShake() { E().log.Record("calcViewShake"); }
 void ViewShake(float* origin, float* angles, float factor) {
-  E().log.Add("viewShake", Vec(origin) + ", " + Vec(angles) + ", " + Fmt(factor));
+  if (E().log.enabled) E().log.Add("viewShake", Vec(origin) + ", " + Vec(angles) + ", " + Fmt(factor));
 }
 int PointContents(const float* point, int* trueContents) {
-  E().log.Add("pointContents", Vec(point));
+  if (E().log.enabled) E().log.Add("pointContents", Vec(point));
   if (E().world && point) return E().world->CountedContents(point, trueContents);
   if (trueContents) *trueContents = -1;
   return -1;
 }
 int WaterEntityAt(const float* point) {
-  E().log.Add("waterEntityAt", Vec(point));
-  return -1;
+  if (E().log.enabled) E().log.Add("waterEntityAt", Vec(point));
+  return E().waterEntity;
 }
 TraceResult* TraceLine(const float* start, const float* end, int flags, int hull, int ignore) {
-  E().log.Add("traceLine", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(hull) + ", " + Fmt(ignore));
+  if (E().log.enabled)
+    E().log.Add("traceLine", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(hull) + ", " + Fmt(ignore));
   if (E().world && start && end) E().trace = E().world->CountedTrace(start, end, hull, ignore);
   return &E().trace;
 }

@@ -54,10 +54,11 @@ void MuzzleFlash(const float* position, int type) {
   E().log.Add("effectsApi.muzzleFlash", Vec(position) + ", " + Fmt(type));
 }
 void Trail(const float* start, const float* end, int type) {
-  E().log.Add("effectsApi.trail", Vec(start) + ", " + Vec(end) + ", " + Fmt(type));
+  if (E().log.enabled) E().log.Add("effectsApi.trail", Vec(start) + ", " + Vec(end) + ", " + Fmt(type));
 }
 void SparkShower(const float* position, int count, int low, int high) {
-  E().log.Add("effectsApi.sparkShower", Vec(position) + ", " + Fmt(count) + ", " + Fmt(low) + ", " + Fmt(high));
+  if (E().log.enabled)
+    E().log.Add("effectsApi.sparkShower", Vec(position) + ", " + Fmt(count) + ", " + Fmt(low) + ", " + Fmt(high));
 }
 void SplashStreaks(const float* position, const float* direction, int color, int count, float speed, int low,
                    int high) {
@@ -75,6 +76,7 @@ TempEntityRecord* TempModel(const float* origin, const float* velocity, const fl
   if (!t) return nullptr;
   t->flags = 0x2 | 0x4 | 0x20;
   t->dieTime = E().time + life;
+  t->hitSound = sound;
   t->entity.curState.modelIndex = model;
   if (velocity) std::memcpy(t->entity.baseline.origin, velocity, sizeof t->entity.baseline.origin);
   if (angles) std::memcpy(t->entity.angles, angles, sizeof t->entity.angles);
@@ -108,7 +110,7 @@ void PlaceDecal(int texture, int entity, int model, const float* position, int f
 }
 DynamicLight* AllocDlight(int key) {
   E().log.Record("effectsApi.allocDlight", key);
-  return nullptr;
+  return E().AllocLight(key);
 }
 // A bare record that lives 0.75 s unless the caller says otherwise.
 TempEntityRecord* AllocTempEntity(const float* position, ModelRecord* model) {
@@ -165,7 +167,8 @@ void SetTraceHull(int hull) {
   E().traceHull = hull;
 }
 void PlayerTrace(const float* start, const float* end, int flags, int ignore, TraceResult* result) {
-  E().log.Add("eventApi.playerTrace", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(ignore));
+  if (E().log.enabled)
+    E().log.Add("eventApi.playerTrace", Vec(start) + ", " + Vec(end) + ", " + Fmt(flags) + ", " + Fmt(ignore));
   if (!result) return;
   if (E().world && start && end) *result = E().world->CountedTrace(start, end, E().traceHull, ignore);
   else *result = E().trace;

@@ -39,6 +39,7 @@ void CTestEngine::Reset() {
   for (CTestPlayer& p : players) p = CTestPlayer{};
   entities.reset(new EntityRecord[kEntities]());
   for (int i = 0; i < kEntities; ++i) entities[i].index = i;
+  missingEntities.clear();
   viewModelEntity.reset(new EntityRecord());
   viewModelEntity->index = -1;
 
@@ -64,6 +65,9 @@ void CTestEngine::Reset() {
   tempEntities.Clear();
   world = nullptr;
   traceHull = 0;
+  waterEntity = -1;
+  for (DynamicLight& light : lights) light = DynamicLight{};
+  lightCount = 0;
   nextTexture = 1;
   trace = TraceResult{};
   trace.fraction = 1.0f;
@@ -88,6 +92,13 @@ void CTestEngine::OfferGameMenu() { nativeObjects["MenuFactory"] = reinterpret_c
 void CTestEngine::SetPlayer(int index, const std::string& name) {
   if (index < 1 || index > 64) return;
   players[index].name = name;
+}
+
+DynamicLight* CTestEngine::AllocLight(int key) {
+  DynamicLight* light = &lights[lightCount++ % 32];
+  *light = DynamicLight{};
+  light->key = key;
+  return light;
 }
 
 EntityRecord* CTestEngine::Entity(int index) { return index >= 0 && index < kEntities ? &entities[index] : nullptr; }

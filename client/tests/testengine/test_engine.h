@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ class CTestEngine {
   std::deque<float> randomFloats;
   CTestPlayer players[65];
   std::unique_ptr<EntityRecord[]> entities;  // entityByIndex
+  std::set<int> missingEntities;             // indices entityByIndex answers with null
   std::unique_ptr<EntityRecord> viewModelEntity;
 
   // Services.
@@ -113,6 +115,9 @@ class CTestEngine {
   CTempEntityPool tempEntities;                 // effectsApi.tempModel, animatedSprite, allocTempEntity
   CBoxWorld* world = nullptr;  // when set: answers traceLine, pointContents and the event API's world queries
   int traceHull = 0;           // eventApi.setTraceHull
+  int waterEntity = -1;        // what waterEntityAt answers
+  DynamicLight lights[32]{};   // effectsApi.allocDlight hands these out in turn, cleared
+  int lightCount = 0;          // lights handed out
   int nextTexture = 1;
   TraceResult trace{};
 
@@ -142,6 +147,8 @@ class CTestEngine {
                      int i2, int b1, int b2);
   // An event as the server sends it: its arguments handed to the script's handler.
   bool PlayEvent(const std::string& script, EventArgs& args);
+  // The next light of the ring, cleared and keyed.
+  DynamicLight* AllocLight(int key);
   // A sprite registered under path whose eventApi.modelIndex and modelByIndex answer it.
   int AddModel(const std::string& path, int frames = 1);
 };
