@@ -324,6 +324,8 @@ bool Game::DropClientBySlot(int slot, const char* reason) {
   return true;
 }
 
+const char* Game::TranslateText(const char* text) { return config().Translate(text); }
+
 void Game::ServerPrint(const char* text) const {
   if (text == nullptr || !engine().has<EngineSlot::ServerPrint>()) return;
   size_t length = std::strlen(text);

@@ -103,6 +103,15 @@ class Game {
 
   // The engine's server print, in pieces of at most 175 bytes.
   void ServerPrint(const char* text) const;
+  // The format resolved through the translations, filled in, and printed with a line end.
+  template <class... A>
+  void ServerPrintTranslated(const char* format, A&&... args) const {
+    String line;
+    line.assignf(TranslateText(format), static_cast<A&&>(args)...);
+    line.append("\n");
+    ServerPrint(line.c_str());
+  }
+  static const char* TranslateText(const char* text);
 
   // Engine variables looked up by name; a name that was not found is not
   // asked again.

@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/path_planner.h"
+#include "graph/practice.h"
+#include "graph/vistable.h"
 
 namespace bot {
 
@@ -45,6 +47,10 @@ void Graph::LoadGraphData() {
     }
   }
   FillBuckets();
+  // What depends on the node count follows the graph, as the full load does.
+  Vistable::instance().Prepare();
+  PathPlanner::instance().matrix.Rebuild();
+  if (node_count() > 0) Practice::instance().Load();
   InitNodeLists();
 }
 
