@@ -1,4 +1,4 @@
-// The graph's records and indexes: reset, bucket keys and fill, per-kind lists; the spawn-point stand-in load.
+// The graph's records and indexes: reset, bucket keys and fill, per-kind lists.
 #include "graph/graph.h"
 
 #include <cmath>
@@ -6,14 +6,10 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/path_planner.h"
-#include "graph/practice.h"
-#include "graph/vistable.h"
 
 namespace bot {
 
 namespace {
-const char* const kSpawnClasses[] = {"info_player_deathmatch", "info_player_start", "info_vip_start"};
-
 // Truncation toward zero that saturates at the int32 limits; NaN gives 0.
 int32_t SaturatingInt(float value) {
   if (std::isnan(value)) return 0;
@@ -29,30 +25,6 @@ Graph& Graph::instance() {
 }
 
 Graph::Graph() {}
-
-void Graph::LoadGraphData() {
-  BumpGeneration();
-  nodes.clear();
-  if (!engine().has<EngineSlot::FindEntityByString>()) return;
-  for (const char* cls : kSpawnClasses) {
-    Edict* e = nullptr;
-    while ((e = engine().call<EngineSlot::FindEntityByString>(e, "classname", cls)) != nullptr) {
-      if (e->free != 0) continue;
-      Node n{};
-      n.number = node_count();
-      n.origin = tstd::Vec3D(e->v.origin[0], e->v.origin[1], e->v.origin[2]);
-      n.light = 9999999.0f;
-      for (Link& link : n.links) link.index = -1;
-      nodes.push(n);
-    }
-  }
-  FillBuckets();
-  // What depends on the node count follows the graph, as the full load does.
-  Vistable::instance().Prepare();
-  PathPlanner::instance().matrix.Rebuild();
-  if (node_count() > 0) Practice::instance().Load();
-  InitNodeLists();
-}
 
 void Graph::Reset() {
   // The matrix worker reads nothing of the graph, but its result must not outlive it.

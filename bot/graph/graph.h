@@ -8,6 +8,7 @@
 #include "engine/names.h"
 #include "support/array.h"
 #include "support/hash_map.h"
+#include "support/lambda.h"
 #include "support/string.h"
 #include "support/vector.h"
 
@@ -94,8 +95,12 @@ class Graph {
  public:
   static Graph& instance();
 
-  // Loads the current map's graph; this form puts a node at every spawn point.
-  void LoadGraphData();
+  // Loads the current map's graph and what depends on it; true when a graph loaded.
+  bool LoadGraphData();
+  // Writes the graph with its author block; the data store's answer.
+  bool SaveGraphData();
+  // The size of the current map's file; 0 when it cannot be read.
+  int32_t GetBspSize() const;
   // Empties the graph for a new map or a failed load (header, author block and per-kind lists stay).
   void Reset();
   void DrawEditor() {}
@@ -144,6 +149,11 @@ class Graph {
   std::atomic<bool> lightReady{false};
   std::atomic<bool> collectBusy{false};
   std::atomic<uint32_t> generation{0};  // see BumpGeneration
+
+  // What the load and save need of the analyser and the graph database; filled by their owners.
+  tstd::Lambda<void()> collectOnline;  // the collection pass (it sets collectBusy itself)
+  tstd::Lambda<void()> startAnalysis;  // no graph loaded: the analyser decides whether to start
+  tstd::Lambda<bool()> analysisCompleted{[] { return false; }};
 
   // Editor state (the editor fills it in).
   bool editing = false;

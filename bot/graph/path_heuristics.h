@@ -10,11 +10,14 @@ constexpr float kRefusedCost = 65535.0f;
 
 class PlannerHeuristic {
  public:
-  virtual ~PlannerHeuristic() = default;
   // The cost of entering node from parent (-1 for the start) over a link of the given length.
   virtual float EdgeCost(int32_t team, int32_t node, int32_t parent, int32_t linkDistance) const = 0;
   // The estimated remaining cost from node to goal.
   virtual float Estimate(int32_t node, int32_t goal) const = 0;
+
+ protected:
+  // The shared instances are never destroyed, so nothing is left to run when the library unloads.
+  ~PlannerHeuristic() = default;
 };
 
 // The distance of two node origins by tn_path_heuristic_mode.
