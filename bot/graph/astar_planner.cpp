@@ -32,6 +32,13 @@ bool HasJumpLink(const Node& n) {
   return false;
 }
 
+// Vec3D::normalize2d, inline: z cleared, a length under 0.01 gives (0, epsilon, 0).
+inline tstd::Vec3D Flat(const tstd::Vec3D& v) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y);
+  if (l < 0.01f) return tstd::Vec3D(0.0f, 1.1920929e-7f, 0.0f);
+  return tstd::Vec3D(v.x / l, v.y / l, 0.0f);
+}
+
 size_t HeapRoom(int32_t n) {
   size_t want = static_cast<size_t>(n > 0 ? n : 0) / 2 + 16, room = 1;
   while (room < want) room <<= 1;
@@ -101,6 +108,20 @@ AStarPlanner::OpenEntry AStarPlanner::Pop() {
 int32_t AStarPlanner::Search(int32_t team, int32_t start, int32_t goal, const tstd::Lambda<bool(int32_t)>& callback) {
   lastPops = 0;
   if (nodeCount < kMinSearchNodes || heuristic == nullptr) return kSearchError;
+  const PlannerHeuristic* h = heuristic;
+  if (h == &Heuristics::fast) return Run(Heuristics::fast, team, start, goal, callback);
+  if (h == &Heuristics::fastHostage) return Run(Heuristics::fastHostage, team, start, goal, callback);
+  if (h == &Heuristics::optimal) return Run(Heuristics::optimal, team, start, goal, callback);
+  if (h == &Heuristics::optimalHostage) return Run(Heuristics::optimalHostage, team, start, goal, callback);
+  if (h == &Heuristics::safe) return Run(Heuristics::safe, team, start, goal, callback);
+  if (h == &Heuristics::safeHostage) return Run(Heuristics::safeHostage, team, start, goal, callback);
+  if (h == &Heuristics::diversity) return Run(Heuristics::diversity, team, start, goal, callback);
+  return Run(*h, team, start, goal, callback);
+}
+
+template <class H>
+int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32_t goal,
+                          const tstd::Lambda<bool(int32_t)>& callback) {
   const Graph& g = graph();
   const int32_t graphCount = g.node_count();
   auto usable = [&](int32_t node) { return node >= 0 && node < nodeCount && node < graphCount; };
@@ -120,8 +141,8 @@ int32_t AStarPlanner::Search(int32_t team, int32_t start, int32_t goal, const ts
   }
   {
     RouteRecord& s = Fresh(start);
-    const float h = heuristic->Estimate(start, goal);
-    const float c = heuristic->EdgeCost(team, start, -1, 0);
+    const float h = heuristic.Estimate(start, goal);
+    const float c = heuristic.EdgeCost(team, start, -1, 0);
     s.g = c;
     s.f = c + h;
     s.state = RouteState::Open;
@@ -170,21 +191,24 @@ int32_t AStarPlanner::Search(int32_t team, int32_t start, int32_t goal, const ts
     const int32_t parent = cur.parent;
     tstd::Vec3D inbound;
     const bool turns = penalty > 0.0f && parent >= 0 && parent < graphCount;
-    if (turns) inbound = (node.origin - g.node(parent).origin).normalize2d();
+    if (turns) inbound = Flat(node.origin - g.node(parent).origin);
     for (const Link& link : node.links) {
       const int32_t t = link.index;
       if (!usable(t)) continue;
       if (walls && SegmentBlocked(g, current, t)) continue;
       RouteRecord& next = Fresh(t);
-      const float c = heuristic->EdgeCost(team, t, current, link.distance);
+      const float c = heuristic.EdgeCost(team, t, current, link.distance);
       float gNext = c + curG;
       if (turns && c < kRefusedCost) {
-        const tstd::Vec3D outbound = (g.node(t).origin - node.origin).normalize2d();
-        float d = inbound.dot(outbound);
-        d = d < -1.0f ? -1.0f : (d > 1.0f ? 1.0f : d);
-        if (d < 0.0f) gNext += (1.0f - d) * c * penalty;
+        const tstd::Vec3D w = g.node(t).origin - node.origin;
+        // Clearly forward: no penalty, and no square root needed to know it.
+        if (!(inbound.x * w.x + inbound.y * w.y > 1e-3f * (std::fabs(w.x) + std::fabs(w.y)))) {
+          float d = inbound.dot(Flat(w));
+          d = d < -1.0f ? -1.0f : (d > 1.0f ? 1.0f : d);
+          if (d < 0.0f) gNext += (1.0f - d) * c * penalty;
+        }
       }
-      const float fNext = heuristic->Estimate(t, goal) + gNext;
+      const float fNext = heuristic.Estimate(t, goal) + gNext;
       if (next.state == RouteState::New || fNext < next.f) {
         next.g = gNext;
         next.f = fNext;

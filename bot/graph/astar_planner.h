@@ -54,6 +54,9 @@ class AStarPlanner {
 
  private:
   RouteRecord& Fresh(int32_t node);
+  // The search with a known strategy, so its calls need no dispatch.
+  template <class H>
+  int32_t Run(const H& h, int32_t team, int32_t start, int32_t goal, const tstd::Lambda<bool(int32_t)>& callback);
   void PostSmooth(const tstd::Lambda<bool(int32_t)>& callback);
 };
 

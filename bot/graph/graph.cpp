@@ -19,11 +19,6 @@ int32_t SaturatingInt(float value) {
 }
 }  // namespace
 
-Graph& Graph::instance() {
-  static Graph graph;
-  return graph;
-}
-
 Graph::Graph() {}
 
 void Graph::Reset() {

@@ -93,7 +93,10 @@ using NodeList = tstd::SmallArray<int32_t, 64>;
 
 class Graph {
  public:
-  static Graph& instance();
+  static Graph& instance() {
+    static Graph graph;
+    return graph;
+  }
 
   // Loads the current map's graph and what depends on it; true when a graph loaded.
   bool LoadGraphData();
