@@ -26,6 +26,32 @@ enum BotTask : int32_t {
   kTaskDefuseBomb = 8,
   kTaskEscapeFromBomb = 12
 };
+// One entry of the task stack.
+struct Task {
+  int32_t kind = kTaskNormal;
+  float desire = 0.0f;
+  int32_t data = -1;  // a graph node, -1 for none
+  float time = 0.0f;  // engine time at which the task ends, 0 for none
+  bool resume = false;
+};
+inline constexpr int32_t kTaskDoubleJump = 14;
+inline constexpr int32_t kTaskKindCount = 20;
+
+// A planned path: the node indices, how far along the bot is and how many are planned.
+struct PathWalk {
+  int32_t cursor = 0;
+  int32_t length = 0;
+  tstd::Array<int32_t> nodes;  // capacity: nodes.length()
+  int32_t capacity() const { return static_cast<int32_t>(nodes.length()); }
+  int32_t remaining() const { return length > cursor ? length - cursor : 0; }
+  // The node `position` steps ahead of the cursor; -1 outside the path.
+  int32_t ahead(int32_t position) const {
+    if (position < 0 || position >= remaining()) return -1;
+    return nodes[static_cast<size_t>(cursor + position)];
+  }
+  void clear() { cursor = length = 0; }
+};
+
 enum Personality : int32_t { kPersonalityNormal = 0, kPersonalityRusher = 1, kPersonalityCareful = 2 };
 
 class Bot {
@@ -62,12 +88,27 @@ class Bot {
   void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
   void HandleScreenFade(int32_t) {}
   void CheckRebuy() {}
-  void ClearPath() {}
+  void ClearPath() { path.clear(); }
   void CompleteTask(int32_t) {}
-  void StartTask(int32_t task, float desire, int32_t, float, bool) {
-    taskId = task;
-    taskDesire = desire;
-  }
+  // Pushes the task, or updates it when it is on the stack already; the top becomes the current task.
+  void StartTask(int32_t task, float desire, int32_t data, float time, bool resume);
+
+  // Navigation (at its least until the bots plan their own paths).
+  // Makes the node current, shifting the previous-node history; -1 changes nothing.
+  int32_t SetCurrentNode(int32_t node);
+  // The top of the task stack; an empty stack gets the Normal task first.
+  Task& GetCurrentTask();
+  // Tasks, goal and path back to their start; the double-jump partner is forgotten.
+  void ResetNavigation();
+  void ResetTasks();
+  // Goes to help a player: the double-jump task toward the player and a chat answer.
+  void AcceptHelpRequest(Edict* player);
+  // Drops the current weapon (or, with the flag, the bomb) for a nearby, living player.
+  void DropWeapon(Edict* player, bool drop_bomb);
+  // Runs the text as the bot's own client command, literally, at most 2047 bytes.
+  void IssueCommand(const char* text);
+  // The chat line the bot will say (behaviour, at its least: kept for the chat code).
+  void SayText(const char* text, bool team_only);
   void PushChatterMessage(int32_t message) { radioQueue.push(message); }
   void HandleTouch(Edict*) {}
   void CheckZombieTeam() {}
@@ -181,6 +222,25 @@ class Bot {
   tstd::Deadline update_deadline;
   bool in_game = false;
   std::atomic<bool> kick_requested{false};
+
+  // Navigation state.
+  int32_t voteMap = 0;       // pending map vote; sent by a dead bot as "votemap %d"
+  bool beingKicked = false;  // path requests do nothing while set
+  tstd::Deadline pathSearchDeadline, pathCheckDeadline;
+  PathWalk path;         // capacity min(node count, 4096)
+  PathWalk scratchPath;  // the same capacity
+  int32_t currentNode = -1;
+  int32_t previousNodes[5] = {-1, -1, -1, -1, -1};  // most recent first
+  int32_t goalNode = -1;
+  int32_t previousGoal = -1;
+  int32_t pathStartNode = -1;
+  float pathValue = 0.0f;
+  uint8_t pathFailure = 0;
+  tstd::Array<Edict*> entities;
+  tstd::Array<Task> tasks;  // the last element is the top
+  Edict* doubleJumpPartner = nullptr;
+  float doubleJumpOrigin[3] = {0, 0, 0};
+  tstd::Array<String> chatQueue;  // lines the bot will say
   std::atomic<int32_t> latency{0};
 };
 

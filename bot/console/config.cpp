@@ -3,7 +3,9 @@
 
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/utility.h"
 #include "graph/data_store.h"
+#include "support/conf.h"
 #include "support/file.h"
 #include "support/http_client.h"
 #include "support/logger.h"
@@ -87,7 +89,23 @@ void Config::LoadLogos() {}
 void Config::LoadAvatars() {}
 void Config::LoadDifficulty() {}
 void Config::ExecMapConfig() {}
-void Config::LoadGameDefinitions() {}
+void Config::LoadGameDefinitions() {
+  // At its least: only the "Sentences" section of conf/gamedef.cfg is taken.
+  String path(DataStore::instance().GetDataFolder());
+  path.append("/conf/gamedef.cfg");
+  tstd::File file(path, "rb");
+  if (!file.is_open()) return;
+  String text;
+  String line;
+  while (file.read_line(line)) text.append(line);
+  tstd::ConfDocument document;
+  if (!document.load(text, "gamedef.cfg")) {
+    tstd::logger().error("gamedef.%s: %s", "cfg", document.error().c_str());
+    return;
+  }
+  const tstd::ConfNode* sentences = document.root().child("Sentences");
+  Utility::LoadSentences(sentences != nullptr ? &sentences->children : nullptr);
+}
 void Config::LoadWeapons() {}
 
 String Config::FetchCustomVariable(const char* name) {

@@ -36,6 +36,9 @@ void Control::FlushReplies() {}
 
 const char* Control::Translate(const char* text) { return Config::instance().Translate(text); }
 
-void Control::PrintLine(const String& line) { game().ServerPrint(line.c_str()); }
+void Control::PrintLine(const String& line) {
+  if (commanding != nullptr) game().ClientPrint(true, commanding, line);
+  else game().ServerPrint(line);
+}
 
 }  // namespace bot

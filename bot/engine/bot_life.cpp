@@ -165,6 +165,11 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
 
   // 12.
   planner = AStarPlanner(graph().node_count());
+  int32_t path_capacity = graph().node_count() < 4096 ? graph().node_count() : 4096;
+  for (PathWalk* walk : {&path, &scratchPath}) {
+    walk->nodes.resize(static_cast<size_t>(path_capacity));
+    for (int32_t& n : walk->nodes) n = 0;
+  }
   nodeValues.resize(static_cast<size_t>(graph().node_count()));
   if (cv("use_hitbox_enemy_targeting").value() > 0.0f) hitboxBlock.resize(2048);
 
@@ -383,6 +388,7 @@ void Bot::KickBot(bool silent) {
   if (entity == nullptr || (entity->v.flags & kFlagClient) == 0 || (entity->v.flags & kFlagDormant) != 0) return;
   String name(game().NetName(entity));
   if (name.empty()) return;
+  beingKicked = true;
   Release(true);
   if (game().DropClientBySlot(game().EntityIndex(entity), "Kicked")) return;
   IssueKick(name.c_str());

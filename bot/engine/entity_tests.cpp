@@ -1,4 +1,5 @@
 // The entity tests the whole plug-in classifies entities with, and the small engine calls beside them.
+#include <algorithm>
 #include <cstring>
 
 #include "behaviour/client_table.h"
@@ -8,6 +9,7 @@
 #include "engine/game_link.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
+#include "engine/utility.h"
 #include "support/string.h"
 
 namespace bot {
@@ -123,6 +125,38 @@ bool Game::CanSeePoint(const Edict* from, const tstd::Vec3D& point) const {
   TraceResult tr;
   TraceLine(eyes, point, 3, const_cast<Edict*>(from), tr);
   return tr.fraction >= 1.0f && tr.startsolid == 0 && tr.allsolid == 0;
+}
+
+Edict* Game::FindNearestClient(const NearestClientQuery& query) const {
+  const Edict* self = query.entity;
+  if (self == nullptr) return nullptr;
+  ClientTable& table = ClientTable::instance();
+  int32_t team = 3;
+  if (IsValidEntity(self)) {
+    int index = EntityIndex(self);
+    if (index > 0 && index < ClientTable::kSlots) team = table.entry(index).compare_team;
+  }
+  Edict* best = nullptr;
+  float best_distance = 0.0f;
+  const float limit = std::min(query.radius * query.radius, 16777216.0f);
+  for (int i = 1; i < ClientTable::kSlots; ++i) {
+    const ClientEntry& c = table.entry(i);
+    if (c.entity == nullptr || c.entity == self) continue;
+    if ((c.flags & kClientUsed) == 0 || (c.flags & kClientBot) == 0) continue;
+    if (query.same_team && c.compare_team != team) continue;
+    if (query.alive_only && (c.flags & kClientAlive) == 0) continue;
+    if (query.skip_undrawn && (c.entity->v.effects & kEffectNoDraw) != 0) continue;
+    if (query.skip_weapon_bits && (c.entity->v.weapons & 0x6) != 0) continue;
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      float delta = c.entity->v.origin[k] - self->v.origin[k];
+      d += delta * delta;
+    }
+    if (d >= limit || (best != nullptr && d >= best_distance)) continue;
+    best = c.entity;
+    best_distance = d;
+  }
+  return best;
 }
 
 void Game::KillPlayer(Edict* client) {

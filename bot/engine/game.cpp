@@ -23,8 +23,6 @@ namespace bot {
 
 namespace {
 
-constexpr size_t kServerPiece = 175;
-
 // "tn" and "trevin" share one handler.
 void ServerCommandHandler() {
   Control& c = control();
@@ -75,11 +73,7 @@ bool Game::Postload() {
   // 2. The log mirrors to the server console.
   tstd::Logger& log = tstd::logger();
   log.set_server_thread();
-  log.set_print([](const char* text) {
-    String line(text);
-    line.append("\n");
-    game().ServerPrint(line.c_str());
-  });
+  log.set_print([](const char* text) { game().ServerPrint(tstd::Strings::format("%s\n", text)); });
   log.set_path(DataStore::instance().BuildFilePath(DataKind::Log));
   log.set_enabled(true);
 
@@ -322,28 +316,6 @@ bool Game::DropClientBySlot(int slot, const char* reason) {
   SfdsClient* client = server->client(server, slot - 1);
   resfds_.functions->drop_client(client, false, "%s", reason);
   return true;
-}
-
-const char* Game::TranslateText(const char* text) { return config().Translate(text); }
-
-void Game::ServerPrint(const char* text) const {
-  if (text == nullptr || !engine().has<EngineSlot::ServerPrint>()) return;
-  size_t length = std::strlen(text);
-  if (length <= kServerPiece) {
-    engine().call<EngineSlot::ServerPrint>(text);
-    return;
-  }
-  char piece[kServerPiece + 1];
-  size_t at = 0;
-  while (at < length) {
-    size_t n = length - at < kServerPiece ? length - at : kServerPiece;
-    // Never cut inside a UTF-8 sequence.
-    while (n > 1 && at + n < length && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
-    std::memcpy(piece, text + at, n);
-    piece[n] = '\0';
-    engine().call<EngineSlot::ServerPrint>(piece);
-    at += n;
-  }
 }
 
 void Game::PrintBanner() {

@@ -32,6 +32,22 @@ struct FrameTimer {
   float next = -1.0f;  // -1: due at once
 };
 
+// The parameters of one HUD text.
+struct HudTextParams {
+  float x = -1.0f;                   // fraction of the screen width; -1 centres
+  float y = -1.0f;                   // fraction of the screen height; -1 centres
+  int32_t effect = 0;                // 2 is the one that uses the effect time
+  uint8_t color1[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  uint8_t color2[4] = {0, 0, 0, 0};
+  float fade_in = 0.0f;  // seconds
+  float fade_out = 0.0f;
+  float hold = 0.0f;
+  float effect_time = 0.0f;
+  uint8_t channel = 0;
+};
+
+struct NearestClientQuery;
+
 // What the entity search callable answers.
 enum class EntitySearchResult : int { Continue = 0, Stop = 1 };
 
@@ -73,6 +89,8 @@ class Game {
   void TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore, TraceResult& out) const;
   // An unobstructed line from the entity's eyes to the point.
   bool CanSeePoint(const Edict* from, const tstd::Vec3D& point) const;
+  // The nearest bot the query accepts, within its radius and never beyond 4096 units; null for none.
+  Edict* FindNearestClient(const NearestClientQuery& query) const;
   // The game library's client-kill entry.
   void KillPlayer(Edict* client);
   // Runs a bot's client command with the fake-client command fields set.
@@ -101,17 +119,17 @@ class Game {
   // The certificate bundle below a data folder: conf/extra/cacert.pem.
   static String GetCaBundlePath(const String& folder);
 
-  // The engine's server print, in pieces of at most 175 bytes.
-  void ServerPrint(const char* text) const;
-  // The format resolved through the translations, filled in, and printed with a line end.
-  template <class... A>
-  void ServerPrintTranslated(const char* format, A&&... args) const {
-    String line;
-    line.assignf(TranslateText(format), static_cast<A&&>(args)...);
-    line.append("\n");
-    ServerPrint(line.c_str());
-  }
-  static const char* TranslateText(const char* text);
+  // Text output. The server console takes pieces of at most 175 bytes, a
+  // client 125, never cut inside a UTF-8 sequence.
+  void ServerPrint(tstd::StringRef text) const;
+  // To one human client: its console when the flag is set, else the centre of its screen.
+  void ClientPrint(bool console, Edict* entity, tstd::StringRef text) const;
+  // A translated, formatted line on the server console.
+  void ServerPrintTranslated(const char* format, int32_t value) const;
+  void ServerPrintLine(const char* text) const;
+  void ShowHudText(Edict* entity, const HudTextParams& params, tstd::StringRef text) const;
+  // A server command with one text argument, at most 2047 bytes with its line end.
+  void ServerCommand(const char* format, const char* text) const;
 
   // Engine variables looked up by name; a name that was not found is not
   // asked again.
@@ -161,6 +179,7 @@ class Game {
   bool DetectSf25();
   bool DetectEmberline();
   void LoadLibrary(const String& candidate, const String& path);
+  void SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const;
 
   int dedicated_ = -1;         // cached answer; -1 not asked yet
   int developer_missing_ = 0;  // "developer" was looked up and not found

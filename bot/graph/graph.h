@@ -129,8 +129,16 @@ class Graph {
   bool IsGroundContinuous(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
   bool IsFallReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
   bool IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const;
-  // The graph check; this form is always silent: node numbers, link targets, reachability from node 0.
-  bool CheckIntegrity(bool report, bool quiet) const;
+  // Whether a jump from one point reaches the other (this form: within a jump's rise and reach).
+  bool IsJumpReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
+  // A random node of a kind list (0 terrorist, 1 CT, 2 goal, 3 camp, 4 sniper, 5 rescue) or of the whole
+  // graph (6), avoiding the walls mode's boxes in up to 8 draws; -1 when there is nothing to draw.
+  int32_t RandomNodeOfKind(int32_t kind) const;
+  // The graph check. This form prints nothing and never moves the editor: node numbers, link targets in
+  // range and not the node itself, reachability from node 0; an empty graph passes only when silent.
+  bool CheckIntegrity(bool teleportEditor, bool silent) const;
+  // Nodes at ladders, spawn points, items and goals (this form adds none).
+  void SeedBasicNodes() {}
   // Every reset, load, import and edit calls it, so results computed for an older graph are dropped.
   void BumpGeneration() { generation.fetch_add(1); }
 

@@ -1,17 +1,18 @@
-// The graph check in its silent form: node numbers, link targets in range and reachability from node 0.
+// The graph check in its least form: node numbers, link targets in range and reachability from node 0.
 #include "graph/graph.h"
 #include "support/array.h"
 
 namespace bot {
 
-bool Graph::CheckIntegrity(bool /*report*/, bool /*quiet*/) const {
+bool Graph::CheckIntegrity(bool /*teleportEditor*/, bool silent) const {
   const int32_t n = node_count();
-  if (n == 0) return false;
+  // An empty graph lacks every important point, which only a silent check does not ask for.
+  if (n == 0) return silent;
   for (int32_t i = 0; i < n; ++i) {
     const Node& node = nodes[static_cast<size_t>(i)];
     if (node.number != i) return false;
     for (const Link& link : node.links)
-      if (link.index != -1 && !in_range(link.index)) return false;
+      if (link.index != -1 && (!in_range(link.index) || link.index == i)) return false;
   }
   tstd::Array<uint8_t> seen;
   tstd::Array<int32_t> queue;

@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/graph.h"
+#include "graph/mode_walls.h"
+#include "support/random.h"
 
 namespace bot {
 
@@ -169,6 +171,27 @@ bool Graph::IsFallReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) cons
 
 bool Graph::IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const {
   return to.z - from.z <= height_limit;
+}
+
+bool Graph::IsJumpReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const {
+  // A running jump rises about 64 units and carries about 250 across.
+  return to.z - from.z <= 64.0f && from.distance2d(to) <= 250.0f;
+}
+
+int32_t Graph::RandomNodeOfKind(int32_t kind) const {
+  if (kind < 0 || kind > 6 || nodes.empty()) return -1;
+  const NodeList* lists[] = {&terroristPoints, &ctPoints, &goalPoints, &campPoints, &sniperPoints, &rescuePoints};
+  if (kind < 6 && lists[kind]->empty()) return -1;
+  const ModeWalls& walls = ModeWalls::instance();
+  int32_t draw = -1;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int32_t next =
+        kind == 6 ? tstd::RandomInstance().get_int(0, node_count() - 1) : *const_cast<NodeList*>(lists[kind])->random();
+    if (in_range(next)) draw = next;  // an invalid draw keeps the previous one
+    if (draw == -1) continue;
+    if (!walls.active() || !walls.IsInsideWall(node(draw).origin)) return draw;
+  }
+  return draw;
 }
 
 }  // namespace bot

@@ -30,6 +30,7 @@ class BotWorldTest : public BindingUnitTest {
     EngineProfile profile;
     profile.max_clients = max_clients_;
     profile.resfds = resfds_;
+    profile.dedicated = dedicated_;
     ServerTestEngine& e = MakeEngine(profile);
     engine_ptr_ = &e;
     tstd::set_engine_time_source(&e.globals()->time);
@@ -194,7 +195,8 @@ class BotWorldTest : public BindingUnitTest {
                                                    "mp_limitteams", "2", "mp_autoteambalance", "1", nullptr};
 
   int max_clients_ = 32;
-  bool resfds_ = false;  // the engine offers the dedicated-server interface
+  bool resfds_ = false;    // the engine offers the dedicated-server interface
+  bool dedicated_ = true;  // false: a listen server
   ServerTestEngine* engine_ptr_ = nullptr;
   void* library_ = nullptr;
   FakeGameControl* fake_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include "console/convar.h"
 #include "graph/graph.h"
+#include "graph/graph_analyze.h"
+#include "graph/mode_walls.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/unit_fixture.h"
 
@@ -324,6 +326,70 @@ TEST_F(GraphWorld, FallReachabilityOnTheCourse) {
   EXPECT_TRUE(graph().IsFallReachable(tstd::Vec3D(0, 400, 100), tstd::Vec3D(0.5f, 400, 50)));
   SetVariable("sv_gravity", "800");
   EXPECT_TRUE(graph().IsFallReachable(tstd::Vec3D(0, 400, 100), tstd::Vec3D(200, 400, -300)));
+}
+
+// A chain 0 -> 1 -> 2 -> 0 of nodes 100 units apart.
+void Ring(Graph& g) {
+  for (int i = 0; i < 3; ++i) g.nodes.push(MakeNode(i, 100.0f * static_cast<float>(i), 0, 0));
+  for (int i = 0; i < 3; ++i) g.nodes[static_cast<size_t>(i)].links[0].index = static_cast<int16_t>((i + 1) % 3);
+}
+
+TEST_F(GraphWorld, TheCheckWantsNumbersLinkTargetsAndReachabilityFromNodeZero) {
+  Graph& g = graph();
+  EXPECT_TRUE(g.CheckIntegrity(false, true)) << "an empty graph passes a silent check";
+  EXPECT_FALSE(g.CheckIntegrity(false, false)) << "and lacks the important points otherwise";
+  struct Row {
+    const char* what;
+    void (*spoil)(Graph&);
+    bool passes;
+  } rows[] = {
+      {"intact", [](Graph&) {}, true},
+      {"renumbered", [](Graph& g) { g.nodes[1].number = 5; }, false},
+      {"target out of range", [](Graph& g) { g.nodes[2].links[3].index = 3; }, false},
+      {"self link", [](Graph& g) { g.nodes[1].links[1].index = 1; }, false},
+      {"unreachable from 0", [](Graph& g) { g.nodes[1].links[0].index = 0; }, false},
+      {"an extra back link", [](Graph& g) { g.nodes[2].links[1].index = 1; }, true},
+  };
+  for (const Row& r : rows) {
+    g.nodes.clear();
+    Ring(g);
+    r.spoil(g);
+    for (bool silent : {true, false}) EXPECT_EQ(g.CheckIntegrity(true, silent), r.passes) << r.what;
+  }
+  EXPECT_EQ(engine_->log.Count("ServerPrint"), 0) << "this form prints nothing";
+  g.nodes.clear();
+  Ring(g);
+  g.nodes[0].links[0].index = 4;
+  EXPECT_FALSE(GraphAnalyze::instance().FixGraph());
+  EXPECT_FALSE(g.silent) << "the repair leaves the graph as loud as it found it";
+}
+
+TEST_F(GraphWorld, RandomNodesOfAKindAvoidTheWalls) {
+  Graph& g = graph();
+  EXPECT_EQ(g.RandomNodeOfKind(6), -1);
+  for (int i = 0; i < 4; ++i) g.nodes.push(MakeNode(i, 100.0f * static_cast<float>(i), 0, 0));
+  g.nodes[1].flags = Goal;
+  g.nodes[3].flags = Goal;
+  g.InitNodeLists();
+  EXPECT_EQ(g.RandomNodeOfKind(0), -1) << "no terrorist points";
+  EXPECT_EQ(g.RandomNodeOfKind(7), -1);
+  EXPECT_EQ(g.RandomNodeOfKind(-1), -1);
+  ModeWalls& walls = ModeWalls::instance();
+  walls.boxes.push(ModeWalls::Box{tstd::Vec3D(50, -10, -10), tstd::Vec3D(150, 10, 10)});  // holds node 1
+  for (int i = 0; i < 200; ++i) {
+    int32_t goal = g.RandomNodeOfKind(2);
+    EXPECT_TRUE(goal == 1 || goal == 3);
+    int32_t any = g.RandomNodeOfKind(6);
+    EXPECT_TRUE(any >= 0 && any < 4);
+  }
+  // Every draw inside a wall: the last draw stands.
+  walls.boxes[0] = ModeWalls::Box{tstd::Vec3D(-1000, -10, -10), tstd::Vec3D(1000, 10, 10)};
+  for (int i = 0; i < 20; ++i) EXPECT_NE(g.RandomNodeOfKind(2), -1);
+  int inside = 0;
+  walls.boxes[0] = ModeWalls::Box{tstd::Vec3D(50, -10, -10), tstd::Vec3D(150, 10, 10)};
+  for (int i = 0; i < 400; ++i) inside += g.RandomNodeOfKind(2) == 1;
+  EXPECT_LT(inside, 12) << "a node in a wall comes back only when 8 draws all hit it (1 in 256)";
+  walls.boxes.clear();
 }
 
 }  // namespace

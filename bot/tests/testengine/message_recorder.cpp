@@ -1,6 +1,8 @@
 // Recording of engine messages and the register of user-message numbers.
 #include "tests/testengine/message_recorder.h"
 
+#include <iterator>
+
 namespace bot::test {
 
 bool MessageRecorder::Begin(int destination, int type, const float* origin, Edict* target) {
@@ -58,6 +60,45 @@ int MessageRecorder::Number(const std::string& name) const {
   for (size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == name) return 64 + static_cast<int>(i);
   return -1;
+}
+
+bool DecodeHudText(const Message& m, HudTextEntity& out) {
+  using K = MessageField;
+  const auto& f = m.fields;
+  auto is = [&](size_t i, K::Kind kind) { return i < f.size() && f[i].kind == kind; };
+  if (m.type != 23 || !is(0, K::Byte) || f[0].number != 29) return false;
+  const K::Kind head[] = {K::Byte, K::Short, K::Short, K::Byte, K::Byte,  K::Byte,  K::Byte, K::Byte,
+                          K::Byte, K::Byte,  K::Byte,  K::Byte, K::Short, K::Short, K::Short};
+  for (size_t i = 0; i < std::size(head); ++i)
+    if (!is(i + 1, head[i])) return false;
+  out.channel = f[1].number;
+  out.x = f[2].number;
+  out.y = f[3].number;
+  out.effect = f[4].number;
+  for (int i = 0; i < 4; ++i) {
+    out.color1[i] = f[5 + i].number;
+    out.color2[i] = f[9 + i].number;
+  }
+  out.fade_in = f[13].number;
+  out.fade_out = f[14].number;
+  out.hold = f[15].number;
+  size_t next = 16;
+  out.effect_time = -1;
+  if (is(next, K::Short)) out.effect_time = f[next++].number;
+  if (!is(next, K::String) || next + 1 != f.size()) return false;
+  out.text = f[next].text;
+  return true;
+}
+
+bool DecodeScreenShake(const Message& m, ScreenShake& out) {
+  const auto& f = m.fields;
+  if (f.size() != 3) return false;
+  for (const MessageField& x : f)
+    if (x.kind != MessageField::Short) return false;
+  out.amplitude = f[0].number;
+  out.duration = f[1].number;
+  out.frequency = f[2].number;
+  return true;
 }
 
 }  // namespace bot::test

@@ -31,6 +31,26 @@ struct Message {
   std::string Text(size_t i) const { return i < fields.size() ? fields[i].text : std::string(); }
 };
 
+// The engine's text-message temporary entity (kind 29 of message 23), decoded from its fields.
+struct HudTextEntity {
+  int channel = 0;
+  int x = 0, y = 0;  // 1/8192 of the screen
+  int effect = 0;
+  int color1[4] = {0, 0, 0, 0};
+  int color2[4] = {0, 0, 0, 0};
+  int fade_in = 0, fade_out = 0, hold = 0;  // 1/256 s
+  int effect_time = -1;                     // 1/256 s; -1 when the message has none
+  std::string text;
+};
+// False when the message is not one whole text entity (wrong kinds, counts or a field of the wrong width).
+bool DecodeHudText(const Message& m, HudTextEntity& out);
+
+// The game's screen-shake message: three 16-bit values.
+struct ScreenShake {
+  int amplitude = 0, duration = 0, frequency = 0;
+};
+bool DecodeScreenShake(const Message& m, ScreenShake& out);
+
 class MessageRecorder {
  public:
   // False when a message is already open (a fault the test sees).
