@@ -88,7 +88,11 @@ class Bot {
   void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
   void HandleScreenFade(int32_t) {}
   void CheckRebuy() {}
-  void ClearPath() { path.clear(); }
+  // Forgets the path and the chosen goal, so the next think plans again.
+  void ClearPath() {
+    path.clear();
+    goalNode = -1;
+  }
   void CompleteTask(int32_t) {}
   // Pushes the task, or updates it when it is on the stack already; the top becomes the current task.
   void StartTask(int32_t task, float desire, int32_t data, float time, bool resume);

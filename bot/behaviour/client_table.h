@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/edict.h"
+#include "engine/noise_table.h"
 #include "support/vector.h"
 
 namespace bot {
@@ -24,6 +25,7 @@ struct ClientEntry {
   tstd::Vec3D origin;
   int32_t radio_menu = 0;  // 0 to 3
   int32_t menu = 0;        // current menu id
+  HeardNoise noise;        // the last noise this player made
 };
 
 class ClientTable {

@@ -31,7 +31,7 @@ Config::Config() {
   SetCustom("DisableSpawnControl", "no");
   SetCustom("CustomDKDMSpawnPoint", "");
   SetCustom("C4ModelName", "c4.mdl");
-  SetCustom("WallsEntityClass", "func_wall");
+  SetCustom("ModeWallClassname", "test_effect");
 }
 
 void Config::SetCustom(const char* name, const char* value) {

@@ -10,6 +10,7 @@
 #include "console/control.h"
 #include "console/convar.h"
 #include "engine/engine.h"
+#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/roster.h"
@@ -130,6 +131,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   // 9.
   pingBase = shared.get_int(cv("ping_base_min").int_value(), cv("ping_base_max").int_value());
   pingBase2 = shared.get_int(cv("ping_base_min").int_value(), cv("ping_base_max").int_value());
+  latency.exchange(pingBase2);  // shown until the first update
   lastRunTime = tstd::engine_time();
 
   // 10.
@@ -397,6 +399,7 @@ void Bot::KickBot(bool silent) {
 
 void Bot::Release(bool kicked) {
   if (released) return;
+  FakePingState::instance().ResetSlot(entity);
   released = true;
   latency.store(0);
   RosterEvent event;

@@ -11,6 +11,7 @@
 #include "console/control.h"
 #include "console/convar.h"
 #include "engine/engine.h"
+#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/light_sampler.h"
 #include "engine/roster.h"
@@ -18,6 +19,7 @@
 #include "engine/utility.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
+#include "graph/mode_walls.h"
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
@@ -112,6 +114,7 @@ void Game::SlowFrame() {
   float interval = startup::SlowInterval(g != nullptr ? g->frame_time : 0.0f);
   if (Due(quarter_frame)) {
     if (GameState::instance().bomb_planted) GameState::instance().SetBombOrigin(false, tstd::Vec3D());
+    ModeWalls::instance().Rescan(false);
     EnforcePeacefulFeatures();
     roster().CheckFirstHumanRestart();
     Arm(quarter_frame, interval * 0.25f);
@@ -157,6 +160,11 @@ void Game::SlowFrame() {
     b->kick_requested.store(false, std::memory_order_release);
     b->KickBot(false);
   }
+  FakePingState& pings = FakePingState::instance();
+  if (FakePingState::Enabled() && Due(pings.timer)) {
+    Arm(pings.timer, cv("ping_updater_interval").value());
+    pings.Update();
+  }
   Arm(slow_frame, interval);
 }
 
@@ -179,6 +187,27 @@ void Game::AfterFrame() {
     if (b->periodic_deadline.passed()) b->UpdatePeriodic();
   }
   ClientTable::instance().Refresh();
+  BroadcastPings();
+}
+
+void Game::BroadcastPings() {
+  if (!FakePingState::Enabled() || roster().bots.empty()) return;
+  // The scoreboard key held now or in the last command.
+  constexpr int32_t kScoreButton = 0x8000;
+  Edict* holder = nullptr;
+  int holders = 0;
+  for (int i = 1; i < ClientTable::kSlots; ++i) {
+    ClientEntry& e = ClientTable::instance().entry(i);
+    if ((e.flags & kClientUsed) == 0 || (e.flags & kClientBot) != 0 || e.entity == nullptr) continue;
+    if (((e.entity->v.button | e.entity->v.oldbuttons) & kScoreButton) == 0) continue;
+    holder = e.entity;
+    ++holders;
+  }
+  if (holders == 0) return;
+  FakePingState& pings = FakePingState::instance();
+  pings.BuildIfStale();
+  if (holders == 1) pings.SendTo(kMsgOneUnreliable, holder);
+  else pings.SendTo(kMsgBroadcast, nullptr);
 }
 
 void Game::DetectGameModes() {
@@ -342,6 +371,7 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   r.quotaDeadline.set(join);
   r.creationQueue.clear();
   control().reply_timer = -1.0f;
+  Arm(FakePingState::instance().timer, cv("ping_updater_interval").value());
   for (int i = 0; entities != nullptr && i < entity_count; ++i) {
     Edict* e = entities + i;
     if (e->free != 0 || e->v.classname == 0) continue;
@@ -411,6 +441,7 @@ void Game::LevelEnd() {
   host = nullptr;
   world = nullptr;
   graph().Reset();
+  ModeWalls::instance().Reset();
   GraphAnalyze::instance().Reset();
   control().locked = true;
   Breakables::instance().Clear();

@@ -139,6 +139,8 @@ class Game {
   void BeforeFrame();
   void SlowFrame();
   void AfterFrame();
+  // The fake pings to the humans holding the scoreboard key.
+  void BroadcastPings();
   void LevelStart(Edict* entities, int entity_count, int max_clients);
   void LevelEnd();
   void StartWorkerPool(int requested);

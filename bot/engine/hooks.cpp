@@ -11,10 +11,12 @@
 #include "console/control.h"
 #include "console/convar.h"
 #include "engine/engine.h"
+#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
 #include "engine/message_dispatch.h"
+#include "engine/noise_table.h"
 #include "engine/proxy_linker.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
@@ -142,6 +144,11 @@ void HookClientDisconnect(Edict* client) {
 }
 
 void HookClientPutInServer(Edict* client) {
+  Game& g = game();
+  if (FakePingState::Enabled() && g.IsValidPlayer(client) && !g.IsFakeClient(client) && !roster().bots.empty()) {
+    FakePingState::instance().BuildIfStale();
+    FakePingState::instance().Send(client);
+  }
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::ClientPutInServer>()) real(client);
 }
@@ -235,6 +242,7 @@ Edict* HookCreateNamedEntity(EngineString classname) {
 
 void HookEmitSound(Edict* entity, int channel, const char* sample, float volume, float attenuation, int flags,
                    int pitch) {
+  NoiseTable::instance().OnSound(entity, sample, volume, attenuation);
   if (HostMode()) return Ignored();
   engine().call<EngineSlot::EmitSound>(entity, channel, sample, volume, attenuation, flags, pitch);
 }

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/roster.h"
+#include "graph/mode_walls.h"
 #include "support/timers.h"
 
 namespace tstd {
@@ -80,7 +81,7 @@ void GameState::OnNewRound() {
   smoke_bursts.clear();
   interesting_updated = now;
   grenades_updated = now;
-  // The mode walls' rescan joins here once they exist.
+  ModeWalls::instance().Rescan(true);
 }
 
 void GameState::OnBombPlanted() {

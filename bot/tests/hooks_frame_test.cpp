@@ -120,7 +120,10 @@ TEST_F(Hooks, LegacyGamesGetTheirOwnHooks) {
   engine_->globals()->time = 30.0f;
   e.get<EngineSlot::FindEntityByString>()(nullptr, "classname", "info_player_start");
   EXPECT_FLOAT_EQ(GameState::instance().round_start, 23.0f);
-  EXPECT_EQ(engine_->log.Count("FindEntityByString"), 2);
+  // Both searches reach the engine (beside the new round's own search for mode walls).
+  int passed = 0;
+  for (const std::string& a : engine_->log.Args("FindEntityByString")) passed += a.find("info_") != std::string::npos;
+  EXPECT_EQ(passed, 2);
 }
 
 TEST_F(Hooks, BotsGetAFakeIdAndTheirSpeedLimit) {

@@ -29,7 +29,7 @@ class PathSearch : public BindingUnitTest {
     RewindVariables();
     ConVarRegistry::instance().RegisterWithEngine(0);
     graph().Reset();
-    ModeWalls::instance().boxes.clear();
+    ModeWalls::instance().Reset();
     planner().useShortestPath = false;
     practice().highestDamage[0] = practice().highestDamage[1] = 0;
   }
@@ -39,7 +39,7 @@ class PathSearch : public BindingUnitTest {
     Vistable& v = Vistable::instance();
     v.data.clear();
     v.rebuilding = false;
-    ModeWalls::instance().boxes.clear();
+    ModeWalls::instance().Reset();
     planner().useShortestPath = false;
     RewindVariables();
     BindingUnitTest::TearDown();
@@ -390,7 +390,8 @@ TEST_F(PathSearch, ShortcutRules) {
   EXPECT_TRUE(p.IsShortcutBlocked(0, 8));
   graph().nodes[8].links[0].index = -1;
   EXPECT_FALSE(p.IsShortcutBlocked(0, 8));
-  ModeWalls::instance().boxes.push(ModeWalls::Box{{120, -10, -10}, {130, 10, 10}});
+  const ModeWalls::Box wall{{120, -10, -10}, {130, 10, 10}};
+  ModeWalls::instance().Assign(&wall, 1);
   EXPECT_TRUE(p.IsShortcutBlocked(0, 8));
 }
 

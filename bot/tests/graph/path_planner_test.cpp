@@ -68,13 +68,13 @@ class PathMatrix : public BindingUnitTest {
     DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
-    ModeWalls::instance().boxes.clear();
+    ModeWalls::instance().Reset();
     planner().pool = nullptr;
   }
   void TearDown() override {
     graph().Reset();
     planner().pool = nullptr;
-    ModeWalls::instance().boxes.clear();
+    ModeWalls::instance().Reset();
     DataStore::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
@@ -256,8 +256,8 @@ TEST_F(PathMatrix, ModeWallsSendEveryQueryToDijkstraAroundTheWall) {
   ASSERT_TRUE(planner().MatrixUsable());
   EXPECT_EQ(Walk(0, 2), (std::vector<int>{0, 1, 2}));
   // A wall across the link 0 – 1 and 1 – 2 on the bottom row: the way goes over the middle row.
-  ModeWalls::instance().boxes.push(ModeWalls::Box{{40, -10, -10}, {60, 10, 10}});
-  ModeWalls::instance().boxes.push(ModeWalls::Box{{140, -10, -10}, {160, 10, 10}});
+  const ModeWalls::Box walls[] = {{{40, -10, -10}, {60, 10, 10}}, {{140, -10, -10}, {160, 10, 10}}};
+  ModeWalls::instance().Assign(walls, 2);
   EXPECT_EQ(planner().GetPathDistance(0, 2), 400.0f);
   std::vector<int> way = Walk(0, 2);
   ASSERT_EQ(way.size(), 5u);

@@ -101,4 +101,40 @@ bool DecodeScreenShake(const Message& m, ScreenShake& out) {
   return true;
 }
 
+bool DecodePings(const Message& message, std::vector<PingEntry>& out, size_t* bytes) {
+  out.clear();
+  std::vector<uint8_t> body;
+  for (const MessageField& f : message.fields) {
+    if (f.kind == MessageField::Long) {
+      for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(static_cast<uint32_t>(f.number) >> (8 * i)));
+    } else if (f.kind == MessageField::Byte) {
+      body.push_back(static_cast<uint8_t>(f.number));
+    } else {
+      return false;
+    }
+  }
+  if (bytes != nullptr) *bytes = body.size();
+  size_t bit = 0;
+  auto read = [&](int n, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < n; ++i, ++bit) {
+      if (bit / 8 >= body.size()) return false;
+      value |= static_cast<uint32_t>((body[bit / 8] >> (bit % 8)) & 1u) << i;
+    }
+    return true;
+  };
+  for (;;) {
+    uint32_t more = 0, slot = 0, latency = 0, loss = 0;
+    if (!read(1, more)) return false;
+    if (more == 0) break;
+    if (!read(5, slot) || !read(12, latency) || !read(7, loss)) return false;
+    out.push_back({static_cast<int>(slot), static_cast<int>(latency), static_cast<int>(loss)});
+  }
+  // The padding of the last byte is zero, and nothing follows it.
+  if ((bit + 7) / 8 != body.size()) return false;
+  for (; bit % 8 != 0; ++bit)
+    if (((body[bit / 8] >> (bit % 8)) & 1u) != 0) return false;
+  return true;
+}
+
 }  // namespace bot::test

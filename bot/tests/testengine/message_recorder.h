@@ -51,6 +51,16 @@ struct ScreenShake {
 };
 bool DecodeScreenShake(const Message& m, ScreenShake& out);
 
+// One entry of the engine's ping-table message.
+struct PingEntry {
+  int slot = 0;
+  int latency = 0;
+  int loss = 0;
+};
+// Reads a ping-table body (longs and bytes, least significant bit first): entries until a 0 bit, then only zero
+// padding. False for a body that breaks off or carries bits after its end.
+bool DecodePings(const Message& message, std::vector<PingEntry>& out, size_t* bytes = nullptr);
+
 class MessageRecorder {
  public:
   // False when a message is already open (a fault the test sees).

@@ -308,7 +308,8 @@ void AddServerCommand(const char* name, void (*handler)()) {
   E().commands.Add(name, handler);
 }
 void GetPlayerStats(const Edict* client, int* ping, int* loss) {
-  if (ping != nullptr) *ping = 0;
+  auto it = E().pings.find(E().edicts.IndexOf(client));
+  if (ping != nullptr) *ping = it != E().pings.end() ? it->second : 0;
   if (loss != nullptr) *loss = 0;
 }
 void EngineSetVariableText(EngineVariableRecord* record, const char* text) {

@@ -148,6 +148,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   ServerCommands commands;
   MessageRecorder messages;
   BoxWorld world;
+  std::map<int, int> pings;                                  // GetPlayerStats answers by entity index; 0 for others
   std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
   // EngineLoadFile reads "<game_dir>/<path>" below the working folder, as the engine's file system does;
