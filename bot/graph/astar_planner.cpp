@@ -107,7 +107,12 @@ AStarPlanner::OpenEntry AStarPlanner::Pop() {
 
 int32_t AStarPlanner::Search(int32_t team, int32_t start, int32_t goal, const tstd::Lambda<bool(int32_t)>& callback) {
   lastPops = 0;
-  if (nodeCount < kMinSearchNodes || heuristic == nullptr) return kSearchError;
+  if (heuristic == nullptr) return kSearchError;
+  if (nodeCount < kMinSearchNodes) {
+    // Too small a graph for A*: every later request goes to the shortest-path service.
+    PathPlanner::instance().useShortestPath = true;
+    return kSearchError;
+  }
   const PlannerHeuristic* h = heuristic;
   if (h == &Heuristics::fast) return Run(Heuristics::fast, team, start, goal, callback);
   if (h == &Heuristics::fastHostage) return Run(Heuristics::fastHostage, team, start, goal, callback);

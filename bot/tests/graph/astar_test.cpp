@@ -288,6 +288,7 @@ TEST_F(PathSearch, EdgesOfTheSearch) {
   EXPECT_FALSE(planner().useShortestPath);
   Find(small, 0, 6, &r);
   EXPECT_EQ(r, kSearchError);
+  EXPECT_TRUE(planner().useShortestPath);
 }
 
 // A test strategy with given estimates, or negative steps that never settle.
