@@ -144,10 +144,7 @@ void Game::SlowFrame() {
       ClientEntry& e = ClientTable::instance().entry(i);
       players = (e.flags & kClientUsed) != 0 && (e.team == 0 || e.team == 1);
     }
-    if (players) {
-      if (pool_ != nullptr && pool_->worker_count() > 0) pool_->enqueue([] { graph().ComputeLightLevels(); });
-      else graph_.ComputeLightLevels();
-    }
+    if (players) graph_.InitLightLevels(pool_);
   }
   graph_.MarkNarrowNodes();
   DetectGameModes();

@@ -20,6 +20,8 @@ bool file_accessible(const char* path);
 // of its own (released with release_library); null when none holds it.
 void* pin_module(const void* address);
 bool make_folder(const char* path);
+// Whether a module of that name is loaded in the process (never loads it).
+bool module_loaded(const char* name);
 
 // What the system says of the memory at an address.
 enum class Memory { Unknown, Usable, Unusable };

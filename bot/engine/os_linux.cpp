@@ -58,4 +58,14 @@ Memory describe_memory(const void* address) {
   return result;
 }
 
+bool module_loaded(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  String file(name);
+  file.append(library_extension());
+  void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
+
 }  // namespace bot::os

@@ -231,7 +231,7 @@ LightStyles& LightStyles::instance() {
 
 void LightStyles::Capture(int style, const char* pattern) {
   // Off from load to the first level end: the first level's styles came before the plug-in.
-  if (!capturing || style < 0 || style >= kStyles) return;
+  if (!capturing.load(std::memory_order_relaxed) || style < 0 || style >= kStyles) return;
   Style& s = styles[style];
   if (pattern == nullptr || pattern[0] == '\0') {
     s.length = 0;
@@ -247,16 +247,16 @@ void LightStyles::Capture(int style, const char* pattern) {
 
 void AnimateLightStyles() {
   LightStyles& l = LightStyles::instance();
-  if (!l.capturing) return;
+  if (!l.capturing.load(std::memory_order_relaxed)) return;
   auto frame = static_cast<int64_t>(tstd::engine_time() * 10.0f);
   if (frame < 0) frame = 0;
   for (int s = 0; s < LightStyles::kStyles; ++s) {
     const LightStyles::Style& style = l.styles[s];
     if (style.length <= 0) {
-      l.values[s] = 256;
+      l.set_value(s, 256);
       continue;
     }
-    l.values[s] = (style.pattern[frame % style.length] - 'a') * 22;
+    l.set_value(s, (style.pattern[frame % style.length] - 'a') * 22);
   }
 }
 

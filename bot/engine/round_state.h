@@ -1,6 +1,7 @@
 // GameState, Breakables and the light-style animation: facts about the current round no single message carries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/edict.h"
@@ -102,9 +103,12 @@ class Breakables {
   Breakables() = default;
 };
 
-// The light-style table the light sampler reads.
+// The light-style table the light sampler reads. The server thread writes the values each frame while a light
+// computation on a worker reads them, so they are relaxed atomics; so is the capture flag the worker clears.
 struct LightStyles {
   static constexpr int kStyles = 64;
+  static constexpr int kValues = 256;
+  static constexpr int32_t kLoadValue = 264;  // every style's factor until the level's own styles are seen
   struct Style {
     int32_t length = 0;
     char pattern[64] = {};
@@ -112,10 +116,19 @@ struct LightStyles {
   static LightStyles& instance();
   // The hooked light-style function: keeps a style's pattern.
   void Capture(int style, const char* pattern);
+  int32_t value(int style) const { return values[style & 0xFF].load(std::memory_order_relaxed); }
+  void set_value(int style, int32_t v) { values[style & 0xFF].store(v, std::memory_order_relaxed); }
+  // Every value back to the load value (tests).
+  void ResetValues() {
+    for (auto& v : values) v.store(kLoadValue, std::memory_order_relaxed);
+  }
 
-  bool capturing = false;
+  std::atomic<bool> capturing{false};
   Style styles[kStyles];
-  int32_t values[256] = {};
+  std::atomic<int32_t> values[kValues];
+
+ private:
+  LightStyles() { ResetValues(); }
 };
 
 // Steps the first 64 light-style values to the engine time.

@@ -32,12 +32,11 @@ void Graph::Reset() {
   changed = false;
   narrowMarked = false;
   lightReady.store(false);
+  lightQueued.store(false);
   editFlags = 0;
   autoPathDistance = 250.0f;
   displayTime = -1.0f;
 }
-
-void Graph::ComputeLightLevels() { lightReady.exchange(true); }
 
 int32_t Graph::BucketKey(const tstd::Vec3D& position) {
   int32_t y = SaturatingInt(position.y);

@@ -10,6 +10,7 @@
 #include "support/hash_map.h"
 #include "support/lambda.h"
 #include "support/string.h"
+#include "support/thread_pool.h"
 #include "support/vector.h"
 
 namespace bot {
@@ -91,6 +92,22 @@ static_assert(sizeof(AuthorBlock) == 68 && offsetof(AuthorBlock, mapSize) == 32 
 
 using NodeList = tstd::SmallArray<int32_t, 64>;
 
+// What the light-level query reads of the game, taken on the server thread so a worker never reads it live.
+struct LightLevelInputs {
+  uint32_t flags = 0;      // GameFlags word
+  bool enabled = false;    // tn_graph_light above 0
+  bool dedicated = false;  // the variant choice's server kind
+  void* world = nullptr;   // the level's world model
+  static LightLevelInputs Capture();
+};
+
+inline constexpr float kLightUnmeasured = 9999999.0f;
+inline constexpr float kLightNoData = 255.0f;
+
+// The light level 0 to 100 at a point; 9999999 when it cannot be measured, 255 for a map without light data.
+float LightLevelAt(const tstd::Vec3D& point);
+float LightLevelAt(const tstd::Vec3D& point, const LightLevelInputs& inputs);
+
 class Graph {
  public:
   static Graph& instance() {
@@ -107,7 +124,11 @@ class Graph {
   // Empties the graph for a new map or a failed load (header, author block and per-kind lists stay).
   void Reset();
   void DrawEditor() {}
+  // Queues the light levels on the pool (inline without workers); nothing while a computation is queued.
+  void InitLightLevels(tstd::ThreadPool* pool);
+  // Every node's light at 16 units above its origin; then lightReady and the end of light-style capture.
   void ComputeLightLevels();
+  void ComputeLightLevels(const LightLevelInputs& inputs);
   void MarkNarrowNodes() {}
 
   // The bucket key of a position (only y counts).
@@ -158,6 +179,7 @@ class Graph {
   bool silent = false;
   bool narrowMarked = false;
   std::atomic<bool> lightReady{false};
+  std::atomic<bool> lightQueued{false};  // a light computation waits or runs
   std::atomic<bool> collectBusy{false};
   std::atomic<uint32_t> generation{0};  // see BumpGeneration
 

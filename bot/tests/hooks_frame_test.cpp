@@ -368,11 +368,11 @@ TEST_F(EntityHooks, UnbreakableGlassIsExcludedAndTheWorldModelIsTaken) {
   move->num_physents = 1;
   move->physents[0].model = &model;
   table.get<EntitySlot::PlayerMove>()(move.get(), 1);
-  EXPECT_EQ(light_sampler().world_model, &model);
+  EXPECT_EQ(light_sampler().world_model.load(), &model);
   int other_model = 0;
   move->physents[0].model = &other_model;
   table.get<EntitySlot::PlayerMove>()(move.get(), 1);
-  EXPECT_EQ(light_sampler().world_model, &model);
+  EXPECT_EQ(light_sampler().world_model.load(), &model);
   light_sampler().world_model = nullptr;
 }
 

@@ -338,10 +338,10 @@ TEST_F(LightStyleValues, PatternsStepTenTimesASecond) {
   LightStyles& l = LightStyles::instance();
   l.capturing = false;
   for (auto& s : l.styles) s = LightStyles::Style();
-  l.values[0] = 7;
+  l.set_value(0, 7);
   AnimateLightStyles();
-  EXPECT_EQ(l.values[0], 7);  // nothing captured yet
-  l.capturing = true;         // as every level end leaves it
+  EXPECT_EQ(l.value(0), 7);  // nothing captured yet
+  l.capturing = true;        // as every level end leaves it
   l.Capture(0, "a");
   l.Capture(1, "m");
   l.Capture(2, "z");
@@ -351,17 +351,17 @@ TEST_F(LightStyleValues, PatternsStepTenTimesASecond) {
   for (float t : times) {
     E().globals()->time = t;
     AnimateLightStyles();
-    EXPECT_EQ(l.values[0], 0);
-    EXPECT_EQ(l.values[1], 264);
-    EXPECT_EQ(l.values[2], 550);
-    EXPECT_EQ(l.values[3], 256);
-    EXPECT_EQ(l.values[63], 256);
+    EXPECT_EQ(l.value(0), 0);
+    EXPECT_EQ(l.value(1), 264);
+    EXPECT_EQ(l.value(2), 550);
+    EXPECT_EQ(l.value(3), 256);
+    EXPECT_EQ(l.value(63), 256);
   }
   const int expected[] = {0, 264, 550, 0};
   for (int step = 0; step < 4; ++step) {
     E().globals()->time = 0.1f * static_cast<float>(step) + 0.01f;
     AnimateLightStyles();
-    EXPECT_EQ(l.values[4], expected[step]) << step;
+    EXPECT_EQ(l.value(4), expected[step]) << step;
   }
   l.capturing = false;
 }
