@@ -31,6 +31,7 @@ void Graph::Reset() {
   buckets.clear();
   changed = false;
   narrowMarked = false;
+  CancelLightLevels();
   lightReady.store(false);
   lightQueued.store(false);
   editFlags = 0;

@@ -129,7 +129,14 @@ class Graph {
   // Every node's light at 16 units above its origin; then lightReady and the end of light-style capture.
   void ComputeLightLevels();
   void ComputeLightLevels(const LightLevelInputs& inputs);
-  void MarkNarrowNodes() {}
+  // On the server thread: takes a finished worker's levels when they still fit the graph.
+  void PollLightLevels();
+  // Stops a running light computation and waits for it, at most about two seconds.
+  void CancelLightLevels();
+  // Sets or clears NarrowPlace once per load: nodes with walls close beside their links.
+  void MarkNarrowNodes();
+  // How far a bot may stray beside the node: 0 to 96 in steps of 16, from probes around it.
+  void CalculateNodeRadius(int32_t index);
 
   // The bucket key of a position (only y counts).
   static int32_t BucketKey(const tstd::Vec3D& position);
@@ -190,6 +197,7 @@ class Graph {
 
   // Editor state (the editor fills it in).
   bool editing = false;
+  bool learnJump = false;          // jump recording armed
   struct Edict* editor = nullptr;  // the editing user
   int32_t editFlags = 0;
   float autoPathDistance = 250.0f;
@@ -201,6 +209,8 @@ class Graph {
   String& modifier = modifiedBy;
 
  private:
+  struct LightJob;
+  LightJob* lightJob_ = nullptr;  // the worker's computation, until the server thread takes it
   Graph();
 };
 
