@@ -33,10 +33,12 @@ bool WallsActive() { return ModeWalls::instance().active(); }
 // negative and never above 32766, so "a + b < dist(i, j)" alone implies both sums the plain loop also tests. With
 // t = (e_kj | 0xFFFF) + (a << 16), unsigned, the test is t < e_ij and the new entry is t with its low half replaced
 // by next(i, k). The loop is branch-free, so the compiler vectorises it; a second build for wider vectors is picked
-// at run time where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void RelaxRow(int32_t* __restrict rowI,
-                                                                const int32_t* __restrict rowK, int32_t n, int32_t a,
-                                                                uint32_t nextIK) {
+// at run time where the processor has them (chosen by hand: an indirect-function resolver would run before a
+// sanitizer's start-up).
+using RelaxFn = void (*)(int32_t*, const int32_t*, int32_t, int32_t, uint32_t);
+
+inline __attribute__((always_inline)) void RelaxRowBody(int32_t* __restrict rowI, const int32_t* __restrict rowK,
+                                                        int32_t n, int32_t a, uint32_t nextIK) {
   const uint32_t shift = static_cast<uint32_t>(a) << 16;
   const uint32_t flip = 0xFFFFu ^ (nextIK & 0xFFFFu);  // turns t's low half 0xFFFF into next(i, k)
   uint32_t* __restrict out = reinterpret_cast<uint32_t*>(rowI);
@@ -47,6 +49,24 @@ __attribute__((target_clones("avx2", "default"))) void RelaxRow(int32_t* __restr
     out[j] = t < e ? t ^ flip : e;
   }
 }
+
+void RelaxRowBase(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n, int32_t a, uint32_t nextIK) {
+  RelaxRowBody(rowI, rowK, n, a, nextIK);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void RelaxRowWide(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n,
+                                                  int32_t a, uint32_t nextIK) {
+  RelaxRowBody(rowI, rowK, n, a, nextIK);
+}
+
+RelaxFn PickRelax() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? &RelaxRowWide : &RelaxRowBase;
+}
+#else
+RelaxFn PickRelax() { return &RelaxRowBase; }
+#endif
 }  // namespace
 
 bool ComputeMatrix(const MatrixLink* links, int32_t n, int32_t* entries, const std::atomic<bool>* cancel) {
@@ -72,11 +92,12 @@ bool ComputeMatrix(const MatrixLink* links, int32_t n, int32_t* entries, const s
   constexpr int32_t kBlock = 16;
   tstd::Array<int32_t> pivots;
   if (!pivots.resize_for_overwrite(static_cast<size_t>(kBlock) * count)) tstd::fatal_error("Array: reserve failed");
+  static const RelaxFn relax = PickRelax();
   auto step = [&](int32_t* rowI, int32_t i, int32_t k, const int32_t* rowK) {
     const int32_t ik = rowI[k];
     const int32_t a = ik >> 16;
     if (a >= kMatrixUnreachable || i == k) return;
-    RelaxRow(rowI, rowK, n, a, static_cast<uint32_t>(ik));
+    relax(rowI, rowK, n, a, static_cast<uint32_t>(ik));
   };
   for (int32_t base = 0; base < n; base += kBlock) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
