@@ -197,6 +197,13 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
     tstd::Vec3D inbound;
     const bool turns = penalty > 0.0f && parent >= 0 && parent < graphCount;
     if (turns) inbound = Flat(node.origin - g.node(parent).origin);
+    // The targets' records lie apart in memory: ask for all of them before the first is needed.
+    for (const Link& link : node.links) {
+      const int32_t t = link.index;
+      if (!usable(t)) continue;
+      __builtin_prefetch(&g.node(t).flags);
+      __builtin_prefetch(&routes[static_cast<size_t>(t)], 1);
+    }
     for (const Link& link : node.links) {
       const int32_t t = link.index;
       if (!usable(t)) continue;
