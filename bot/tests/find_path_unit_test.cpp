@@ -289,5 +289,33 @@ TEST_F(FindPathTest, TheFiltersOfOtherOperations) {
   EXPECT_TRUE(b->entities.empty());
 }
 
+TEST_F(FindPathTest, AGoalWalledOffIsReplacedByOneThatCanBeReached) {
+  Bot* b = Grid();
+  // A wall across the grid between columns 4 and 5: the goal 5 is outside the wall but cannot be reached.
+  const ModeWalls::Box cut{{280, -100, -100}, {300, 1000, 100}};
+  ModeWalls::instance().Assign(&cut, 1);
+  b->FindPath(0, 5, kPathFast);
+  ASSERT_GT(b->path.length, 0);
+  const int32_t goal = b->path.nodes[static_cast<size_t>(b->path.length - 1)];
+  EXPECT_LT(graph().node(goal).origin.x, 280.0f) << "a node on the bot's side of the wall";
+  EXPECT_EQ(b->goalNode, goal);
+  EXPECT_EQ(b->GetCurrentTask().data, goal);
+  // Walled in on every side: every candidate fails, the goal is given up (said with tn_debug).
+  const ModeWalls::Box box[4] = {{{30, -100, -100}, {40, 100, 100}},
+                                 {{-100, 30, -100}, {100, 40, 100}},
+                                 {{-100, -100, -100}, {-90, 100, 100}},
+                                 {{-100, -100, -100}, {100, -90, 100}}};
+  ModeWalls::instance().Assign(box, 4);
+  cv("debug").set(1.0f);
+  const size_t mark = E().log.Mark();
+  Advance(0.11f);
+  b->FindPath(0, 23, kPathFast);
+  cv("debug").set(0.0f);
+  EXPECT_EQ(b->path.length, 0);
+  EXPECT_EQ(b->goalNode, -1);
+  EXPECT_NEAR(b->pathCheckDeadline.remaining(), 2.0f, 1e-3f);
+  EXPECT_NE(Console(mark).find("goal is sealed off by mode walls, will pick a new goal."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bot::test
