@@ -10,6 +10,7 @@
 #include "graph/astar_planner.h"
 #include "support/array.h"
 #include "support/inline_list.h"
+#include "support/lambda.h"
 #include "support/random.h"
 #include "support/timers.h"
 #include "support/vector.h"
@@ -17,6 +18,7 @@
 namespace bot {
 
 struct DifficultyRecord;
+enum class EntitySearchResult : int;
 
 enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
 // Tasks the message handlers name.
@@ -57,6 +59,30 @@ struct PathWalk {
     ++length;
   }
   void clear() { cursor = length = 0; }
+};
+
+// The outcome of a path request, applied to the bot by Bot::ApplyPathMeta.
+namespace NavigateData {
+struct PathMeta {
+  bool applyPath = false;
+  bool setGoal = false;
+  bool clearTaskGoal = false;
+  bool replaceGoal = false;
+  int32_t startNode = 0;
+  int32_t goalNode = 0;
+  int32_t replacementGoal = 0;
+  float value = 0.0f;
+  float pauseTime = 0.0f;
+};
+}  // namespace NavigateData
+
+enum FindPathType : int32_t { kPathFast = 0, kPathOptimal = 1, kPathSafe = 2, kPathDiversity = 3 };
+
+// What the aiming-node filter keeps between its calls.
+struct AimingSearch {
+  int32_t visited = 0;
+  int32_t found = -1;
+  int32_t from = -1;
 };
 
 enum Personality : int32_t { kPersonalityNormal = 0, kPersonalityRusher = 1, kPersonalityCareful = 2 };
@@ -116,6 +142,17 @@ class Bot {
   void AcceptHelpRequest(Edict* player);
   // Drops the current weapon (or, with the flag, the bomb) for a nearby, living player.
   void DropWeapon(Edict* player, bool drop_bomb);
+  // Plans a route from source to goal and stores it as the bot's path (at most one search per 0.1 s).
+  void FindPath(int32_t source, int32_t goal, int32_t type);
+  // The route from the shared shortest-path service into path, with its outcome in meta.
+  void FindShortestPath(int32_t source, int32_t goal, PathWalk& out, NavigateData::PathMeta& meta);
+  // Applies a path request's outcome to the bot.
+  void ApplyPathMeta(const PathWalk& walk, const NavigateData::PathMeta& meta);
+  // The filters other bot operations hand to the shortest-path walk and the entity searches.
+  static tstd::Lambda<bool(int32_t)> AimingNodeFilter(AimingSearch* state);
+  static tstd::Lambda<EntitySearchResult(Edict*)> LadderFilter(Edict** slot);
+  tstd::Lambda<EntitySearchResult(Edict*)> BackpackGoalFilter(int32_t* goal);
+
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
   void IssueCommand(const char* text);
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).

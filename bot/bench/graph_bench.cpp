@@ -11,11 +11,15 @@
 
 #include "engine/engine.h"
 #include "engine/engine_api.h"
+#include "engine/light_sampler.h"
+#include "engine/round_state.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "graph/vistable.h"
 #include "support/file.h"
 #include "support/ulz.h"
 #include "tests/graph/graph_builders.h"
+#include "tests/testengine/world_model_builder.h"
 
 namespace {
 
@@ -134,6 +138,67 @@ void BM_MatrixLoad(benchmark::State& state) {
   bot::graph().nodes.clear();
 }
 BENCHMARK(BM_MatrixLoad)->Unit(benchmark::kMillisecond);
+
+// The whole graph load of a 4096-node map with its visibility table and practice files, as the server thread runs it
+// at a level start (the matrix is over the memory limit, so Dijkstra serves; the load checks the graph).
+void BM_LoadGraphData(benchmark::State& state) {
+  World();
+  NearNodeQueries();
+  bot::Graph& g = bot::graph();
+  const int32_t n = g.node_count();
+  bot::DataStore& store = bot::DataStore::instance();
+  store.SaveGraph(g.nodes, nullptr, 0);
+  tstd::Array<uint8_t> table;
+  table.resize(static_cast<size_t>((n + 3) / 4) * static_cast<size_t>(n));
+  std::mt19937 rng(9);
+  for (uint8_t& b : table) b = static_cast<uint8_t>(rng() & 0x0F);
+  store.SaveVistable(table, n);
+  tstd::Array<bot::PracticeEntry> practice;
+  for (int i = 0; i < 20000; ++i)
+    practice.push(bot::PracticeEntry{static_cast<uint16_t>(i & 1), static_cast<uint16_t>(rng() % n),
+                                     static_cast<uint16_t>(rng() % n), static_cast<uint16_t>(rng() % 3000), 0, 0xFFFF});
+  store.SavePractice(practice, n);
+  for (auto _ : state) benchmark::DoNotOptimize(g.LoadGraphData());
+  if (g.node_count() != n || bot::Vistable::instance().rebuilding) state.SkipWithError("the files did not load");
+  tstd::Array<bot::Node> kept(g.nodes);
+  g.Reset();
+  g.nodes = kept;  // the other benchmarks go on with the same graph
+}
+BENCHMARK(BM_LoadGraphData)->Unit(benchmark::kMillisecond);
+
+// The light task over 4096 nodes on a lit floor: the worker's part (sampling a copy of the origins).
+void BM_LightLevels(benchmark::State& state) {
+  NearNodeQueries();
+  bot::test::WorldModelBuilder b(bot::test::WorldLayout::A112);
+  const int info = b.AddTexInfo({1, 0, 0, 0}, {0, 1, 0, 0});
+  bot::test::WorldModelBuilder::SurfaceSpec s;
+  s.texinfo = info;
+  s.mins[0] = s.mins[1] = -8192;
+  s.extents[0] = s.extents[1] = 16384;
+  s.samples.assign(3 * 1025 * 1025, 60);
+  b.AddSurface(s);
+  const int plane = b.AddPlane(0, 0, 1, -300);
+  b.AddNode(
+      {plane, bot::test::WorldModelBuilder::Child::ToLeaf(), bot::test::WorldModelBuilder::Child::ToLeaf(), 0, 1});
+  b.SetLightData(true);
+  bot::LightLevelInputs in;
+  in.enabled = true;
+  in.dedicated = true;  // the software-renderer layout the builder lays out
+  in.world = b.Build();
+  bot::LightStyles::instance().set_value(0, 256);
+  bot::Graph& g = bot::graph();
+  int64_t measured = 0;
+  for (auto _ : state) {
+    for (const bot::Node& node : g.nodes) {
+      const float level = bot::LightLevelAt(node.origin + tstd::Vec3D(0, 0, 16.0f), in);
+      measured += level <= 100.0f;
+      benchmark::DoNotOptimize(level);
+    }
+  }
+  if (measured == 0) state.SkipWithError("nothing was lit");
+  state.counters["nodes"] = static_cast<double>(g.node_count());
+}
+BENCHMARK(BM_LightLevels)->Unit(benchmark::kMillisecond);
 
 // ULZ alone on the same bodies: compression for the saves, decompression for the loads.
 void UlzAlone(benchmark::State& state, const uint8_t* body, int32_t n, bool compress) {

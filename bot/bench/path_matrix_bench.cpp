@@ -1,9 +1,17 @@
 // The visibility rebuild slice with a constant-time trace; the path matrix against the plain triple loop on the same
-// graph, all-pairs Dijkstra as the second anchor.
+// graph, all-pairs Dijkstra as the second anchor; the peak memory of a computation and its save.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "graph/data_store.h"
 #include "graph/graph.h"
 #include "graph/path_planner.h"
 #include "graph/vistable.h"
@@ -92,5 +100,41 @@ void BM_VistableRebuildStep(benchmark::State& state) {
   if (rows > 0) state.counters["frames_per_rebuild"] = static_cast<double>(steps) * n / static_cast<double>(rows);
 }
 BENCHMARK(BM_VistableRebuildStep)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Peak memory of one computation and its save, as the resident set grows over what it was before (the kernel's
+// high-water mark is reset first). The counter gives the growth in bytes per n squared and in MiB.
+int64_t StatusKiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+void BM_MatrixPeakMemory(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<bot::MatrixLink> links = Snapshot(n);
+  bot::graph().nodes.clear();
+  std::string root = (std::filesystem::temp_directory_path() / ("trevin-peak-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(root);
+  const tstd::String path((root + "/peak.pmx").c_str());
+  double growth = 0.0;
+  for (auto _ : state) {
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const int64_t before = StatusKiB("VmRSS:");
+    {
+      tstd::Array<int32_t> entries;
+      entries.resize(static_cast<size_t>(n) * n);
+      bot::ComputeMatrix(links.data(), n, entries.data(), nullptr);
+      bot::DataStore::instance().SavePathmatrix(entries, n, path);
+    }
+    const int64_t peak = StatusKiB("VmHWM:");
+    growth = static_cast<double>(peak - before) * 1024.0;
+  }
+  std::filesystem::remove_all(root);
+  state.counters["bytes_per_n2"] = (growth - 1048576.0) / (static_cast<double>(n) * n);
+  state.counters["MiB"] = growth / 1048576.0;
+}
+BENCHMARK(BM_MatrixPeakMemory)->Arg(1254)->Arg(2896)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

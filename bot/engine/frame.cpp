@@ -20,6 +20,7 @@
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 #include "graph/mode_walls.h"
+#include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
 #include "support/logger.h"
@@ -333,6 +334,7 @@ void Game::StartWorkerPool(int requested) {
       processor_count_override > 0 ? processor_count_override : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
   int threads = startup::PoolThreads(requested, processors);
   pool_->startup(static_cast<size_t>(threads));
+  PathPlanner::instance().pool = pool_;
   if (IsDeveloperMode()) tstd::logger().info("Starting up bot thread worker with %d threads.", threads);
 }
 
@@ -416,6 +418,9 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
 
 void Game::LevelEnd() {
   Practice::instance().Save();
+  // A running matrix job belongs to this level: stop it before the pool drains.
+  PathPlanner::instance().CancelComputation();
+  PathPlanner::instance().pool = nullptr;
   if (pool_ != nullptr && pool_->worker_count() > 0) {
     if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
     pool_->shutdown();

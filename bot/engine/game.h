@@ -93,6 +93,8 @@ class Game {
   const char* NetName(const Edict* entity) const;
   // Entities of a class in the engine's order, skipping clients.
   void SearchEntitiesByClass(const char* classname, const tstd::Lambda<EntitySearchResult(Edict*)>& callable);
+  // Gives every spawn point its player model, for the editor's display of them.
+  void SetPlayerStartDrawModels();
   // The engine's line and hull traces behind the trace memo; flags are TraceFlag bits.
   void TraceLine(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, Edict* ignore, TraceResult& out) const;
   void TraceHull(const tstd::Vec3D& start, const tstd::Vec3D& end, int flags, int hull, Edict* ignore,

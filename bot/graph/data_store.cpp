@@ -450,7 +450,8 @@ bool DataStore::SaveStorage(StorageKind kind, const uint8_t* body, size_t bytes,
   size_t extra = (kind == StorageKind::Vistable ? 4 * static_cast<size_t>(nodeCount) : 0) +
                  ((options & OptionAuthored) != 0 && block != nullptr ? sizeof(AuthorBlock) : 0);
   if (!output.resize(sizeof(StorageHeader) + bound + extra)) tstd::fatal_error("Array: reserve failed");
-  thread_local tstd::ULZ ulz;  // its match tables are kept between saves of a thread
+  // One per save: a thread-local one would be destroyed at thread exit, after the library may have unloaded.
+  tstd::ULZ ulz;
   int32_t packed = ulz.compress(body, length, output.data() + sizeof(StorageHeader), static_cast<int32_t>(bound));
   if (packed == 0) {
     tstd::logger().error("Unable to compress %s data (filename: '%s').", info.name, path.c_str());

@@ -1,4 +1,4 @@
-// The graph's records and indexes: reset, bucket keys and fill, per-kind lists; the spawn-point stand-in load.
+// The graph's records and indexes: reset, bucket keys and fill, per-kind lists.
 #include "graph/graph.h"
 
 #include <cmath>
@@ -10,8 +10,6 @@
 namespace bot {
 
 namespace {
-const char* const kSpawnClasses[] = {"info_player_deathmatch", "info_player_start", "info_vip_start"};
-
 // Truncation toward zero that saturates at the int32 limits; NaN gives 0.
 int32_t SaturatingInt(float value) {
   if (std::isnan(value)) return 0;
@@ -21,32 +19,7 @@ int32_t SaturatingInt(float value) {
 }
 }  // namespace
 
-Graph& Graph::instance() {
-  static Graph graph;
-  return graph;
-}
-
 Graph::Graph() {}
-
-void Graph::LoadGraphData() {
-  BumpGeneration();
-  nodes.clear();
-  if (!engine().has<EngineSlot::FindEntityByString>()) return;
-  for (const char* cls : kSpawnClasses) {
-    Edict* e = nullptr;
-    while ((e = engine().call<EngineSlot::FindEntityByString>(e, "classname", cls)) != nullptr) {
-      if (e->free != 0) continue;
-      Node n{};
-      n.number = node_count();
-      n.origin = tstd::Vec3D(e->v.origin[0], e->v.origin[1], e->v.origin[2]);
-      n.light = 9999999.0f;
-      for (Link& link : n.links) link.index = -1;
-      nodes.push(n);
-    }
-  }
-  FillBuckets();
-  InitNodeLists();
-}
 
 void Graph::Reset() {
   // The matrix worker reads nothing of the graph, but its result must not outlive it.
@@ -58,6 +31,7 @@ void Graph::Reset() {
   buckets.clear();
   changed = false;
   narrowMarked = false;
+  CancelLightLevels();
   lightReady.store(false);
   lightQueued.store(false);
   editFlags = 0;

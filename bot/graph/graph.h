@@ -8,6 +8,7 @@
 #include "engine/names.h"
 #include "support/array.h"
 #include "support/hash_map.h"
+#include "support/lambda.h"
 #include "support/string.h"
 #include "support/thread_pool.h"
 #include "support/vector.h"
@@ -109,10 +110,17 @@ float LightLevelAt(const tstd::Vec3D& point, const LightLevelInputs& inputs);
 
 class Graph {
  public:
-  static Graph& instance();
+  static Graph& instance() {
+    static Graph graph;
+    return graph;
+  }
 
-  // Loads the current map's graph; this form puts a node at every spawn point.
-  void LoadGraphData();
+  // Loads the current map's graph and what depends on it; true when a graph loaded.
+  bool LoadGraphData();
+  // Writes the graph with its author block; the data store's answer.
+  bool SaveGraphData();
+  // The size of the current map's file; 0 when it cannot be read.
+  int32_t GetBspSize() const;
   // Empties the graph for a new map or a failed load (header, author block and per-kind lists stay).
   void Reset();
   void DrawEditor() {}
@@ -121,7 +129,14 @@ class Graph {
   // Every node's light at 16 units above its origin; then lightReady and the end of light-style capture.
   void ComputeLightLevels();
   void ComputeLightLevels(const LightLevelInputs& inputs);
-  void MarkNarrowNodes() {}
+  // On the server thread: takes a finished worker's levels when they still fit the graph.
+  void PollLightLevels();
+  // Stops a running light computation and waits for it, at most about two seconds.
+  void CancelLightLevels();
+  // Sets or clears NarrowPlace once per load: nodes with walls close beside their links.
+  void MarkNarrowNodes();
+  // How far a bot may stray beside the node: 0 to 96 in steps of 16, from probes around it.
+  void CalculateNodeRadius(int32_t index);
 
   // The bucket key of a position (only y counts).
   static int32_t BucketKey(const tstd::Vec3D& position);
@@ -175,8 +190,14 @@ class Graph {
   std::atomic<bool> collectBusy{false};
   std::atomic<uint32_t> generation{0};  // see BumpGeneration
 
+  // What the load and save need of the analyser and the graph database; filled by their owners.
+  tstd::Lambda<void()> collectOnline;  // the collection pass (it sets collectBusy itself)
+  tstd::Lambda<void()> startAnalysis;  // no graph loaded: the analyser decides whether to start
+  tstd::Lambda<bool()> analysisCompleted{[] { return false; }};
+
   // Editor state (the editor fills it in).
   bool editing = false;
+  bool learnJump = false;          // jump recording armed
   struct Edict* editor = nullptr;  // the editing user
   int32_t editFlags = 0;
   float autoPathDistance = 250.0f;
@@ -188,6 +209,8 @@ class Graph {
   String& modifier = modifiedBy;
 
  private:
+  struct LightJob;
+  LightJob* lightJob_ = nullptr;  // the worker's computation, until the server thread takes it
   Graph();
 };
 

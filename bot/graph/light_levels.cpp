@@ -1,11 +1,16 @@
 // The light-level query at a point and the light levels of every node, on the worker pool or inline.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "console/convar.h"
 #include "engine/game.h"
 #include "engine/light_sampler.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
+#include "support/fatal.h"
+#include "support/thread_pool.h"
 
 namespace bot {
 
@@ -38,12 +43,75 @@ float LightLevelAt(const tstd::Vec3D& point, const LightLevelInputs& in) {
   return 100.0f * std::sqrt(static_cast<float>(average) / 75.0f);
 }
 
+// A light computation on a worker: it samples a copy of the origins into its own buffer, and the server thread
+// takes the result only while the graph is still the one it was made for.
+struct Graph::LightJob {
+  uint32_t generation = 0;
+  LightLevelInputs inputs;
+  tstd::Array<tstd::Vec3D> points;
+  tstd::Array<float> levels;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> owners{2};  // the graph and the worker; the last one out deletes it
+
+  void Run() {
+    for (size_t i = 0; i < points.length(); ++i) {
+      if (cancel.load(std::memory_order_relaxed)) return;
+      levels[i] = LightLevelAt(points[i], inputs);
+    }
+  }
+  void Release() {
+    if (owners.fetch_sub(1) == 1) delete this;
+  }
+};
+
 void Graph::InitLightLevels(tstd::ThreadPool* pool) {
+  PollLightLevels();
   bool idle = false;
   if (!lightQueued.compare_exchange_strong(idle, true)) return;
   LightLevelInputs inputs = LightLevelInputs::Capture();
-  if (pool != nullptr && pool->worker_count() > 0) pool->enqueue([inputs] { graph().ComputeLightLevels(inputs); });
-  else ComputeLightLevels(inputs);
+  if (pool == nullptr || pool->worker_count() == 0) {
+    ComputeLightLevels(inputs);
+    return;
+  }
+  LightJob* job = new LightJob;
+  job->generation = generation.load();
+  job->inputs = inputs;
+  if (!job->points.resize(nodes.length()) || !job->levels.resize(nodes.length()))
+    tstd::fatal_error("Array: reserve failed");
+  for (size_t i = 0; i < nodes.length(); ++i)
+    job->points[i] = tstd::Vec3D(nodes[i].origin.x, nodes[i].origin.y, nodes[i].origin.z + 16.0f);
+  lightJob_ = job;
+  pool->enqueue([job] {
+    job->Run();
+    job->done.store(true, std::memory_order_release);
+    job->Release();
+  });
+}
+
+void Graph::PollLightLevels() {
+  LightJob* job = lightJob_;
+  if (job == nullptr || !job->done.load(std::memory_order_acquire)) return;
+  if (!job->cancel.load() && job->generation == generation.load() && job->points.length() == nodes.length()) {
+    for (size_t i = 0; i < nodes.length(); ++i) nodes[i].light = job->levels[i];
+    lightReady.exchange(true);
+    LightStyles::instance().capturing.store(false, std::memory_order_relaxed);
+  }
+  lightJob_ = nullptr;
+  job->Release();
+  lightQueued.store(false);
+}
+
+void Graph::CancelLightLevels() {
+  LightJob* job = lightJob_;
+  if (job == nullptr) return;
+  job->cancel.store(true);
+  // Bounded: a worker stuck in the engine's data must not hold the level end forever.
+  for (int i = 0; i < 2000 && !job->done.load(std::memory_order_acquire); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  lightJob_ = nullptr;
+  job->Release();
+  lightQueued.store(false);
 }
 
 void Graph::ComputeLightLevels() { ComputeLightLevels(LightLevelInputs::Capture()); }

@@ -29,36 +29,44 @@ bool LinkBlocked(const Graph& g, int32_t from, int32_t to) {
 
 bool WallsActive() { return ModeWalls::instance().active(); }
 
-// One row update for intermediate k: row_i[j] takes a + dist(k, j) where that is shorter. Written with branch-free
-// masks on four lanes so it runs as vector code on the baseline instruction set.
-using Lanes = int32_t __attribute__((vector_size(16)));
+// One row update for intermediate k: row_i[j] takes a + dist(k, j) where that is shorter. Distances are never
+// negative and never above 32766, so "a + b < dist(i, j)" alone implies both sums the plain loop also tests. With
+// t = (e_kj | 0xFFFF) + (a << 16), unsigned, the test is t < e_ij and the new entry is t with its low half replaced
+// by next(i, k). The loop is branch-free, so the compiler vectorises it; a second build for wider vectors is picked
+// at run time where the processor has them (chosen by hand: an indirect-function resolver would run before a
+// sanitizer's start-up).
+using RelaxFn = void (*)(int32_t*, const int32_t*, int32_t, int32_t, uint32_t);
 
-void RelaxRow(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n, int32_t a, uint32_t nextIK) {
-  const int32_t low = static_cast<int32_t>(nextIK & 0xFFFFu);
-  const Lanes va = {a, a, a, a};
-  const Lanes vlow = {low, low, low, low};
-  const Lanes cap = {kMatrixUnreachable, kMatrixUnreachable, kMatrixUnreachable, kMatrixUnreachable};
-  int32_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    Lanes ek, ei;
-    std::memcpy(&ek, rowK + j, sizeof ek);
-    std::memcpy(&ei, rowI + j, sizeof ei);
-    const Lanes b = ek >> 16;
-    const Lanes sum = va + b;
-    const Lanes take = (b < cap) & (sum < cap) & (sum < (ei >> 16));
-    const Lanes fresh = (sum << 16) | vlow;
-    const Lanes out = (take & fresh) | (~take & ei);
-    std::memcpy(rowI + j, &out, sizeof out);
-  }
-  for (; j < n; ++j) {
-    const int32_t ek = rowK[j];
-    const int32_t ei = rowI[j];
-    const int32_t b = ek >> 16;
-    const int32_t sum = a + b;
-    const bool take = (b < kMatrixUnreachable) & (sum < kMatrixUnreachable) & (sum < (ei >> 16));
-    rowI[j] = take ? static_cast<int32_t>((static_cast<uint32_t>(sum) << 16) | static_cast<uint32_t>(low)) : ei;
+inline __attribute__((always_inline)) void RelaxRowBody(int32_t* __restrict rowI, const int32_t* __restrict rowK,
+                                                        int32_t n, int32_t a, uint32_t nextIK) {
+  const uint32_t shift = static_cast<uint32_t>(a) << 16;
+  const uint32_t flip = 0xFFFFu ^ (nextIK & 0xFFFFu);  // turns t's low half 0xFFFF into next(i, k)
+  uint32_t* __restrict out = reinterpret_cast<uint32_t*>(rowI);
+  const uint32_t* __restrict pivot = reinterpret_cast<const uint32_t*>(rowK);
+  for (int32_t j = 0; j < n; ++j) {
+    const uint32_t t = (pivot[j] | 0xFFFFu) + shift;
+    const uint32_t e = out[j];
+    out[j] = t < e ? t ^ flip : e;
   }
 }
+
+void RelaxRowBase(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n, int32_t a, uint32_t nextIK) {
+  RelaxRowBody(rowI, rowK, n, a, nextIK);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void RelaxRowWide(int32_t* __restrict rowI, const int32_t* __restrict rowK, int32_t n,
+                                                  int32_t a, uint32_t nextIK) {
+  RelaxRowBody(rowI, rowK, n, a, nextIK);
+}
+
+RelaxFn PickRelax() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? &RelaxRowWide : &RelaxRowBase;
+}
+#else
+RelaxFn PickRelax() { return &RelaxRowBase; }
+#endif
 }  // namespace
 
 bool ComputeMatrix(const MatrixLink* links, int32_t n, int32_t* entries, const std::atomic<bool>* cancel) {
@@ -68,7 +76,8 @@ bool ComputeMatrix(const MatrixLink* links, int32_t n, int32_t* entries, const s
     for (int s = 0; s < kMaxNodeLinks; ++s) {
       const MatrixLink& l = links[static_cast<size_t>(i) * kMaxNodeLinks + static_cast<size_t>(s)];
       if (l.index < 0 || l.index >= n) continue;
-      int32_t d = l.distance > kMatrixDistanceCap ? kMatrixDistanceCap : l.distance;
+      // A negative length (a damaged file) counts as 0: the relaxation relies on distances never below 0.
+      int32_t d = l.distance > kMatrixDistanceCap ? kMatrixDistanceCap : (l.distance < 0 ? 0 : l.distance);
       entries[static_cast<size_t>(i) * count + static_cast<size_t>(l.index)] =
           static_cast<int32_t>((static_cast<uint32_t>(d) << 16) | static_cast<uint32_t>(l.index));
     }
@@ -76,17 +85,34 @@ bool ComputeMatrix(const MatrixLink* links, int32_t n, int32_t* entries, const s
     int32_t& e = entries[i * count + i];
     e = static_cast<int32_t>(static_cast<uint32_t>(e) & 0xFFFFu);
   }
-  // With no negative distance the diagonal stays 0, so entry (i, k) and row k do not change during step k and
-  // may be read once per row: the result equals the plain triple loop.
-  for (int32_t k = 0; k < n; ++k) {
+  // With no negative distance the diagonal stays 0, so entry (i, k) and row k do not change during step k: row i's
+  // result depends only on itself and on the pivot rows, each as it stands after its own step. Steps are taken in
+  // blocks: first the block's pivot rows are brought to those states and copied aside, then every row takes the
+  // whole block while it is in cache. Each row still sees the steps in order, so the result equals the plain loop.
+  constexpr int32_t kBlock = 16;
+  tstd::Array<int32_t> pivots;
+  if (!pivots.resize_for_overwrite(static_cast<size_t>(kBlock) * count)) tstd::fatal_error("Array: reserve failed");
+  static const RelaxFn relax = PickRelax();
+  auto step = [&](int32_t* rowI, int32_t i, int32_t k, const int32_t* rowK) {
+    const int32_t ik = rowI[k];
+    const int32_t a = ik >> 16;
+    if (a >= kMatrixUnreachable || i == k) return;
+    relax(rowI, rowK, n, a, static_cast<uint32_t>(ik));
+  };
+  for (int32_t base = 0; base < n; base += kBlock) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-    const int32_t* rowK = entries + static_cast<size_t>(k) * count;
+    const int32_t width = n - base < kBlock ? n - base : kBlock;
+    for (int32_t m = 1; m < width; ++m) {
+      int32_t* row = entries + static_cast<size_t>(base + m) * count;
+      for (int32_t j = 0; j < m; ++j) step(row, base + m, base + j, entries + static_cast<size_t>(base + j) * count);
+    }
+    std::memcpy(pivots.data(), entries + static_cast<size_t>(base) * count,
+                static_cast<size_t>(width) * count * sizeof(int32_t));
     for (int32_t i = 0; i < n; ++i) {
       int32_t* rowI = entries + static_cast<size_t>(i) * count;
-      const int32_t ik = rowI[k];
-      const int32_t a = ik >> 16;
-      if (a >= kMatrixUnreachable || i == k) continue;
-      RelaxRow(rowI, rowK, n, a, static_cast<uint32_t>(ik));
+      // A pivot row has taken the steps before its own already.
+      const int32_t first = i >= base && i < base + width ? i - base + 1 : 0;
+      for (int32_t j = first; j < width; ++j) step(rowI, i, base + j, pivots.data() + static_cast<size_t>(j) * count);
     }
   }
   return true;

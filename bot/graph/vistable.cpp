@@ -21,11 +21,7 @@ float Now() {
   return g != nullptr ? g->time : 0.0f;
 }
 
-void Progress(int32_t percent) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Rebuilding vistable... %d%% done.\n", percent);
-  game().ServerPrint(text);
-}
+void Progress(int32_t percent) { game().ServerPrintTranslated("Rebuilding vistable... %d%% done.", percent); }
 
 bool DebugOn() {
   ConVar* var = ConVarRegistry::instance().Find("debug");

@@ -1,6 +1,7 @@
 // World light sampling in each record layout, the variant choice, the light-level query and the node light levels.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -446,8 +447,10 @@ TEST_F(LightLevels, EveryNodeIsMeasuredSixteenAboveItsOriginInlineOrOnThePool) {
     if (pooled) pool.startup(2);
     g.InitLightLevels(pooled ? &pool : nullptr);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!g.lightReady.load() && std::chrono::steady_clock::now() < until)
+    while (!g.lightReady.load() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      g.PollLightLevels();  // the server thread takes the worker's levels
+    }
     pool.shutdown();
     ASSERT_TRUE(g.lightReady.load());
     EXPECT_FLOAT_EQ(g.nodes[0].light, lit);
@@ -473,6 +476,66 @@ TEST_F(LightLevels, TheSlowFrameMeasuresOnceAPlayerIsOnATeam) {
   gm.slow_frame.next = -1.0f;
   gm.SlowFrame();  // no pool: inline
   EXPECT_TRUE(g.lightReady.load());
+  EXPECT_FLOAT_EQ(g.nodes[0].light, 100.0f);
+}
+
+TEST_F(LightLevels, AWorkerResultIsTakenOnlyForTheGraphItWasMadeFor) {
+  LightStyles::instance().set_value(0, 256);
+  light_sampler().world_model = FloorAt(0, 75);
+  Graph& g = graph();
+  for (Node& n : g.nodes) n.light = 1.0f;
+  g.lightReady.store(false);
+  tstd::ThreadPool pool;
+  pool.startup(1);
+  // A gate keeps the worker busy, so the light task waits in the queue.
+  std::atomic<bool> open{false}, started{false};
+  auto gate = [&] {
+    started.store(false);
+    pool.enqueue([&open, &started] {
+      started.store(true);
+      while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!started.load() && std::chrono::steady_clock::now() < by)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  gate();
+  g.InitLightLevels(&pool);
+  g.InitLightLevels(&pool);  // busy: not queued again
+  EXPECT_EQ(pool.queued(), 1u);
+  g.BumpGeneration();  // the graph changed meanwhile
+  open.store(true);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (g.lightQueued.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g.PollLightLevels();
+  }
+  EXPECT_FALSE(g.lightQueued.load());
+  EXPECT_FALSE(g.lightReady.load());
+  EXPECT_FLOAT_EQ(g.nodes[0].light, 1.0f) << "a stale result is dropped";
+  // The level end cancels a queued computation and waits for it.
+  open.store(false);
+  gate();
+  g.InitLightLevels(&pool);
+  std::thread opener([&open] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    open.store(true);
+  });
+  g.CancelLightLevels();
+  opener.join();
+  EXPECT_FALSE(g.lightQueued.load());
+  pool.shutdown();
+  EXPECT_FALSE(g.lightReady.load());
+  EXPECT_FLOAT_EQ(g.nodes[0].light, 1.0f);
+  // Nothing stands in the way of the next one.
+  pool.startup(1);
+  g.InitLightLevels(&pool);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!g.lightReady.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g.PollLightLevels();
+  }
+  pool.shutdown();
   EXPECT_FLOAT_EQ(g.nodes[0].light, 100.0f);
 }
 

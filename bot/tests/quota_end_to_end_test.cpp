@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/graph/graph_builders.h"
 #include "tests/world_fixture.h"
 
 namespace bot::test {
@@ -21,7 +22,10 @@ class QuotaEndToEnd : public WorldTest, public ::testing::WithParamInterface<boo
 };
 
 TEST_P(QuotaEndToEnd, FiveBotsJoinTeamsAndMoveThroughAWholeLevel) {
-  ServerTestWorld& w = MakeWorld();
+  ServerTestWorld::Layout layout;
+  // The map's graph: a chain of eight nodes along the spawns.
+  layout.files.push_back({"dunmark/addons/trevin/data/graph/de_quota.graph", BuildFile(GraphFile(LineOfNodes(8)))});
+  ServerTestWorld& w = MakeWorld({}, layout);
   if (GetParam()) {
     FakePluginHost::Options options;
     options.game_library = w.GameLibraryPath();

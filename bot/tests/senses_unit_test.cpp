@@ -101,12 +101,12 @@ TEST_F(Senses, OnlyAMovedWallMakesTheAliveBotsPlanAgain) {
   for (const Case& c : {Case{0.0005f, false}, Case{0.01f, true}}) {
     SCOPED_TRACE(c.move);
     alive->goalNode = dead->goalNode = 2;
-    alive->path.push(1);
+    alive->path.length = 1;
     wall->v.absmin[0] += c.move;
     Advance(1.0f);
     w.Rescan(false);
     EXPECT_EQ(alive->goalNode, c.replanned ? -1 : 2);
-    EXPECT_EQ(alive->path.empty(), c.replanned);
+    EXPECT_EQ(alive->path.length == 0, c.replanned);
     EXPECT_EQ(dead->goalNode, 2);
     alive->path.clear();
   }

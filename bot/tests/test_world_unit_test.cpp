@@ -198,21 +198,6 @@ TEST_F(GameOperations, GameInitFixesTheLegacyPriceAndPrintsTheBanner) {
   EXPECT_NE(e.log.ConsoleText().find("Dunmark Legacy.\n\tFlags: "), std::string::npos);
 }
 
-TEST_F(GameOperations, TheGraphStandInPutsANodeAtEachSpawnPoint) {
-  ServerTestEngine& e = MakeEngine();
-  const char* classes[] = {"info_player_deathmatch", "info_player_start", "info_vip_start", "weapon_ak47"};
-  for (int i = 0; i < 4; ++i) {
-    Edict* spawn = e.edicts.Allocate();
-    spawn->v.classname = e.strings.Alloc(classes[i]);
-    spawn->v.origin[0] = 100.0f * i;
-  }
-  graph().LoadGraphData();
-  ASSERT_EQ(graph().node_count(), 3);
-  EXPECT_EQ(graph().FindNearestNode(tstd::Vec3D(190, 0, 0), 50.0f), 2);
-  EXPECT_EQ(graph().FindNearestNode(tstd::Vec3D(150, 0, 0), 10.0f), -1);
-  EXPECT_EQ(graph().FindFarthestNode(tstd::Vec3D(0, 0, 0), 10.0f), 2);
-}
-
 using Configuration = BindingUnitTest;
 
 TEST_F(Configuration, CustomSettingsDefaultsAndUnknownNames) {

@@ -375,8 +375,8 @@ TEST_F(GraphWorld, RandomNodesOfAKindAvoidTheWalls) {
   EXPECT_EQ(g.RandomNodeOfKind(7), -1);
   EXPECT_EQ(g.RandomNodeOfKind(-1), -1);
   ModeWalls& walls = ModeWalls::instance();
-  ModeWalls::Box box{tstd::Vec3D(50, -10, -10), tstd::Vec3D(150, 10, 10)};  // holds node 1
-  walls.Assign(&box, 1);
+  const ModeWalls::Box holdsOne{tstd::Vec3D(50, -10, -10), tstd::Vec3D(150, 10, 10)};  // holds node 1
+  walls.Assign(&holdsOne, 1);
   for (int i = 0; i < 200; ++i) {
     int32_t goal = g.RandomNodeOfKind(2);
     EXPECT_TRUE(goal == 1 || goal == 3);
@@ -384,11 +384,11 @@ TEST_F(GraphWorld, RandomNodesOfAKindAvoidTheWalls) {
     EXPECT_TRUE(any >= 0 && any < 4);
   }
   // Every draw inside a wall: the last draw stands.
-  ModeWalls::Box everything{tstd::Vec3D(-1000, -10, -10), tstd::Vec3D(1000, 10, 10)};
-  walls.Assign(&everything, 1);
+  const ModeWalls::Box holdsAll{tstd::Vec3D(-1000, -10, -10), tstd::Vec3D(1000, 10, 10)};
+  walls.Assign(&holdsAll, 1);
   for (int i = 0; i < 20; ++i) EXPECT_NE(g.RandomNodeOfKind(2), -1);
   int inside = 0;
-  walls.Assign(&box, 1);
+  walls.Assign(&holdsOne, 1);
   for (int i = 0; i < 400; ++i) inside += g.RandomNodeOfKind(2) == 1;
   EXPECT_LT(inside, 12) << "a node in a wall comes back only when 8 draws all hit it (1 in 256)";
   walls.Reset();

@@ -25,18 +25,6 @@ const std::string kData = "dunmark/addons/trevin/data/";
 const std::string kPracticeFile = kData + "train/de_test.prc";
 const std::string kVistableFile = kData + "train/de_test.vis";
 
-// Axis-aligned boxes answering line traces: 0.5 when blocked.
-struct Boxes {
-  std::vector<ModeWalls::Box> boxes;
-  float Trace(const tstd::Vec3D& a, const tstd::Vec3D& b) const {
-    ModeWalls& w = ModeWalls::instance();
-    w.Assign(boxes.data(), static_cast<int32_t>(boxes.size()));
-    bool blocked = w.IsSegmentBlocked(a, b);
-    w.Reset();
-    return blocked ? 0.5f : 1.0f;
-  }
-};
-
 class TrainFiles : public BindingUnitTest {
  protected:
   void SetUp() override {
@@ -121,22 +109,28 @@ TEST_F(TrainFiles, TheRebuildEqualsTheOracleIsSavedAndLoadsNextTime) {
   for (int i = 0; i < 320; ++i)
     add(static_cast<float>((i % 20) * 64), static_cast<float>((i / 20) * 64), 0, i % 7 == 0 ? Crouch : 0);
   for (int i = 0; i < 4; ++i) add(2000.0f + i * 10, 2000.0f, 0, 0);  // the closed room
-  Boxes world;
-  world.boxes.push_back({{600, -100, -100}, {620, 500, 200}});    // a wall through the middle
-  world.boxes.push_back({{-100, 700, -100}, {1400, 720, 10}});    // a low wall: origins hidden, eyes seen
-  world.boxes.push_back({{1950, 1950, -50}, {1960, 2050, 200}});  // the room's four walls
-  world.boxes.push_back({{2050, 1950, -50}, {2060, 2050, 200}});
-  world.boxes.push_back({{1950, 1950, -50}, {2060, 1960, 200}});
-  world.boxes.push_back({{1950, 2040, -50}, {2060, 2050, 200}});
+  BoxWorld& world = engine_->world;
+  world.Add(Box{{600, -100, -100}, {620, 500, 200}});    // a wall through the middle
+  world.Add(Box{{-100, 700, -100}, {1400, 720, 10}});    // a low wall: origins hidden, eyes seen
+  world.Add(Box{{1950, 1950, -50}, {1960, 2050, 200}});  // the room's four walls
+  world.Add(Box{{2050, 1950, -50}, {2060, 2050, 200}});
+  world.Add(Box{{1950, 1950, -50}, {2060, 1960, 200}});
+  world.Add(Box{{1950, 2040, -50}, {2060, 2050, 200}});
+  engine_->log.Mute("TraceLine");
   Vistable& v = Vistable::instance();
-  v.traceSeam = [&](const tstd::Vec3D& a, const tstd::Vec3D& b) { return world.Trace(a, b); };
   v.random.seed(5);
 
   const int n = g.node_count();
   // The oracle: every pair through the same traces.
   std::vector<int> expected(static_cast<size_t>(n) * n);
   std::vector<int> stand(n), crouch(n);
-  auto clear = [&](const tstd::Vec3D& a, const tstd::Vec3D& b) { return world.Trace(a, b) == 1.0f; };
+  // The engine's own line trace, as the rebuild calls it.
+  auto clear = [&](const tstd::Vec3D& a, const tstd::Vec3D& b) {
+    TraceResult tr{};
+    const float from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
+    world.Trace(from, to, 0, engine_->edicts.At(0), tr);
+    return tr.fraction == 1.0f;
+  };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       tstd::Vec3D es, ec, ts, tc;

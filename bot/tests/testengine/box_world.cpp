@@ -22,6 +22,7 @@ void BoxWorld::Trace(const float* start, const float* end, int hull, Edict* worl
   float hmins[3], hmaxs[3];
   HullExtents(hull, hmins, hmaxs);
   float best = 1.0f;
+  Edict* best_owner = nullptr;
   int best_axis = -1;
   float best_sign = 0.0f;
   for (const Box& box : boxes_) {
@@ -57,18 +58,20 @@ void BoxWorld::Trace(const float* start, const float* end, int hull, Edict* worl
       out.startsolid = out.allsolid = 1;
       best = 0.0f;
       best_axis = -1;
+      best_owner = box.owner;
       break;
     }
     if (!missed && enter < best) {
       best = enter;
       best_axis = axis;
       best_sign = sign;
+      best_owner = box.owner;
     }
   }
   out.fraction = best;
   for (int i = 0; i < 3; ++i) out.endpos[i] = start[i] + (end[i] - start[i]) * best;
   if (best < 1.0f) {
-    out.hit = world;
+    out.hit = best_owner != nullptr ? best_owner : world;
     if (best_axis >= 0) out.plane_normal[best_axis] = best_sign;
   }
 }

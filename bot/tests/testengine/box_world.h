@@ -10,6 +10,7 @@ namespace bot::test {
 struct Box {
   float mins[3];
   float maxs[3];
+  Edict* owner = nullptr;  // the entity a trace reports hitting; null: the world
 };
 
 // What an entity box stands for: line traces pass through glass and monsters when asked to.

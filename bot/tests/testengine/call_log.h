@@ -25,6 +25,8 @@ class CallLog {
  public:
   template <class... A>
   void Record(const char* entry, const A&... args) {
+    for (const std::string& m : muted_)
+      if (m == entry) return;
     std::string text;
     ((text += (text.empty() ? "" : ", ") + Fmt(args)), ...);
     calls_.push_back({entry, std::move(text)});
@@ -37,9 +39,12 @@ class CallLog {
   // Everything printed on the server console, joined.
   std::string ConsoleText(size_t from = 0) const;
   void Clear() { calls_.clear(); }
+  // Calls of this entry are no longer recorded (bulk traces of long scenarios).
+  void Mute(std::string entry) { muted_.push_back(std::move(entry)); }
 
  private:
   std::vector<Call> calls_;
+  std::vector<std::string> muted_;
 };
 
 }  // namespace bot::test
