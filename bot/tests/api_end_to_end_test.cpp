@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/apiclient/api_client.h"
+#include "tests/graph/graph_builders.h"
 #include "tests/world_fixture.h"
 
 namespace bot::test {
@@ -19,7 +20,10 @@ int32_t Collect(const api_client::Event* e) {
 using ApiEndToEnd = WorldTest;
 
 TEST_F(ApiEndToEnd, AnotherModuleAddsReadsAndKicksBots) {
-  ServerTestWorld& w = MakeWorld();
+  ServerTestWorld::Layout layout;
+  // The map's graph: a chain of eight nodes along the spawns.
+  layout.files.push_back({"dunmark/addons/trevin/data/graph/de_api.graph", BuildFile(GraphFile(LineOfNodes(8)))});
+  ServerTestWorld& w = MakeWorld({}, layout);
   ASSERT_TRUE(w.StartStandalone());
   void* module = dlopen(TREVIN_API_CLIENT, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();

@@ -11,6 +11,7 @@
 #include "graph/path_heuristics.h"
 #include "graph/path_planner.h"
 #include "graph/vistable.h"
+#include "support/random.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/graph/graph_builders.h"
 
@@ -89,9 +90,10 @@ TEST_F(FindPathTest, EndpointsAreRepairedOrReported) {
   b->FindPath(2, 999, kPathFast);
   ASSERT_GT(b->path.length, 0);
   EXPECT_EQ(b->path.nodes[static_cast<size_t>(b->path.length - 1)], 23);
-  // The nearest goal node is the source itself: a random node instead.
+  // The nearest goal node is the source itself: a random node instead (a seeded draw, so it is not the source).
   Place(b, 192, 0);
   Advance(0.11f);
+  tstd::RandomInstance().seed(7);
   b->FindPath(3, 3, kPathFast);
   ASSERT_GT(b->path.length, 0);
   EXPECT_EQ(b->path.nodes[0], 3);
