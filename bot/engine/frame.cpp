@@ -14,6 +14,7 @@
 #include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/light_sampler.h"
+#include "engine/query_hook.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/utility.h"
@@ -159,6 +160,7 @@ void Game::SlowFrame() {
     b->kick_requested.store(false, std::memory_order_release);
     b->KickBot(false);
   }
+  r.PublishPlayTimes();
   FakePingState& pings = FakePingState::instance();
   if (FakePingState::Enabled() && Due(pings.timer)) {
     Arm(pings.timer, cv("ping_updater_interval").value());
@@ -339,6 +341,14 @@ void Game::StartWorkerPool(int requested) {
   if (IsDeveloperMode()) tstd::logger().info("Starting up bot thread worker with %d threads.", threads);
 }
 
+void Game::StopWorkerPool() {
+  if (pool_ == nullptr || pool_->worker_count() == 0) return;
+  if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
+  pool_->shutdown();
+  delete pool_;
+  pool_ = nullptr;
+}
+
 void Game::LevelStart(Edict* entities, int entity_count, int) {
   EngineGlobals* g = engine().globals();
   tstd::set_engine_time_source(g != nullptr ? &g->time : nullptr);
@@ -369,6 +379,7 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   r.creationDeadline.set(join);
   r.quotaDeadline.set(join);
   r.creationQueue.clear();
+  QueryHook::instance().Update();
   control().reply_timer = -1.0f;
   Arm(FakePingState::instance().timer, cv("ping_updater_interval").value());
   for (int i = 0; entities != nullptr && i < entity_count; ++i) {
@@ -419,12 +430,7 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
 
 void Game::LevelEnd() {
   Practice::instance().Save();
-  if (pool_ != nullptr && pool_->worker_count() > 0) {
-    if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
-    pool_->shutdown();
-    delete pool_;
-    pool_ = nullptr;
-  }
+  StopWorkerPool();
   BotRoster& r = roster();
   if (IsValidEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
     engine().call<EngineSlot::RemoveEntity>(r.hurtEntity);

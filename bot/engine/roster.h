@@ -110,6 +110,9 @@ class BotRoster {
   float GetTeamScoreRatio(bool bots);
   void MakeObjectiveCall(int32_t team) { (void)team; }
   float GetFakePlayTime(const char* name, float fallback);
+  // Hands the bots' names and play times to the query rewrite, which may run
+  // on any thread: each slow frame and whenever a bot joins or leaves.
+  void PublishPlayTimes();
 
   // Creation.
   int32_t CreateBot(const char* name, int32_t difficulty, int32_t personality, int32_t team, int32_t model,
