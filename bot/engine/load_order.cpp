@@ -34,7 +34,8 @@ namespace {
 // the reverse order the unload destroys them in: the query hook and the proxy
 // put the system's code back before the game library is released, the game
 // (with its worker pool) before the roster, the roster before the HTTP client
-// and the logger.
+// and the logger. A Windows build must stop the pool before its unload:
+// joining threads from a destructor under that loader's lock can deadlock.
 struct LoadOrder {
   LoadOrder() {
     tstd::platform();

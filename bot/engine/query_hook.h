@@ -23,16 +23,38 @@ class PlayTimeSnapshot {
     float start = 0.0f;          // wall-clock second the fake play time began
   };
 
+  // One datagram's consistent look at the snapshot: the lock is held while it lives.
+  class View {
+   public:
+    explicit View(const PlayTimeSnapshot& snapshot) : s_(snapshot) { s_.lock_.lock(); }
+    ~View() { s_.lock_.unlock(); }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    // The fake duration of the first bot whose name begins the given name
+    // (name_length bytes, no terminator needed), else fallback.
+    float Lookup(const char* name, size_t name_length, float fallback, float now) const;
+
+   private:
+    const PlayTimeSnapshot& s_;
+  };
+
   // Server thread: replaces the whole snapshot (entries in roster order).
   void Publish(const Entry* entries, size_t count);
-  // Any thread: the fake duration of the first bot whose name begins the
-  // given name (name_length bytes, no terminator needed), else fallback.
-  float Lookup(const char* name, size_t name_length, float fallback, float now) const;
+  // Any thread: one lookup under its own lock.
+  float Lookup(const char* name, size_t name_length, float fallback, float now) const {
+    return View(*this).Lookup(name, name_length, fallback, now);
+  }
   size_t count() const;
 
  private:
-  mutable tstd::Mutex lock_;  // guards the two fields below
+  mutable tstd::Mutex lock_;  // guards the fields below
   Entry entries_[kMaxBots];
+  // Side by side for a quick scan: each name's first bytes (up to 8), which
+  // of them count, and its length.
+  uint64_t heads_[kMaxBots] = {};
+  uint64_t masks_[kMaxBots] = {};
+  uint32_t lengths_[kMaxBots] = {};
+  uint32_t by_first_[256] = {};  // per first byte: the entries a name beginning with it may match
   size_t count_ = 0;
 };
 

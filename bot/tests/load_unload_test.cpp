@@ -170,8 +170,10 @@ TEST_P(QueryWorld, LoadUnloadCyclesLeaveNothingBehind) {
       w.level.Frames(2, 0.05f);
       EXPECT_EQ(w.engine.log.Count("DropClient"), kicks_before + 5);
     }
-    // Stand-alone: unloaded in mid-level, without a level end.
+    // Stand-alone: unloaded in mid-level, without a level end; the bots go without kicks.
+    size_t before_unload = w.engine.log.Mark();
     w.Unload();
+    EXPECT_EQ(w.engine.log.Count("EngineServerCommand", before_unload), 0);
     EXPECT_EQ(dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the plug-in stayed loaded";
     // When the game library went, every detour had already put its function back.
     {
