@@ -146,6 +146,7 @@ int32_t BotRoster::CreateBot(const char* name, int32_t difficulty, int32_t perso
   if (b->index >= 0 && b->index < 32) slots[b->index] = b;
   ownedBots.push(std::move(owned));
   bots.push_back(b->node);
+  PublishPlayTimes();
   c.PrintReply("Connecting Bot...");
   return kCreated;
 }

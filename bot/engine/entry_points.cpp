@@ -7,6 +7,8 @@
 #include "engine/hooks.h"
 #include "engine/meta_version.h"
 #include "engine/proxy_linker.h"
+#include "engine/query_hook.h"
+#include "engine/roster.h"
 #include "graph/practice.h"
 #include "support/logger.h"
 
@@ -159,7 +161,12 @@ BOT_EXPORT int Meta_Detach(int phase, int reason) {
       link.utilities->log_error(&Info(), "%s: plugin NOT detaching (can't unload plugin right now)", kProductName);
     return 0;
   }
+  game().StopWorkerPool();
+  BotRoster& r = roster();
+  r.RemoveAll(true, true, false);
   Practice::instance().Save();
+  QueryHook::instance().Remove();
+  r.ResetForLevel();
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/light_sampler.h"
+#include "engine/query_hook.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/utility.h"
@@ -157,6 +158,7 @@ void Game::SlowFrame() {
     b->kick_requested.store(false, std::memory_order_release);
     b->KickBot(false);
   }
+  r.PublishPlayTimes();
   FakePingState& pings = FakePingState::instance();
   if (FakePingState::Enabled() && Due(pings.timer)) {
     Arm(pings.timer, cv("ping_updater_interval").value());
@@ -338,6 +340,17 @@ void Game::StartWorkerPool(int requested) {
   if (IsDeveloperMode()) tstd::logger().info("Starting up bot thread worker with %d threads.", threads);
 }
 
+void Game::StopWorkerPool() {
+  // A running matrix job belongs to this pool: stop it before the pool drains.
+  PathPlanner::instance().CancelComputation();
+  PathPlanner::instance().pool = nullptr;
+  if (pool_ == nullptr || pool_->worker_count() == 0) return;
+  if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
+  pool_->shutdown();
+  delete pool_;
+  pool_ = nullptr;
+}
+
 void Game::LevelStart(Edict* entities, int entity_count, int) {
   EngineGlobals* g = engine().globals();
   tstd::set_engine_time_source(g != nullptr ? &g->time : nullptr);
@@ -368,6 +381,7 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   r.creationDeadline.set(join);
   r.quotaDeadline.set(join);
   r.creationQueue.clear();
+  QueryHook::instance().Update();
   control().reply_timer = -1.0f;
   Arm(FakePingState::instance().timer, cv("ping_updater_interval").value());
   for (int i = 0; entities != nullptr && i < entity_count; ++i) {
@@ -418,15 +432,7 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
 
 void Game::LevelEnd() {
   Practice::instance().Save();
-  // A running matrix job belongs to this level: stop it before the pool drains.
-  PathPlanner::instance().CancelComputation();
-  PathPlanner::instance().pool = nullptr;
-  if (pool_ != nullptr && pool_->worker_count() > 0) {
-    if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
-    pool_->shutdown();
-    delete pool_;
-    pool_ = nullptr;
-  }
+  StopWorkerPool();
   BotRoster& r = roster();
   if (IsValidEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
     engine().call<EngineSlot::RemoveEntity>(r.hurtEntity);

@@ -164,6 +164,8 @@ class Game {
   void LevelStart(Edict* entities, int entity_count, int max_clients);
   void LevelEnd();
   void StartWorkerPool(int requested);
+  // Joins every worker and frees the pool, when one runs (level end, host detach).
+  void StopWorkerPool();
   void DetectGameModes();
   void EnforcePeacefulFeatures();
   // Spawn counting of the first-spawn hook.

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
+#include "engine/query_hook.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
@@ -21,10 +22,7 @@ namespace bot {
 
 namespace {
 
-float WallSeconds() {
-  using namespace std::chrono;
-  return duration<float>(steady_clock::now().time_since_epoch()).count();
-}
+float WallSeconds() { return query::WallSeconds(); }
 
 // Buy-team values per mode, in the weapon order of the table below; -1 elsewhere.
 constexpr const char* kModeWeapons[26] = {"knife", "usp",    "glock18", "deagle", "p228",  "elite", "fiveseven",
@@ -378,6 +376,7 @@ void BotRoster::OnClientDisconnect(Edict* entity) {
         break;
       }
   }
+  if (found != nullptr) PublishPlayTimes();
   ClientTable::instance().Refresh();
   if (graph().editor == entity) graph().editor = nullptr;
   control().ForgetClient(entity);
@@ -423,6 +422,7 @@ void BotRoster::ResetForLevel() {
   while (bots.head() != nullptr) bots.unlink(*bots.head());
   ownedBots.clear();
   for (Bot*& s : slots) s = nullptr;
+  PublishPlayTimes();
 }
 
 const char* BotRoster::GetFakeAuthId(const Edict* entity) {
@@ -437,6 +437,19 @@ const char* BotRoster::GetFakeAuthId(const Edict* entity) {
   return authIdText.c_str();
 }
 
+namespace {
+
+// A new fake play time when the old one ran out (or never began).
+void RefreshPlayTime(Bot* b, float t) {
+  float played = t - b->playTimeStart;
+  if (played > b->playTimeLength || played <= 0.0f) {
+    b->playTimeLength = (b->random.get_float(0.0f, 1.0f) * 210.0f + 30.0f) * 60.0f;
+    b->playTimeStart = t - (b->random.get_float(0.0f, 1.0f) * 0.6f + 0.2f) * b->playTimeLength;
+  }
+}
+
+}  // namespace
+
 float BotRoster::GetFakePlayTime(const char* name, float fallback) {
   if (name == nullptr) return fallback;
   for (Bot* b : bots) {
@@ -444,14 +457,26 @@ float BotRoster::GetFakePlayTime(const char* name, float fallback) {
     size_t n = std::strlen(own);
     if (std::strlen(name) < n || std::strncmp(name, own, n) != 0) continue;
     float t = WallSeconds();
-    float played = t - b->playTimeStart;
-    if (played > b->playTimeLength || played <= 0.0f) {
-      b->playTimeLength = (b->random.get_float(0.0f, 1.0f) * 210.0f + 30.0f) * 60.0f;
-      b->playTimeStart = t - (b->random.get_float(0.0f, 1.0f) * 0.6f + 0.2f) * b->playTimeLength;
-    }
+    RefreshPlayTime(b, t);
     return t - b->playTimeStart;
   }
   return fallback;
+}
+
+void BotRoster::PublishPlayTimes() {
+  PlayTimeSnapshot::Entry entries[PlayTimeSnapshot::kMaxBots];
+  size_t count = 0;
+  float t = WallSeconds();
+  for (Bot* b : bots) {
+    if (count == PlayTimeSnapshot::kMaxBots) break;
+    // The redraws stay here, on the server thread; the send hook only reads.
+    RefreshPlayTime(b, t);
+    PlayTimeSnapshot::Entry& e = entries[count++];
+    const char* own = b->entity != nullptr ? game().NetName(b->entity) : "";
+    std::strncpy(e.name, own != nullptr ? own : "", sizeof e.name - 1);
+    e.start = b->playTimeStart;
+  }
+  QueryHook::instance().play_times.Publish(entries, count);
 }
 
 bool BotRoster::SendEvent(const RosterEvent& event) const {

@@ -121,6 +121,9 @@ class BotRoster {
   // Every command of a human client: chat reaches the bots that may hear it, radio answers become orders.
   void HandleHumanCommand(const char* command, const char* argument, Edict* entity);
   float GetFakePlayTime(const char* name, float fallback);
+  // Hands the bots' names and play times to the query rewrite, which may run
+  // on any thread: each slow frame and whenever a bot joins or leaves.
+  void PublishPlayTimes();
 
   // Creation.
   int32_t CreateBot(const char* name, int32_t difficulty, int32_t personality, int32_t team, int32_t model,

@@ -1,4 +1,6 @@
 // A fake game server library: the exports the plug-in probes and forwards to, recording what reaches it.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +196,39 @@ __attribute__((constructor)) void NoteLoad() {
   if (path == nullptr || path[0] == '\0') return;
   if (std::FILE* f = std::fopen(path, "a")) {
     std::fprintf(f, "%s\n", FAKE_GAME_VARIANT);
+    std::fclose(f);
+  }
+}
+
+// The first bytes of the C library functions a plug-in may detour, as they
+// were when this library came in; at its unload a line in the file the test
+// names says whether they are back (so the detours went before the game).
+struct CodeSnapshot {
+  static constexpr const char* kNames[3] = {"dlsym", "dlclose", "sendto"};
+  unsigned char bytes[3][16] = {};
+
+  void Take(unsigned char (&out)[3][16]) const {
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    for (int i = 0; i < 3; ++i)
+      if (void* f = libc != nullptr ? dlsym(libc, kNames[i]) : nullptr) std::memcpy(out[i], f, 16);
+    if (libc != nullptr) dlclose(libc);
+  }
+};
+CodeSnapshot g_code_at_load;
+
+__attribute__((constructor)) void NoteCode() { g_code_at_load.Take(g_code_at_load.bytes); }
+
+__attribute__((destructor)) void NoteUnload() {
+  const char* path = std::getenv("FAKE_GAME_UNLOAD_LOG");
+  if (path == nullptr || path[0] == '\0') return;
+  unsigned char now[3][16] = {};
+  g_code_at_load.Take(now);
+  if (std::FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s", FAKE_GAME_VARIANT);
+    for (int i = 0; i < 3; ++i)
+      std::fprintf(f, " %s=%s", CodeSnapshot::kNames[i],
+                   std::memcmp(now[i], g_code_at_load.bytes[i], 16) == 0 ? "intact" : "patched");
+    std::fprintf(f, "\n");
     std::fclose(f);
   }
 }
