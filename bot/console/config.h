@@ -137,6 +137,12 @@ class Config {
   static String TranslationBlockName(tstd::StringRef text, TranslationKey key);
   // Appends the collected texts to the language file: the count written, 0 for none, -1 on failure.
   int32_t WriteMissingTranslations();
+  // The same with the file's paths given: relative for the file callbacks, and the one written.
+  int32_t WriteMissingTranslationsAt(const String& relative, const String& path);
+  // Replaces the translation table by a language file's texts; false (logged, table kept) on a syntax error.
+  bool ParseLanguage(tstd::StringRef contents);
+  // The lines of a main configuration: commands at GameInit, assignments at a level start.
+  void RunMainConfigLines(tstd::StringRef text, bool game_init);
 
   int32_t GetWeaponType(int32_t id) const;
 
@@ -158,7 +164,6 @@ class Config {
 
  private:
   Config();
-  void RunMainConfigLines(tstd::StringRef text, bool game_init);
   void QueueMainConfigSave();
   void BindMenuKey();
   bool log_setting_read_ = false;  // DisableLogFile is read once per process

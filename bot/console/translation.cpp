@@ -125,10 +125,14 @@ void Config::LoadLanguage() {
     return;
   }
   if (result == ConfigOpenResult::Unchanged) return;
+  if (ParseLanguage(contents.view())) RememberFile("lang", contents.view());
+}
+
+bool Config::ParseLanguage(tstd::StringRef contents) {
   tstd::ConfDocument document;
-  if (!document.load(contents.view(), "")) {
+  if (!document.load(contents, "")) {
     tstd::logger().error("lang.%s: %s", "cfg", document.error().c_str());
-    return;
+    return false;
   }
   tstd::ConfNode* block = TextBlock(document.root());
   translations.clear();
@@ -154,7 +158,7 @@ void Config::LoadLanguage() {
     slot->text = static_cast<String&&>(text);
     slot->checked = 0;
   }
-  RememberFile("lang", contents.view());
+  return true;
 }
 
 const char* Config::Translate(const char* text) {
@@ -236,13 +240,18 @@ int32_t Config::WriteMissingTranslations() {
   String fileName;
   fileName.assignf("%s_%s.%s", language.c_str(), "lang", "cfg");
   DataStore& store = DataStore::instance();
-  String path = DataStore::JoinPath(store.GetDataFolder().view(), "conf", "lang", fileName.view());
   SetupMemoryFiles();
+  return WriteMissingTranslationsAt(
+      DataStore::JoinPath(store.GetDataFolderRelative().view(), "conf", "lang", fileName.view()),
+      DataStore::JoinPath(store.GetDataFolder().view(), "conf", "lang", fileName.view()));
+}
+
+int32_t Config::WriteMissingTranslationsAt(const String& relative, const String& path) {
+  if (missingTranslations.empty()) return 0;
   String old;
   {
     tstd::MemFile file;
-    if (file.open(DataStore::JoinPath(store.GetDataFolderRelative().view(), "conf", "lang", fileName.view())))
-      old.assign(file.text());
+    if (file.open(relative)) old.assign(file.text());
   }
   tstd::ConfDocument document;
   if (!old.empty() && !document.load(old.view(), "")) {
