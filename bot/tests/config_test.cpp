@@ -224,6 +224,26 @@ TEST_F(ConfigTest, GameInitRunsEveryLineAsACommand) {
   EXPECT_EQ(engine_->files_loaded, engine_->files_freed);
 }
 
+TEST_F(ConfigTest, LongLinesNulBytesAndCarriageReturnsNeverStopTheLoad) {
+  // A 2048-byte line reaches the engine cut to 2047 bytes, its line end included; CR-only ends are no line ends.
+  std::string longLine = "echo " + std::string(2043, 'x');
+  std::string text = longLine + "\ntn_quota 3\rtn_autovacate 0\n" + std::string("echo a\0b", 8) + "\n";
+  Write("trevin.cfg", text);
+  Write("custom.cfg", "CheckConnectivityHost = \"\"\n");
+  config().LoadMainConfig(true);
+  std::vector<std::string> queued = Queued();
+  ASSERT_EQ(queued.size(), 3u);
+  EXPECT_EQ(queued[0], longLine.substr(0, 2046));
+  EXPECT_EQ(queued[1], "tn_quota 3\rtn_autovacate 0");
+  EXPECT_EQ(queued[2], "echo a");  // the engine's text ends at the NUL
+  size_t mark = engine_->log.Mark();
+  config().LoadMainConfig(false);
+  // At a level start the carriage return separates words as a blank does: "3" is the protected quota's value.
+  EXPECT_EQ(Text("quota"), "9");
+  EXPECT_NE(Printed(mark).find("(9/3)"), std::string::npos);
+  EXPECT_EQ(Queued(mark).size(), 2u);
+}
+
 TEST_F(ConfigTest, LevelStartAssignsWithTheIgnoreList) {
   Write("trevin.cfg", kMainConfig);
   Write("custom.cfg", "CheckConnectivityHost = \"\"\n");
