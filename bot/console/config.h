@@ -89,6 +89,7 @@ TranslationKey MakeTranslationKey(tstd::StringRef text);
 struct TranslationEntry {
   String text;         // the translated text
   int8_t checked = 0;  // 0 not yet compared with a program text, 1 usable, -1 refused (its conversions differ)
+  const char* checkedWith = nullptr;  // the program text of that verdict
 };
 
 class Config {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,20 @@ const char* const kTexts[] = {"Bot kicked from the game.",
                               "----",
                               "%n%n%s%s%s"};
 
+// Conversions of a printf format, "%%" not counted.
+int Conversions(const char* format) {
+  int n = 0;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    if (p[1] == '%') {
+      ++p;
+      continue;
+    }
+    ++n;
+  }
+  return n;
+}
+
 void CheckLanguage(tstd::StringRef text) {
   bot::Config& c = bot::config();
   c.translations.clear();
@@ -78,8 +93,11 @@ void CheckLanguage(tstd::StringRef text) {
   for (const char* t : kTexts) {
     const char* answer = c.Translate(t);
     if (answer == nullptr) std::abort();
-    // A usable translation takes exactly the original's conversions; anything else must be the original.
-    if (answer != t && std::strchr(answer, '%') != nullptr && std::strstr(t, "%") == nullptr) std::abort();
+    // A usable translation takes exactly as many arguments as the original; anything else must be the original.
+    if (answer != t && Conversions(answer) != Conversions(t)) {
+      fprintf(stderr, "[%s] -> [%s]\n", t, answer);
+      std::abort();
+    }
   }
 }
 

@@ -22,39 +22,59 @@ bool IsAlphanumeric(unsigned char c) {
 constexpr uint32_t kBasis = 2166136261u;
 constexpr uint32_t kPrime = 16777619u;
 
-// What a printf format takes from its arguments: per conversion its stars, length and letter; "?" for a
-// sequence the formatter would not understand.
-String ConversionSignature(tstd::StringRef format) {
-  String out;
-  size_t i = 0;
+// One conversion of a printf format: what it takes from the arguments.
+struct Conversion {
+  int stars = 0;        // '*' widths and precisions, each an int argument
+  char length[3] = {};  // length modifier letters
+  char letter = 0;      // the conversion letter; 0 for a sequence the formatter would not understand
+};
+
+// The next conversion at or after at; false at the end. "%%" is text.
+bool NextConversion(tstd::StringRef format, size_t& i, Conversion& out) {
   while (i < format.length) {
     if (format[i++] != '%') continue;
     if (i < format.length && format[i] == '%') {
       ++i;
       continue;
     }
+    out = Conversion();
     while (i < format.length && tstd::StringRef("-+ #0'").find(format[i]) != static_cast<size_t>(-1)) ++i;
-    auto width = [&] {
+    for (int part = 0; part < 2; ++part) {
+      if (part == 1) {
+        if (i >= format.length || format[i] != '.') break;
+        ++i;
+      }
       if (i < format.length && format[i] == '*') {
-        out.push_back('*');
+        ++out.stars;
         ++i;
       } else {
         while (i < format.length && format[i] >= '0' && format[i] <= '9') ++i;
       }
-    };
-    width();
-    if (i < format.length && format[i] == '.') {
-      ++i;
-      width();
     }
-    while (i < format.length && tstd::StringRef("hlLqjzt").find(format[i]) != static_cast<size_t>(-1))
-      out.push_back(format[i++]);
+    size_t n = 0;
+    while (i < format.length && tstd::StringRef("hlLqjzt").find(format[i]) != static_cast<size_t>(-1)) {
+      if (n < 2) out.length[n++] = format[i];
+      ++i;
+    }
     if (i < format.length && tstd::StringRef("diouxXeEfFgGaAcsp").find(format[i]) != static_cast<size_t>(-1))
-      out.push_back(format[i++]);
-    else out.push_back('?');
-    out.push_back(',');
+      out.letter = format[i++];
+    return true;
   }
-  return out;
+  return false;
+}
+
+// Whether a translation takes exactly the arguments of the program's text, and nothing it cannot format.
+bool SameConversions(tstd::StringRef text, tstd::StringRef translation) {
+  size_t a = 0, b = 0;
+  Conversion x, y;
+  for (;;) {
+    bool more_x = NextConversion(text, a, x), more_y = NextConversion(translation, b, y);
+    if (more_x != more_y) return false;
+    if (!more_x) return true;
+    if (y.letter == 0 || x.letter != y.letter || x.stars != y.stars || x.length[0] != y.length[0] ||
+        x.length[1] != y.length[1])
+      return false;
+  }
 }
 
 // The lines of a text split at line feeds; the non-empty ones counted.
@@ -178,12 +198,14 @@ const char* Config::Translate(const char* text) {
   }
   TranslationKey key = any ? h : 0;
   if (TranslationEntry* entry = translations.find(key)) {
-    if (entry->checked == 0) {
-      // The translation becomes the printf format of the program's arguments: it must take the same ones.
-      bool same = ConversionSignature(tstd::StringRef(text, static_cast<size_t>(p - text)))
-                      .equals(ConversionSignature(entry->text.view()));
+    if (entry->checked == 0 || entry->checkedWith != text) {
+      // The translation becomes the printf format of the program's arguments: it must take the same ones. Texts
+      // sharing a key may differ in their conversions, so the verdict holds for the text it was made with.
+      bool same = SameConversions(tstd::StringRef(text, static_cast<size_t>(p - text)), entry->text.view());
+      bool first = entry->checked == 0;
       entry->checked = same ? 1 : -1;
-      if (!same)
+      entry->checkedWith = text;
+      if (!same && first)
         tstd::logger().error(
             "lang.%s: the translation of '%.80s' takes other arguments than the original. English is used.", "cfg",
             text);

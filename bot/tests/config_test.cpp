@@ -546,6 +546,36 @@ TEST_F(ConfigTest, LoadingALanguageFileAndTranslating) {
   EXPECT_EQ(config().missingTranslations.count(), 0u);
 }
 
+TEST_F(ConfigTest, ATranslationIsUsedOnlyWithTheArgumentsOfTheProgramsText) {
+  struct Case {
+    const char* text;         // the program's format
+    const char* translation;  // from the file
+    bool used;
+  } cases[] = {
+      {"Bot '%s' kicked.", "Bot '%-12s' geworfen.", true},  // flags and widths take nothing
+      {"Quota %d of %d.", "Quote %d von %d (100%%).", true},
+      {"Quota %d of %d.", "Quote %d von %s.", false},
+      {"Quota %d of %d.", "Quote %d.", false},
+      {"Quota %d.", "Quote %d %d.", false},
+      {"Quota %d.", "Quote %ld.", false},
+      {"Quota %d.", "Quote %*d.", false},
+      {"Quota %d.", "Quote %n%d.", false},
+      {"Quota %d.", "Quote %d %", false},
+      {"Done.", "Fertig %s.", false},
+  };
+  for (const Case& c : cases) {
+    std::string file =
+        "E { raw Original {\n" + std::string(c.text) + "\n}\n raw Translated {\n" + c.translation + "\n}\n}\n";
+    ASSERT_TRUE(config().ParseLanguage(file.c_str()));
+    EXPECT_STREQ(config().Translate(c.text), c.used ? c.translation : c.text) << c.translation;
+  }
+  // Texts sharing a key ("*" is no letter) are judged each on its own: the verdict of one never serves the other.
+  ASSERT_TRUE(config().ParseLanguage("E { raw Original {\nWidth %*d.\n}\n raw Translated {\nBreite %*d.\n}\n}\n"));
+  EXPECT_STREQ(config().Translate("Width %*d."), "Breite %*d.");
+  EXPECT_STREQ(config().Translate("Width %d."), "Width %d.");
+  EXPECT_STREQ(config().Translate("Width %*d."), "Breite %*d.");
+}
+
 TEST_F(ConfigTest, ALanguageFileWithoutLangBlockAndMissingFiles) {
   Write("lang/fr_lang.cfg",
         "E { raw Original {\n Bots are removed from server.\n}\n raw Translated {\n Partis.\n}\n}\n");
