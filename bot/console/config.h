@@ -5,9 +5,13 @@
 
 #include "engine/names.h"
 #include "support/array.h"
+#include "support/file.h"
+#include "support/hash_map.h"
 #include "support/string.h"
 
 namespace bot {
+
+struct EngineVariableRecord;
 
 // One weapon of the configured weapon table.
 struct WeaponInfo {
@@ -62,10 +66,30 @@ struct TextureMaterial {
 // Appends the entries of a materials text, in file order.
 void ParseTextureMaterials(tstd::StringRef text, tstd::Array<TextureMaterial>& out);
 
-// One custom setting of the custom configuration.
-struct CustomSetting {
-  String name;
-  String value;
+// A file the configuration read and parsed, so an unchanged copy is skipped next time.
+struct LoadedConfigFile {
+  String name;        // "custom", "lang", ...
+  uint32_t hash = 0;  // FNV-1a of every byte
+  uint64_t size = 0;  // bytes
+};
+
+enum class ConfigOpenResult : int32_t { Failed = 0, Unchanged = 1, Loaded = 2 };
+
+// Opening and closing texts of a clan tag in a player's name.
+struct ClanTagPair {
+  String open;
+  String close;
+};
+
+// The key of a translatable text: FNV-1a over its ASCII letters and digits only, 0 without any.
+using TranslationKey = uint32_t;
+TranslationKey MakeTranslationKey(tstd::StringRef text);
+
+// One translation of the language file.
+struct TranslationEntry {
+  String text;         // the translated text
+  int8_t checked = 0;  // 0 not yet compared with a program text, 1 usable, -1 refused (its conversions differ)
+  const char* checkedWith = nullptr;  // the program text of that verdict
 };
 
 class Config {
@@ -87,19 +111,53 @@ class Config {
   void LoadGameDefinitions();
   void LoadWeapons();
 
-  // The value of a custom setting; "" and an error line for an unknown name.
-  String FetchCustomVariable(const char* name);
+  // ---- file access ----
+  bool CheckVersionHeader(tstd::StringRef name, tstd::StringRef contents);
+  bool OpenConfigFile(tstd::StringRef name, tstd::StringRef failure, tstd::MemFile& file, bool language_dependent);
+  ConfigOpenResult OpenConfig(tstd::StringRef name, tstd::StringRef failure, String& contents, bool language_dependent);
+  void RememberFile(tstd::StringRef name, tstd::StringRef contents);
+  void ForgetFile(tstd::StringRef name);
+  // A language code that may become part of a file name: [A-Za-z0-9_-]{1,16}.
+  static bool IsUsableLanguage(tstd::StringRef language);
+
+  // ---- main configuration ----
+  // Makes a value the configured one of a variable the plug-in owns; others are left alone.
+  void ApplyVariable(EngineVariableRecord* variable, tstd::StringRef value);
+
+  // ---- custom variables ----
+  // The value of a custom variable (a copy); "" and an error line for an unknown name.
+  String FetchCustomVariable(tstd::StringRef name);
+  void ResetCustomVariables();
+  void ParseBlockedCommands();
+  void ParseClanTags();
+
+  // ---- translation ----
   // The translation of a message for the configured language, else the text itself.
-  const char* Translate(const char* text) const { return text; }
+  const char* Translate(const char* text);
+  static String RelayoutTranslation(tstd::StringRef source, tstd::StringRef translated);
+  static String TranslationBlockName(tstd::StringRef text, TranslationKey key);
+  // Appends the collected texts to the language file: the count written, 0 for none, -1 on failure.
+  int32_t WriteMissingTranslations();
+  // The same with the file's paths given: relative for the file callbacks, and the one written.
+  int32_t WriteMissingTranslationsAt(const String& relative, const String& path);
+  // Replaces the translation table by a language file's texts; false (logged, table kept) on a syntax error.
+  bool ParseLanguage(tstd::StringRef contents);
+  // The lines of a main configuration: commands at GameInit, assignments at a level start.
+  void RunMainConfigLines(tstd::StringRef text, bool game_init);
+
   int32_t GetWeaponType(int32_t id) const;
 
-  tstd::Array<WeaponInfo> weapons;         // room for 64
-  tstd::Array<CustomSetting> custom;       // defaults, then conf/custom.cfg
-  WeaponProperties weapon_properties[32];  // by weapon id, from the game's weapon list
+  tstd::Array<LoadedConfigFile> loadedFiles;  // parsed files, in the order of first load
+  tstd::Array<WeaponInfo> weapons;            // room for 64
+  WeaponProperties weapon_properties[32];     // by weapon id, from the game's weapon list
   tstd::Array<BotName> bot_names;
+  tstd::Array<ClanTagPair> clanTags;
   tstd::Array<String> avatars;
   tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one
+  tstd::HashMap<TranslationKey, TranslationEntry> translations;
+  tstd::HashMap<TranslationKey, String> missingTranslations;  // English texts met without a translation
   DifficultyRecord difficulty[5] = {{1.0f, 40}, {0.7f, 30}, {0.5f, 20}, {0.3f, 10}, {0.1f, 0}};
+  tstd::HashMap<String, String> customVariables;  // the 21 built-ins, then conf/custom.cfg
   // Command words a bot may not send as its own client command (compared without ASCII case).
   tstd::Array<String> blockedClientCommands;
   tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
@@ -109,10 +167,13 @@ class Config {
 
  private:
   Config();
-  void SetCustom(const char* name, const char* value);
-  bool custom_loaded_ = false;     // conf/custom.cfg was read
+  void QueueMainConfigSave();
+  void BindMenuKey();
   bool log_setting_read_ = false;  // DisableLogFile is read once per process
+  bool log_disabled_ = false;      // its answer
   bool network_started_ = false;   // the first main load started the HTTP client
+  bool bad_key_reported_ = false;  // an unusable menu key is logged once
+  bool bad_language_reported_ = false;
 };
 
 inline Config& config() { return Config::instance(); }

@@ -109,6 +109,8 @@ class ConfDocument {
   const String& error() const { return error_; }
   ConfNode& root() { return root_; }
   const ConfNode& root() const { return root_; }
+  // The tree moves out with its nodes; the document is left empty.
+  ConfNode take_root() { return static_cast<ConfNode&&>(root_); }
 
   // "@include" lines are expanded only when a reader is set.
   void set_include_reader(IncludeReader reader, void* context) {

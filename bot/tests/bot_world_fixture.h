@@ -178,8 +178,7 @@ class BotWorldTest : public BindingUnitTest {
   }
   // The value of a custom setting, as the custom file would give it.
   static void SetCustom(const char* name, const char* value) {
-    for (size_t i = 0; i < config().custom.length(); ++i)
-      if (config().custom[i].name.equals(name)) config().custom[i].value.assign(value);
+    if (String* v = config().customVariables.find(tstd::StringRef(name))) v->assign(value);
   }
   // The last field of each logged call of an entry.
   std::vector<std::string> LastFields(const char* entry) {

@@ -202,8 +202,7 @@ TEST_F(FrameDriver, PeacefulFeaturesAreRevertedOnADedicatedServer) {
 }
 
 TEST_F(FrameDriver, AReleasePhraseKeepsTheFeatures) {
-  for (size_t i = 0; i < config().custom.length(); ++i)
-    if (config().custom[i].name.equals("EnableFakeBotFeatures")) config().custom[i].value.assign("seven quiet anchors");
+  config().customVariables.find(tstd::StringRef("EnableFakeBotFeatures"))->assign("seven quiet anchors");
   cv("show_latency").set(2.0f);
   game().EnforcePeacefulFeatures();
   EXPECT_EQ(cv("show_latency").int_value(), 2);

@@ -68,11 +68,11 @@ TEST(LevelModes, AScriptedLevelMakesTheSameCallsStandaloneAndHosted) {
   std::vector<std::string> hosted_without_modes;
   for (const std::string& c : calls[1]) {
     bool mode_lookup = false;
-    for (const char* name : {"dkdm_version", "redm_active", "mp_freeforall", "zp_delay"})
+    for (const char* name : {"dkdm_active", "redm_active", "dkdm_version", "mp_freeforall", "zp_delay", "zp_on"})
       mode_lookup = mode_lookup || c == std::string("EngineFindVariable(\"") + name + "\")";
     if (!mode_lookup) hosted_without_modes.push_back(c);
   }
-  EXPECT_EQ(calls[1].size(), hosted_without_modes.size() + 4);
+  EXPECT_EQ(calls[1].size(), hosted_without_modes.size() + 6);
   EXPECT_EQ(calls[0], hosted_without_modes);
   EXPECT_EQ(frames[0], 200);
   EXPECT_EQ(frames[1], 200);

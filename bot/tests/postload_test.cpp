@@ -169,6 +169,8 @@ TEST_F(Postload, AGameFolderWithTrailingSlashAndBlanksStillFindsTheLibrary) {
   EngineProfile profile;
   profile.game_dir = "/srv/server/dunmark/ ";
   ServerTestWorld& w = MakeWorld(profile);
+  // The engine's file system reads this game folder below the working folder; the check stays on the machine.
+  w.folder.Write("srv/server/dunmark/ /addons/trevin/conf/custom.cfg", "CheckConnectivityHost = \"\"\n");
   ASSERT_TRUE(w.StartStandalone());
   EXPECT_EQ(w.Game()->give_calls, 1);
 }

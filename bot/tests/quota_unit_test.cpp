@@ -95,8 +95,7 @@ TEST_F(Quota, SpawnPointsLimitTheBots) {
   roster().quotaDeadline.clear();
   Pass(200);
   EXPECT_EQ(roster().count(), 3u);
-  for (size_t i = 0; i < config().custom.length(); ++i)
-    if (config().custom[i].name.equals("DisableSpawnControl")) config().custom[i].value.assign("yes");
+  config().customVariables.find(tstd::StringRef("DisableSpawnControl"))->assign("yes");
   Pass(200);
   EXPECT_GT(roster().count(), 3u);
 }

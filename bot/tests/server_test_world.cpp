@@ -31,6 +31,8 @@ void ServerTestWorld::Lay(const Layout& layout) {
   if (!layout.variant.empty())
     folder.Place(FakeGamePath(layout.variant), layout.game_folder + "/dlls/" + layout.library_name + ".so");
   folder.Place(PluginBuildPath(), layout.game_folder + "/addons/trevin/bin/trevin_amd64.so");
+  // The connectivity check stays on the machine: no built-in outside host (a test's own custom.cfg replaces this).
+  folder.Write(layout.game_folder + "/addons/trevin/conf/custom.cfg", "CheckConnectivityHost = \"\"\n");
   for (const auto& [path, content] : layout.files) folder.Write(path, content);
 }
 

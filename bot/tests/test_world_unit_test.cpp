@@ -5,12 +5,14 @@
 
 #include "console/config.h"
 #include "console/convar.h"
+#include "console/endpoints.h"
 #include "engine/game.h"
 #include "engine/hooks.h"
 #include "engine/os.h"
 #include "engine/weapon_table.h"
 #include "graph/graph.h"
 #include "support/logger.h"
+#include "tests/testengine/game_folder.h"
 #include "tests/testengine/level_driver.h"
 #include "tests/unit_fixture.h"
 
@@ -183,6 +185,10 @@ TEST_F(GameOperations, ClientsDropThroughTheDedicatedServerInterface) {
 
 TEST_F(GameOperations, GameInitFixesTheLegacyPriceAndPrintsTheBanner) {
   ServerTestEngine& e = MakeEngine();
+  // GameInit reads the main configuration and starts the connectivity check: it stays on the machine.
+  GameFolder folder(TREVIN_TEST_WORK_DIR);
+  folder.Write("dunmark/addons/trevin/conf/custom.cfg", "CheckConnectivityHost = \"\"\n");
+  folder.Enter();
   FillBuiltinWeapons(config().weapons);
   game().flags.assign(static_cast<uint32_t>(GameFlag::Legacy));
   EntityApiFunctions table{};
@@ -196,6 +202,7 @@ TEST_F(GameOperations, GameInitFixesTheLegacyPriceAndPrintsTheBanner) {
   EXPECT_EQ(elite_price, 1000);
   EXPECT_EQ(others_at_1000, 0);
   EXPECT_NE(e.log.ConsoleText().find("Dunmark Legacy.\n\tFlags: "), std::string::npos);
+  folder.Leave();
 }
 
 using Configuration = BindingUnitTest;
@@ -203,11 +210,11 @@ using Configuration = BindingUnitTest;
 TEST_F(Configuration, CustomSettingsDefaultsAndUnknownNames) {
   ServerTestEngine& e = MakeEngine();
   tstd::logger().set_print([](const char* text) { game().ServerPrint(text); });
-  // Nothing may try an outside address: the check is off unless a file names one.
-  EXPECT_STREQ(config().FetchCustomVariable("CheckConnectivityHost").c_str(), "");
+  EXPECT_STREQ(config().FetchCustomVariable("CheckConnectivityHost").c_str(), endpoints::kConnectivityHost);
   EXPECT_STREQ(config().FetchCustomVariable("C4ModelName").c_str(), "c4.mdl");
   EXPECT_STREQ(config().FetchCustomVariable("NoSuchSetting").c_str(), "");
   EXPECT_EQ(e.log.ConsoleText(), "Trying to fetch unknown custom variable: NoSuchSetting");
+  // No language file loaded: every text is its own translation.
   EXPECT_STREQ(config().Translate("Bots are removed from server."), "Bots are removed from server.");
 }
 

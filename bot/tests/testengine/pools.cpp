@@ -1,5 +1,6 @@
 // The test engine's edict pool, string pool, console variables and server commands.
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "tests/testengine/server_test_engine.h"
@@ -163,9 +164,32 @@ void ServerCommands::Execute(const std::string& line) {
         break;
       }
     }
-  } else {
-    auto it = handlers_.find(words[0]);
-    if (it != handlers_.end() && it->second != nullptr) it->second();
+  } else if (words[0] == "bind") {
+    binds.push_back(line);
+  } else if (words[0] == "exec" && words.size() > 1 && engine != nullptr) {
+    arguments_.clear();
+    arguments_text_.clear();
+    // The file runs line by line as the engine's interpreter would; a file that execs itself stops somewhere.
+    if (exec_depth_ >= 8) return;
+    std::ifstream in(engine->profile().game_dir + "/" + words[1], std::ios::binary);
+    if (!in) {
+      missing_execs.push_back(words[1]);
+      return;
+    }
+    ++exec_depth_;
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      size_t first = l.find_first_not_of(" \t");
+      if (first == std::string::npos || l.compare(first, 2, "//") == 0) continue;
+      Execute(l.substr(first));
+    }
+    --exec_depth_;
+    return;
+  } else if (auto it = handlers_.find(words[0]); it != handlers_.end()) {
+    if (it->second != nullptr) it->second();
+  } else if (engine != nullptr && words.size() > 1) {
+    // A variable's name with a value assigns it, as the engine's console does.
+    if (EngineVariableRecord* v = engine->cvars.Find(words[0].c_str())) engine->cvars.SetText(v, words[1].c_str());
   }
   arguments_.clear();
   arguments_text_.clear();

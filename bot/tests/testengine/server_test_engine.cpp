@@ -246,7 +246,10 @@ int32_t RandomLong(int32_t low, int32_t high) { return low; }
 float RandomFloat(float low, float high) { return low; }
 uint8_t* EngineLoadFile(const char* path, int* length) {
   E().log.Record("EngineLoadFile", path);
-  std::ifstream in(E().profile().game_dir + "/" + path, std::ios::binary);
+  // Below the working folder even for a game folder given as an absolute path.
+  std::string game_dir = E().profile().game_dir;
+  while (!game_dir.empty() && game_dir[0] == '/') game_dir.erase(0, 1);
+  std::ifstream in(game_dir + "/" + path, std::ios::binary);
   if (!in) {
     if (length != nullptr) *length = 0;
     return nullptr;

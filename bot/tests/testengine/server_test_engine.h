@@ -119,9 +119,12 @@ class BOT_TEST_EXPORT ServerCommands {
   }
   static std::vector<std::string> Words(const std::string& line);
   const std::string& ArgumentsText() const { return arguments_text_; }
-  std::vector<std::string> executed;  // every line run, in order
+  std::vector<std::string> executed;       // every line run, in order
+  std::vector<std::string> binds;          // the "bind" lines, whole
+  std::vector<std::string> missing_execs;  // "exec" paths with no file below the game folder
 
  private:
+  int exec_depth_ = 0;
   std::map<std::string, void (*)()> handlers_;
   std::vector<std::string> queue_;
   std::vector<std::string> arguments_;
