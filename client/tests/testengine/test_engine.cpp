@@ -65,6 +65,9 @@ void CTestEngine::Reset() {
   world = nullptr;
   traceHull = 0;
   nextTexture = 1;
+  textures.clear();
+  refuseTexturesAfter = -1;
+  mouseGrabbed = 0;
   trace = TraceResult{};
   trace.fraction = 1.0f;
 

@@ -114,6 +114,15 @@ class CTestEngine {
   CBoxWorld* world = nullptr;  // when set: answers traceLine, pointContents and the event API's world queries
   int traceHull = 0;           // eventApi.setTraceHull
   int nextTexture = 1;
+  // Every texture createTexture made and freeTexture has not yet released, by id.
+  struct CTexture {
+    std::string name;
+    int width = 0, height = 0, flags = 0;
+    std::vector<uint8_t> rgba;
+  };
+  std::map<int, CTexture> textures;
+  int refuseTexturesAfter = -1;  // >= 0: createTexture answers 0 once this many more were made
+  int mouseGrabbed = 0;          // what mouseGrabbed answers
   TraceResult trace{};
 
   // The tables handed to the library.
