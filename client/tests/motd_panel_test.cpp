@@ -491,4 +491,32 @@ TEST_F(MotdPanelTest, WithoutTheKeyFunctionsCtrlComesFromKeyEvents) {
   ExtLookup_Forget();
 }
 
+// Late pictures re-lay the page out only as orza_motd_refresh allows: counted over 100 frames of 0.05 s.
+TEST_F(MotdPanelTest, LatePicturesRelayoutByTheRefreshSetting) {
+  const std::string png = MakePng(4, 4, std::vector<uint8_t>(64, 200));
+  const struct {
+    const char* refresh;
+    bool secondArrives;
+    uint32_t layouts;
+  } cases[] = {
+      {"0", false, 1},   // a download still runs: never
+      {"0", true, 2},    // once every download is done
+      {"3", false, 2},   // three seconds after the first layout
+      {"60", false, 1},  // not within five seconds
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.refresh << (c.secondArrives ? " both" : " one"));
+    engine.cvars.Set("orza_motd_refresh", c.refresh);
+    const std::string a = "http://127.0.0.1/a" + std::to_string(++n) + ".png";
+    const std::string b = "http://127.0.0.1/b" + std::to_string(n) + ".png";
+    engine.http.Script(a, CHttpAnswer::Text(png, 2));
+    engine.http.Script(b, c.secondArrives ? CHttpAnswer::Text(png, 10) : CHttpAnswer::Never());
+    Send("<p>pictures</p><img src=\"" + a + "\"><img src=\"" + b + "\">");
+    const uint32_t before = MotdNav().layoutCount;
+    Frames(100);
+    EXPECT_EQ(MotdNav().layoutCount - before, c.layouts);
+  }
+}
+
 }  // namespace
