@@ -411,11 +411,3 @@ void Motd_MenuFrame() {
 }
 
 bool GameMenu_ScoreboardHeld() { return g_hud.m_motd.m_scoreboardHeld; }
-
-bool MotdPanel_KeyEvent(int down, int key) { return false; }
-
-bool MotdPanel_BlocksLook() {
-  const CHudMOTD& motd = g_hud.m_motd;
-  if (!motd.m_open || motd.m_pageKind != 1 || Motd_IsSuspended()) return false;
-  return !motd.m_hideMotd || motd.m_hideMotd->value == 0.0f;
-}

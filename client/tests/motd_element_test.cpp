@@ -231,8 +231,9 @@ TEST_F(MotdElementTest, OversizeKeepsWhatFittedAndDropsTheRestOfThatMessage) {
   Chunk(false, "x");  // short enough, but after a gap
   Chunk(true, "");
   ASSERT_TRUE(g_hud.m_motd.m_open);
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text.size(), fit * 2047);
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text.find('x'), std::string::npos);
+  // The page gets the whole message (one byte more would be the spliced "x") and keeps its first 64 KiB.
+  EXPECT_EQ(g_hud.m_motd.m_panel->m_receivedBytes, fit * 2047);
+  EXPECT_EQ(MotdNav().lastText, std::string(MotdPanel::kMaxText, 'a'));
   const std::vector<std::string> lines = Printed(mark);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], Fmt("^3[^5orza^3]^7 ^5MOTD ^8| ^3larger than ^34 MB^8, the rest is dropped^7\n"));

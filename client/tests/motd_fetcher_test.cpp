@@ -122,6 +122,8 @@ TEST_F(MotdFetcherTest, AnEmptySuccessfulBodyFails) {
 
 TEST_F(MotdFetcherTest, AddressLimitCancelAndStaleCompletions) {
   Begin();
+  // The page's own resets during start-up cancel too.
+  const uint32_t g0 = MotdFetcher::CancelGeneration();
   for (int i = 0; i < 128; ++i) MotdFetcher::Request("http://n/" + std::to_string(i));
   EXPECT_EQ(Requests().size(), 128u);
   MotdFetcher::Request("http://n/128");
@@ -132,7 +134,7 @@ TEST_F(MotdFetcherTest, AddressLimitCancelAndStaleCompletions) {
   MotdFetcher::CancelAll();
   EXPECT_EQ(engine.log.Count("HTTP_CancelMemoryRequests", mark), 1);
   EXPECT_EQ(engine.http.Running(), 0u) << "every download of the fetcher's completion is cancelled";
-  EXPECT_EQ(MotdFetcher::CancelGeneration(), 1u);
+  EXPECT_EQ(MotdFetcher::CancelGeneration(), g0 + 1);
   EXPECT_EQ(MotdFetcher::Progress(), 100);
   // An engine that answers a cancelled id anyway.
   engine.http.Complete(5, "stale");
@@ -163,7 +165,7 @@ TEST_F(MotdFetcherTest, AddressLimitCancelAndStaleCompletions) {
   MotdFetcher::Request("http://after/");
   EXPECT_EQ(Requests().size(), before);
   EXPECT_EQ(MotdFetcher::Status("http://after/"), MotdFetchState::Failed);
-  EXPECT_EQ(MotdFetcher::CancelGeneration(), 4u);
+  EXPECT_EQ(MotdFetcher::CancelGeneration(), g0 + 4);
 }
 
 TEST_F(MotdFetcherTest, AStaleIdAfterANewRequestLeavesTheNewOneRunning) {

@@ -283,7 +283,7 @@ void HookEvent(const char* script, EventHandlerFn handler) {
 }
 int MouseGrabbed() {
   E().log.Record("mouseGrabbed");
-  return 0;
+  return E().mouseGrabbed;
 }
 const char* GameDirectory() {
   E().log.Record("gameDirectory");

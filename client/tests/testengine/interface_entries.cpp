@@ -20,9 +20,24 @@ int LoadTexture(const char* name, const uint8_t* data, size_t size, int flags) {
 }
 int CreateTexture(const char* name, int width, int height, const void* rgba, int flags) {
   E().log.Record("renderApi.createTexture", name, width, height, flags);
-  return E().nextTexture++;
+  if (E().refuseTexturesAfter == 0) return 0;
+  if (E().refuseTexturesAfter > 0) --E().refuseTexturesAfter;
+  const int id = E().nextTexture++;
+  CTestEngine::CTexture& t = E().textures[id];
+  t.name = name ? name : "";
+  t.width = width;
+  t.height = height;
+  t.flags = flags;
+  if (rgba && width > 0 && height > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(rgba);
+    t.rgba.assign(bytes, bytes + static_cast<size_t>(width) * height * 4);
+  }
+  return id;
 }
-void FreeTexture(unsigned texture) { E().log.Record("renderApi.freeTexture", texture); }
+void FreeTexture(unsigned texture) {
+  E().log.Record("renderApi.freeTexture", texture);
+  E().textures.erase(static_cast<int>(texture));
+}
 void BindTexture(int unit, int texture) { E().log.Record("renderApi.bindTexture", unit, texture); }
 void SelectTextureUnit(int unit) { E().log.Record("renderApi.selectTextureUnit", unit); }
 void ErrorBox(const char* text) { E().log.Record("renderApi.errorBox", text); }

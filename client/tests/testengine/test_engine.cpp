@@ -69,6 +69,9 @@ void CTestEngine::Reset() {
   for (DynamicLight& light : lights) light = DynamicLight{};
   lightCount = 0;
   nextTexture = 1;
+  textures.clear();
+  refuseTexturesAfter = -1;
+  mouseGrabbed = 0;
   trace = TraceResult{};
   trace.fraction = 1.0f;
 

@@ -119,6 +119,15 @@ class CTestEngine {
   DynamicLight lights[32]{};   // effectsApi.allocDlight hands these out in turn, cleared
   int lightCount = 0;          // lights handed out
   int nextTexture = 1;
+  // Every texture createTexture made and freeTexture has not yet released, by id.
+  struct CTexture {
+    std::string name;
+    int width = 0, height = 0, flags = 0;
+    std::vector<uint8_t> rgba;
+  };
+  std::map<int, CTexture> textures;
+  int refuseTexturesAfter = -1;  // >= 0: createTexture answers 0 once this many more were made
+  int mouseGrabbed = 0;          // what mouseGrabbed answers
   TraceResult trace{};
 
   // The tables handed to the library.
