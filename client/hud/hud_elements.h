@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
 #include "hud/scoreboard.h"
@@ -66,7 +67,6 @@ class CHudStatusBar : public CHudPlaceholder {
   int32_t m_statusValues[8]{};  // the status values the format's conditions test
   int32_t m_reparse = 0;        // not 0: the line is rebuilt from m_statusText before the next draw
 };
-class CHudDeathNotice : public CHudPlaceholder {};
 class CHudProgressBar : public CHudPlaceholder {};
 
 // Until the numbered menu is built: its shown flag and texts, and showing by id
