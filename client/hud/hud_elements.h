@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/death_notice.h"
+#include "hud/health.h"
 #include "hud/hud_base.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
@@ -12,12 +14,6 @@
 class CHudSniperScope : public CHudPlaceholder {};
 class CHudNVG : public CHudPlaceholder {};
 class CHudAmmo : public CHudPlaceholder {};
-
-class CHudHealth : public CHudPlaceholder {
- public:
-  bool IsDead() const { return m_iHealth <= 0; }
-  int m_iHealth = 100;  // the local player's health, above 0 while alive
-};
 
 class CHudRadio : public CHudPlaceholder {
  public:
@@ -59,11 +55,10 @@ class CHudSpectator : public CHudPlaceholder {
   // Movement and attack buttons going down or up; the placeholder keeps the last bits.
   void OnButtonsPressed(int bits) { m_lastPressed = bits; }
   void OnButtonsReleased(int bits) { m_lastReleased = bits; }
+  void AddDeadPlayerIcon(int player) {}
   int m_lastPressed = 0;
   int m_lastReleased = 0;
 };
-class CHudGeiger : public CHudPlaceholder {};
-class CHudFlashlight : public CHudPlaceholder {};
 class CHudMessage : public CHudPlaceholder {};
 // Until the status bar is built: the state the extension layer writes when it synthesises the line.
 class CHudStatusBar : public CHudPlaceholder {
@@ -72,7 +67,6 @@ class CHudStatusBar : public CHudPlaceholder {
   int32_t m_statusValues[8]{};  // the status values the format's conditions test
   int32_t m_reparse = 0;        // not 0: the line is rebuilt from m_statusText before the next draw
 };
-class CHudDeathNotice : public CHudPlaceholder {};
 class CHudProgressBar : public CHudPlaceholder {};
 
 // Until the numbered menu is built: its shown flag and texts, and showing by id

@@ -11,7 +11,6 @@
 #include "hud/hud.h"
 
 Utf8Decoder g_utf8Decoder;
-float pendingTextColor[3] = {1.0f, 1.0f, 1.0f};
 
 namespace {
 

@@ -574,7 +574,7 @@ TEST_F(Corpses, ADecalResetRemovesCorpsesAndCloudPuffsOnly) {
 }
 
 TEST_F(Corpses, AResetNeverWritesIntoARecordTheEngineHandedOutAgain) {
-  engine.cvars.Register("cl_corpsestay", "1", 0);
+  engine.cvars.Set("cl_corpsestay", "1");  // the health element registered it at start-up
   engine.AddModel("models/player/a/a.mdl");
   const float origin[3] = {0, 0, 0};
   CreateCorpseTempEntity(origin, origin, "models/player/a/a.mdl", 0, 1, 0);
@@ -604,6 +604,7 @@ TEST_F(Corpses, AResetNeverWritesIntoARecordTheEngineHandedOutAgain) {
 }
 
 TEST_F(Corpses, AllSixtyFourSlotsTakenLeavesTheNextCorpseUnremembered) {
+  engine.cvars.Set("cl_corpsestay", "0");  // the health element registered it with 600
   engine.AddModel("models/player/a/a.mdl");
   const float origin[3] = {0, 0, 0};
   for (int i = 0; i < 65; ++i) CreateCorpseTempEntity(origin, origin, "models/player/a/a.mdl", 0, 1, 0);

@@ -105,8 +105,7 @@ TEST_F(ExtensionSeam, GlyphsFallBackToTheConsoleFont) {
 
 TEST_F(ExtensionSeam, KillFeedLayout) {
   StartHud();
-  EXPECT_EQ(Killfeed_RowHeight(10), 20) << "no span variable before registration";
-  Killfeed_RegisterCvars();
+  Killfeed_RegisterCvars();  // the kill feed's start-up has registered them already
   EXPECT_TRUE(engine.cvars.Exists("orza_killfeed_highlight_all_border"));
   EXPECT_EQ(Killfeed_RowHeight(10), 24);
   EXPECT_EQ(Killfeed_RowHeight(30), 34);

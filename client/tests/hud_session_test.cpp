@@ -1,6 +1,7 @@
 // The HUD manager through the built library: registrations, messages, sprites, the logo and a whole session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,12 @@ const std::vector<std::string> kHudMessages = {
     "Logo", "ResetHUD", "GameMode", "InitHUD", "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx", "ADStop",
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
-    "Train", "Battery", "ArmorType", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
+    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "Geiger",
+    "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
+
+// The health element's and the kill feed's variables follow the HUD's.
+const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1", "\"hud_deathnotice_time\", \"6\", 1",
+                                     "\"cl_killsound\", \"0\", 1", "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
 
 // The scoreboard's variables and its placement variables come between the HUD's and the last element's.
 const char* const kScoreboardCvars[] = {
@@ -80,8 +86,17 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
       EXPECT_EQ(registered[first + i], expected) << i;
     }
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[first + count + i], kScoreboardCvars[i]) << i;
-    EXPECT_EQ(registered[first + count + 7], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(registered[first + count + i], kElementCvars[i]) << i;
+    // Then the kill-feed extension's own, then the scoreboard's.
+    auto board = std::find(registered.begin() + static_cast<long>(first + count + 4), registered.end(),
+                           std::string(kScoreboardCvars[0]));
+    ASSERT_NE(board, registered.end());
+    for (auto at = registered.begin() + static_cast<long>(first + count + 4); at != board; ++at)
+      EXPECT_NE(at->find("\"orza_killfeed"), std::string::npos) << *at;
+    size_t b = static_cast<size_t>(board - registered.begin());
+    ASSERT_GE(registered.size(), b + 8);
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[b + i], kScoreboardCvars[i]) << i;
+    EXPECT_EQ(registered[b + 7], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
   }
 }
 
@@ -107,9 +122,10 @@ TEST_F(HudStartUp, ASecondStartUpHooksAndRegistersAgainWithoutTrouble) {
 TEST_F(HudStartUp, EveryHudMessageAnswersOneWhateverItsLength) {
   ASSERT_TRUE(lib.Start(engine));
   for (const std::string& name : kHudMessages) {
+    const int expected = name == "ClCorpse" ? 0 : 1;  // the corpse handler answers 0
     for (size_t length = 0; length <= 8; ++length) {
-      EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0xFF)), 1) << name << " " << length;
-      EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0x00)), 1) << name << " " << length;
+      EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0xFF)), expected) << name << " " << length;
+      EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0x00)), expected) << name << " " << length;
     }
   }
 }
@@ -165,8 +181,9 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   engine.cvars.Set("host_ver", "4500");
   ASSERT_TRUE(lib.Start(engine));
   std::vector<std::string> loaded = engine.log.Args("loadSprite");
-  EXPECT_EQ(loaded, (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"",
-                                              "\"sprites/radar.spr\"", "\"sprites/gas_puff_01.spr\""}));
+  EXPECT_EQ(loaded,
+            (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
+                                      "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\""}));
   EXPECT_EQ(engine.log.Args("renderApi.loadTexture"), std::vector<std::string>{"\"*white\", null, 0, 0"});
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
 
@@ -174,7 +191,7 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   size_t mark = engine.log.Mark();
   lib.table.hudVidInit();
   EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
-  EXPECT_EQ(engine.log.Count("loadSprite", mark), 4);
+  EXPECT_EQ(engine.log.Count("loadSprite", mark), 5);  // the pain arrows' sprite too
 }
 
 TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
@@ -191,7 +208,8 @@ TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
 TEST_F(HudSprites, WithoutABuildNumberTheVideoStartGoesOn) {
   ASSERT_TRUE(lib.Start(engine));  // no sprite list at all
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 1) << "only the engine version warning";
-  EXPECT_EQ(engine.log.Args("loadSprite"), std::vector<std::string>{"\"sprites/gas_puff_01.spr\""});
+  EXPECT_EQ(engine.log.Args("loadSprite"),
+            (std::vector<std::string>{"\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\""}));
 }
 
 TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
@@ -211,7 +229,7 @@ TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
               std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
         << f.time;
   }
-  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 4, 1) << "the logo sprite is loaded once";
+  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 5, 1) << "the logo sprite is loaded once";
   engine.messages.Send("Logo", CMessageBuilder().Byte(0));
   size_t mark = engine.log.Mark();
   lib.table.hudRedraw(4.0f, 0);

@@ -246,7 +246,8 @@ TEST_F(Battery, NothingWithoutTheSuitOrWhileTheHealthPartIsHidden) {
   g_hud.m_hiddenParts = 8;
   mark = engine.log.Mark();
   HUD_Redraw(1.0f, 0);
-  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
+  for (const std::string& a : engine.log.Args("drawSpriteAdditive", mark))
+    EXPECT_NE(a.rfind("0, 128, ", 0), 0u) << "only the flashlight draws: " << a;
   g_hud.m_hiddenParts = 0;
 }
 
@@ -289,6 +290,7 @@ TEST_F(TextMessages, MessagesCutAtEveryByteAndOverlongTextsStayInTheirBuffers) {
   EXPECT_LE(g_hud.m_sayText.m_lastLine.size(), 511u);
   EXPECT_EQ(g_hudPlayers[1].teamName[15], '\0');
   EXPECT_EQ(engine.log.Violations(), 0);
+  engine.commands.Run("-showscores");  // the held key would outlive the test
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ std::vector<std::string> ConsoleLinesBesideMissingData(const CCallLog& log, size
   for (const std::string& line : log.Args("conPrintf", from)) {
     bool missingFile =
         line.rfind("\"Localize_AddToDict(", 0) == 0 && line.find("couldn't open file") != std::string::npos;
-    bool missingSuit = line.rfind("\"GetSpriteIndex: suit", 0) == 0;
+    bool missingSuit = false;
+    for (const char* sprite : {"suit", "cross", "dmg_bio", "flash_", "d_skull", "d_headshot", "title_"})
+      missingSuit |= line.rfind(std::string("\"GetSpriteIndex: ") + sprite, 0) == 0;
     if (!missingFile && !missingSuit) lines.push_back(line);
   }
   return lines;
