@@ -21,6 +21,8 @@ int32_t SaturatingInt(float value) {
 
 Graph::Graph() {}
 
+Graph::~Graph() { CancelLightLevels(); }
+
 void Graph::Reset() {
   // The matrix worker reads nothing of the graph, but its result must not outlive it.
   PathPlanner::instance().CancelComputation();

@@ -212,6 +212,8 @@ class Graph {
   struct LightJob;
   LightJob* lightJob_ = nullptr;  // the worker's computation, until the server thread takes it
   Graph();
+  // An unload in mid-level ends no level: the graph's share of a light job goes with it.
+  ~Graph();
 };
 
 inline Graph& graph() { return Graph::instance(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/graph/graph_builders.h"
 #include "tests/world_fixture.h"
 
 namespace bot::test {
@@ -67,6 +68,10 @@ TEST_F(ConfigEndToEnd, GameInitAndThreeLevelStarts) {
       {kConf + "maps/de_map.cfg", "tn_think_fps 30\n"},
       {kConf + "lang/de_lang.cfg", German("Unbekannter Befehl: %s")},
   };
+  // The maps' graphs, so the levels start with bots rather than an analysis.
+  for (const char* map : {"de_map", "de_other"})
+    layout.files.push_back(
+        {std::string("dunmark/addons/trevin/data/graph/") + map + ".graph", BuildFile(GraphFile(LineOfNodes(8)))});
   ServerTestWorld& w = MakeWorld({}, layout);
   ServerTestEngine& e = w.engine;
   ASSERT_TRUE(w.StartStandalone());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/meta_api.h"
+#include "tests/graph/graph_builders.h"
 #include "tests/query_datagrams.h"
 #include "tests/world_fixture.h"
 
@@ -55,6 +56,8 @@ struct ProcessState {
 ServerTestWorld::Layout PeacefulLayout() {
   ServerTestWorld::Layout layout;
   layout.files.push_back({"dunmark/addons/trevin/conf/custom.cfg", "EnableFakeBotFeatures = seven quiet anchors\n"});
+  // The map's graph, so the level starts with bots rather than an analysis.
+  layout.files.push_back({"dunmark/addons/trevin/data/graph/de_cycle.graph", BuildFile(GraphFile(LineOfNodes(8)))});
   return layout;
 }
 
