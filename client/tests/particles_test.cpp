@@ -1,6 +1,7 @@
 // The particle manager: set-up, timed changes, motion and collision, visibility, the quad, order, forces, stats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -109,6 +110,12 @@ class CParticleTest : public CUnitTest {
     for (const CBaseParticle* q : ParticleList())
       if (q == p) return true;
     return false;
+  }
+
+  size_t ParticleSpawnAfterRestart() {
+    Spawn(zero);
+    Frame(engine.time + 0.1f);
+    return ParticleList().size();
   }
 
   ModelRecord sprite{};
@@ -298,6 +305,24 @@ TEST_F(CParticleTest, VisibilityIsTestedAtMostEveryTenthOfASecond) {
   // A first test at once, then one per 0.1 s of the second: at most 11 per particle.
   EXPECT_GE(g_pvsCalls, 5 * 9);
   EXPECT_LE(g_pvsCalls, 5 * 11);
+}
+
+TEST_F(CParticleTest, ParticlesSpawnedTogetherSpreadTheirVisibilityTestsOverTheFrames) {
+  const int n = 1200;
+  engine.log.enabled = false;
+  const float origin[3] = {10, 0, 0};
+  for (int i = 0; i < n; ++i) Spawn(origin);
+  Frame(1.0f / 60.0f);  // the spawn frame tests every new particle once
+  int worst = 0, total = 0;
+  for (int f = 2; f <= 180; ++f) {
+    g_pvsCalls = 0;
+    Frame(f / 60.0f);
+    worst = std::max(worst, g_pvsCalls);
+    total += g_pvsCalls;
+  }
+  EXPECT_LE(worst, n / 6);
+  // Every particle is still tested about ten times a second: 179 frames hold at least 28 full periods.
+  EXPECT_GE(total, n * 28);
 }
 
 TEST_F(CParticleTest, HiddenOutsideThePvsOnlyWithFlagEight) {
@@ -494,6 +519,20 @@ TEST_F(CParticleTest, ClearAllExpiresEveryParticleAndEmptiesTheForces) {
   EXPECT_TRUE(ParticleList().empty());
   EXPECT_EQ(ParticleForceCount(), 0);
   EXPECT_EQ(engine.log.Count("conPrintf", mark), 0);
+}
+
+TEST_F(CParticleTest, VideoStartClearsAndShutdownFreesEveryParticle) {
+  for (int i = 0; i < 3; ++i) Spawn(zero);
+  HUD_VidInit();
+  EXPECT_TRUE(ParticleList().empty());
+  for (int i = 0; i < 3; ++i) Spawn(zero);
+  Frame(0.1f);
+  HUD_Shutdown();  // the leak check sees anything left behind
+  EXPECT_EQ(g_particleMan, nullptr);
+  EXPECT_TRUE(ParticleList().empty());
+  StartHud();
+  ASSERT_NE(g_particleMan, nullptr);
+  EXPECT_EQ(ParticleSpawnAfterRestart(), 1u);
 }
 
 TEST_F(CParticleTest, LiveParticlesAreCapped) {

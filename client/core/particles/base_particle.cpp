@@ -11,6 +11,19 @@
 namespace {
 
 constexpr int kWaterContents = -3;
+constexpr float kVisibilityPeriod = 0.1f;
+constexpr int kVisibilitySlots = 6;  // frames of the period at 60 frames per second
+int g_nextVisibilitySlot = 0;
+
+// The next time in the particle's slot about one period away. The slots sit half a frame between the frames
+// of 60 per second, so rounding never moves two slots into one frame; a test that ran late in its slot keeps
+// its place, so the period may shorten by up to one slot.
+float NextVisibilityTest(float now, int slot) {
+  const float width = kVisibilityPeriod / kVisibilitySlots;
+  float offset = (static_cast<float>(slot) + 0.5f) * width;
+  float earliest = now + kVisibilityPeriod - width;
+  return std::ceil((earliest - offset) / kVisibilityPeriod) * kVisibilityPeriod + offset;
+}
 
 bool IsZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
 
@@ -58,6 +71,8 @@ void CBaseParticle::Setup(const float* o, const float* a, ModelRecord* model, fl
   VecCopy(a, baseAngles);
   baseAlpha = al;
   VecCopy(o, previousOrigin);
+  visibilitySlot = g_nextVisibilitySlot;
+  g_nextVisibilitySlot = (g_nextVisibilitySlot + 1) % kVisibilitySlots;
 }
 
 void CBaseParticle::Update(float t) {
@@ -199,7 +214,7 @@ bool CBaseParticle::IsDrawable() {
     float mins[3] = {origin[0] - r, origin[1] - r, origin[2] - r};
     float maxs[3] = {origin[0] + r, origin[1] + r, origin[2] + r};
     potentiallyVisible = e.triangleApi->boxPotentiallyVisible(mins, maxs) != 0;
-    nextVisibilityTest = now + 0.1f;
+    nextVisibilityTest = NextVisibilityTest(now, visibilitySlot);
   }
   const ParticleFrameState& frame = ParticleFrame();
   if (renderFlags & kPartCullSphere) {

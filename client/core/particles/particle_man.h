@@ -84,6 +84,9 @@ class CBaseParticle {
   float baseAngles[3];
   float baseAlpha;
   float previousOrigin[3];
+  // Which sixth of the 0.1 s visibility period this particle's tests fall in, so that particles spawned together
+  // do not all test in the same frame.
+  int32_t visibilitySlot;
 };
 
 struct ParticleForce {
