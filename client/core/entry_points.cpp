@@ -81,9 +81,9 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   if (hostVersion && std::sscanf(hostVersion, "%d", &build) == 1) g_bridge.buildNumber = build;
   HookWeaponEvents();
 
-  delete g_particleMan;
+  ParticleMan_Destroy(g_particleMan);
   g_particleMan = ParticleMan_Create();
-  if (g_particleMan) g_particleMan->Init(&g_bridge.engine);
+  if (g_particleMan) g_particleMan->Start(&g_bridge.engine);
   return 1;
 }
 
@@ -173,7 +173,7 @@ DM_EXPORT void HUD_Shutdown() {
   Input_Shutdown();
   Localize_Shutdown();
   Weather_ClearLists();
-  delete g_particleMan;
+  ParticleMan_Destroy(g_particleMan);
   g_particleMan = nullptr;
   ParticleRegistry_Destroy();
 }

@@ -5,9 +5,6 @@
 
 int shotCounter = 0;
 
-IParticleMan* ParticleMan_Create() { return nullptr; }
-void ParticleRegistry_Destroy() {}
-
 int Weather_MsgRain(const char*, int, void*) { return 1; }
 int Weather_MsgSnow(const char*, int, void*) { return 1; }
 int Weather_MsgWeatherPos(const char*, int, void*) { return 1; }

@@ -8,24 +8,13 @@
 #include "core/input.h"
 #include "prediction/prediction_outputs.h"
 
+#include "core/particles/particle_man.h"
 #include "core/view.h"
 
 // Shots of the local player, for the crosshair; the ammunition element takes it over.
 extern int shotCounter;
 
-// Particle manager: none is created yet, so every particle call is skipped.
-class IParticleMan {
- public:
-  virtual ~IParticleMan() = default;
-  virtual void Init(EngineFuncTable* engine) = 0;
-  virtual void ClearAll() = 0;
-  virtual void UpdateAndDraw() = 0;
-  virtual void SetFrameState(float gravity, const float* viewAngles) = 0;  // once a frame, before the update
-};
-extern IParticleMan* g_particleMan;  // null while none exists
-extern float g_particleGravity;      // the frame's gravity, kept for the particles
-IParticleMan* ParticleMan_Create();  // null when it cannot be created
-void ParticleRegistry_Destroy();     // frees the particles still alive and the registry
+extern float g_particleGravity;  // the frame's gravity, kept for the particles
 
 // Weather.
 int Weather_MsgRain(const char* name, int size, void* data);

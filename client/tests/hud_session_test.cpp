@@ -79,9 +79,11 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     ASSERT_TRUE(lib.Start(engine));
     std::vector<std::string> registered = engine.log.Args("registerCvar");
     size_t count = developer ? 34 : 30;
-    const size_t first = 1 + 44;  // after the input's twenty variables, the camera's twelve and the view's twelve
+    // After the particle manager's, the input's twenty variables, the camera's twelve and the view's twelve.
+    const size_t first = 2 + 44;
     ASSERT_GE(registered.size(), first + count + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
+    EXPECT_EQ(registered[1], "\"cl_pmanstats\", \"0\", 0");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
       EXPECT_EQ(registered[first + i], expected) << i;

@@ -158,12 +158,13 @@ TEST_F(InputLibrary, StartUpRegistersCommandsAndVariablesInOrder) {
 
   std::vector<std::string> registered = engine.log.Args("registerCvar");
   ASSERT_EQ(kInputCvarCount, 20u + 12u + 12u);
-  ASSERT_GE(registered.size(), kInputCvarCount + 2);
+  ASSERT_GE(registered.size(), kInputCvarCount + 3);
+  EXPECT_EQ(registered[1], "\"cl_pmanstats\", \"0\", 0") << "the particle manager starts in Initialize";
   for (size_t i = 0; i < kInputCvarCount; ++i) {
     std::string expected = Quoted(kInputCvars[i][0]) + ", " + Quoted(kInputCvars[i][1]) + ", " + kInputCvars[i][2];
-    EXPECT_EQ(registered[i + 1], expected) << i;
+    EXPECT_EQ(registered[i + 2], expected) << i;
   }
-  EXPECT_EQ(registered[kInputCvarCount + 1], "\"_kgui_menus\", \"1\", 3");
+  EXPECT_EQ(registered[kInputCvarCount + 2], "\"_kgui_menus\", \"1\", 3");
 
   // A second start-up registers again (the engine keeps its records) and lists no button twice.
   engine.commands.Clear();
