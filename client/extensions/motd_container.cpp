@@ -128,19 +128,25 @@ void Container::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, lit
   while (c < end) {
     const MotdGlyph& g = font->Glyph(MotdText_DecodeUtf8(c, end));
     if (g.width > 0) {
-      const std::vector<uint8_t>& bitmap = font->Bitmap(g);
-      const int gx = FloorToInt(pen + 0.5);
-      for (int i = 0; i < g.height; ++i) {
-        const int shift = font->italic ? (i + g.top) / -4 : 0;
-        const int y = baseline + g.top + i;
-        if (y < clip.y || y - clip.y >= clip.height) continue;
-        for (int j = 0; j < g.width; ++j) {
-          const int v = bitmap[static_cast<size_t>(i) * static_cast<size_t>(g.width) + static_cast<size_t>(j)];
-          if (v == 0) continue;
-          const int x = gx + g.left + j + shift;
-          canvas_.BlendPixelIn(clip, x, y, color.red, color.green, color.blue, alpha * v / 255);
-          if (font->syntheticBold)
-            canvas_.BlendPixelIn(clip, x + 1, y, color.red, color.green, color.blue, alpha * v / 255);
+      const int64_t top = int64_t{baseline} + g.top;
+      // Only the glyph's rows inside the clip are visited.
+      const int64_t firstRow = std::max<int64_t>(0, int64_t{clip.y} - top);
+      const int64_t endRow = std::min<int64_t>(g.height, int64_t{clip.y} + clip.height - top);
+      if (firstRow < endRow) {
+        const uint8_t* bitmap = font->Bitmap(g).data();
+        const int gx = FloorToInt(pen + 0.5);
+        for (int64_t i = firstRow; i < endRow; ++i) {
+          const int shift = font->italic ? static_cast<int>((i + g.top) / -4) : 0;
+          const int y = static_cast<int>(top + i);
+          const uint8_t* row = bitmap + static_cast<size_t>(i) * static_cast<size_t>(g.width);
+          for (int j = 0; j < g.width; ++j) {
+            const int v = row[j];
+            if (v == 0) continue;
+            const int x = gx + g.left + j + shift;
+            canvas_.BlendPixelIn(clip, x, y, color.red, color.green, color.blue, alpha * v / 255);
+            if (font->syntheticBold)
+              canvas_.BlendPixelIn(clip, x + 1, y, color.red, color.green, color.blue, alpha * v / 255);
+          }
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <gumbo.h>
+#include <sys/mman.h>
 
 #include "extensions/motd_container.h"
 #include "extensions/motd_html.h"
@@ -190,6 +191,32 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, 
   gumbo_destroy_output(&kGumboDefaultOptions, output);
   if (refused) return 0;
   return std::min(cut, html.size());
+}
+
+namespace {
+// Below this calloc serves; above it the block is mapped on its own, as malloc would, but asked for huge pages.
+constexpr size_t kMappedBytes = 2u << 20;
+}  // namespace
+
+void* MotdZeroedAllocate(size_t bytes) {
+  if (bytes < kMappedBytes) {
+    void* p = std::calloc(bytes ? bytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  // Only advice: without huge pages the block still works, page by page.
+  madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void MotdZeroedFree(void* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kMappedBytes) std::free(p);
+  else munmap(p, bytes);
 }
 
 const std::string& MotdDocument_MasterStyleSheet() {

@@ -25,6 +25,11 @@ struct MotdTextBox {
 
 class Container;
 
+// Zeroed bytes; large blocks are mapped in huge pages where the system offers them, so painting a page
+// faults a few dozen times instead of twice per 4 KiB (a read maps the zero page, the write copies it).
+void* MotdZeroedAllocate(size_t bytes);
+void MotdZeroedFree(void* p, size_t bytes);
+
 // Memory that comes zeroed from the allocator: a large page buffer is not written twice, and the rows
 // nothing paints are never touched. Elements are left as allocated, so only fresh buffers are zero.
 template <class T>
@@ -34,11 +39,10 @@ struct MotdZeroedAllocator {
   template <class U>
   MotdZeroedAllocator(const MotdZeroedAllocator<U>&) {}
   T* allocate(size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(MotdZeroedAllocate(n * sizeof(T)));
   }
-  void deallocate(T* p, size_t) { std::free(p); }
+  void deallocate(T* p, size_t n) { MotdZeroedFree(p, n * sizeof(T)); }
   template <class U>
   void construct(U*) noexcept {}
   template <class U, class... A>

@@ -165,7 +165,7 @@ MotdFont::MotdFont(const MotdFontFace* face, int pixelSize, bool syntheticBold, 
   lineHeight = descent + static_cast<int32_t>(static_cast<float>(gap) * scale) + ascent;
 }
 
-const MotdGlyph& MotdFont::Glyph(uint32_t codePoint) {
+const MotdGlyph& MotdFont::Load(uint32_t codePoint) {
   auto found = glyphs_.find(codePoint);
   if (found != glyphs_.end()) return found->second;
 
@@ -218,7 +218,9 @@ const MotdGlyph& MotdFont::Glyph(uint32_t codePoint) {
       g.uncached = true;
     }
   }
-  return glyphs_.emplace(codePoint, std::move(g)).first->second;
+  const MotdGlyph& kept = glyphs_.emplace(codePoint, std::move(g)).first->second;
+  if (codePoint < 128) ascii_[codePoint] = &kept;
+  return kept;
 }
 
 const std::vector<uint8_t>& MotdFont::Bitmap(const MotdGlyph& glyph) {

@@ -66,8 +66,14 @@ class MotdFont {
 
   MotdFont(const MotdFontFace* face, int pixelSize, bool syntheticBold, bool italic, unsigned decoration,
            MotdGlyphBudget* budget);
+  // The ASCII table points into this font's own map.
+  MotdFont(const MotdFont&) = delete;
+  MotdFont& operator=(const MotdFont&) = delete;
 
-  const MotdGlyph& Glyph(uint32_t codePoint);
+  const MotdGlyph& Glyph(uint32_t codePoint) {
+    if (codePoint < 128 && ascii_[codePoint]) return *ascii_[codePoint];
+    return Load(codePoint);
+  }
   // The bitmap of a glyph whose bitmap was not kept, rendered into scratch.
   const std::vector<uint8_t>& Bitmap(const MotdGlyph& glyph);
 
@@ -83,7 +89,11 @@ class MotdFont {
   int32_t lineHeight = 0;
 
  private:
+  const MotdGlyph& Load(uint32_t codePoint);
+
   std::unordered_map<uint32_t, MotdGlyph> glyphs_;
+  // Text is mostly ASCII: those glyphs are found without hashing. Map nodes stay put, so the pointers hold.
+  const MotdGlyph* ascii_[128] = {};
   MotdGlyphBudget* budget_;
   std::vector<uint8_t> scratch_;
 };
