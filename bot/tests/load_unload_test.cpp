@@ -55,7 +55,8 @@ struct ProcessState {
 // The release phrase keeps the peaceful-feature rule from switching the hook off.
 ServerTestWorld::Layout PeacefulLayout() {
   ServerTestWorld::Layout layout;
-  layout.files.push_back({"dunmark/addons/trevin/conf/custom.cfg", "EnableFakeBotFeatures = seven quiet anchors\n"});
+  layout.files.push_back({"dunmark/addons/trevin/conf/custom.cfg",
+                          "CheckConnectivityHost = \"\"\nEnableFakeBotFeatures = seven quiet anchors\n"});
   // The map's graph, so the level starts with bots rather than an analysis.
   layout.files.push_back({"dunmark/addons/trevin/data/graph/de_cycle.graph", BuildFile(GraphFile(LineOfNodes(8)))});
   return layout;
