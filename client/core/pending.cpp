@@ -3,8 +3,6 @@
 
 #include "core/load_order.h"
 
-int shotCounter = 0;
-
 IParticleMan* ParticleMan_Create() { return nullptr; }
 void ParticleRegistry_Destroy() {}
 

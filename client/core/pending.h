@@ -10,9 +10,6 @@
 
 #include "core/view.h"
 
-// Shots of the local player, for the crosshair; the ammunition element takes it over.
-extern int shotCounter;
-
 // Particle manager: none is created yet, so every particle call is skipped.
 class IParticleMan {
  public:

@@ -51,7 +51,29 @@ const std::vector<std::string> kHudMessages = {
     "Logo", "ResetHUD", "GameMode", "InitHUD", "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx", "ADStop",
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
+    "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
     "Train", "Battery", "ArmorType", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
+
+// The ammunition element's, the first element that registers any.
+const char* const kAmmoCvars[] = {"hud_drawhistory_time",
+                                  "hud_fastswitch",
+                                  "cl_crosshair_color",
+                                  "cl_crosshair_translucent",
+                                  "cl_crosshair_size",
+                                  "cl_dynamiccrosshair",
+                                  "xhair_enable",
+                                  "xhair_gap",
+                                  "xhair_size",
+                                  "xhair_thick",
+                                  "xhair_pad",
+                                  "xhair_dot",
+                                  "xhair_t",
+                                  "xhair_dynamic_scale",
+                                  "xhair_gap_useweaponvalue",
+                                  "xhair_dynamic_move",
+                                  "xhair_color",
+                                  "xhair_additive"};
+constexpr size_t kAmmoCvarCount = sizeof kAmmoCvars / sizeof kAmmoCvars[0];
 
 // The scoreboard's variables and its placement variables come between the HUD's and the last element's.
 const char* const kScoreboardCvars[] = {
@@ -74,14 +96,17 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     std::vector<std::string> registered = engine.log.Args("registerCvar");
     size_t count = developer ? 34 : 30;
     const size_t first = 1 + 44;  // after the input's twenty variables, the camera's twelve and the view's twelve
-    ASSERT_GE(registered.size(), first + count + 8);
+    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
       EXPECT_EQ(registered[first + i], expected) << i;
     }
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[first + count + i], kScoreboardCvars[i]) << i;
-    EXPECT_EQ(registered[first + count + 7], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
+    for (size_t i = 0; i < kAmmoCvarCount; ++i)
+      EXPECT_EQ(registered[first + count + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[first + count + i];
+    const size_t board = first + count + kAmmoCvarCount;
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(registered[board + i], kScoreboardCvars[i]) << i;
+    EXPECT_EQ(registered[board + 7], "\"cl_hide_motd\", \"0\", 1") << "the last element registers after them";
   }
 }
 
@@ -107,6 +132,8 @@ TEST_F(HudStartUp, ASecondStartUpHooksAndRegistersAgainWithoutTrouble) {
 TEST_F(HudStartUp, EveryHudMessageAnswersOneWhateverItsLength) {
   ASSERT_TRUE(lib.Start(engine));
   for (const std::string& name : kHudMessages) {
+    // A refused weapon record and a weapon id out of range answer 0.
+    if (name == "CurWeapon" || name == "WeaponList") continue;
     for (size_t length = 0; length <= 8; ++length) {
       EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0xFF)), 1) << name << " " << length;
       EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0x00)), 1) << name << " " << length;
@@ -166,7 +193,8 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   ASSERT_TRUE(lib.Start(engine));
   std::vector<std::string> loaded = engine.log.Args("loadSprite");
   EXPECT_EQ(loaded, (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"",
-                                              "\"sprites/radar.spr\"", "\"sprites/gas_puff_01.spr\""}));
+                                              "\"sprites/radar.spr\"", "\"sprites/640hud1.spr\"",
+                                              "\"sprites/640hud3.spr\"", "\"sprites/gas_puff_01.spr\""}));
   EXPECT_EQ(engine.log.Args("renderApi.loadTexture"), std::vector<std::string>{"\"*white\", null, 0, 0"});
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
 
@@ -174,7 +202,7 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   size_t mark = engine.log.Mark();
   lib.table.hudVidInit();
   EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
-  EXPECT_EQ(engine.log.Count("loadSprite", mark), 4);
+  EXPECT_EQ(engine.log.Count("loadSprite", mark), 6);
 }
 
 TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
@@ -211,7 +239,7 @@ TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
               std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
         << f.time;
   }
-  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 4, 1) << "the logo sprite is loaded once";
+  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 6, 1) << "the logo sprite is loaded once";
   engine.messages.Send("Logo", CMessageBuilder().Byte(0));
   size_t mark = engine.log.Mark();
   lib.table.hudRedraw(4.0f, 0);
