@@ -359,9 +359,50 @@ int CHudAmmo::DrawAmmoBar(int x, int y, int width, int height, float f) {
 void CHudAmmo::DrawSelectionMenu() {}
 
 int CHudAmmo::Draw(float) {
+  EngineFuncTable& e = Engine();
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
   if (!(bits & kSuitBit) || (g_hud.m_hiddenParts & (kHideWeapons | kHideAll))) return 1;
   DrawSelectionMenu();
-  if (!m_currentWeapon || (m_currentWeapon->primaryAmmoType < 0 && m_currentWeapon->secondaryAmmoType < 0)) return 0;
+  const HudWeaponInfo* w = m_currentWeapon;
+  if (!w || (w->primaryAmmoType < 0 && w->secondaryAmmoType < 0)) return 0;
+
+  const int a = m_ammoFlash > 100.0f ? static_cast<int>(m_ammoFlash) : 100;
+  if (m_ammoFlash > 0.0f) m_ammoFlash -= static_cast<float>(20.0 * g_hud.m_frameTime);
+  const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
+  const int r = hr * a / 255, g = hg * a / 255, b = hb * a / 255;
+  const HudSpriteRect digit = GetSpriteBounds(g_hud.m_numberSprite);
+  const int dw = digit.right - digit.left;
+  const int h = g_hud.m_numberHeight;
+  const int sw = g_hud.m_screenInfo.width, sh = g_hud.m_screenInfo.height;
+  const int y = sh - h - h / 2;
+  constexpr int kFlags = kNumberDrawZero | kNumberHundreds;
+  auto count = [](int type) { return type >= 0 && type < kHudAmmoTypes ? R().ammo[type] : 0; };
+
+  if (w->primaryAmmoType > 0) {
+    const int iw = w->ammo.rect.right - w->ammo.rect.left;
+    const int ih = w->ammo.rect.bottom - w->ammo.rect.top;
+    int x;
+    if (w->clip >= 0) {
+      x = sw - 8 * dw - iw;
+      x = HudDrawNumber(x, y, kFlags, w->clip, r, g, b);
+      e.fillRect(x + dw / 2, y, dw / 10, h, hr, hg, hb, a);
+      x += dw + dw / 10;
+      x = HudDrawNumber(x, y, kFlags, count(w->primaryAmmoType), r, g, b);
+    } else {
+      x = sw - 4 * dw - iw;
+      x = HudDrawNumber(x, y, kFlags, count(w->primaryAmmoType), r, g, b);
+    }
+    e.setSprite(w->ammo.handle, r, g, b);
+    e.drawSpriteAdditive(0, x, y - ih / 8, &w->ammo.rect);
+  }
+  if (w->secondaryAmmoType > 0 && count(w->secondaryAmmoType) > 0) {
+    const int y2 = y - h - h / 4;
+    const int iw = w->ammo2.rect.right - w->ammo2.rect.left;
+    const int ih = w->ammo2.rect.bottom - w->ammo2.rect.top;
+    int x = sw - 4 * dw - iw;
+    x = HudDrawNumber(x, y2, kFlags, count(w->secondaryAmmoType), r, g, b);
+    e.setSprite(w->ammo2.handle, r, g, b);
+    e.drawSpriteAdditive(0, x, y2 - ih / 8, &w->ammo2.rect);
+  }
   return 1;
 }

@@ -356,3 +356,63 @@ TEST_F(CrosshairCommands, BuyListsAreSentByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+using AmmoDisplay = CHudWeaponsTest;
+
+// The x of every additive draw from a mark on.
+std::vector<int> AdditiveXs(const CTestEngine& engine, size_t mark) {
+  std::vector<int> xs;
+  for (const std::string& a : engine.log.Args("drawSpriteAdditive", mark))
+    xs.push_back(std::stoi(a.substr(a.find(", ") + 2)));
+  return xs;
+}
+
+TEST_F(AmmoDisplay, ClipBarCountAndIconRightAlignedInTheFlashColour) {
+  AnnounceThree();
+  Hold(1u << 16);
+  reg.ammo[6] = 30;
+  g_hud.m_fov = 90;
+  engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(16).Char(12));
+  g_hud.m_frameTime = 0.0;
+  size_t mark = engine.log.Mark();
+  EXPECT_EQ(g_hud.m_ammo.Draw(1.0f), 1);
+  // 640 - 8 x 20 - 18 = 462; the clip 12 skips the hundreds column, the count 30 likewise.
+  EXPECT_EQ(AdditiveXs(engine, mark), (std::vector<int>{482, 502, 564, 584, 604}));
+  EXPECT_EQ(engine.log.Args("fillRect", mark), std::vector<std::string>{"532, 444, 2, 24, 255, 160, 0, 200"});
+  const auto sprites = engine.log.Args("setSprite", mark);
+  ASSERT_FALSE(sprites.empty());
+  EXPECT_EQ(sprites.back().substr(sprites.back().find(", ")), ", 200, 125, 0");  // hud colour x 200 / 255
+  const auto draws = engine.log.Args("drawSpriteAdditive", mark);
+  EXPECT_EQ(draws.back().rfind("0, 604, 442, ", 0), 0u) << draws.back();  // the icon an eighth of its height up
+
+  // The flash falls by 20 a second down to the floor of 100.
+  g_hud.m_frameTime = 5.0;
+  g_hud.m_ammo.Draw(2.0f);
+  mark = engine.log.Mark();
+  g_hud.m_ammo.Draw(3.0f);
+  EXPECT_EQ(engine.log.Args("fillRect", mark), std::vector<std::string>{"532, 444, 2, 24, 255, 160, 0, 100"});
+}
+
+TEST_F(AmmoDisplay, WithoutAMagazineOnlyTheCountAndWithoutAmmunitionNothing) {
+  AnnounceThree();
+  Hold((1u << 16) | (1u << 29));
+  reg.ammo[6] = 7;
+  engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(16).Char(-1));
+  size_t mark = engine.log.Mark();
+  EXPECT_EQ(g_hud.m_ammo.Draw(1.0f), 1);
+  // 640 - 4 x 20 - 18 = 542; 7 skips two columns.
+  EXPECT_EQ(AdditiveXs(engine, mark), (std::vector<int>{582, 602}));
+  EXPECT_EQ(engine.log.Count("fillRect", mark), 0);
+  engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(29).Char(-1));  // the knife
+  mark = engine.log.Mark();
+  EXPECT_EQ(g_hud.m_ammo.Draw(1.0f), 0);
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
+  // Without the suit, or hidden, nothing and 1.
+  g_hud.m_weaponBits = 1 << 16;
+  EXPECT_EQ(g_hud.m_ammo.Draw(1.0f), 1);
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
+}
+
+}  // namespace
