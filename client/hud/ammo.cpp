@@ -7,6 +7,7 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "extensions/game_menu_ext.h"
 #include "extensions/minmodels.h"
 #include "extensions/sound_block.h"
 #include "hud/hud.h"
@@ -360,6 +361,16 @@ void CHudAmmo::DrawSelectionMenu() {}
 
 int CHudAmmo::Draw(float) {
   EngineFuncTable& e = Engine();
+  if (!GameMenu_BlocksWeaponSelect()) {
+    if (g_hud.m_fov > 40) {
+      if (!(g_hud.m_hiddenParts & 64)) DrawDynamicCrosshair();
+    } else if (m_currentWeapon) {
+      m_spriteCrosshair = m_currentWeapon->zoom.handle;
+      m_spriteCrosshairRect = m_currentWeapon->zoom.rect;
+      m_spriteCrosshairColor[0] = m_spriteCrosshairColor[1] = m_spriteCrosshairColor[2] = 255;
+    }
+    DrawSpriteCrosshair();
+  }
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
   if (!(bits & kSuitBit) || (g_hud.m_hiddenParts & (kHideWeapons | kHideAll))) return 1;
   DrawSelectionMenu();

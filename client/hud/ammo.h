@@ -7,6 +7,15 @@
 #include "hud/hud_base.h"
 #include "hud/weapon_registry.h"
 
+// What the dynamic crosshair hands to the crosshair drawing of a frame.
+struct CrosshairValues {
+  int length;
+  float gap;
+  int r, g, b;
+  int alpha;
+  int translucent;
+};
+
 class CHudAmmo : public CHudBase {
  public:
   int Init() override;
@@ -27,6 +36,9 @@ class CHudAmmo : public CHudBase {
   void AdjustCrosshair();
   int DrawAmmoBar(int x, int y, int width, int height, float fraction);
   void DrawSelectionMenu();
+  void DrawSpriteCrosshair();
+  void DrawDynamicCrosshair();
+  bool DynamicCrosshairValues(CrosshairValues* out);  // false: none this frame
 
   float m_ammoFlash = 0.0f;
   HudWeaponInfo* m_currentWeapon = nullptr;

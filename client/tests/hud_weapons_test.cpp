@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "hud/spectator_state.h"
+#include "prediction/prediction_outputs.h"
 #include "tests/hud_weapons_fixture.h"
 
 namespace {
@@ -413,6 +415,164 @@ TEST_F(AmmoDisplay, WithoutAMagazineOnlyTheCountAndWithoutAmmunitionNothing) {
   g_hud.m_weaponBits = 1 << 16;
   EXPECT_EQ(g_hud.m_ammo.Draw(1.0f), 1);
   EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class DynamicCrosshair : public CHudWeaponsTest {
+ protected:
+  void SetUp() override {
+    CHudWeaponsTest::SetUp();
+    AnnounceThree();
+    ASSERT_EQ(engine.messages.Send("WeaponList", WeaponList("weapon_awp", 1, 30, -1, 255, 0, 2, 18)), 1);
+    Hold((1u << 28) | (1u << 18));
+    g_hud.m_fov = 90;
+    engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(28).Char(30));  // AK47: 4, growth 4
+    PredictionOutputs = PredictionOutputsRecord{};
+    PredictionOutputs.playerFlags = 512;  // on the ground
+    SpectatorState.mode = 0;
+    reg.shotCounter = 0;
+  }
+  CrosshairValues Values() {
+    CrosshairValues v{};
+    EXPECT_TRUE(g_hud.m_ammo.DynamicCrosshairValues(&v));
+    return v;
+  }
+};
+
+TEST_F(DynamicCrosshair, DistanceByWeaponAndMovement) {
+  struct Case {
+    const char* what;
+    int flags;
+    float speed;
+    int length;  // at the 640 reference on a 640 screen the length is the spread
+  };
+  // The AK47 (flags 3): doubled in the air, 1.5 from a speed of 140; ducking does not apply to it.
+  const Case cases[] = {{"standing", 512, 0.0f, 4},
+                        {"in the air", 0, 0.0f, 8},
+                        {"running", 512, 140.0f, 6},
+                        {"walking", 512, 139.0f, 4},
+                        {"ducking", 512 | 16384, 0.0f, 4}};
+  for (const Case& c : cases) {
+    g_hud.m_ammo.m_crosshairSpread = 0.0f;
+    PredictionOutputs.playerFlags = c.flags;
+    PredictionOutputs.playerSpeed = c.speed;
+    EXPECT_EQ(Values().length, c.length) << c.what;
+  }
+  engine.cvars.Set("cl_dynamiccrosshair", "0");
+  g_hud.m_ammo.m_crosshairSpread = 0.0f;
+  PredictionOutputs.playerFlags = 0;
+  EXPECT_EQ(Values().length, 4) << "no movement rules without the dynamic crosshair";
+}
+
+TEST_F(DynamicCrosshair, ShotsWidenAndDimItThenItNarrowsBack) {
+  CrosshairValues v = Values();
+  EXPECT_EQ(v.length, 4);
+  EXPECT_EQ(v.gap, 5.0f);
+  EXPECT_EQ(v.alpha, 202);
+  reg.shotCounter = 1;
+  v = Values();
+  EXPECT_EQ(v.length, 8);   // 4 + growth 4
+  EXPECT_EQ(v.gap, 7.0f);   // (8 - 4) x 0.5 + 5
+  EXPECT_EQ(v.alpha, 162);  // 202 - 40
+  for (int shot = 2; shot <= 5; ++shot) {
+    reg.shotCounter = shot;
+    v = Values();
+  }
+  EXPECT_EQ(v.length, 15) << "capped at 15";
+  EXPECT_EQ(v.alpha, 120) << "floor of 120";
+  v = Values();  // no new shot: 15 - (15 x 0.013 + 0.1)
+  EXPECT_EQ(v.length, 14);
+  EXPECT_EQ(v.alpha, 122);
+  reg.shotCounter = 601;
+  Values();
+  EXPECT_EQ(reg.shotCounter, 1) << "wrapped";
+}
+
+TEST_F(DynamicCrosshair, ColourTranslucencyAndSizeFromTheVariables) {
+  engine.cvars.Set("cl_crosshair_color", "300 -5 7");
+  CrosshairValues v = Values();
+  EXPECT_EQ((std::vector<int>{v.r, v.g, v.b}), (std::vector<int>{255, 0, 7}));
+  EXPECT_EQ(v.translucent, 1);
+  size_t mark = engine.log.Mark();
+  engine.cvars.Set("cl_crosshair_translucent", "2");
+  EXPECT_EQ(Values().translucent, 1);
+  EXPECT_EQ(engine.log.Args("conPrintf", mark),
+            std::vector<std::string>{"\"usage: cl_crosshair_translucent <1|0>\n\""});
+  EXPECT_STREQ(engine.cvars.Text("cl_crosshair_translucent"), "1");
+  engine.cvars.Set("cl_crosshair_translucent", "0");
+  EXPECT_EQ(Values().translucent, 0);
+
+  struct Size {
+    const char* text;
+    int vidWidth;
+    int reference;  // -1: the usage line and the previous reference
+  };
+  const Size sizes[] = {{"auto", 800, 800}, {"auto", 1024, 640}, {"small", 0, 1024}, {"TINY", 0, 2090}, {"3", 0, 640},
+                        {"0", 900, 800},    {"-1", 0, -1},       {"huge", 0, -1},    {"4", 0, 1463},    {"9", 0, -1}};
+  for (const Size& s : sizes) {
+    const int before = g_hud.m_ammo.m_crosshairRefWidth;
+    engine.cvars.SetFloat("vid_width", static_cast<float>(s.vidWidth));
+    engine.cvars.Set("cl_crosshair_size", s.text);
+    mark = engine.log.Mark();
+    Values();
+    if (s.reference < 0) {
+      EXPECT_EQ(g_hud.m_ammo.m_crosshairRefWidth, before) << s.text;
+      EXPECT_EQ(engine.log.Count("conPrintf", mark), 1) << s.text;
+    } else {
+      EXPECT_EQ(g_hud.m_ammo.m_crosshairRefWidth, s.reference) << s.text;
+    }
+  }
+  // Scaled by the screen width against the reference: 640 / 1024 of the spread.
+  engine.cvars.Set("cl_crosshair_size", "small");
+  g_hud.m_ammo.m_crosshairSpread = 0.0f;
+  v = Values();
+  EXPECT_EQ(v.length, 640 * 4 / 1024);
+  EXPECT_EQ(v.gap, static_cast<float>(5 * 640 / 1024));
+}
+
+TEST_F(DynamicCrosshair, NoneForSnipersSpectatorsOrTheScopedMode) {
+  CrosshairValues v{};
+  engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(18).Char(5));
+  EXPECT_FALSE(g_hud.m_ammo.DynamicCrosshairValues(&v));
+  engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(28).Char(5));
+  PredictionOutputs.modeBits = 32;
+  EXPECT_FALSE(g_hud.m_ammo.DynamicCrosshairValues(&v));
+  PredictionOutputs.modeBits = 0;
+  SpectatorState.mode = 3;
+  EXPECT_FALSE(g_hud.m_ammo.DynamicCrosshairValues(&v));
+  SpectatorState.mode = 4;
+  EXPECT_TRUE(g_hud.m_ammo.DynamicCrosshairValues(&v));
+}
+
+}  // namespace
+
+namespace {
+
+using SpriteCrosshair = CHudWeaponsTest;
+
+TEST_F(SpriteCrosshair, ZoomedSpriteIsCentredOnlyWhilePlayingOrInEye) {
+  AnnounceThree();
+  g_hud.m_fov = 40;
+  engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(29).Char(-1));  // zoom 30 x 30
+  const int modes[] = {0, 1, 2, 3, 4, 5};
+  for (int mode : modes) {
+    SpectatorState.mode = mode;
+    const size_t mark = engine.log.Mark();
+    g_hud.m_ammo.DrawSpriteCrosshair();
+    const auto draws = engine.log.Args("drawSprite", mark);
+    if (mode == 0 || mode == 4) {
+      ASSERT_EQ(draws.size(), 1u) << mode;
+      EXPECT_EQ(draws[0].rfind("0, 305, 225, ", 0), 0u) << draws[0];  // (640 - 30) / 2, (480 - 30) / 2
+      EXPECT_EQ(engine.log.Args("setSprite", mark).back().substr(engine.log.Args("setSprite", mark).back().find(", ")),
+                ", 255, 255, 255");
+    } else {
+      EXPECT_TRUE(draws.empty()) << mode;
+    }
+  }
+  SpectatorState.mode = 0;
 }
 
 }  // namespace
