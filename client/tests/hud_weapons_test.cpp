@@ -1,6 +1,7 @@
 // The weapon registry, its messages and the weapon-selection commands.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "hud/spectator_state.h"
@@ -15,6 +16,8 @@ struct ListCase {
   int primaryType, primaryMax, secondaryType, secondaryMax, slot, position, id;
   int result;
 };
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.what; }
 
 class WeaponListTable : public CHudWeaponsTest, public testing::WithParamInterface<ListCase> {};
 
