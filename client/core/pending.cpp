@@ -3,8 +3,6 @@
 
 #include "core/load_order.h"
 
-int shotCounter = 0;
-
 int Weather_MsgRain(const char*, int, void*) { return 1; }
 int Weather_MsgSnow(const char*, int, void*) { return 1; }
 int Weather_MsgWeatherPos(const char*, int, void*) { return 1; }

@@ -11,9 +11,6 @@
 #include "core/particles/particle_man.h"
 #include "core/view.h"
 
-// Shots of the local player, for the crosshair; the ammunition element takes it over.
-extern int shotCounter;
-
 extern float g_particleGravity;  // the frame's gravity, kept for the particles
 
 // Weather.

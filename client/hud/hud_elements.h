@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/ammo.h"
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
@@ -13,7 +14,6 @@
 
 class CHudSniperScope : public CHudPlaceholder {};
 class CHudNVG : public CHudPlaceholder {};
-class CHudAmmo : public CHudPlaceholder {};
 
 class CHudRadio : public CHudPlaceholder {
  public:
@@ -78,7 +78,10 @@ class CHudMenu : public CHudPlaceholder {
     m_menuShown = 0;
   }
   void ShowMenuById(int menuId);
+  // A numbered key while shown: "menuselect N" for a key the menu offers, then the menu is hidden.
+  void ChooseItem(int key);
   int m_menuShown = 0;          // a menu is shown
+  int m_keyMask = 0;            // bit N-1: key N is offered
   char menuRawText[512]{};      // the text as it arrived
   char menuDisplayText[512]{};  // the text as drawn
 };

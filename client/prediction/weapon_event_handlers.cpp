@@ -4,6 +4,7 @@
 #include "core/bridge.h"
 #include "core/pending.h"
 #include "hud/hud.h"
+#include "hud/weapon_registry.h"
 #include "prediction/prediction_outputs.h"
 #include "prediction/weapon_base.h"
 #include "prediction/weapon_events.h"
@@ -330,7 +331,7 @@ void FireWeaponEvent(const FiringRow& row, EventArgs* args) {
   float shellForward = 20.0f, shellUp = -12.0f, shellRight = 4.0f;
   bool reverse = false;
   if (IsLocalShooter(shooter)) {
-    ++shotCounter;
+    ++g_weaponRegistry.shotCounter;
     bool flash = true;
     e.eventApi->weaponAnimation(LocalAnimation(row, args, flash), 2);
     if (flash) MuzzleFlash();
@@ -408,7 +409,7 @@ void FireEliteEvent(EventArgs* args, int side) {
   Vectors(args->angles, forward, right, up);
   float shellVelocity[3], shellOrigin[3];
   if (IsLocalShooter(shooter)) {
-    ++shotCounter;
+    ++g_weaponRegistry.shotCounter;
     MuzzleFlash();
     int animation = 7;
     if (args->iparam2 != 0) {

@@ -70,7 +70,8 @@ TEST_F(TableHandOver, ARefusedRenderInterfaceIsNeverCalled) {
   // No "number_0" sprite: with the render interface held this would be an error box.
   lib.table.hudInit();
   lib.table.hudVidInit();
-  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 2u) << "menu factory and number_0 lines";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 4u)
+      << "menu factory, number_0, bucket1 and selection lines";
 }
 
 TEST_F(TableHandOver, TheMobileInterfaceAddsTheDefaultButtonsInOrder) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pending.h"
+#include "hud/weapon_registry.h"
 #include "prediction/fuzz/quiet_event_engine.h"
 #include "prediction/weapon_events.h"
 #include "tests/boxworld/alloc_counter.h"
@@ -45,7 +46,7 @@ TEST(EventAllocation, NoHandlerAllocates) {
   EXPECT_EQ(AllocationCount() - start, 0u);
   EXPECT_GT(world.traceCount, 100) << "the bullets were traced";
   EXPECT_GT(quiet_events::g_effects, 100) << "and made their effects";
-  EXPECT_GT(shotCounter, 0);
+  EXPECT_GT(g_weaponRegistry.shotCounter, 0);
 }
 
 }  // namespace

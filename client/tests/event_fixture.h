@@ -10,6 +10,7 @@
 #include "core/pending.h"
 #include "hud/hud.h"
 #include "hud/spectator_state.h"
+#include "hud/weapon_registry.h"
 #include "prediction/player_move.h"
 #include "prediction/prediction_outputs.h"
 #include "prediction/weapon_event_handlers.h"
@@ -40,7 +41,7 @@ class CEventTest : public CUnitTest {
     g_hud.m_time = 100.0f;
     SpectatorState = SpectatorStateRecord{};
     PredictionOutputs = PredictionOutputsRecord{};
-    shotCounter = 0;
+    g_weaponRegistry.shotCounter = 0;
     g_hud.m_rifleShell = engine.AddModel("models/rshell.mdl");
     g_hud.m_pistolShell = engine.AddModel("models/pshell.mdl");
     g_hud.m_shotgunShell = engine.AddModel("models/shotgunshell.mdl");

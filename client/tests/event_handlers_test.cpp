@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hud/weapon_registry.h"
 #include "tests/event_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ class EventHandlers : public CEventTest {
   // Plays a handler for a shooter; true when the view model flashed.
   bool Play(EventHandlerFn handler, EventArgs args) {
     engine.viewModelEntity->curState.effects = 0;
-    shotCounter = 0;
+    g_weaponRegistry.shotCounter = 0;
     engine.tempEntities.Clear();
     Mark();
     handler(&args);
@@ -119,11 +120,11 @@ TEST_F(EventHandlers, EveryFiringRowForTheLocalAndAnotherShooter) {
           EXPECT_EQ(Calls("randomLong").front(), std::to_string(c.low) + ", " + std::to_string(c.high));
         }
         EXPECT_EQ(flashed, std::string(c.script) != "usp");
-        EXPECT_EQ(shotCounter, 1);
+        EXPECT_EQ(g_weaponRegistry.shotCounter, 1);
       } else {
         EXPECT_EQ(Count("eventApi.weaponAnimation"), 0);
         EXPECT_FALSE(flashed);
-        EXPECT_EQ(shotCounter, 0);
+        EXPECT_EQ(g_weaponRegistry.shotCounter, 0);
       }
 
       // The shell: the weapon's scales for the local shooter, 20, -12, 4 for any other; forward is +x and
@@ -282,7 +283,7 @@ TEST_F(EventHandlers, AWatchedPlayersShotIsTheSpectatorsOwnAndAMissingViewModelO
   SpectatorState.mode = 4;
   SpectatorState.target = kRemote;
   EXPECT_TRUE(Play(OnAk47Event, Args(kRemote)));
-  EXPECT_EQ(shotCounter, 1);
+  EXPECT_EQ(g_weaponRegistry.shotCounter, 1);
   EXPECT_EQ(Count("eventApi.weaponAnimation"), 1);
   EXPECT_FALSE(Play(OnAk47Event, Args(kLocal))) << "the spectator's own entity is not the one watched";
 
@@ -317,7 +318,7 @@ TEST_F(EventHandlers, TheDualPistolsAnimateByTheTimeSinceTheLastShot) {
     args.iparam2 = c.rounds;
     EXPECT_TRUE(Play(c.handler, args));
     EXPECT_EQ(Calls("eventApi.weaponAnimation"), std::vector<std::string>{std::to_string(c.animation) + ", 2"});
-    EXPECT_EQ(shotCounter, 1);
+    EXPECT_EQ(g_weaponRegistry.shotCounter, 1);
   }
 
   // The shells, the sound, and the bullet from beside the gun with the spread (float 2, integer 1 / 100).
@@ -350,7 +351,7 @@ TEST_F(EventHandlers, TheKnifeSwingsAndSoundsAndShootsNothing) {
   EXPECT_EQ(Calls("eventApi.weaponAnimation"), std::vector<std::string>{"7, 2"});
   EXPECT_EQ(Calls("eventApi.playSound"),
             std::vector<std::string>{"1, (0 0 0), 1, \"weapons/knife_miss1.wav\", 1, 0.8, 0, 94"});
-  EXPECT_EQ(shotCounter, 0);
+  EXPECT_EQ(g_weaponRegistry.shotCounter, 0);
   EXPECT_EQ(Count("eventApi.playerTrace") + Count("effectsApi.tempModel"), 0);
   args.entityIndex = kRemote;
   Play(OnKnifeEvent, args);
@@ -423,7 +424,7 @@ TEST_F(EventHandlers, TheGadgets) {
   EXPECT_EQ(Calls("eventApi.weaponAnimation"), std::vector<std::string>{"1, 2"});
   EXPECT_EQ(Calls("eventApi.playerTrace"), std::vector<std::string>{"(0 0 20), (36 0 20), 0, -1"});
   EXPECT_EQ(Count("effectsApi.tempModel"), 0);
-  EXPECT_EQ(shotCounter, 0);
+  EXPECT_EQ(g_weaponRegistry.shotCounter, 0);
 
   Play(OnFiberOpticCameraEvent, Args(kLocal));
   EXPECT_EQ(engine.log.Entries(mark), std::vector<std::string>{"consolePrint"});

@@ -31,8 +31,8 @@ TEST_F(ExtensionSeam, StartUpRegistersItsVariablesAndFallsBackWithNoNameOffered)
   EXPECT_EQ(engine.cvars.Find("orza_con_info")->flags, 1025);
   EXPECT_EQ(engine.log.Count("ORZA_SetClientVersion") + engine.log.Count("ORZA_SetClientBuildInfo"), 0)
       << "asked, not offered, nothing reported";
-  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 2u)
-      << "menu factory and sprite lines, no start-up line at debug 0";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 4u)
+      << "menu factory and the three missing HUD sprite lines, no start-up line at debug 0";
 
   engine.Reset();
   engine.cvars.Set("orza_debug", "1");

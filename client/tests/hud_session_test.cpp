@@ -52,12 +52,34 @@ const std::vector<std::string> kHudMessages = {
     "Logo", "ResetHUD", "GameMode", "InitHUD", "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx", "ADStop",
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
+    "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
     "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "Geiger",
     "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
 
-// The health element's and the kill feed's variables follow the HUD's.
+// The health element's and the kill feed's variables follow the ammunition element's.
 const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1", "\"hud_deathnotice_time\", \"6\", 1",
                                      "\"cl_killsound\", \"0\", 1", "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
+
+// The ammunition element's, the first element that registers any.
+const char* const kAmmoCvars[] = {"hud_drawhistory_time",
+                                  "hud_fastswitch",
+                                  "cl_crosshair_color",
+                                  "cl_crosshair_translucent",
+                                  "cl_crosshair_size",
+                                  "cl_dynamiccrosshair",
+                                  "xhair_enable",
+                                  "xhair_gap",
+                                  "xhair_size",
+                                  "xhair_thick",
+                                  "xhair_pad",
+                                  "xhair_dot",
+                                  "xhair_t",
+                                  "xhair_dynamic_scale",
+                                  "xhair_gap_useweaponvalue",
+                                  "xhair_dynamic_move",
+                                  "xhair_color",
+                                  "xhair_additive"};
+constexpr size_t kAmmoCvarCount = sizeof kAmmoCvars / sizeof kAmmoCvars[0];
 
 // The scoreboard's variables and its placement variables come between the HUD's and the last element's.
 const char* const kScoreboardCvars[] = {
@@ -81,19 +103,22 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     size_t count = developer ? 34 : 30;
     // After the particle manager's, the input's twenty variables, the camera's twelve and the view's twelve.
     const size_t first = 2 + 44;
-    ASSERT_GE(registered.size(), first + count + 8);
+    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + 4 + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     EXPECT_EQ(registered[1], "\"cl_pmanstats\", \"0\", 0");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
       EXPECT_EQ(registered[first + i], expected) << i;
     }
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(registered[first + count + i], kElementCvars[i]) << i;
+    for (size_t i = 0; i < kAmmoCvarCount; ++i)
+      EXPECT_EQ(registered[first + count + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[first + count + i];
+    const size_t health = first + count + kAmmoCvarCount;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
     // Then the kill-feed extension's own, then the scoreboard's.
-    auto board = std::find(registered.begin() + static_cast<long>(first + count + 4), registered.end(),
+    auto board = std::find(registered.begin() + static_cast<long>(health + 4), registered.end(),
                            std::string(kScoreboardCvars[0]));
     ASSERT_NE(board, registered.end());
-    for (auto at = registered.begin() + static_cast<long>(first + count + 4); at != board; ++at)
+    for (auto at = registered.begin() + static_cast<long>(health + 4); at != board; ++at)
       EXPECT_NE(at->find("\"orza_killfeed"), std::string::npos) << *at;
     size_t b = static_cast<size_t>(board - registered.begin());
     ASSERT_GE(registered.size(), b + 8);
@@ -124,6 +149,8 @@ TEST_F(HudStartUp, ASecondStartUpHooksAndRegistersAgainWithoutTrouble) {
 TEST_F(HudStartUp, EveryHudMessageAnswersOneWhateverItsLength) {
   ASSERT_TRUE(lib.Start(engine));
   for (const std::string& name : kHudMessages) {
+    // A refused weapon record and a weapon id out of range answer 0.
+    if (name == "CurWeapon" || name == "WeaponList") continue;
     const int expected = name == "ClCorpse" ? 0 : 1;  // the corpse handler answers 0
     for (size_t length = 0; length <= 8; ++length) {
       EXPECT_EQ(engine.messages.Send(name, std::vector<uint8_t>(length, 0xFF)), expected) << name << " " << length;
@@ -185,6 +212,7 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   std::vector<std::string> loaded = engine.log.Args("loadSprite");
   EXPECT_EQ(loaded,
             (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
+                                      "\"sprites/640hud1.spr\"", "\"sprites/640hud3.spr\"",
                                       "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\""}));
   EXPECT_EQ(engine.log.Args("renderApi.loadTexture"), std::vector<std::string>{"\"*white\", null, 0, 0"});
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
@@ -193,7 +221,7 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   size_t mark = engine.log.Mark();
   lib.table.hudVidInit();
   EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
-  EXPECT_EQ(engine.log.Count("loadSprite", mark), 5);  // the pain arrows' sprite too
+  EXPECT_EQ(engine.log.Count("loadSprite", mark), 7);  // the pain arrows' sprite too
 }
 
 TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
@@ -231,7 +259,7 @@ TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
               std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
         << f.time;
   }
-  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 5, 1) << "the logo sprite is loaded once";
+  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 7, 1) << "the logo sprite is loaded once";
   engine.messages.Send("Logo", CMessageBuilder().Byte(0));
   size_t mark = engine.log.Mark();
   lib.table.hudRedraw(4.0f, 0);

@@ -6,6 +6,7 @@
 
 #include "core/pending.h"
 #include "hud/spectator_state.h"
+#include "hud/weapon_registry.h"
 #include "prediction/fuzz/quiet_event_engine.h"
 #include "prediction/prediction_outputs.h"
 #include "prediction/weapon_events.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PredictionOutputs.modeBits = Take<int32_t>(data, size);
   PredictionOutputs.holdingShield = (state & 0x80) ? 1 : 0;
   DecalResetTime = Take<float>(data, size);
-  shotCounter = 0;
+  g_weaponRegistry.shotCounter = 0;
   EventArgs args = Take<EventArgs>(data, size);
 
   EventHandlerFn handler = quiet_events::g_handlers[pick % quiet_events::g_hookCount];
