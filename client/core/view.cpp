@@ -485,16 +485,26 @@ void ChaseSelf(EntityRecord* ent, EntityRecord* second, float* angles, float* or
   VecCopy(angles, c.lastAngles);
 }
 
-void ChaseTwo(EntityRecord* ent, EntityRecord* second, float* angles, float* origin) {
-  ChaseStateRecord& c = g_view.chase;
-  const float f = (DirectorEventFlags & kDirectorDramatic) ? -1.0f : 1.0f;
+// The chase camera's distance this frame: it grows 32 units a second up to the wanted one.
+float ChaseDistance(ChaseStateRecord& c, float f) {
   float distance = 112.0f + 16.0f * f;
   if (DirectorEventFlags & kDirectorFinalScene) distance *= 2.0f;
   c.lastDistance += c.frameTime * 32.0f;
-  if (c.lastDistance < distance) distance = c.lastDistance;
-  float base[3];
+  return c.lastDistance < distance ? c.lastDistance : distance;
+}
+
+// The point the chase camera looks from: the target's origin raised to its eyes (17) or middle (8).
+void ChaseBase(EntityRecord* ent, float* base) {
   VecCopy(ent->origin, base);
   base[2] += ent->player ? 17.0f : 8.0f;
+}
+
+void ChaseTwo(EntityRecord* ent, EntityRecord* second, float* angles, float* origin) {
+  ChaseStateRecord& c = g_view.chase;
+  const float f = (DirectorEventFlags & kDirectorDramatic) ? -1.0f : 1.0f;
+  const float distance = ChaseDistance(c, f);
+  float base[3];
+  ChaseBase(ent, base);
   float dir[3], wanted[3];
   VecSubtract(second->origin, ent->origin, dir);
   VecToAngles(dir, wanted);
@@ -541,13 +551,9 @@ void ChaseDirected(EntityRecord* ent, EntityRecord* second, bool noSecond, float
   } else if (second) {
     ChaseTwo(ent, second, angles, origin);
   } else {
-    float distance = 112.0f + 16.0f * f;
-    if (DirectorEventFlags & kDirectorFinalScene) distance *= 2.0f;
-    c.lastDistance += c.frameTime * 32.0f;
-    if (c.lastDistance < distance) distance = c.lastDistance;
+    const float distance = ChaseDistance(c, f);
     float base[3];
-    VecCopy(ent->origin, base);
-    base[2] += ent->player ? 17.0f : 8.0f;
+    ChaseBase(ent, base);
     TraceBack(angles, base, distance, origin);
   }
   VecCopy(angles, c.lastAngles);
