@@ -62,7 +62,8 @@ TEST(Window, GalleryWithStackedDialogsScreenshot) {
     }
     rows.push_back(cols.Row(objs, 28));
   }
-  EXPECT_EQ(cells[3]->Text(), "?? server \xD0\x96");
+  // A character no installed face draws becomes "?"; a machine whose fallback fonts reach the Han block draws it.
+  EXPECT_EQ(cells[3]->Text(), Covered(0x4E2D) ? std::string(data[1][0]) : std::string("?? server \xD0\x96"));
 
   win->GetCanvas().SetContent([&] {
     float y = 10;
