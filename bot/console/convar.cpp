@@ -255,4 +255,9 @@ ConVar& cv(const char* name) {
   return *v;
 }
 
+float ConVarValueOr(const char* name, float fallback) {
+  ConVar* var = ConVarRegistry::Instance().Find(name);
+  return var != nullptr && var->bound() ? var->value() : fallback;
+}
+
 }  // namespace bot

@@ -161,5 +161,7 @@ class ConVarRegistry {
 
 // The variable of a name without prefix; fatal for a name this build lacks.
 ConVar& cv(const char* name);
+// A variable's value, or the fallback while it is unknown or unbound.
+float ConVarValueOr(const char* name, float fallback);
 
 }  // namespace bot

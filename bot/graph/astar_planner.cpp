@@ -16,11 +16,6 @@ namespace bot {
 namespace {
 constexpr int32_t kMinSearchNodes = 8;
 
-float Setting(const char* name, float fallback) {
-  ConVar* var = ConVarRegistry::instance().Find(name);
-  return var != nullptr && var->bound() ? var->value() : fallback;
-}
-
 bool SegmentBlocked(const Graph& g, int32_t a, int32_t b) {
   const ModeWalls& walls = ModeWalls::instance();
   return walls.active() && walls.IsSegmentBlocked(g.node(a).origin, g.node(b).origin);
@@ -154,8 +149,8 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
   }
   openHeap.clear();
   Push(start, routes[static_cast<size_t>(start)].f);
-  const bool smoothing = Setting("path_astar_post_smooth", 0.0f) > 0.0f && !Vistable::instance().rebuilding;
-  const float penalty = Setting("path_turn_penalty", 0.5f);
+  const bool smoothing = ConVarValueOr("path_astar_post_smooth", 0.0f) > 0.0f && !Vistable::instance().rebuilding;
+  const float penalty = ConVarValueOr("path_turn_penalty", 0.5f);
   const bool walls = ModeWalls::instance().active();
   rawPath.clear();
   const int64_t budget = static_cast<int64_t>(nodeCount) * 8;

@@ -34,17 +34,6 @@ tstd::Vec3D Origin(const Edict* e) {
   return e != nullptr ? tstd::Vec3D(e->v.origin[0], e->v.origin[1], e->v.origin[2]) : tstd::Vec3D();
 }
 
-// In some active wall box, bounds included.
-bool InAnyWall(const tstd::Vec3D& p) {
-  const ModeWalls& w = ModeWalls::instance();
-  for (int32_t i = 0; i < w.active_count(); ++i) {
-    const ModeWalls::Box& b = w.walls[i];
-    if (b.mins.x <= p.x && p.x <= b.maxs.x && b.mins.y <= p.y && p.y <= b.maxs.y && b.mins.z <= p.z && p.z <= b.maxs.z)
-      return true;
-  }
-  return false;
-}
-
 float SquaredDistance(const tstd::Vec3D& a, const tstd::Vec3D& b) {
   const tstd::Vec3D d = a - b;
   return d.dot(d);
@@ -151,7 +140,7 @@ void Bot::FindPath(int32_t source, int32_t goal, int32_t type) {
       int32_t candidate = -1;
       for (int draw = 0; draw < kReplacementDraws; ++draw) {
         candidate = random.get_int(0, n - 1);
-        if (!InAnyWall(g.node(candidate).origin)) break;
+        if (!walls.IsInsideWall(g.node(candidate).origin)) break;
       }
       if (candidate != source && !walls.IsInsideWall(g.node(candidate).origin)) {
         goal = candidate;

@@ -14,10 +14,6 @@
 namespace bot {
 
 namespace {
-float Setting(const char* name, float fallback) {
-  ConVar* var = ConVarRegistry::instance().Find(name);
-  return var != nullptr && var->bound() ? var->value() : fallback;
-}
 
 // Negative link distances are a damaged file: they count as 0 so sums stay monotone.
 int32_t LinkDistance(int32_t d) { return d < 0 ? 0 : d; }
@@ -254,7 +250,7 @@ void FloydWarshallAlgo::Rebuild() {
   Cancel();  // one computation at a time: the earlier one belongs to an older graph
   const int32_t n = g.node_count();
   const float mb = static_cast<float>(static_cast<double>(n) * n * 4) / 1024.0f / 1024.0f;
-  const float limit = Setting("path_floyd_memory_limit", 6.0f);
+  const float limit = ConVarValueOr("path_floyd_memory_limit", 6.0f);
   p.useDijkstra = false;
   p.useShortestPath = !g.CheckIntegrity(false, true);
   if (mb > limit) p.useDijkstra = !(p.useShortestPath && mb <= 1.5f * limit);
@@ -353,7 +349,7 @@ float PathPlanner::GetPathDistance(int32_t a, int32_t b) {
     if (a >= n || b >= n) return static_cast<float>(kMatrixUnreachable);
     return static_cast<float>(matrix.entries[static_cast<size_t>(a) * n + b] >> 16);
   }
-  if (Setting("path_dijkstra_simple_distance", 1.0f) > 0.0f) {
+  if (ConVarValueOr("path_dijkstra_simple_distance", 1.0f) > 0.0f) {
     const float dx = g.node(a).origin.x - g.node(b).origin.x, dy = g.node(a).origin.y - g.node(b).origin.y;
     return std::sqrt(dx * dx + dy * dy);
   }

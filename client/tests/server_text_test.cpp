@@ -43,7 +43,7 @@ TEST_F(ServerText, CentrePrintsHideAndLogByTheVariablesAndTheDebugLevel) {
       {"1", "1", "0", false, "Welcome", true, "AMXX CENTER"},
       {"1", "0", "5", false, "Welcome", true, "AMXX CENTER"},
       {"1", "1", "0", false, "", true, nullptr},
-      {"1", "1", "9", true, "#Cstrike_Round", false, nullptr},
+      {"1", "1", "9", true, "#Round_Draw", false, nullptr},
       {"0", "1", "5", false, "Welcome", false, "AMXX CENTER (shown)"},
       {"0", "0", "4", false, "Welcome", false, nullptr},
   };
