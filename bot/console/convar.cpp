@@ -60,10 +60,7 @@ ConVar::ConVar(const ConVarDescriptor& d)
 
 const char* ConVar::UnboundText() const { return record_ != nullptr ? record_->default_text.c_str() : default_text_; }
 
-float ConVar::AsFloat() const {
-  if (engine_ == nullptr) return tstd::StringRef(UnboundText()).to_float();
-  return engine_->value;
-}
+float ConVar::UnboundFloat() const { return tstd::StringRef(UnboundText()).to_float(); }
 
 int32_t ConVar::AsInt() const { return tstd::Math::saturate_int32(AsFloat()); }
 

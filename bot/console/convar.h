@@ -1,6 +1,7 @@
 // ConVar and ConVarRegistry: the bot's console variables and their registration with the engine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/engine_api.h"
@@ -65,7 +66,7 @@ class ConVar {
   void attach(const ConVarRecord* record) { record_ = record; }
 
   // Every read goes to the engine's record; an unbound variable reads its record's default text.
-  float AsFloat() const;
+  float AsFloat() const { return engine_ != nullptr ? engine_->value : UnboundFloat(); }
   // Truncated toward zero, saturated at the int32 limits; NaN reads 0.
   int32_t AsInt() const;
   bool AsBool() const { return AsFloat() > 0.0f; }
@@ -89,6 +90,7 @@ class ConVar {
 
  private:
   const char* UnboundText() const;
+  float UnboundFloat() const;
 
   EngineVariableRecord* engine_ = nullptr;  // null until bound
   const ConVarRecord* record_ = nullptr;    // null until the registry builds it
@@ -163,5 +165,24 @@ class ConVarRegistry {
 ConVar& cv(const char* name);
 // A variable's value, or the fallback while it is unknown or unbound.
 float ConVarValueOr(const char* name, float fallback);
+
+// A variable found by name once and read directly after that; for the searches that read their settings every call.
+class ConVarRef {
+ public:
+  explicit constexpr ConVarRef(const char* name) : name_(name) {}
+  float ValueOr(float fallback) const {
+    ConVar* var = var_.load(std::memory_order_relaxed);
+    if (var == nullptr) {
+      var = ConVarRegistry::Instance().Find(name_);
+      if (var == nullptr) return fallback;
+      var_.store(var, std::memory_order_relaxed);
+    }
+    return var->bound() ? var->value() : fallback;
+  }
+
+ private:
+  const char* name_;
+  mutable std::atomic<ConVar*> var_{nullptr};
+};
 
 }  // namespace bot

@@ -89,10 +89,17 @@ AStarPlanner::OpenEntry AStarPlanner::Pop() {
     const size_t first = at * 4 + 1;
     if (first >= size) break;
     size_t best = first;
-    const size_t last = first + 4 < size ? first + 4 : size;
-    for (size_t c = first + 1; c < last; ++c)
-      if (h[c].f < h[best].f) best = c;
-    if (!(moving.f > h[best].f)) break;
+    float bestF = h[first].f;
+    if (first + 4 <= size) {
+      // A full set of children, compared without a loop.
+      if (h[first + 1].f < bestF) best = first + 1, bestF = h[first + 1].f;
+      if (h[first + 2].f < bestF) best = first + 2, bestF = h[first + 2].f;
+      if (h[first + 3].f < bestF) best = first + 3, bestF = h[first + 3].f;
+    } else {
+      for (size_t c = first + 1; c < size; ++c)
+        if (h[c].f < bestF) best = c, bestF = h[c].f;
+    }
+    if (!(moving.f > bestF)) break;
     h[at] = h[best];
     at = best;
   }
@@ -149,8 +156,9 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
   }
   openHeap.clear();
   Push(start, routes[static_cast<size_t>(start)].f);
-  const bool smoothing = ConVarValueOr("path_astar_post_smooth", 0.0f) > 0.0f && !Vistable::instance().rebuilding;
-  const float penalty = ConVarValueOr("path_turn_penalty", 0.5f);
+  static const ConVarRef smoothVar("path_astar_post_smooth"), penaltyVar("path_turn_penalty");
+  const bool smoothing = smoothVar.ValueOr(0.0f) > 0.0f && !Vistable::instance().rebuilding;
+  const float penalty = penaltyVar.ValueOr(0.5f);
   const bool walls = ModeWalls::instance().active();
   rawPath.clear();
   const int64_t budget = static_cast<int64_t>(nodeCount) * 8;
@@ -168,6 +176,16 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
       openHeap.clear();
       PathPlanner::instance().useShortestPath = true;
       return kSearchError;
+    }
+    // The next pop is most likely today's top: start loading its links while this node is expanded.
+    if (!openHeap.empty()) {
+      const int32_t next = openHeap[0].node;
+      if (next >= 0 && next < graphCount) {
+        const char* links = reinterpret_cast<const char*>(g.node(next).links);
+        __builtin_prefetch(links);
+        __builtin_prefetch(links + 64);
+        __builtin_prefetch(links + 128);
+      }
     }
     RouteRecord& cur = Fresh(current);
     if (cur.state == RouteState::Closed) continue;
@@ -206,16 +224,26 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
       RouteRecord& next = Fresh(t);
       const float c = heuristic.EdgeCost(team, t, current, link.distance);
       float gNext = c + curG;
+      const float estimate = heuristic.Estimate(t, goal);
+      // With a step cost of 0 or more a turn only adds to it: a step that cannot win without it cannot win with it.
+      if (next.state != RouteState::New && c >= 0.0f && !(estimate + gNext < next.f)) continue;
       if (turns && c < kRefusedCost) {
-        const tstd::Vec3D w = g.node(t).origin - node.origin;
-        // Clearly forward: no penalty, and no square root needed to know it.
-        if (!(inbound.x * w.x + inbound.y * w.y > 1e-3f * (std::fabs(w.x) + std::fabs(w.y)))) {
-          float d = inbound.dot(Flat(w));
-          d = d < -1.0f ? -1.0f : (d > 1.0f ? 1.0f : d);
-          if (d < 0.0f) gNext += (1.0f - d) * c * penalty;
+        const tstd::Vec3D& to = g.node(t).origin;
+        const float wx = to.x - node.origin.x, wy = to.y - node.origin.y;
+        const float along = inbound.x * wx + inbound.y * wy;
+        const float squared = wx * wx + wy * wy;
+        // The turn's cosine, as Flat() would give it: a step under 0.01 units across points along +y.
+        float d;
+        if (squared < 1e-4f) {
+          d = inbound.y * 1.1920929e-7f;
+        } else {
+          // Forward or square: no penalty, and no square root needed to know it.
+          d = along >= 0.0f ? 0.0f : along / std::sqrt(squared);
         }
+        d = d < -1.0f ? -1.0f : d;
+        if (d < 0.0f) gNext += (1.0f - d) * c * penalty;
       }
-      const float fNext = heuristic.Estimate(t, goal) + gNext;
+      const float fNext = estimate + gNext;
       if (next.state == RouteState::New || fNext < next.f) {
         next.g = gNext;
         next.f = fNext;
