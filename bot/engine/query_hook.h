@@ -54,7 +54,10 @@ class PlayTimeSnapshot {
   uint64_t heads_[kMaxBots] = {};
   uint64_t masks_[kMaxBots] = {};
   uint32_t lengths_[kMaxBots] = {};
-  uint32_t by_first_[256] = {};  // per first byte: the entries a name beginning with it may match
+  // Per position of a name's first 8 bytes and per byte: the entries with that byte there. An entry shorter than
+  // the position does not constrain it: short_[k] holds the entries of length k or less.
+  uint32_t by_position_[8][256] = {};
+  uint32_t short_[9] = {};
   size_t count_ = 0;
 };
 
