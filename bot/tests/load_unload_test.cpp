@@ -1,7 +1,9 @@
 // The built plug-in loaded and unloaded fifty times in each mode: nothing leaks, nothing stays patched or running.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +27,21 @@ std::vector<uint8_t> CodeOf(const char* name) {
   auto* code = static_cast<const uint8_t*>(dlsym(libc, name));
   dlclose(libc);
   return std::vector<uint8_t>(code, code + 16);
+}
+
+// Whether the page of the C library's function is still the shared file page: a write into code, even of the
+// same bytes, leaves a private copy in its place.
+bool CodePageIsTheFiles(const char* name) {
+  void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  auto address = reinterpret_cast<uintptr_t>(dlsym(libc, name));
+  dlclose(libc);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uint64_t entry = 0;
+  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  const bool read = map >= 0 && pread(map, &entry, sizeof entry, static_cast<off_t>(address / page * sizeof entry)) ==
+                                    static_cast<ssize_t>(sizeof entry);
+  if (map >= 0) close(map);
+  return read && (entry >> 63 & 1) != 0 && (entry >> 61 & 1) != 0;  // present, and a file page
 }
 
 size_t Entries(const char* folder) {
@@ -107,10 +124,15 @@ class QueryWorld : public WorldTest, public ::testing::WithParamInterface<bool> 
 
 TEST_P(QueryWorld, RepliesOfADedicatedServerShowItsBotsAsPlayers) {
   ServerTestWorld& w = MakeWorld({}, PeacefulLayout());
+  const bool pristine = CodePageIsTheFiles("sendto");
   Start(w);
   std::vector<uint8_t> before = CodeOf("sendto");
   ASSERT_EQ(LevelWithBots(2), 2);
   EXPECT_NE(CodeOf("sendto"), before);
+  // The page check sees a detour's write (what the unload test without one relies on).
+  if (pristine) {
+    EXPECT_FALSE(CodePageIsTheFiles("sendto"));
+  }
   std::vector<std::string> names = BotNames();
   ASSERT_EQ(names.size(), 2u);
   LoopbackPair pair;
@@ -139,6 +161,8 @@ TEST_P(QueryWorld, RepliesOfADedicatedServerShowItsBotsAsPlayers) {
 }
 
 TEST_P(QueryWorld, WithoutTheReleasePhraseThePeacefulRuleSwitchesTheHookOff) {
+  // Only a process whose sendto was never patched can tell an untouched page from a restored one.
+  const bool pristine = CodePageIsTheFiles("sendto");
   ServerTestWorld& w = MakeWorld();
   Start(w);
   std::vector<uint8_t> before = CodeOf("sendto");
@@ -147,6 +171,10 @@ TEST_P(QueryWorld, WithoutTheReleasePhraseThePeacefulRuleSwitchesTheHookOff) {
   EXPECT_NE(w.engine.log.ConsoleText(0).find("Cvar \"tn_enable_query_hook\" reverted to peaceful value."),
             std::string::npos);
   w.Unload();
+  // Without a detour, neither the level nor the unload wrote into the send function's code.
+  if (pristine) {
+    EXPECT_TRUE(CodePageIsTheFiles("sendto"));
+  }
 }
 
 TEST_P(QueryWorld, LoadUnloadCyclesLeaveNothingBehind) {
