@@ -309,5 +309,27 @@ TEST_F(Chatter, RewritePathTwoEntriesAndBrokenFiles) {
   EXPECT_EQ(Logged("Couldn't open chatter configuration."), 1);
 }
 
+// Names and values of any length reach the log and the console cut, never as a fatal overflow.
+TEST_F(Chatter, LongNamesInMessagesAreCut) {
+  game().flags.assign(static_cast<uint32_t>(GameFlag::BotVoice));
+  cv("radio_mode").set(2.0f);
+  const std::string event(5000, 'E');
+  std::string sounds;
+  for (int i = 0; i < 10; ++i) sounds += (i > 0 ? ", " : "") + std::string(400, static_cast<char>('a' + i));
+  Write("chatter.cfg", event + " = x\nCoverMe = \"" + sounds + "\"\n");
+  size_t mark = engine_->log.Mark();
+  config().LoadChatter();
+  std::string joined;  // the console side takes a long text in pieces
+  for (const std::string& piece : logged_) joined += piece;
+  EXPECT_EQ(joined, "chatter.cfg: unknown chatter event '" + event + "'. Entry ignored.");
+  std::string printed = Printed(mark);
+  size_t warning = printed.find("Warning: Couldn't get duration of next chatter sounds: ");
+  ASSERT_NE(warning, std::string::npos);
+  std::string line = printed.substr(warning);
+  EXPECT_EQ(line.size(), 2047u);
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(cv("radio_mode").int_value(), 2);
+}
+
 }  // namespace
 }  // namespace bot::test
