@@ -149,6 +149,13 @@ class ConfigTablesEndToEnd : public ConfigEndToEnd {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
+  // Whether two distinct names of the variant's file were given.
+  static bool FromFile(const std::multiset<std::string>& names, const std::string& variant) {
+    if (names.size() != 2 || *names.begin() == *names.rbegin()) return false;
+    for (const std::string& n : names)
+      if (n.rfind(variant + " bot ", 0) != 0) return false;
+    return true;
+  }
   // Starts a level and runs it until the quota's two bots joined; their names.
   std::multiset<std::string> Level(const char* map) {
     size_t mark = world().engine.log.Mark();
@@ -166,7 +173,10 @@ class ConfigTablesEndToEnd : public ConfigEndToEnd {
   }
   void Files(const std::string& variant) {
     const std::string v = variant;
-    world().folder.Write(kConf + "names.cfg", "Names {\n  \"" + v + " Alpha\"\n  \"" + v + " Bravo\"\n}\n");
+    // Enough names that the roster's random draws always find a free one.
+    std::string names = "Names {\n";
+    for (int i = 0; i < 16; ++i) names += "  \"" + v + " bot " + std::to_string(i) + "\"\n";
+    world().folder.Write(kConf + "names.cfg", names + "}\n");
     world().folder.Write(kConf + "lang/en_chat.cfg", "Killed { \"gg\" }\nstray" + v + " = 1\n");
     world().folder.Write(kConf + "chatter.cfg", "Chatter {\n  CoverMe = \"e2e_ok, e2e_gone" + v + "\"\n}\n");
     world().folder.Write(kConf + "logos.cfg", "Logos {\n  \"{e2e" + v + "\"\n}\n");
@@ -210,7 +220,8 @@ TEST_F(ConfigTablesEndToEnd, FilesPresentUnchangedChangedAndRemoved) {
 
   // Level one, every file new: each parsed, the sounds measured.
   size_t mark = e.log.Mark();
-  EXPECT_EQ(Level("de_one"), (std::multiset<std::string>{"A Alpha", "A Bravo"}));
+  std::multiset<std::string> names = Level("de_one");
+  EXPECT_TRUE(FromFile(names, "A")) << ::testing::PrintToString(names);
   std::string console = e.log.ConsoleText(mark);
   EXPECT_EQ(Occurrences(console, "chat.cfg: unexpected entry 'strayA'. Entry ignored.\n"), 1) << console;
   EXPECT_EQ(Occurrences(console, "difficulty.cfg: unknown difficulty level 'LevelA'. Entry ignored.\n"), 1);
@@ -223,8 +234,8 @@ TEST_F(ConfigTablesEndToEnd, FilesPresentUnchangedChangedAndRemoved) {
 
   // Level two, nothing changed: every file read, none parsed again, no sound measured; logos are resolved anew.
   mark = e.log.Mark();
-  std::multiset<std::string> names = Level("de_two");
-  EXPECT_EQ(names, (std::multiset<std::string>{"A Alpha", "A Bravo"}));
+  names = Level("de_two");
+  EXPECT_TRUE(FromFile(names, "A")) << ::testing::PrintToString(names);
   console = e.log.ConsoleText(mark);
   EXPECT_EQ(Occurrences(console, "strayA"), 0) << console;
   EXPECT_EQ(Occurrences(console, "LevelA"), 0);
@@ -239,7 +250,8 @@ TEST_F(ConfigTablesEndToEnd, FilesPresentUnchangedChangedAndRemoved) {
   // Level three, every file changed: each parsed again.
   Files("B");
   mark = e.log.Mark();
-  EXPECT_EQ(Level("de_three"), (std::multiset<std::string>{"B Alpha", "B Bravo"}));
+  names = Level("de_three");
+  EXPECT_TRUE(FromFile(names, "B")) << ::testing::PrintToString(names);
   console = e.log.ConsoleText(mark);
   EXPECT_EQ(Occurrences(console, "chat.cfg: unexpected entry 'strayB'. Entry ignored.\n"), 1) << console;
   EXPECT_EQ(Occurrences(console, "difficulty.cfg: unknown difficulty level 'LevelB'. Entry ignored.\n"), 1);
@@ -255,7 +267,8 @@ TEST_F(ConfigTablesEndToEnd, FilesPresentUnchangedChangedAndRemoved) {
        {"names.cfg", "lang/en_chat.cfg", "chatter.cfg", "logos.cfg", "avatars.cfg", "difficulty.cfg"})
     std::filesystem::remove(w.folder.Path(kConf + file));
   mark = e.log.Mark();
-  EXPECT_EQ(Level("de_four"), (std::multiset<std::string>{"B Alpha", "B Bravo"}));
+  names = Level("de_four");
+  EXPECT_TRUE(FromFile(names, "B")) << ::testing::PrintToString(names);
   console = e.log.ConsoleText(mark);
   for (const char* failure :
        {"Name configuration file not found. Falling back to built-in names.\n", "Couldn't open chat configuration.\n",
