@@ -17,7 +17,7 @@
 
 namespace bot {
 
-struct DifficultyRecord;
+struct DifficultyTweaks;
 enum class EntitySearchResult : int;
 
 enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
@@ -192,7 +192,7 @@ class Bot {
   int32_t wantedModel = -1;
   bool difficultyGiven = false;
   int32_t difficulty = 3;
-  const DifficultyRecord* difficultyRecord = nullptr;
+  const DifficultyTweaks* difficultyRecord = nullptr;
   int32_t personality = kPersonalityNormal;
   float baseAggression = 0.0f, baseFear = 0.0f, aggression = 0.0f, fear = 0.0f;
   float skill = 0.0f;

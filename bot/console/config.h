@@ -5,6 +5,7 @@
 
 #include "engine/names.h"
 #include "support/array.h"
+#include "support/conf.h"
 #include "support/file.h"
 #include "support/hash_map.h"
 #include "support/string.h"
@@ -16,22 +17,36 @@ struct EngineVariableRecord;
 // One weapon of the configured weapon table.
 struct WeaponInfo {
   int32_t id = 0;  // engine weapon id
-  String name;     // class name, e.g. "weapon_ak47"
-  String model;
-  String alias;  // buy alias
-  String display_name;
+  // Views of terminated texts: the built-in constants, or values of the kept game definitions.
+  tstd::StringRef name;  // class name, e.g. "weapon_ak47"
+  tstd::StringRef model;
+  tstd::StringRef alias;  // buy alias
+  tstd::StringRef display_name;
   int32_t price = 0;
-  int32_t u1 = 0, u2 = 0, u3 = 0;  // read by buying and the weapon configuration
+  int32_t min_primary_ammo = 0;
+  int32_t team_standard = -1;  // buy team: -1 nobody, 0 terrorists, 1 counter-terrorists, 2 both
+  int32_t team_as = -1;        // the same on assassination maps
   int32_t buy_group = 0;
-  int32_t menu_item = 0;
-  int32_t menu_item_team1 = 0;
-  int32_t menu_item_team2 = 0;
+  int32_t menu_item = 0;        // buy-menu number
+  int32_t menu_item_team1 = 0;  // the terrorists' menu number
+  int32_t menu_item_team2 = 0;  // the counter-terrorists' one
   int32_t penetration = 0;
   int32_t clip = 0;
-  int32_t weapon_class = 0;
-  int32_t automatic = 0;
-  int32_t team_standard = 2;  // buy team: -1 nobody, 0 terrorists, 1 counter-terrorists, 2 both
-  int32_t team_as = 2;
+  int32_t weapon_class = 0;  // a WeaponType
+  bool automatic = false;    // the trigger may be held
+};
+
+// Values of WeaponInfo::weapon_class.
+enum WeaponType : int32_t {
+  kWeaponNone = 0,
+  kWeaponMelee = 1,
+  kWeaponPistol = 2,
+  kWeaponShotgun = 3,
+  kWeaponZoomRifle = 4,
+  kWeaponRifle = 5,
+  kWeaponSmg = 6,
+  kWeaponSniper = 7,
+  kWeaponHeavy = 8,
 };
 
 // What the game's weapon list tells of one weapon id.
@@ -52,10 +67,44 @@ struct BotName {
 };
 
 // The tuning of one difficulty level.
-struct DifficultyRecord {
-  float reaction_time = 0.0f;  // seconds
-  int32_t aim_error = 0;
+struct DifficultyTweaks {
+  float reactionMin = 0.0f;  // seconds
+  float reactionMax = 0.0f;
+  int32_t headshotChance = 0;  // percent
+  int32_t seenThruWallChance = 0;
+  int32_t heardThruWallChance = 0;
+  int32_t maxRecoil = 0;
+  float aimError[3] = {0.0f, 0.0f, 0.0f};  // x, y, z
 };
+
+// The chat line groups, by the value that indexes them.
+enum class ChatGroup : int32_t { Killed, DeadChat, BombPlant, TeamAttack, TeamKill, Welcome, Unknown, Assist };
+inline constexpr int32_t kChatGroups = 8;
+
+// Keywords of human chat and the lines that answer them.
+struct ChatReplyGroup {
+  ChatReplyGroup() = default;
+  ChatReplyGroup(const tstd::Array<String>& keys, const tstd::Array<String>& lines);
+  tstd::Array<String> keywords;  // lower case
+  tstd::Array<String> replies;
+  tstd::HashMap<uint32_t, bool> usedReplies;  // hashes of replies said; the chat behaviour keeps it
+};
+
+// One playable chatter sound.
+struct ChatterSound {
+  String name;  // as written, without folder and extension
+  float repeatDelay = 0.0f;
+  float duration = 0.0f;  // seconds, above 0
+};
+inline constexpr int32_t kChatterEvents = 90;
+
+// A chatter event name of chatter.cfg, its event id and how long a bot waits before it says it again.
+struct ChatterEvent {
+  const char* name;
+  int32_t id;
+  float repeatDelay;  // seconds
+};
+extern const ChatterEvent kChatterEventTable[76];
 
 // One line of the game's sound/materials.txt.
 struct TextureMaterial {
@@ -145,7 +194,30 @@ class Config {
   // The lines of a main configuration: commands at GameInit, assignments at a level start.
   void RunMainConfigLines(tstd::StringRef text, bool game_init);
 
+  // ---- game definitions and weapons ----
+  // The first record with the id, else the first record (fatal on an empty table).
+  WeaponInfo& FindWeaponInfo(int32_t id);
+  void LoadWeaponDefinitions(const tstd::ConfNode* node);
+  void LoadHearableSounds(const tstd::ConfNode* node);
+  int32_t ParseNoiseFlags(tstd::StringRef text);
+  void LoadPreferenceList(const tstd::ConfNode& preferences, const char* list, tstd::Array<int32_t>& target);
+  // The Type of the first record with the id; 0 when none has it.
   int32_t GetWeaponType(int32_t id) const;
+  // The built-in weapon rules of the weapon configuration.
+  void ResetWeaponRules();
+
+  // ---- difficulty ----
+  // Every level back to its built-in tuning.
+  void ResetDifficulty();
+  // The tuning of a level, kept within 0 to 4; the address stays valid for the life of Config.
+  DifficultyTweaks* Tweaks(int32_t level);
+
+  // ---- chat ----
+  // The next line of a group: every line once, in random order, before any repeats; empty for an empty group.
+  tstd::StringRef PickRandomLine(int32_t group);
+  // A name of the game being played; empty for a game of none of the known kinds.
+  tstd::StringRef GameTitle();
+  void BuildKeywordIndex();
 
   tstd::Array<LoadedConfigFile> loadedFiles;  // parsed files, in the order of first load
   tstd::Array<WeaponInfo> weapons;            // room for 64
@@ -153,16 +225,44 @@ class Config {
   tstd::Array<BotName> bot_names;
   tstd::Array<ClanTagPair> clanTags;
   tstd::Array<String> avatars;
-  tstd::Array<String> logos{String("logo")};  // never empty: the random pick needs one
+  tstd::Array<int32_t> logos;  // decal indexes of the current map, each above 0
   tstd::HashMap<TranslationKey, TranslationEntry> translations;
   tstd::HashMap<TranslationKey, String> missingTranslations;  // English texts met without a translation
-  DifficultyRecord difficulty[5] = {{1.0f, 40}, {0.7f, 30}, {0.5f, 20}, {0.3f, 10}, {0.1f, 0}};
+  // By level 0 to 4: a fixed table, so the addresses bots keep never move.
+  DifficultyTweaks difficulty[5];
   tstd::HashMap<String, String> customVariables;  // the 21 built-ins, then conf/custom.cfg
   // Command words a bot may not send as its own client command (compared without ASCII case).
   tstd::Array<String> blockedClientCommands;
   tstd::Array<TextureMaterial> materials;  // sound/materials.txt, read once per process
   // Money amounts of the weapon configuration's economy keys; the first is the poor bot's limit.
-  tstd::Array<int32_t> economyLimits{1900, 2100, 2100, 4000, 6000, 7000, 16000, 1200, 800, 1000, 3000};
+  tstd::Array<int32_t> economyLimits;   // the weapon configuration's economy keys; the first is the poor bot's limit
+  tstd::Array<int32_t> grenadeChances;  // percent: HE, flashbang, smoke
+  // Weapon indexes, least preferred first: position 25 holds the favourite.
+  tstd::Array<int32_t> weaponPrefsNormal;
+  tstd::Array<int32_t> weaponPrefsRusher;
+  tstd::Array<int32_t> weaponPrefsCareful;
+  struct FireDelay {
+    float pistolBase = 0.0f;
+    float otherBase = 0.0f;
+    float deagleExtra = 0.0f;
+    float pistolMin[6] = {};
+    float pistolMax[6] = {};
+    float otherMin[6] = {};
+    float otherMax[6] = {};
+  } fireDelay;
+  tstd::ConfNode gamedefRoot;  // the texts of weapon records point into it
+
+  // Chat: lines by ChatGroup, their deal-out orders and positions.
+  tstd::Array<String> chatLines[kChatGroups];
+  tstd::Array<uint64_t> chatOrder[kChatGroups];
+  uint64_t chatPosition[kChatGroups] = {};
+  tstd::Array<String> halvornNames;  // "HV"
+  tstd::Array<String> dunmarkNames;  // "DK"
+  tstd::Array<ChatReplyGroup> replyGroups;
+  tstd::HashMap<uint32_t, tstd::Array<uint64_t>> chatKeywordIndex;  // FNV-1a of a keyword to reply groups
+
+  // Chatter sounds by event id.
+  tstd::Array<ChatterSound> chatter[kChatterEvents];
   bool materialsLoaded = false;
 
  private:

@@ -355,7 +355,7 @@ const char* Module::GetBotWeaponName(int32_t player) {
   Bot* b = BotOf(player);
   if (b == nullptr) return "";
   for (const WeaponInfo& w : config().weapons)
-    if (w.id == b->currentWeapon) return w.name.c_str();
+    if (w.id == b->currentWeapon) return w.name.data;  // built-in or kept texts, terminated
   return "";
 }
 

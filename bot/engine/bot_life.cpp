@@ -101,8 +101,10 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   money = 0;
 
   // 7.
-  sprayLogo = static_cast<int32_t>(shared.get_int(0, static_cast<int32_t>(config().logos.length()) - 1));
-  if (config().logos.length() == 0) config().logos.random();  // fatal, as an empty list must be
+  // A decal of the map's logo list; a map that has none of them leaves the bot without a logo (0).
+  const tstd::Array<int32_t>& logos = config().logos;
+  int32_t pick = shared.get_int(0, static_cast<int32_t>(logos.length()) - 1);
+  sprayLogo = logos.empty() ? 0 : logos[static_cast<size_t>(pick)];
   if (cv("rotate_bots").value() > 0.0f) {
     float lo = cv("rotate_stay_min").value(), hi = cv("rotate_stay_max").value();
     stayTime = lo + random.get_float(0.0f, 1.0f) * (hi - lo);
@@ -119,7 +121,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
 
   // 8. Difficulty.
   difficulty = difficulty_in < 0 ? 0 : difficulty_in > 4 ? 4 : difficulty_in;
-  difficultyRecord = &config().difficulty[difficulty];
+  difficultyRecord = config().Tweaks(difficulty);
   if (!(difficultyGiven && cv("difficulty_lock").value() > 0.0f)) {
     int32_t lo = cv("difficulty_min").int_value(), hi = cv("difficulty_max").int_value();
     if (lo != -1 && hi != -1) {
@@ -187,7 +189,7 @@ Bot::~Bot() = default;
 
 void Bot::SetDifficulty(int32_t value) {
   difficulty = value < 0 || value > 4 ? 3 : value;
-  difficultyRecord = &config().difficulty[difficulty];
+  difficultyRecord = config().Tweaks(difficulty);
 }
 
 void Bot::NewRound() {
@@ -236,7 +238,7 @@ void Bot::NewRound() {
     reactionTime[0] = 0.05f;
     reactionTime[1] = 0.095f;
   } else {
-    float rt = difficultyRecord != nullptr ? difficultyRecord->reaction_time : 0.0f;
+    float rt = difficultyRecord != nullptr ? difficultyRecord->reactionMin : 0.0f;
     reactionTime[0] = reactionTime[1] = rt;
   }
 

@@ -255,7 +255,7 @@ void BotRoster::KillBot(Bot* b) {
   EntityVars& v = hurtEntity->v;
   const char* weapon = "weapon_knife";
   for (size_t i = 0; i < config().weapons.length(); ++i)
-    if (config().weapons[i].id == b->currentWeapon) weapon = config().weapons[i].name.c_str();
+    if (config().weapons[i].id == b->currentWeapon) weapon = config().weapons[i].name.data;
   if (engine().has<EngineSlot::AllocString>()) v.classname = engine().call<EngineSlot::AllocString>(weapon);
   v.dmg_inflictor = b->entity;
   v.dmg = 4.0f * (b->entity->v.armorvalue + b->entity->v.health);

@@ -243,7 +243,8 @@ String Utility::RestrictedWeaponsHelp() {
   const auto& weapons = config().weapons;
   for (size_t i = 0; i < weapons.length(); ++i)
     if (!weapons[i].alias.empty() && !weapons[i].display_name.empty())
-      help.appendf("%s - %s\n", weapons[i].alias.c_str(), weapons[i].display_name.c_str());
+      help.appendf("%.*s - %.*s\n", static_cast<int>(weapons[i].alias.length), weapons[i].alias.data,
+                   static_cast<int>(weapons[i].display_name.length), weapons[i].display_name.data);
   for (const EquipmentInfo& e : kEquipment) help.appendf("%s - %s\n", e.alias, e.display_name);
   return help;
 }

@@ -1,6 +1,8 @@
 // The 26 built-in weapons that start-up puts into the configuration's weapon table.
 #include "engine/weapon_table.h"
 
+#include "support/fatal.h"
+
 namespace bot {
 
 const BuiltinWeapon kBuiltinWeapons[26] = {
@@ -37,14 +39,14 @@ void FillBuiltinWeapons(tstd::Array<WeaponInfo>& table) {
   for (const BuiltinWeapon& w : kBuiltinWeapons) {
     WeaponInfo info;
     info.id = w.id;
-    info.name.assign(w.name);
-    info.model.assign(w.model);
-    info.alias.assign(w.alias);
-    info.display_name.assign(w.display_name);
+    info.name = w.name;
+    info.model = w.model;
+    info.alias = w.alias;
+    info.display_name = w.display_name;
     info.price = w.price;
-    info.u1 = w.values[0];
-    info.u2 = w.values[1];
-    info.u3 = w.values[2];
+    info.min_primary_ammo = w.values[0];
+    info.team_standard = w.values[1];
+    info.team_as = w.values[2];
     info.buy_group = w.values[3];
     info.menu_item = w.values[4];
     info.menu_item_team1 = w.values[5];
@@ -52,9 +54,15 @@ void FillBuiltinWeapons(tstd::Array<WeaponInfo>& table) {
     info.penetration = w.values[7];
     info.clip = w.values[8];
     info.weapon_class = w.values[9];
-    info.automatic = w.values[10];
-    table.push(std::move(info));
+    info.automatic = w.values[10] != 0;
+    if (!table.push(info)) tstd::fatal_error("Array: reserve failed");
   }
+}
+
+const BuiltinWeapon* FindBuiltinWeapon(int32_t id) {
+  for (const BuiltinWeapon& w : kBuiltinWeapons)
+    if (w.id == id) return &w;
+  return nullptr;
 }
 
 }  // namespace bot

@@ -151,20 +151,23 @@ TEST(Weapons, TheBuiltInRowsInTheirOrderAndTheRestrictionHelp) {
   const auto& w = config().weapons;
   ASSERT_EQ(w.length(), 26u);
   EXPECT_EQ(w[0].id, 29);
-  EXPECT_STREQ(w[0].name.c_str(), "weapon_knife");
+  EXPECT_STREQ(w[0].name.data, "weapon_knife");
   EXPECT_EQ(w[25].id, 2);
-  EXPECT_STREQ(w[25].display_name.c_str(), "Tactical Shield");
-  // ak47: price 2500, then u1 1 u2 0 u3 0, group 4, items 1/2/2, penetration 2, clip 30, class 5, automatic.
+  EXPECT_STREQ(w[25].display_name.data, "Tactical Shield");
+  // ak47: price 2500, then minimum ammunition 1, teams 0 and 0, group 4, items 1/2/2, penetration 2, clip 30, class 5,
+  // automatic.
   const WeaponInfo& ak = w[14];
-  EXPECT_STREQ(ak.alias.c_str(), "ak47");
+  EXPECT_STREQ(ak.alias.data, "ak47");
   EXPECT_EQ(ak.price, 2500);
-  EXPECT_EQ(ak.u1, 1);
+  EXPECT_EQ(ak.min_primary_ammo, 1);
+  EXPECT_EQ(ak.team_standard, 0);
+  EXPECT_EQ(ak.team_as, 0);
   EXPECT_EQ(ak.buy_group, 4);
   EXPECT_EQ(ak.menu_item_team2, 2);
   EXPECT_EQ(ak.penetration, 2);
   EXPECT_EQ(ak.clip, 30);
   EXPECT_EQ(ak.weapon_class, 5);
-  EXPECT_EQ(ak.automatic, 1);
+  EXPECT_TRUE(ak.automatic);
   EXPECT_EQ(config().GetWeaponType(28), 5);
   EXPECT_EQ(config().GetWeaponType(99), 0);
 

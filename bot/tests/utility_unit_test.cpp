@@ -317,15 +317,15 @@ TEST_F(Utilities, ChatterLengthsComeFromTheChatterFolder) {
 TEST_F(Utilities, TheRestrictionHelpByteForByte) {
   config().weapons.clear();
   WeaponInfo a;
-  a.alias.assign("ak47");
-  a.display_name.assign("AK-47");
+  a.alias = "ak47";
+  a.display_name = "AK-47";
   WeaponInfo no_alias;
-  no_alias.display_name.assign("Knife");
+  no_alias.display_name = "Knife";
   WeaponInfo no_name;
-  no_name.alias.assign("shield");
+  no_name.alias = "shield";
   WeaponInfo b;
-  b.alias.assign("awp");
-  b.display_name.assign("AWP Magnum Sniper");
+  b.alias = "awp";
+  b.display_name = "AWP Magnum Sniper";
   for (WeaponInfo* w : {&a, &no_alias, &no_name, &b}) config().weapons.push(std::move(*w));
   Utility::SetRestrictedWeaponsHelp();
   EXPECT_STREQ(ConVarRegistry::instance().FindRecord("tn_restricted_weapons")->help.c_str(),

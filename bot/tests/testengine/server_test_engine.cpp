@@ -130,7 +130,8 @@ void EngineClientCommand(Edict* client, const char* format, ...) {
 void LightStyle(int style, const char* pattern) { E().log.Record("LightStyle", style, pattern); }
 int EngineDecalIndex(const char* name) {
   E().log.Record("EngineDecalIndex", name);
-  return 1;
+  auto found = E().decals.find(name != nullptr ? name : "");
+  return found != E().decals.end() ? found->second : 0;
 }
 int PointContents(const float* point) {
   E().log.Record("PointContents", Vec(point));

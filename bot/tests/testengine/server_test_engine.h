@@ -180,6 +180,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   std::map<int, std::vector<uint8_t>> models;
   // GetBonePosition answers by entity index and bone; zero for others.
   std::map<std::pair<int, int>, std::array<float, 3>> bones;
+  std::map<std::string, int> decals;  // EngineDecalIndex answers by decal name; 0 for others (the map's decal list)
   std::map<int, std::string> info_buffers;                   // per client slot: "\\key\\value" pairs
   std::map<std::string, std::vector<uint8_t>> loaded_files;  // EngineLoadFile answers kept until EngineFreeFile
   // EngineLoadFile reads "<game_dir>/<path>" below the working folder, as the engine's file system does;
