@@ -10,6 +10,7 @@
 #include "hud/hud_base.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
+#include "hud/title_messages.h"
 #include "hud/train_battery.h"
 
 class CHudSniperScope : public CHudPlaceholder {};
@@ -59,7 +60,6 @@ class CHudSpectator : public CHudPlaceholder {
   int m_lastPressed = 0;
   int m_lastReleased = 0;
 };
-class CHudMessage : public CHudPlaceholder {};
 // Until the status bar is built: the state the extension layer writes when it synthesises the line.
 class CHudStatusBar : public CHudPlaceholder {
  public:
