@@ -208,4 +208,27 @@ TEST_F(SayText, EachColourRunIsOneTextDraw) {
   EXPECT_EQ(drawn[1], "drawCharacter 18, 330, 111, 0, 255, 0");
 }
 
+class StreamerSayText : public SayText {
+ protected:
+  void SetUp() override {
+    engine.Reset();
+    engine.ext.Offer({"ORZA_SetStreamerNames"});
+    engine.localPlayerIndex = 1;
+    engine.SetPlayer(1, "Me");
+    SayText::SetUp();
+    engine.cvars.Set("orza_streamer_mode", "1");
+    HUD_Redraw(2.0f, 0);
+    g_hud.m_time = 10.0f;
+  }
+};
+
+TEST_F(StreamerSayText, TheSendersNameAndNamesInTheTextGetTheirSubstitutes) {
+  Say(2, {"#Dunmark_Chat_All", "Bob", "hi Bob and Me"});
+  EXPECT_EQ(Newest(), "\x03Player 2 : \x01hi Player 2 and Me") << "the user's own name is kept";
+  Say(2, {"#Dunmark_Name_Change", "Bob", "Robert"});
+  EXPECT_EQ(Newest(), "\x03* Player 2 changed name to Player 2") << "both names of a name change";
+  Say(2, {"#Spec_PlayerItem", "Bob"});
+  EXPECT_EQ(Newest(), "Player 2") << "not a chat key: only the line's own replacement";
+}
+
 }  // namespace
