@@ -28,6 +28,7 @@ bool g_allPlayers = false;
 HudTitleMessage g_title{};
 TriangleApi g_tri{};
 EventApi g_events{};
+EffectsApi g_effects{};
 
 CvarRecord* RegisterCvar(const char* name, const char* text, int flags) {
   auto& slot = Cvars()[name ? name : ""];
@@ -104,6 +105,22 @@ void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
 SpriteHandle LoadSprite(const char*) { return 1; }
 int SpriteSize(SpriteHandle, int) { return 16; }
 int IsLocalPlayer(int index) { return index == 1; }
+int HookUserMessage(const char*, UserMessageHandlerFn) { return 1; }
+int AddCommand(const char*, CommandHandlerFn) { return 1; }
+void PlaySoundByName(const char*, float) {}
+void AngleVectors(const float*, float* f, float* r, float* u) {
+  const float forward[3] = {1, 0, 0}, right[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+  if (f) std::memcpy(f, forward, sizeof forward);
+  if (r) std::memcpy(r, right, sizeof right);
+  if (u) std::memcpy(u, up, sizeof up);
+}
+void SetTextColor(float, float, float) {}
+EntityRecord* LocalPlayer() { return nullptr; }
+float ClientTime() { return g_hud.m_time; }
+float RandomFloat(float low, float) { return low; }
+int SpectatorOnly() { return 0; }
+int ModelIndex(const char*) { return 1; }
+TempEntityRecord* TempModel(const float*, const float*, const float*, float, int, int) { return nullptr; }
 void BeginPrimitive(int) {}
 void EndPrimitive() {}
 void SetTexCoord(float, float) {}
@@ -149,7 +166,19 @@ void FuzzEngine_Start() {
   g_tri.vertexFromFloats = Vertex;
   t.triangleApi = &g_tri;
   g_events.isLocalPlayer = IsLocalPlayer;
+  g_events.modelIndex = ModelIndex;
   t.eventApi = &g_events;
+  g_effects.tempModel = TempModel;
+  t.effectsApi = &g_effects;
+  t.hookUserMessage = HookUserMessage;
+  t.addCommand = AddCommand;
+  t.playSoundByName = PlaySoundByName;
+  t.angleVectors = AngleVectors;
+  t.setTextColor = SetTextColor;
+  t.localPlayer = LocalPlayer;
+  t.clientTime = ClientTime;
+  t.randomFloat = RandomFloat;
+  t.spectatorOnly = SpectatorOnly;
   g_bridge.engineHeld = true;
 
   g_hud.m_screenInfo.width = 640;

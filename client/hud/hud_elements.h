@@ -8,8 +8,10 @@
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
+#include "hud/say_text.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
+#include "hud/title_messages.h"
 #include "hud/train_battery.h"
 
 class CHudSniperScope : public CHudPlaceholder {};
@@ -42,14 +44,6 @@ struct RadarPlayerInfo {
 
 class CHudRadar : public CHudPlaceholder {};
 class CHudScenario : public CHudPlaceholder {};
-// Until the chat is built, a line handed to it is only kept.
-class CHudSayText : public CHudPlaceholder {
- public:
-  void PrintLine(const char* text, int length, int player);
-  std::string m_lastLine;  // the last line, cut at 1023 bytes
-  int m_lastPlayer = 0;    // its player number, -1 for none
-  int m_linesPrinted = 0;  // lines handed over since load
-};
 class CHudSpectator : public CHudPlaceholder {
  public:
   // Movement and attack buttons going down or up; the placeholder keeps the last bits.
@@ -59,7 +53,6 @@ class CHudSpectator : public CHudPlaceholder {
   int m_lastPressed = 0;
   int m_lastReleased = 0;
 };
-class CHudMessage : public CHudPlaceholder {};
 // Until the status bar is built: the state the extension layer writes when it synthesises the line.
 class CHudStatusBar : public CHudPlaceholder {
  public:

@@ -134,9 +134,8 @@ TEST_F(ExtensionSeam, KillFeedLayout) {
 TEST_F(ExtensionSeam, ChatPlacementAndColours) {
   StartHud();
   EXPECT_EQ(ChatSpan_ComputeTop(77, 0, 5), 77);
-  EXPECT_EQ(ChatSpan_ComputeTop(77, 12, 5), 480 - 60 - 72) << "no span variables yet";
   ChatSpan_RegisterCvars();
-  EXPECT_EQ(ChatSpan_ComputeTop(77, 12, 5), 480 - 60 - 72 - 12);
+  EXPECT_EQ(ChatSpan_ComputeTop(77, 12, 5), 480 - 60 - 72 - 12) << "orza_chat_span_top 12 raises the chat";
   SpectatorState.mode = 1;
   EXPECT_EQ(ChatSpan_ComputeTop(77, 12, 5), 480 - 6 - 96 - 72 - 12);
   engine.cvars.Set("orza_chat_span_right", "10");

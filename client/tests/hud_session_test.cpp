@@ -53,12 +53,23 @@ const std::vector<std::string> kHudMessages = {
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
     "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
-    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "Geiger",
-    "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
+    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "SayText",
+    "Geiger", "Flashlight", "FlashBat", "HudText", "GameTitle", "HudTextPro", "HudTextArgs", "DeathMsg", "TextMsg",
+    "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
 
 // The health element's and the kill feed's variables follow the ammunition element's.
-const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1", "\"hud_deathnotice_time\", \"6\", 1",
-                                     "\"cl_killsound\", \"0\", 1", "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
+const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
+                                     "\"hud_saytext_internal\", \"1\", 0",
+                                     "\"hud_saytext_time\", \"5\", 0",
+                                     "\"orza_hide_saytext_console\", \"1\", 1025",
+                                     "\"orza_chat_span_top\", \"12\", 1025",
+                                     "\"orza_chat_span_down\", \"0\", 1025",
+                                     "\"orza_chat_span_left\", \"0\", 1025",
+                                     "\"orza_chat_span_right\", \"0\", 1025",
+                                     "\"hud_deathnotice_time\", \"6\", 1",
+                                     "\"cl_killsound\", \"0\", 1",
+                                     "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
+constexpr size_t kElementCvarCount = sizeof kElementCvars / sizeof kElementCvars[0];
 
 // The ammunition element's, the first element that registers any.
 const char* const kAmmoCvars[] = {"hud_drawhistory_time",
@@ -103,7 +114,7 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     size_t count = developer ? 34 : 30;
     // After the particle manager's, the input's twenty variables, the camera's twelve and the view's twelve.
     const size_t first = 2 + 44;
-    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + 4 + 8);
+    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + kElementCvarCount + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     EXPECT_EQ(registered[1], "\"cl_pmanstats\", \"0\", 0");
     for (size_t i = 0; i < count; ++i) {
@@ -113,12 +124,12 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     for (size_t i = 0; i < kAmmoCvarCount; ++i)
       EXPECT_EQ(registered[first + count + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[first + count + i];
     const size_t health = first + count + kAmmoCvarCount;
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
+    for (size_t i = 0; i < kElementCvarCount; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
     // Then the kill-feed extension's own, then the scoreboard's.
-    auto board = std::find(registered.begin() + static_cast<long>(health + 4), registered.end(),
+    auto board = std::find(registered.begin() + static_cast<long>(health + kElementCvarCount), registered.end(),
                            std::string(kScoreboardCvars[0]));
     ASSERT_NE(board, registered.end());
-    for (auto at = registered.begin() + static_cast<long>(health + 4); at != board; ++at)
+    for (auto at = registered.begin() + static_cast<long>(health + kElementCvarCount); at != board; ++at)
       EXPECT_NE(at->find("\"orza_killfeed"), std::string::npos) << *at;
     size_t b = static_cast<size_t>(board - registered.begin());
     ASSERT_GE(registered.size(), b + 8);

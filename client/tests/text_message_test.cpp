@@ -34,6 +34,21 @@ class TextMessages : public CHudTextTest {
     EXPECT_EQ(engine.messages.Send("TextMsg", message), 1);
   }
   std::vector<std::string> Printed(size_t mark) const { return engine.log.Args("consolePrint", mark); }
+  // The chat area's lines, top to bottom, and the newest of them.
+  static std::vector<std::string> ChatLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < kChatLines && chatLines[i][0]; ++i) lines.push_back(chatLines[i]);
+    return lines;
+  }
+  static std::string NewestChatLine() {
+    std::vector<std::string> lines = ChatLines();
+    return lines.empty() ? "" : lines.back();
+  }
+  // The newest line's sender colour: null for a line without a player.
+  static const float* NewestChatColor() {
+    int i = static_cast<int>(ChatLines().size()) - 1;
+    return i < 0 ? nullptr : chatLineColors[i];
+  }
 };
 
 TEST_F(TextMessages, EachDestinationGetsTheFilledText) {
@@ -44,10 +59,10 @@ TEST_F(TextMessages, EachDestinationGetsTheFilledText) {
       << "notify leads with byte 1; the second argument is never looked up; returns become newlines";
 
   Send(3, {"Chat %s1", "#Fire"});
-  EXPECT_EQ(g_hud.m_sayText.m_lastLine,
+  EXPECT_EQ(NewestChatLine(),
             "\x02"
             "Chat Fire in the hole!");
-  EXPECT_EQ(g_hud.m_sayText.m_lastPlayer, -1);
+  EXPECT_EQ(NewestChatColor(), nullptr);
 
   mark = engine.log.Mark();
   Send(4, {"Centre"});
@@ -58,30 +73,30 @@ TEST_F(TextMessages, EachDestinationGetsTheFilledText) {
 
   mark = engine.log.Mark();
   Send(5, {"3", "#Radio_fmt", "Bob", "#Fire"});
-  EXPECT_EQ(g_hud.m_sayText.m_lastLine,
+  EXPECT_EQ(NewestChatLine(),
             "\x02"
             "Bob (RADIO): Fire in the hole!");
-  EXPECT_EQ(g_hud.m_sayText.m_lastPlayer, 3);
+  ASSERT_NE(NewestChatColor(), nullptr) << "player 3's line takes his team colour";
 
-  int lines = g_hud.m_sayText.m_linesPrinted;
+  std::vector<std::string> lines = ChatLines();
   mark = engine.log.Mark();
   for (int other : {0, 6, 255}) Send(other, {"dropped"});
   EXPECT_TRUE(Printed(mark).empty());
   EXPECT_EQ(engine.log.Count("centerPrint", mark), 0);
-  EXPECT_EQ(g_hud.m_sayText.m_linesPrinted, lines);
+  EXPECT_EQ(ChatLines(), lines);
 }
 
 TEST_F(TextMessages, ARadioPlayerOutsideOneTo64IsNoPlayer) {
   for (const char* number : {"0", "65", "255", "-3", "x"}) {
     Send(5, {number, "%s1 says", "Ann"});
-    EXPECT_EQ(g_hud.m_sayText.m_lastLine,
+    EXPECT_EQ(NewestChatLine(),
               "\x02"
               "Ann says")
         << number;
-    EXPECT_EQ(g_hud.m_sayText.m_lastPlayer, -1) << number;
+    EXPECT_EQ(NewestChatColor(), nullptr) << number;
   }
   Send(5, {"64", "%s1", "Zed"});
-  EXPECT_EQ(g_hud.m_sayText.m_lastPlayer, 64);
+  EXPECT_NE(NewestChatColor(), nullptr);
 }
 
 TEST_F(TextMessages, EngineRecordsReplaceKeysAndANegativeFirstIntegerRedirects) {
@@ -287,7 +302,7 @@ TEST_F(TextMessages, MessagesCutAtEveryByteAndOverlongTextsStayInTheirBuffers) {
     }
     HUD_Redraw(2.0f, 0);
   }
-  EXPECT_LE(g_hud.m_sayText.m_lastLine.size(), 511u);
+  for (const std::string& line : ChatLines()) EXPECT_LE(line.size(), 511u);
   EXPECT_EQ(g_hudPlayers[1].teamName[15], '\0');
   EXPECT_EQ(engine.log.Violations(), 0);
   engine.commands.Run("-showscores");  // the held key would outlive the test
