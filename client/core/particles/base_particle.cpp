@@ -27,16 +27,16 @@ float NextVisibilityTest(float now, int slot) {
 
 bool IsZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
 
-// A wobble phase fixed for one particle and different between particles: taken from where it lives.
-float WobblePhase(const CBaseParticle* p) {
-  return static_cast<float>((reinterpret_cast<uintptr_t>(p) >> 4) % 628u) * 0.01f;
-}
-
 float PlaneDistance(const float* plane, const float* point) {
   return plane[0] * point[0] + plane[1] * point[1] + plane[2] * point[2] + plane[3];
 }
 
 }  // namespace
+
+// Fixed for one particle and different between particles: taken from where it lives.
+float ParticleWobblePhase(const CBaseParticle* p) {
+  return static_cast<float>((reinterpret_cast<uintptr_t>(p) >> 4) % 628u) * 0.01f;
+}
 
 void CBaseParticle::Setup(const float* o, const float* a, ModelRecord* model, float s, float al) {
   float now = Engine().clientTime();
@@ -137,7 +137,7 @@ void CBaseParticle::MoveAndFall(float t) {
   if (IsZero(velocity) && g == 0.0f) return;
   VecMulAdd(origin, dt, velocity, origin);
   if (motionFlags & kPartWobble) {
-    float phase = WobblePhase(this);
+    float phase = ParticleWobblePhase(this);
     origin[0] += 2.0f * std::sin(5.0f * t + phase);
     origin[1] += std::sin(7.5f * t + phase);
   }

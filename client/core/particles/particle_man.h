@@ -139,6 +139,9 @@ T* ParticleNew() {
   return memory ? new (memory) T() : nullptr;
 }
 
+// The phase of a particle's wobble, fixed for its lifetime.
+float ParticleWobblePhase(const CBaseParticle* particle);
+
 // What the frame state and the list look like, for the weather and for tests.
 struct ParticleFrameState {
   float gravity = 0.0f;
