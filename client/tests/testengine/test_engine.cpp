@@ -42,6 +42,10 @@ void CTestEngine::Reset() {
   missingEntities.clear();
   viewModelEntity.reset(new EntityRecord());
   viewModelEntity->index = -1;
+  for (int i = 0; i < 16; ++i) modelviewMatrix[i] = projectionMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  hiddenAreas.clear();
+  pvsCalls = 0;
+  sampledLight[0] = sampledLight[1] = sampledLight[2] = 1.0f;
 
   log.Clear();
   cvars.Clear();

@@ -129,6 +129,16 @@ class CTestEngine {
   int refuseTexturesAfter = -1;  // >= 0: createTexture answers 0 once this many more were made
   int mouseGrabbed = 0;          // what mouseGrabbed answers
   TraceResult trace{};
+  // The renderer: readMatrix answers these (0x0BA6 the model-view, 0x0BA1 the projection; identity at reset).
+  float modelviewMatrix[16]{};
+  float projectionMatrix[16]{};
+  // boxPotentiallyVisible answers 0 for a box wholly inside one of these, else 1, and counts its calls.
+  struct CBox {
+    float mins[3], maxs[3];
+  };
+  std::vector<CBox> hiddenAreas;
+  int pvsCalls = 0;
+  float sampledLight[3]{1.0f, 1.0f, 1.0f};  // what sampleLight answers
 
   // The tables handed to the library.
   EngineFuncTable table{};
