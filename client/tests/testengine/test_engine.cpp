@@ -36,6 +36,8 @@ void CTestEngine::Reset() {
   modelIndices.clear();
   randomLongs.clear();
   randomFloats.clear();
+  uniformRandom = false;
+  randomState = 1;
   for (CTestPlayer& p : players) p = CTestPlayer{};
   entities.reset(new EntityRecord[kEntities]());
   for (int i = 0; i < kEntities; ++i) entities[i].index = i;

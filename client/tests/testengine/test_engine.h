@@ -88,6 +88,13 @@ class CTestEngine {
   std::map<std::string, int> modelIndices;         // eventApi.modelIndex and loadModel answers
   std::deque<int32_t> randomLongs;                 // scripted answers, then the low bound
   std::deque<float> randomFloats;
+  // With the queues empty: false answers the low bound, true a uniform draw from a fixed-seed source.
+  bool uniformRandom = false;
+  uint32_t randomState = 1;
+  uint32_t NextRandom() {
+    randomState = randomState * 1664525u + 1013904223u;
+    return randomState >> 8;
+  }
   CTestPlayer players[65];
   std::unique_ptr<EntityRecord[]> entities;  // entityByIndex
   std::set<int> missingEntities;             // indices entityByIndex answers with null
