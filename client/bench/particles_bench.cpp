@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -26,6 +26,13 @@ EntityRecord g_player{};
 TriangleApi g_tri{};
 CvarRecord g_cvar{"cvar", nullptr, 0, 0.0f, nullptr};
 int g_vertices = 0;
+
+// This thread's processor time: on a shared machine the wall clock also counts the other programs.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 float g_now = 100.0f;  // client time, never going back between the runs of a benchmark
 
 void Advance() {
@@ -215,18 +222,18 @@ void BM_UpdateAndDraw10k(benchmark::State& state) {
   long pvsTotal = 0;
   for (auto _ : state) {
     Advance();
-    auto start = std::chrono::steady_clock::now();
+    double start = ThreadSeconds();
     naive.Run(g_now);
-    auto middle = std::chrono::steady_clock::now();
+    double middle = ThreadSeconds();
     int before = g_pvsCalls;
     g_particleMan->UpdateAndDraw();
-    auto end = std::chrono::steady_clock::now();
+    double end = ThreadSeconds();
     int pvs = g_pvsCalls - before;
     maxPvs = std::max(maxPvs, pvs);
     pvsTotal += pvs;
-    double seconds = std::chrono::duration<double>(end - middle).count();
+    double seconds = end - middle;
     managerSeconds += seconds;
-    naiveSeconds += std::chrono::duration<double>(middle - start).count();
+    naiveSeconds += middle - start;
     state.SetIterationTime(seconds);
     ++frames;
   }
