@@ -60,10 +60,11 @@ class CWeatherTest : public CUnitTest {
   // A rain emitter around a fixed centre, no wind, radius 1, heights 100 and 300 (the drop starts at 100, the
   // low end, as unscripted random numbers give the low bound).
   // The rest of the message in zeros and empty names, which keep every default.
-  static CMessageBuilder FixedRain(int index, int flags, int count, float x, float y, float z) {
+  static CMessageBuilder FixedRain(int index, int flags, int count, float x, float y, float z, int low = 100,
+                                   int high = 300) {
     CMessageBuilder m;
     m.Long(index).Short(flags | kWeatherAdd | kWeatherFixedCentre | kWeatherNoWind).Short(count).Short(100);
-    m.Short(1).Short(100).Short(300).Float(x).Float(y).Float(z);
+    m.Short(1).Short(low).Short(high).Float(x).Float(y).Float(z);
     m.Short(0).Short(0);
     Look(m).Short(0).Short(0).Short(0);
     Look(m.Short(0).Short(0)).Short(0);
@@ -72,11 +73,13 @@ class CWeatherTest : public CUnitTest {
     m.String("").String("").String("").String("");
     return m;
   }
-  static CMessageBuilder FixedSnow(int index, int flags, int count, float x, float y, float z, int fallSpeed = 0) {
+  static CMessageBuilder FixedSnow(int index, int flags, int count, float x, float y, float z, int fallSpeed = 0,
+                                   int alpha = 0) {
     CMessageBuilder m;
     m.Long(index).Short(flags | kWeatherAdd | kWeatherFixedCentre | kWeatherNoWind).Short(count).Short(100);
     m.Short(1).Short(100).Short(300).Float(x).Float(y).Float(z);
-    Look(m.Short(0).Short(0)).Short(fallSpeed).Short(fallSpeed).Short(0).String("");
+    m.Short(0).Short(0).Byte(0).Byte(alpha).Byte(0).Byte(0).Byte(0).Byte(0);
+    m.Short(fallSpeed).Short(fallSpeed).Short(0).String("");
     return m;
   }
   static CMessageBuilder& Look(CMessageBuilder& m) { return m.Byte(0).Byte(0).Byte(0).Byte(0).Byte(0).Byte(0); }
@@ -660,6 +663,37 @@ TEST_F(CWeatherTest, AFlakeMeltsOnceWhenItSinksIntoWaterAndThenLands) {
   while (!flake->landed && engine.time < melting - 0.05f) Frame(engine.time + 0.02f);
   ASSERT_TRUE(flake->landed);
   EXPECT_FLOAT_EQ(flake->dieTime, melting);
+}
+
+TEST_F(CWeatherTest, AHeightBandThatIsNotABandStartsEveryDropAtItsLowEnd) {
+  engine.uniformRandom = true;
+  engine.messages.Send("Rain", FixedRain(1, kWeatherNoPuffs, 20, 0, 0, 0, 200, 150));
+  engine.messages.Send("Rain", FixedRain(2, kWeatherNoPuffs, 20, 0, 0, 0, 100, 300));
+  Frame(1.01f);
+  std::vector<CBaseParticle*> drops = OfClass("particle_rain");
+  ASSERT_EQ(drops.size(), 40u);
+  int spread = 0;
+  for (size_t i = 0; i < drops.size(); ++i) {
+    if (i < 20) EXPECT_FLOAT_EQ(drops[i]->origin[2], 200.0f);
+    else spread += drops[i]->origin[2] != 100.0f;
+    EXPECT_GE(drops[i]->origin[2], 100.0f);
+    EXPECT_LE(drops[i]->origin[2], 300.0f);
+  }
+  EXPECT_GT(spread, 10) << "a real band spreads the drops";
+}
+
+TEST_F(CWeatherTest, AFlakeFadesInTowardTheMessageAlphaButNeverBelowItsStart) {
+  engine.cvars.SetFloat("gl_snow_rate", 0.0f);
+  engine.cvars.SetFloat("gl_snow_distance", 0.0f);
+  engine.messages.Send("Snow", FixedSnow(1, 0, 1, 0, 0, 0, 0, 200));
+  engine.messages.Send("Snow", FixedSnow(2, 0, 1, 0, 0, 0, 0, 100));
+  Frame(1.0f);
+  Weather_ClearLists();
+  std::vector<CBaseParticle*> flakes = OfClass("snow_particle");
+  ASSERT_EQ(flakes.size(), 2u);
+  for (int i = 0; i < 20; ++i) Frame(engine.time + 0.02f);
+  EXPECT_FLOAT_EQ(flakes[0]->alpha, 200.0f - std::fmod(200.0f - kSnowStartAlpha, 4.5f) + 4.5f);
+  EXPECT_FLOAT_EQ(flakes[1]->alpha, kSnowStartAlpha);
 }
 
 TEST_F(CWeatherTest, LiveParticlesStayCappedUnderAFloodOfEmitters) {
