@@ -9,19 +9,10 @@
 #include "prediction/prediction_outputs.h"
 
 #include "core/particles/particle_man.h"
+#include "core/particles/weather.h"
 #include "core/view.h"
 
 extern float g_particleGravity;  // the frame's gravity, kept for the particles
-
-// Weather.
-int Weather_MsgRain(const char* name, int size, void* data);
-int Weather_MsgSnow(const char* name, int size, void* data);
-int Weather_MsgWeatherPos(const char* name, int size, void* data);
-int Weather_MsgReceiveW(const char* name, int size, void* data);
-void Weather_NewMap();        // InitHUD reset
-void Weather_VideoRestart();  // both video-restart steps
-void Weather_Frame();
-void Weather_ClearLists();
 
 // Spectator overview.
 bool TrackOverviewEntity(int type, EntityRecord* entity, const char* modelName);

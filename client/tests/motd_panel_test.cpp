@@ -519,4 +519,75 @@ TEST_F(MotdPanelTest, LatePicturesRelayoutByTheRefreshSetting) {
   }
 }
 
+// A completion that arrives after its page was left, whether the engine still delivers it or not, changes nothing.
+TEST_F(MotdPanelTest, ADownloadFinishingForAPageAlreadyLeftChangesNothing) {
+  engine.http.Script("http://127.0.0.1/slow", CHttpAnswer::Never());
+  Send("http://127.0.0.1/slow");
+  Frames(1);
+  ASSERT_EQ(engine.http.requests.size(), 1u);
+  const CHttpRequest late = engine.http.requests[0];
+  Send("<p>the new page</p>");
+  Frames(1);
+  const uint32_t layouts = MotdNav().layoutCount;
+  const std::string page = "<p>the slow page</p>";
+  engine.http.Complete(late.id, 1, page.data(), static_cast<int>(page.size()), late.completion);
+  Frames(3);
+  EXPECT_EQ(Panel().m_kind, 1);
+  EXPECT_EQ(Panel().m_html, "<p>the new page</p>");
+  EXPECT_TRUE(Panel().m_link.empty());
+  EXPECT_TRUE(MotdNav().history.empty());
+  EXPECT_EQ(MotdNav().layoutCount, layouts);
+  // A failure for it says nothing either.
+  engine.http.Complete(late.id, 0, nullptr, 0, late.completion);
+  Frames(1);
+  EXPECT_EQ(Panel().m_html, "<p>the new page</p>");
+  EXPECT_EQ(MotdNav().layoutCount, layouts);
+}
+
+TEST_F(MotdPanelTest, ADragAcrossParagraphsCopiesThemWithAnEmptyLineBetween) {
+  Send("<p>first paragraph</p><p>second paragraph</p>");
+  Frames(1);
+  ASSERT_EQ(MotdNav().contentKind, 1);
+  const std::vector<MotdTextBox>& boxes = Panel().m_document->boxes;
+  ASSERT_GE(boxes.size(), 2u);
+  const MotdTextBox& first = boxes.front();
+  const MotdTextBox& last = boxes.back();
+  Mouse(kCx + first.x + 1, kCy + first.y + first.height / 2);
+  Frames(1);
+  Key(1, 241);
+  Mouse(kCx + last.x + last.width + 2, kCy + last.y + last.height / 2);
+  Frames(1);
+  Key(0, 241);
+  ASSERT_TRUE(MotdInput().active);
+  engine.ext.keyHeld = 1;
+  size_t mark = engine.log.Mark();
+  EXPECT_EQ(Key(1, 99), 0);
+  engine.ext.keyHeld = 0;
+  EXPECT_EQ(engine.log.Args("Platform_SetClipboardText", mark),
+            std::vector<std::string>{Fmt("first paragraph\n\nsecond paragraph")});
+}
+
+TEST_F(MotdPanelTest, CtrlCWithNothingSelectedCopiesNothing) {
+  Send("<p>some words</p>");
+  Frames(1);
+  ASSERT_FALSE(MotdInput().active);
+  engine.ext.keyHeld = 1;
+  size_t mark = engine.log.Mark();
+  EXPECT_EQ(Key(1, 99), 0) << "the page keeps Ctrl+C";
+  Key(0, 99);
+  engine.ext.keyHeld = 0;
+  EXPECT_EQ(engine.log.Count("Platform_SetClipboardText", mark), 0);
+  EXPECT_TRUE(MotdNav().status.empty());
+  // A click without a drag selects nothing either.
+  const MotdTextBox& box = Panel().m_document->boxes.at(0);
+  Mouse(kCx + box.x + 1, kCy + box.y + 2);
+  Frames(1);
+  Key(1, 241);
+  Key(0, 241);
+  engine.ext.keyHeld = 1;
+  EXPECT_EQ(Key(1, 99), 0);
+  engine.ext.keyHeld = 0;
+  EXPECT_EQ(engine.log.Count("Platform_SetClipboardText", mark), 0);
+}
+
 }  // namespace

@@ -27,16 +27,37 @@ float NextVisibilityTest(float now, int slot) {
 
 bool IsZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
 
-// A wobble phase fixed for one particle and different between particles: taken from where it lives.
-float WobblePhase(const CBaseParticle* p) {
-  return static_cast<float>((reinterpret_cast<uintptr_t>(p) >> 4) % 628u) * 0.01f;
-}
-
 float PlaneDistance(const float* plane, const float* point) {
   return plane[0] * point[0] + plane[1] * point[1] + plane[2] * point[2] + plane[3];
 }
 
+// Most particles of a frame share their angles (those facing the viewer, those never turned): the last
+// answer is kept for the frame.
+struct AxesMemo {
+  bool valid = false;
+  float angles[3], right[3], up[3];
+} g_axes;
+
+void QuadAxes(const float* angles, float* right, float* up) {
+  AxesMemo& m = g_axes;
+  if (!m.valid || angles[0] != m.angles[0] || angles[1] != m.angles[1] || angles[2] != m.angles[2]) {
+    float forward[3];
+    VecCopy(angles, m.angles);
+    Engine().angleVectors(m.angles, forward, m.right, m.up);
+    m.valid = true;
+  }
+  VecCopy(m.right, right);
+  VecCopy(m.up, up);
+}
+
 }  // namespace
+
+void ParticleRender_NewFrame() { g_axes.valid = false; }
+
+// Fixed for one particle and different between particles: taken from where it lives.
+float ParticleWobblePhase(const CBaseParticle* p) {
+  return static_cast<float>((reinterpret_cast<uintptr_t>(p) >> 4) % 628u) * 0.01f;
+}
 
 void CBaseParticle::Setup(const float* o, const float* a, ModelRecord* model, float s, float al) {
   float now = Engine().clientTime();
@@ -137,7 +158,7 @@ void CBaseParticle::MoveAndFall(float t) {
   if (IsZero(velocity) && g == 0.0f) return;
   VecMulAdd(origin, dt, velocity, origin);
   if (motionFlags & kPartWobble) {
-    float phase = WobblePhase(this);
+    float phase = ParticleWobblePhase(this);
     origin[0] += 2.0f * std::sin(5.0f * t + phase);
     origin[1] += std::sin(7.5f * t + phase);
   }
@@ -257,8 +278,8 @@ void CBaseParticle::Render() {
     else c[i] = light[i];
     c[i] = c[i] < 0.0f ? 0.0f : (c[i] > 255.0f ? 255.0f : c[i]);
   }
-  float forward[3], right[3], up[3];
-  e.angleVectors(angles, forward, right, up);
+  float right[3], up[3];
+  QuadAxes(angles, right, up);
   float R[3], U[3], A[3], B[3], C[3], D[3];
   VecScale(right, size * widthFactor, R);
   VecScale(up, size * heightFactor, U);

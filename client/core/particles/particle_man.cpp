@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/bridge.h"
 #include "core/fast_math.h"
@@ -21,6 +22,9 @@ std::vector<CBaseParticle*> g_listStore;
 std::vector<CBaseParticle*> g_hiddenStore;
 std::vector<CBaseParticle*>* g_list = nullptr;    // set on first use, emptied at shutdown
 std::vector<CBaseParticle*>* g_hidden = nullptr;  // scratch of one frame: the particles not drawn
+// Scratch of one frame: the drawn particles with their keys side by side, so the sort reads no particle.
+using KeyedParticle = std::pair<float, CBaseParticle*>;
+std::vector<KeyedParticle> g_sortStore;
 IParticleMan_Active g_manager;
 int g_drawn = 0;
 std::vector<ParticleForce> g_forces;
@@ -112,6 +116,8 @@ void UpdateSortDraw(float t) {
   bool fresh = t != g_frame.lastUpdate;
   // One pass that keeps the drawn particles at the front in order and the others behind them in order:
   // removals cost O(n) in all instead of O(n) each.
+  std::vector<KeyedParticle>& drawn = g_sortStore;
+  drawn.clear();
   size_t write = 0;
   for (size_t read = 0; read < list.size(); ++read) {
     CBaseParticle* p = list[read];
@@ -127,7 +133,7 @@ void UpdateSortDraw(float t) {
       VecSubtract(p->origin, eye, d);
       p->sortKey = VecDot(d, d);
       list[write++] = p;
-      ++g_drawn;
+      drawn.emplace_back(p->sortKey, p);
     } else {
       hidden.push_back(p);
     }
@@ -135,10 +141,12 @@ void UpdateSortDraw(float t) {
   std::copy(hidden.begin(), hidden.end(), list.begin() + static_cast<std::ptrdiff_t>(write));
   list.resize(write + hidden.size());
   hidden.clear();
-  // Far particles first, so nearer ones blend over them.
-  std::sort(list.begin(), list.begin() + g_drawn,
-            [](const CBaseParticle* a, const CBaseParticle* b) { return a->sortKey > b->sortKey; });
-  for (int i = 0; i < g_drawn; ++i) list[static_cast<size_t>(i)]->Render();
+  g_drawn = static_cast<int>(write);
+  // Far particles first, so nearer ones blend over them. The list itself keeps its walk order: sorted, it would
+  // send next frame's walk jumping through memory, which costs more than the sort.
+  std::sort(drawn.begin(), drawn.end(),
+            [](const KeyedParticle& a, const KeyedParticle& b) { return a.first > b.first; });
+  for (const KeyedParticle& k : drawn) k.second->Render();
   g_frame.lastUpdate = t;
 }
 
@@ -156,6 +164,7 @@ void* ParticleAlloc(size_t bytes) {
   if (!memory) return nullptr;
   list.push_back(static_cast<CBaseParticle*>(memory));
   if (g_hidden && g_hidden->capacity() < list.capacity()) g_hidden->reserve(list.capacity());
+  if (g_sortStore.capacity() < list.capacity()) g_sortStore.reserve(list.capacity());
   return memory;
 }
 
@@ -191,6 +200,8 @@ void ParticleRegistry_Destroy() {
   g_listStore.shrink_to_fit();
   g_hiddenStore.clear();
   g_hiddenStore.shrink_to_fit();
+  g_sortStore.clear();
+  g_sortStore.shrink_to_fit();
   g_list = nullptr;
   g_hidden = nullptr;
   g_forces.clear();
@@ -218,6 +229,8 @@ void IParticleMan_Active::ClearAll() {
   if (!list.empty()) Engine().conPrintf("Didn't delete all particles?!");
   list.clear();
   list.shrink_to_fit();
+  g_sortStore.clear();
+  g_sortStore.shrink_to_fit();
   if (g_hidden) {
     g_hidden->clear();
     g_hidden->shrink_to_fit();
@@ -262,6 +275,7 @@ void IParticleMan_Active::UpdateAndDraw() {
   }
   for (const ParticleForce& f : g_forces) ApplyForce(f);
   BuildFrustum();
+  ParticleRender_NewFrame();
   UpdateSortDraw(t);
   if (g_statsCvar && g_statsCvar->value == 1.0f) {
     e.conNotifyPrintf(15, "Number of Particles: %d", static_cast<int>(List().size()));

@@ -139,6 +139,12 @@ T* ParticleNew() {
   return memory ? new (memory) T() : nullptr;
 }
 
+// Forgets what the drawing kept from the last frame; the manager calls it before each frame's drawing.
+void ParticleRender_NewFrame();
+
+// The phase of a particle's wobble, fixed for its lifetime.
+float ParticleWobblePhase(const CBaseParticle* particle);
+
 // What the frame state and the list look like, for the weather and for tests.
 struct ParticleFrameState {
   float gravity = 0.0f;

@@ -375,6 +375,7 @@ CBoxWorld::CBoxWorld() {
 int CBoxWorld::AddBox(const float* mins, const float* maxs, int contents, const char* texture, int owner) {
   if (brushCount_ >= kMaxBrushes) return -1;
   CBoxBrush& b = brushes_[brushCount_];
+  b.model = ModelRecord{};
   Copy3(mins, b.mins);
   Copy3(maxs, b.maxs);
   b.contents = contents;
@@ -389,11 +390,15 @@ int CBoxWorld::AddBrush(const float* mins, const float* maxs, int contents, cons
   return AddBox(mins, maxs, contents, texture, 0);
 }
 
-int CBoxWorld::AddSolidEntity(const float* mins, const float* maxs, int number, const char* texture) {
+int CBoxWorld::AddSolidEntity(const float* mins, const float* maxs, int number, const char* texture,
+                              const char* modelName) {
   if (physCount_ >= kMovePhysEntities) return -1;
   const int index = physCount_;
   const int brush = AddBox(mins, maxs, kContentsSolid, texture, index);
   if (brush < 0) return -1;
+  ModelRecord& model = brushes_[brush].model;
+  if (modelName) std::snprintf(model.name, sizeof model.name, "%s", modelName);
+  else std::snprintf(model.name, sizeof model.name, "*%d", index);
   PhysEntity& e = physEntities_[physCount_++];
   e = PhysEntity{};
   e.model = reinterpret_cast<ModelRecord*>(&brushes_[brush]);
@@ -402,6 +407,13 @@ int CBoxWorld::AddSolidEntity(const float* mins, const float* maxs, int number, 
   e.contents = kContentsSolid;
   return index;
 }
+
+int CBoxWorld::AddSkyCeiling(float height, float halfWidth) {
+  const float mins[3] = {-halfWidth, -halfWidth, height}, maxs[3] = {halfWidth, halfWidth, height + 64.0f};
+  return AddBrush(mins, maxs, kContentsSolid, "sky");
+}
+
+int CBoxWorld::AddWater(const float* mins, const float* maxs) { return AddBrush(mins, maxs, kContentsWater); }
 
 int CBoxWorld::AddLadder(const float* mins, const float* maxs) {
   if (movingCount_ >= kMoveMovingEntities) return -1;

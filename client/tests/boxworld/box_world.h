@@ -19,6 +19,9 @@ class IBoxWorldHost {
 };
 
 struct CBoxBrush {
+  // First, so that the entity's model pointer is both a model record and the brush; named "*<entity>" for
+  // brush entities, empty for the world's brushes.
+  ModelRecord model;
   float mins[3], maxs[3];  // world coordinates
   int contents;            // kContentsSolid blocks; water, currents, ladders do not
   char texture[32];
@@ -50,8 +53,14 @@ class CBoxWorld {
 
   // World brushes (entity 0).
   int AddBrush(const float* mins, const float* maxs, int contents = kContentsSolid, const char* texture = "");
-  // A blocking entity of its own with a brush model; returns its physical-entity index.
-  int AddSolidEntity(const float* mins, const float* maxs, int number, const char* texture = "");
+  // A blocking entity of its own with a brush model named "*<index>" unless modelName says otherwise (a studio
+  // model's path, say); returns its physical-entity index.
+  int AddSolidEntity(const float* mins, const float* maxs, int number, const char* texture = "",
+                     const char* modelName = nullptr);
+  // A world brush whose texture name begins with "sky", from height up: traces that end there see the sky.
+  int AddSkyCeiling(float height, float halfWidth = 8192.0f);
+  // A water volume of the world: point contents -3 inside.
+  int AddWater(const float* mins, const float* maxs);
   // A ladder among the moving entities; returns its index there.
   int AddLadder(const float* mins, const float* maxs);
   // Another player standing at origin (standing hull); returns its physical-entity index.

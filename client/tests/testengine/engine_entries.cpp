@@ -264,6 +264,8 @@ void PlaybackEvent(int flags, const void* invoker, uint16_t eventIndex, float de
 void WeaponAnim(int sequence, int body) { E().log.Record("weaponAnim", sequence, body); }
 float RandomFloat(float low, float high) {
   E().log.Record("randomFloat", low, high);
+  if (E().randomFloats.empty() && E().uniformRandom)
+    return low + (high - low) * static_cast<float>(E().NextRandom() & 0xFFFF) / 65535.0f;
   if (E().randomFloats.empty()) return low;
   float v = E().randomFloats.front();
   E().randomFloats.pop_front();
@@ -271,6 +273,8 @@ float RandomFloat(float low, float high) {
 }
 int32_t RandomLong(int32_t low, int32_t high) {
   E().log.Record("randomLong", low, high);
+  if (E().randomLongs.empty() && E().uniformRandom && high > low)
+    return low + static_cast<int32_t>(E().NextRandom() % (static_cast<uint32_t>(high - low) + 1u));
   if (E().randomLongs.empty()) return low;
   int32_t v = E().randomLongs.front();
   E().randomLongs.pop_front();

@@ -35,16 +35,26 @@ void Fog(float* color, float start, float end, int on) {
 }
 void ReadMatrix(int which, float* matrix) {
   E().log.Record("triangleApi.readMatrix", which);
-  if (matrix)
+  if (!matrix) return;
+  if (which == 0x0BA6) std::memcpy(matrix, E().modelviewMatrix, sizeof E().modelviewMatrix);
+  else if (which == 0x0BA1) std::memcpy(matrix, E().projectionMatrix, sizeof E().projectionMatrix);
+  else
     for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
 }
 int BoxPotentiallyVisible(const float* mins, const float* maxs) {
-  E().log.Add("triangleApi.boxPotentiallyVisible", Vec(mins) + ", " + Vec(maxs));
+  if (E().log.enabled) E().log.Add("triangleApi.boxPotentiallyVisible", Vec(mins) + ", " + Vec(maxs));
+  ++E().pvsCalls;
+  for (const CTestEngine::CBox& area : E().hiddenAreas) {
+    bool inside = true;
+    for (int a = 0; a < 3; ++a)
+      if (mins[a] < area.mins[a] || maxs[a] > area.maxs[a]) inside = false;
+    if (inside) return 0;
+  }
   return 1;
 }
 void SampleLight(const float* point, float* color) {
-  E().log.Add("triangleApi.sampleLight", Vec(point));
-  if (color) color[0] = color[1] = color[2] = 1.0f;
+  if (E().log.enabled) E().log.Add("triangleApi.sampleLight", Vec(point));
+  if (color) std::memcpy(color, E().sampledLight, sizeof E().sampledLight);
 }
 void FogParams(float density, int skyFog) { E().log.Record("triangleApi.fogParams", density, skyFog); }
 

@@ -36,12 +36,18 @@ void CTestEngine::Reset() {
   modelIndices.clear();
   randomLongs.clear();
   randomFloats.clear();
+  uniformRandom = false;
+  randomState = 1;
   for (CTestPlayer& p : players) p = CTestPlayer{};
   entities.reset(new EntityRecord[kEntities]());
   for (int i = 0; i < kEntities; ++i) entities[i].index = i;
   missingEntities.clear();
   viewModelEntity.reset(new EntityRecord());
   viewModelEntity->index = -1;
+  for (int i = 0; i < 16; ++i) modelviewMatrix[i] = projectionMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  hiddenAreas.clear();
+  pvsCalls = 0;
+  sampledLight[0] = sampledLight[1] = sampledLight[2] = 1.0f;
 
   log.Clear();
   cvars.Clear();

@@ -88,6 +88,13 @@ class CTestEngine {
   std::map<std::string, int> modelIndices;         // eventApi.modelIndex and loadModel answers
   std::deque<int32_t> randomLongs;                 // scripted answers, then the low bound
   std::deque<float> randomFloats;
+  // With the queues empty: false answers the low bound, true a uniform draw from a fixed-seed source.
+  bool uniformRandom = false;
+  uint32_t randomState = 1;
+  uint32_t NextRandom() {
+    randomState = randomState * 1664525u + 1013904223u;
+    return randomState >> 8;
+  }
   CTestPlayer players[65];
   std::unique_ptr<EntityRecord[]> entities;  // entityByIndex
   std::set<int> missingEntities;             // indices entityByIndex answers with null
@@ -129,6 +136,16 @@ class CTestEngine {
   int refuseTexturesAfter = -1;  // >= 0: createTexture answers 0 once this many more were made
   int mouseGrabbed = 0;          // what mouseGrabbed answers
   TraceResult trace{};
+  // The renderer: readMatrix answers these (0x0BA6 the model-view, 0x0BA1 the projection; identity at reset).
+  float modelviewMatrix[16]{};
+  float projectionMatrix[16]{};
+  // boxPotentiallyVisible answers 0 for a box wholly inside one of these, else 1, and counts its calls.
+  struct CBox {
+    float mins[3], maxs[3];
+  };
+  std::vector<CBox> hiddenAreas;
+  int pvsCalls = 0;
+  float sampledLight[3]{1.0f, 1.0f, 1.0f};  // what sampleLight answers
 
   // The tables handed to the library.
   EngineFuncTable table{};
