@@ -247,6 +247,4 @@ CommandResult Control::DebugCommand() {
   return CommandResult::Handled;
 }
 
-bool Control::HandleMenuSelection() { return false; }
-
 }  // namespace bot
