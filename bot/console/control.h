@@ -153,6 +153,10 @@ class Control {
   // Translates and colours every menu text once per process.
   void PrepareMenuTexts();
 
+  // The commands that open menus: the main (or bot command) menu, and the graph editor's first page.
+  CommandResult MenuCommand();
+  CommandResult GraphMenuCommand();
+
   // The menus' keys.
   int32_t MainMenuKey(int32_t key);
   int32_t FeaturesMenuKey(int32_t key);

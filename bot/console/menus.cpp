@@ -11,6 +11,7 @@
 #include "engine/message_dispatch.h"
 #include "engine/message_writer.h"
 #include "engine/roster.h"
+#include "graph/graph.h"
 
 namespace bot {
 
@@ -246,6 +247,22 @@ void Control::ShowKickMenu(int32_t requested) {
     menu->text = std::move(text);
   }
   ShowMenu(BotRemovalMenu);
+}
+
+CommandResult Control::MenuCommand() {
+  CloseMenu();
+  Game& g = game();
+  Edict* client = commandingClient;
+  const bool living = g.IsValidEntity(client) && client->v.deadflag == 0 && client->v.health > 0.0f &&
+                      client->v.movetype != kMoveNoClip;
+  ShowMenu(Argument(2).equals("cmd") && living ? CommandMenu : MainMenu);
+  return CommandResult::Handled;
+}
+
+CommandResult Control::GraphMenuCommand() {
+  if (graph().editor == nullptr) PrintReply("Unable to open graph editor without setting the editor player.");
+  else ShowMenu(GraphPage1Menu);
+  return CommandResult::Handled;
 }
 
 void Control::EnableDrawModels(bool show) {
