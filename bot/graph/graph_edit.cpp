@@ -495,11 +495,14 @@ int32_t Graph::GetFacingNode() const {
   for (int32_t i = 0; i < node_count(); ++i) {
     if (i == excluded) continue;
     const Node& n = node(i);
+    // The distance first: it is the cheaper test and leaves out most of a large graph.
+    if ((n.origin - origin).length_sq() > drawDistance * drawDistance && n.origin.distance(origin) > drawDistance)
+      continue;
     const float dx = n.origin.x - origin.x, dy = n.origin.y - origin.y;
     const float yaw = std::fabs(dx) < 0.01f && std::fabs(dy) < 0.01f ? 0.0f : std::atan2(dy, dx) * kRadToDeg;
     float difference = yaw - view.y;
     difference -= 360.0f * std::floor((difference + 180.0f) / 360.0f);
-    if (std::fabs(difference) > best || n.origin.distance(origin) > drawDistance) continue;
+    if (std::fabs(difference) > best) continue;
     TraceResult tr{};
     tr.fraction = 1.0f;
     game().TraceLine(eye, n.origin, kTraceIgnoreMonsters | kTraceThroughGlass, editor, tr);
