@@ -602,5 +602,67 @@ TEST_F(GraphEditing, BotsLeaveBeforeNodesAreAddedOrErasedAndEveryEditBumpsTheGen
   }
 }
 
+TEST_F(GraphEditing, OnAnEmptyGraphEveryOperationChangesNothing) {
+  Graph& g = graph();
+  At(0, 0);
+  struct Op {
+    const char* what;
+    void (*run)(Graph&);
+    const char* message;  // null: silent
+  };
+  const Op ops[] = {
+      {"erase", [](Graph& gr) { gr.EraseNode(-1); }, nullptr},
+      {"erase by index", [](Graph& gr) { gr.EraseNode(0); }, nullptr},
+      {"create", [](Graph& gr) { gr.CreatePath(2); }, "Unable to find nearest node in 50 units."},
+      {"delete", [](Graph& gr) { gr.DeletePath(); }, "Unable to find nearest node in 50 units."},
+      {"reset paths", [](Graph& gr) { gr.ResetNodePaths(3); }, "Unable to find nearest node in 50 units."},
+      {"flags", [](Graph& gr) { gr.ToggleFlags(Goal); }, nullptr},
+      {"radius", [](Graph& gr) { gr.SetRadius(5, 16); }, nullptr},
+      {"cache", [](Graph& gr) { gr.CacheNode(2); }, "Cached node cleared (nearby point not found in 50 units range)."},
+      {"mark jump", [](Graph& gr) { gr.MarkJumpLink(0, 1); }, nullptr},
+      {"add path", [](Graph& gr) { gr.AddPath(0, 1, 10); }, nullptr},
+      {"clean", [](Graph& gr) { EXPECT_EQ(gr.CleanUselessLinks(0), 0); }, nullptr},
+      {"camp end", [](Graph& gr) { gr.AddNode(AddCampEnd); }, nullptr},
+  };
+  for (const Op& op : ops) {
+    size_t mark = E().log.Mark();
+    op.run(g);
+    EXPECT_EQ(g.node_count(), 0) << op.what;
+    const std::vector<std::string> lines = Printed(mark);
+    if (op.message == nullptr) EXPECT_TRUE(lines.empty()) << op.what;
+    else EXPECT_EQ(lines, std::vector<std::string>{op.message}) << op.what;
+  }
+  EXPECT_EQ(g.GetFacingNode(), -1);
+  EXPECT_EQ(g.GetEditorNearestNode(50), -1);
+  // Without an editor (and no analysis) nothing is added.
+  g.editor = nullptr;
+  g.AddNode(AddNormal, tstd::Vec3D(100, 100, 0));
+  EXPECT_EQ(g.node_count(), 0);
+}
+
+TEST_F(GraphEditing, TheAnalyserAddsQuietlyWithItsOwnSpacingAndMarksItsNodes) {
+  Graph& g = graph();
+  GraphAnalyze& analyze = GraphAnalyze::instance();
+  g.editor = nullptr;
+  analyze.running = true;
+  analyze.crouchProbe = true;
+  g.silent = true;
+  size_t mark = E().log.Mark();
+  g.AddNode(AddNormal, tstd::Vec3D(0, 0, 0));  // a zero origin is the editor's, and there is none
+  g.AddNode(AddNormal, tstd::Vec3D(5, 0, 0));
+  g.AddNode(AddNormal, tstd::Vec3D(28, 0, 0));  // within 24 units: refused
+  g.AddNode(AddNormal, tstd::Vec3D(35, 0, 0));
+  ASSERT_EQ(g.node_count(), 2);
+  EXPECT_EQ(g.node(1).flags & Crouch, Crouch);
+  EXPECT_EQ(analyze.marks[1][0], 1);
+  EXPECT_EQ(analyze.marks[1][1], 1);
+  EXPECT_NE(LinkOf(0, 1), nullptr);
+  EXPECT_NE(LinkOf(1, 0), nullptr);
+  EXPECT_TRUE(Printed(mark).empty());
+  EXPECT_EQ(g.autosaveCounter, 0);  // the analyser's nodes are not counted for saves
+  analyze.running = false;
+  analyze.crouchProbe = false;
+}
+
 }  // namespace
 }  // namespace bot::test

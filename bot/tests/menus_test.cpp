@@ -437,6 +437,22 @@ TEST_F(Menus, FeaturesDebugAndTheEditorRole) {
   Press("5");
   EXPECT_EQ(Open(), CommandMenu);
 
+  // End round: the game's own command where the game library has it, else the bots die.
+  game().flags.assign(static_cast<uint32_t>(GameFlag::ReGameLib));
+  control().ShowMenu(MainMenu);
+  size_t log = E().log.Mark();
+  Press("4");
+  EXPECT_EQ(E().log.Args("EngineServerCommand", log), std::vector<std::string>{"\"endround\n\""});
+  EXPECT_EQ(Open(), 0);
+  SetVar("tn_bots_kill_on_endround", "1");
+  control().ShowMenu(MainMenu);
+  log = E().log.Mark();
+  mark = Said();
+  Press("4");
+  EXPECT_EQ(E().log.Count("EngineServerCommand", log), 0);
+  EXPECT_TRUE(Has(Replies(mark), "All bots died..."));
+  game().flags.assign(0);
+
   // Main menu: 5 to 9 show it again; fun modes set the variable and announce.
   control().ShowMenu(MainMenu);
   Press("9");
@@ -578,6 +594,15 @@ TEST_F(EditorMenus, RadiusAutopathDebugGoalAndPathKeys) {
   EXPECT_TRUE(Has(replies, "Enabled auto nodes placement."));
   EXPECT_TRUE(Has(replies, "Noclip mode enabled."));
   EXPECT_TRUE(Has(replies, "Noclip mode disabled."));
+  // Nodes without links fail the check: nothing is saved.
+  control().ShowMenu(GraphPage2Menu);
+  mark = Said();
+  Press("4");
+  Press("7");
+  replies = Replies(mark);
+  EXPECT_TRUE(Has(replies, "Graph not saved. There are errors, see console..."));
+  EXPECT_TRUE(Has(replies, "There are errors, see console"));
+  EXPECT_EQ(Open(), GraphPage2Menu);
   control().ShowMenu(GraphPage1Menu);
   mark = Said();
   Press("1");
