@@ -10,6 +10,7 @@
 #include "engine/message_dispatch.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/graph/graph_builders.h"
+#include "tests/testengine/editor_player.h"
 
 namespace bot::test {
 namespace {
@@ -311,7 +312,10 @@ TEST_F(Menus, TheBotRemovalPages) {
 TEST_F(Menus, TheSpawnPointsShowAndHideWithTheirModelsSetFirst) {
   Edict* start = Make("info_player_start");
   Edict* deathmatch = Make("info_player_deathmatch");
-  Edict* vip = Make("info_vip_start");
+  const float at[3] = {64, 0, 0}, ladderMins[3] = {0, 0, 0}, ladderMaxs[3] = {8, 32, 256};
+  Edict* vip = PlaceEntity(E(), "info_vip_start", at, at);
+  Edict* ladder = PlaceEntity(E(), "func_ladder", ladderMins, ladderMaxs);
+  ladder->v.effects = kEffectNoDraw;
   Edict* client = Human("Spawned");
   client->v.classname = E().strings.Alloc("info_player_start");
   start->v.effects = deathmatch->v.effects = vip->v.effects = client->v.effects = kEffectNoDraw;
@@ -320,6 +324,7 @@ TEST_F(Menus, TheSpawnPointsShowAndHideWithTheirModelsSetFirst) {
   Control::EnableDrawModels(true);
   for (Edict* e : {start, deathmatch, vip}) EXPECT_EQ(e->v.effects & kEffectNoDraw, 0);
   EXPECT_EQ(client->v.effects & kEffectNoDraw, kEffectNoDraw);
+  EXPECT_EQ(ladder->v.effects & kEffectNoDraw, kEffectNoDraw);
   EXPECT_EQ(E().log.Count("SetModel", mark), 6);
   vip->v.effects = 0;
   mark = E().log.Mark();
