@@ -29,6 +29,8 @@ CommandResult PendingIterateCamp(Control& c) {
 }
 
 CommandResult GraphHandler(Control& c) { return c.GraphCommand(); }
+CommandResult MenuWordHandler(Control& c) { return c.MenuCommand(); }
+CommandResult GraphMenuWordHandler(Control& c) { return c.GraphMenuCommand(); }
 CommandResult DebugHandler(Control& c) { return c.DebugCommand(); }
 
 // Appends a record; a table that cannot grow skips it and the build goes on.
@@ -54,7 +56,7 @@ const Row kGraphRows[] = {
     {"on", "on [display|auto|noclip|models]", "Enables displaying of graph, nodes, noclip cheat", Pending},
     {"off", "off [display|auto|noclip|models]", "Disables displaying of graph, auto adding nodes, noclip cheat",
      Pending},
-    {"menu", "menu [noarguments]", "Opens and displays bots graph editor.", Pending},
+    {"menu", "menu [noarguments]", "Opens and displays bots graph editor.", GraphMenuWordHandler},
     {"add", "add [noarguments]", "Opens and displays graph node add menu.", Pending},
     {"addbasic", "addbasic [noarguments]", "Adds basic nodes such as player spawn points, goals and ladders.", Pending},
     {"save", "save [noarguments]", "Save graph file to disk.", Pending},
@@ -162,11 +164,12 @@ void Control::BuildCommands() {
          "Sets the bots' weapon mode to use.", PendingNeeds<2>);
   Append(commands, "fun/funmode/omg", "fun [imsober|tronisback|itsnewyear|imhaunted|itstoodark|stonedagain|imonmars]",
          "Sets the classic fun mode for everyone to enjoy.", PendingNeeds<2>);
-  Append(commands, "menu/botmenu", "menu [cmd]", "Opens the main bot menu, or command menu if specified.", Pending);
+  Append(commands, "menu/botmenu", "menu [cmd]", "Opens the main bot menu, or command menu if specified.",
+         MenuWordHandler);
   Append(commands, "version/ver/about", "version [no arguments]", "Displays version information about bot build.",
          Pending);
   Append(commands, "graphmenu/wpmenu/wptmenu", "graphmenu [noarguments]", "Opens and displays bots graph editor.",
-         Pending);
+         GraphMenuWordHandler);
   Append(commands, "list/listbots", "list [noarguments]", "Lists the bots currently playing on server.", Pending);
   Append(commands, "graph/g/w/wp/wpt/waypoint", "graph [help]", "Handles graph operations.", GraphHandler);
   if (!commands.empty() && commands.last().handler == GraphHandler)
@@ -246,7 +249,5 @@ CommandResult Control::DebugCommand() {
     if (!c.subcommands.empty() && c.aliases.find("debug") != tstd::npos) return RunSubcommand(c);
   return CommandResult::Handled;
 }
-
-bool Control::HandleMenuSelection() { return false; }
 
 }  // namespace bot

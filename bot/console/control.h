@@ -34,6 +34,45 @@ struct CommandRecord {
   tstd::Array<CommandRecord> subcommands;  // graph and debug only
 };
 
+// A menu key handler: an operation of Control taking the key (1 to 9, 10 for key 0); 0 when it consumed the key.
+using MenuHandler = int32_t (Control::*)(int32_t key);
+
+// Menu ids.
+enum MenuId : int32_t {
+  MenuNone = 0,
+  MainMenu = 1,
+  FeaturesMenu = 2,
+  ControlMenu = 3,
+  WeaponModeMenu = 4,
+  PersonalityMenu = 5,
+  DifficultyMenu = 6,
+  TeamMenu = 7,
+  TerroristAppearanceMenu = 8,
+  CTAppearanceMenu = 9,
+  TerroristAppearanceHalvornMenu = 10,
+  CTAppearanceHalvornMenu = 11,
+  CommandMenu = 12,
+  GraphPage1Menu = 13,
+  GraphPage2Menu = 14,
+  NodeRadiusMenu = 15,
+  NodeTypeMenu = 16,
+  NodeFlagsMenu = 17,
+  AutoPathMenu = 18,
+  CreatePathMenu = 19,
+  DebugGoalMenu = 20,
+  CampDirectionsMenu = 21,
+  FunModeMenu = 22,
+  BotRemovalMenu = 23,
+};
+
+// One on-screen menu.
+struct MenuRecord {
+  int32_t id = MenuNone;
+  int32_t keys = 0;  // bit k-1 for key k (1 to 9), bit 9 for key 0
+  String text;       // English until the first menu is shown, then translated and key-coloured
+  MenuHandler handler = nullptr;
+};
+
 // One queued reply.
 struct ReplyRecord {
   int32_t kind = 0;         // 0 the server console, 1 a client's console
@@ -96,13 +135,56 @@ class Control {
   CommandResult GraphCommand();
   CommandResult RunSubcommand(const CommandRecord& record);
   CommandResult DebugCommand();
-  // Menu keys (the menus are built elsewhere); false until they are.
+
+  // ---- menus ----
+  // The 23 menu records (rebuilt from their English texts when called again).
+  void BuildMenus();
+  // Shows a menu to commandingClient; nothing for an unknown id or a client that is not a valid player.
+  void ShowMenu(int32_t id);
+  // Closes the menu commandingClient has open.
+  void CloseMenu();
+  // A client's "menuselect" for the menu it has open; true when the menu's handler consumed the key.
   bool HandleMenuSelection();
+  // Builds and shows a page (from 1) of the bot-removal menu; without bots the bots control menu.
+  void ShowKickMenu(int32_t page);
+  // Shows or hides the spawn points for the graph editor.
+  static void EnableDrawModels(bool show);
+  MenuRecord* FindMenu(int32_t id);
+  // Translates and colours every menu text once per process.
+  void PrepareMenuTexts();
+
+  // The commands that open menus: the main (or bot command) menu, and the graph editor's first page.
+  CommandResult MenuCommand();
+  CommandResult GraphMenuCommand();
+
+  // The menus' keys.
+  int32_t MainMenuKey(int32_t key);
+  int32_t FeaturesMenuKey(int32_t key);
+  int32_t ControlMenuKey(int32_t key);
+  int32_t WeaponModeMenuKey(int32_t key);
+  int32_t PersonalityMenuKey(int32_t key);
+  int32_t DifficultyMenuKey(int32_t key);
+  int32_t TeamMenuKey(int32_t key);
+  int32_t AppearanceMenuKey(int32_t key);
+  int32_t CommandMenuKey(int32_t key);
+  int32_t GraphPage1MenuKey(int32_t key);
+  int32_t GraphPage2MenuKey(int32_t key);
+  int32_t NodeRadiusMenuKey(int32_t key);
+  int32_t NodeTypeMenuKey(int32_t key);
+  int32_t NodeFlagsMenuKey(int32_t key);
+  int32_t AutoPathMenuKey(int32_t key);
+  int32_t CreatePathMenuKey(int32_t key);
+  int32_t DebugGoalMenuKey(int32_t key);
+  int32_t CampDirectionsMenuKey(int32_t key);
+  int32_t FunModeMenuKey(int32_t key);
+  int32_t BotRemovalMenuKey(int32_t key);
 
   // ---- state (see the field notes) ----
   int32_t kickMenuPage[33] = {};                    // page of the bot-removal menu each client sees; 0 none
   tstd::Array<String> arguments;                    // of the running command; 0 the command word, 1 the command name
   tstd::Array<CommandRecord> commands;              // the top-level table
+  tstd::Array<MenuRecord> menus;                    // looked up by id
+  bool menuTextsPrepared = false;                   // set by the first menu shown; never cleared
   tstd::Deque<ReplyRecord> replies;                 // waiting to be printed
   tstd::Array<int32_t> campNodes;                   // camp nodes still to visit by the graph command
   tstd::HashMap<String, float> savedGameVariables;  // game variables the graph editor saved
@@ -132,7 +214,7 @@ class Control {
   Control& operator=(const Control&) = delete;
 
  private:
-  Control() = default;
+  Control() { BuildMenus(); }
   // Wrong passwords of one client slot.
   struct PasswordTries {
     int32_t failures = 0;

@@ -38,6 +38,7 @@ class MessageWriter {
   bool begun() const { return begun_; }
 
   MessageWriter& WriteByte(int value) { return Put<EngineSlot::WriteByte>(value); }
+  MessageWriter& WriteChar(int value) { return Put<EngineSlot::WriteChar>(value); }
   MessageWriter& WriteShort(int value) { return Put<EngineSlot::WriteShort>(value); }
   MessageWriter& WriteLong(int value) { return Put<EngineSlot::WriteLong>(value); }
   MessageWriter& WriteCoord(float value) { return Put<EngineSlot::WriteCoord>(value); }

@@ -37,8 +37,11 @@ void Graph::Reset() {
   lightReady.store(false);
   lightQueued.store(false);
   editFlags = 0;
+  autosaveCounter = 0;
   autoPathDistance = 250.0f;
   displayTime = -1.0f;
+  displayTime2 = -1.0f;
+  jumpVelocity = jumpStartOrigin = lastAddOrigin = tstd::Vec3D();
 }
 
 int32_t Graph::BucketKey(const tstd::Vec3D& position) {

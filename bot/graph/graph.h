@@ -92,6 +92,25 @@ static_assert(sizeof(AuthorBlock) == 68 && offsetof(AuthorBlock, mapSize) == 32 
 
 using NodeList = tstd::SmallArray<int32_t, 64>;
 
+// The kind of node the editor adds; any other value adds a plain node.
+enum NodeAddFlag : int32_t {
+  AddNormal = 0,
+  AddTOnly = 1,
+  AddCTOnly = 2,
+  AddNoHostage = 3,
+  AddRescue = 4,
+  AddCamp = 5,
+  AddCampEnd = 6,  // never a new node: the nearby camp node's end direction
+  AddJumpStart = 9,
+  AddJumpEnd = 10,
+  AddGoal = 100,
+};
+
+// Bits of Graph::editFlags.
+inline constexpr int32_t kEditFlagEditor = 2;
+inline constexpr int32_t kEditFlagNoclip = 4;
+inline constexpr int32_t kEditFlagAutoPlace = 8;
+
 // What the light-level query reads of the game, taken on the server thread so a worker never reads it live.
 struct LightLevelInputs {
   uint32_t flags = 0;      // GameFlags word
@@ -119,8 +138,32 @@ class Graph {
   bool LoadGraphData();
   // Writes the graph with its author block; the data store's answer.
   bool SaveGraphData();
-  // The size of the current map's file; 0 when it cannot be read.
+  // The size in bytes of the current map's file; 0 when it cannot be read.
   int32_t GetBspSize() const;
+
+  // ---- editing (the editor's commands and menus, the analyser, the importers) ----
+  // Adds a node of a kind at the origin (zero: the editor's), or updates a nearby one.
+  void AddNode(int32_t kind, const tstd::Vec3D& origin = tstd::Vec3D());
+  // Removes a node (-1: the one nearest to the editor), renumbering the later nodes and every link.
+  void EraseNode(int32_t index);
+  void AddPath(int32_t from, int32_t to, float distance);
+  void MarkJumpLink(int32_t from, int32_t to);
+  // 0 nearest to destination, 1 back, 2 both ways, 3 a jump; the destination is the faced or cached node.
+  void CreatePath(int32_t kind);
+  void DeletePath();
+  void ResetNodePaths(int32_t index);
+  void ToggleFlags(int32_t flags);
+  void SetRadius(int32_t index, float radius);
+  void CacheNode(int32_t index);
+  // The node nearest to the editor strictly within the radius; -1 while the editor is off.
+  int32_t GetEditorNearestNode(float radius) const;
+  // The node the editor looks at, within a narrow cone and a clear line; -1 for none.
+  int32_t GetFacingNode() const;
+  int32_t CleanUselessLinks(int32_t index);
+  void ShowStats();
+  void ShowFileInfo();
+  // 0 a change, 1 a removal, 2 a node added.
+  void PlayEditorSound(int32_t kind) const;
   // Empties the graph for a new map or a failed load (header, author block and per-kind lists stay).
   void Reset();
   void DrawEditor() {}
@@ -195,13 +238,24 @@ class Graph {
   tstd::Lambda<void()> startAnalysis;  // no graph loaded: the analyser decides whether to start
   tstd::Lambda<bool()> analysisCompleted{[] { return false; }};
 
-  // Editor state (the editor fills it in).
+  // Editor state.
   bool editing = false;
   bool learnJump = false;          // jump recording armed
+  bool jumpStarted = false;        // the editor left the ground on a recorded jump
+  bool placingLadder = false;      // new nodes are ladder nodes
   struct Edict* editor = nullptr;  // the editing user
-  int32_t editFlags = 0;
-  float autoPathDistance = 250.0f;
+  int32_t editFlags = 0;           // kEditFlag bits
+  int32_t cachedNode = -1;
+  int32_t jumpStartNode = -1;
+  int32_t facingNode = -1;
+  int32_t autosaveCounter = 0;  // nodes added since the last automatic save
+  float jumpStartTime = 0.0f;
+  float autoPathDistance = 250.0f;  // vertical reach of ladder links
   float displayTime = -1.0f;
+  float displayTime2 = -1.0f;
+  tstd::Vec3D jumpVelocity;     // the editor's velocity just before the jump
+  tstd::Vec3D jumpStartOrigin;  // and its origin
+  tstd::Vec3D lastAddOrigin;    // the editor's origin at the last addition
   uint64_t round_marker = 0;
 
   // Earlier names kept for callers not yet moved over.
@@ -209,6 +263,12 @@ class Graph {
   String& modifier = modifiedBy;
 
  private:
+  // The node nearest to the editor's origin strictly within the radius; -1 without an editor.
+  int32_t NearestToEditor(float radius) const;
+  bool EditorOrigin(tstd::Vec3D& out) const;
+  void AutoSave();
+  void LinkLadderNode(int32_t index, bool analysing);
+  void LinkNode(int32_t index, bool analysing);
   struct LightJob;
   LightJob* lightJob_ = nullptr;  // the worker's computation, until the server thread takes it
   Graph();

@@ -38,14 +38,6 @@ bool Above(const char* name, float fallback) {
 }
 }  // namespace
 
-int32_t Graph::GetBspSize() const {
-  String path;
-  path.assignf("maps/%s.bsp", game().MapName());
-  tstd::MemFile file;
-  if (!DataStore::IsSafeMapName(tstd::StringRef(game().MapName())) || !file.open(path.view())) return 0;
-  return static_cast<int32_t>(file.size());
-}
-
 bool Graph::LoadGraphData() {
   DataStore& store = DataStore::instance();
   store.attempts = 0;

@@ -1,0 +1,108 @@
+// The editor's per-frame queries at the graph's full size: the faced node (a cone test over every node and a line
+// trace for each candidate) and the nearest node within the editor radius, in a box world with pillars.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/edict.h"
+#include "engine/engine.h"
+#include "engine/engine_api.h"
+#include "engine/game.h"
+#include "graph/graph.h"
+#include "support/timers.h"
+#include "tests/testengine/box_world.h"
+
+namespace {
+
+constexpr int kSide = 64;  // 64 x 64 = 4096 nodes
+constexpr float kSpacing = 48.0f;
+
+bot::test::BoxWorld g_boxes;
+bot::Edict g_edicts[4];
+bot::EngineFunctions g_table{};
+bot::EngineGlobals g_globals{};
+
+void EngineTraceLine(const float* a, const float* b, int ignore, bot::Edict* skip, bot::TraceResult* out) {
+  g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
+}
+
+struct EditorPose {
+  float x, y, yaw;
+};
+
+// The full graph on a grid, its buckets filled as a load leaves them, and the editor's poses across it.
+const std::vector<EditorPose>& SetUp() {
+  static std::vector<EditorPose> poses = [] {
+    for (int x = 0; x < kSide * 48; x += 384)
+      for (int y = 0; y < kSide * 48; y += 384)
+        g_boxes.Add({{static_cast<float>(x) + 100, static_cast<float>(y) + 100, -40},
+                     {static_cast<float>(x) + 116, static_cast<float>(y) + 116, 128}});
+    g_table.set<bot::EngineSlot::TraceLine>(&EngineTraceLine);
+    g_globals.time = 10.0f;
+    bot::engine().take(&g_table, &g_globals);
+    tstd::set_engine_time_source(&g_globals.time);
+    bot::Game& game = bot::game();
+    game.world = &g_edicts[0];
+    bot::Graph& g = bot::graph();
+    g.nodes.clear();
+    for (int i = 0; i < kSide * kSide; ++i) {
+      bot::Node n{};
+      n.number = i;
+      n.origin = tstd::Vec3D(kSpacing * static_cast<float>(i % kSide), kSpacing * static_cast<float>(i / kSide), 0);
+      for (bot::Link& l : n.links) l.index = -1;
+      g.nodes.push(n);
+    }
+    g.FillBuckets();
+    bot::Edict* editor = &g_edicts[1];
+    editor->v.view_ofs[2] = 17.0f;
+    g.editor = editor;
+    g.editFlags = bot::kEditFlagEditor;
+    std::vector<EditorPose> out;
+    uint32_t seed = 41;
+    for (int i = 0; i < 512; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const float x = static_cast<float>(seed % 3000);
+      seed = seed * 1664525u + 1013904223u;
+      const float y = static_cast<float>(seed % 3000);
+      seed = seed * 1664525u + 1013904223u;
+      out.push_back({x, y, static_cast<float>(seed % 360) - 180.0f});
+    }
+    return out;
+  }();
+  return poses;
+}
+
+void Place(const EditorPose& p) {
+  bot::Edict* editor = bot::graph().editor;
+  editor->v.origin[0] = p.x;
+  editor->v.origin[1] = p.y;
+  editor->v.origin[2] = 0.0f;
+  editor->v.v_angle[1] = p.yaw;
+  // Each frame is a new engine time, so the trace memo holds only this frame's answers.
+  g_globals.time += 0.2f;
+}
+
+void BM_GetFacingNode4096(benchmark::State& state) {
+  const std::vector<EditorPose>& poses = SetUp();
+  size_t i = 0;
+  for (auto _ : state) {
+    Place(poses[i++ & 511]);
+    benchmark::DoNotOptimize(bot::graph().GetFacingNode());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetFacingNode4096)->Unit(benchmark::kMicrosecond);
+
+void BM_GetEditorNearestNode4096(benchmark::State& state) {
+  const std::vector<EditorPose>& poses = SetUp();
+  size_t i = 0;
+  for (auto _ : state) {
+    Place(poses[i++ & 511]);
+    benchmark::DoNotOptimize(bot::graph().GetEditorNearestNode(50.0f));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetEditorNearestNode4096)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
