@@ -47,5 +47,6 @@ extern CVoiceStatus g_voiceStatus;
 class CVoiceStatusHud {
  public:
   void CreateEntities() {}
+  void UpdateLocation(int player, const char* text) {}
 };
 extern CVoiceStatusHud g_voiceStatusHud;

@@ -8,6 +8,8 @@
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
+#include "hud/radar.h"
+#include "hud/radio.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
 #include "hud/train_battery.h"
@@ -15,11 +17,6 @@
 class CHudSniperScope : public CHudPlaceholder {};
 class CHudNVG : public CHudPlaceholder {};
 
-class CHudRadio : public CHudPlaceholder {
- public:
-  // Plays a sound or sentence by name; a leading "%!" loses its "%".
-  void PlayNamedSound(const char* name, int pitch);
-};
 class CHudTimer : public CHudPlaceholder {};
 class CHudMoney : public CHudPlaceholder {};
 class CHudAmmoSecondary : public CHudPlaceholder {};
@@ -30,17 +27,6 @@ class CHudStatusIcons : public CHudPlaceholder {
   void HideIcon(const char* name) {}
 };
 
-// What the radar keeps per player for its marks.
-struct RadarPlayerInfo {
-  bool hasBomb;
-  bool vip;
-  int flashCount;       // blinks left
-  float flashStart;     // time the blinking began
-  float flashInterval;  // half-period of a blink
-  int flashPhase;       // 1 when the blinking has ended
-};
-
-class CHudRadar : public CHudPlaceholder {};
 class CHudScenario : public CHudPlaceholder {};
 // Until the chat is built, a line handed to it is only kept.
 class CHudSayText : public CHudPlaceholder {

@@ -350,13 +350,13 @@ TEST_F(HudValues, VoiceStatusMarksOnlyRecordedPlayers) {
   StartHud();
   g_hud.m_time = 12.5f;
   HUD_VoiceStatus(3, 1);
-  EXPECT_EQ(g_hudPlayers[3].blinkCount, 99999);
-  EXPECT_EQ(g_hudPlayers[3].nextBlinkToggle, 12.5f);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashCount, 99999);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashStart, 12.5f);
   HUD_VoiceStatus(3, 0);
-  EXPECT_EQ(g_hudPlayers[3].blinkCount, 0);
-  EXPECT_EQ(g_hudPlayers[3].nextBlinkToggle, -1.0f);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashCount, 0);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashStart, -1.0f);
   HUD_VoiceStatus(33, 1);
-  EXPECT_EQ(g_hudPlayers[33].blinkCount, 0) << "beyond the engine's client count";
+  EXPECT_EQ(g_hudPlayers[33].radar.flashCount, 0) << "beyond the engine's client count";
   HUD_VoiceStatus(0, 1);
-  EXPECT_EQ(g_hudPlayers[0].blinkCount, 0);
+  EXPECT_EQ(g_hudPlayers[0].radar.flashCount, 0);
 }
