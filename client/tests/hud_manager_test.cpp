@@ -10,6 +10,7 @@
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/voice_helper.h"
+#include "hud/voice_status.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -30,6 +31,8 @@ std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui) {
   if (withSpectatorGui) order.push_back(&h.m_spectatorGui);
   order.push_back(&h.m_scoreboard);
   order.push_back(&h.m_motd);
+  // The voice HUD joins from the voice status's start-up, which runs after the elements'.
+  order.push_back(&g_voiceStatusHud);
   return order;
 }
 
