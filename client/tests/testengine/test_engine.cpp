@@ -40,6 +40,8 @@ void CTestEngine::Reset() {
   entities.reset(new EntityRecord[kEntities]());
   for (int i = 0; i < kEntities; ++i) entities[i].index = i;
   missingEntities.clear();
+  uniqueIds.clear();
+  textureWidth = textureHeight = 0;
   viewModelEntity.reset(new EntityRecord());
   viewModelEntity->index = -1;
 
