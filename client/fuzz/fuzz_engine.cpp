@@ -109,6 +109,39 @@ void EndPrimitive() {}
 void SetTexCoord(float, float) {}
 void Vertex(float, float, float) {}
 
+// The radar, radio and voice entries: a map is loaded, players 1 to 32 exist, every fourth without an id.
+void PlaySoundByName(const char*, float) {}
+void PlayVoiceSoundByName(const char*, float, int) {}
+const char* LevelName() { return "maps/de_fuzz.bsp"; }
+int PlayerUniqueId(int player, char id[16]) {
+  if (player < 1 || player > 32 || player % 4 == 0) return 0;
+  std::memset(id, 0, 16);
+  id[0] = static_cast<char>(player);
+  return 1;
+}
+int ServerCommand(const char*) { return 1; }
+void SendToServer(const char*) {}
+float g_clock = 0.0f;
+float ClientTime() { return g_clock += 0.25f; }
+EntityRecord* Entity(int index) {
+  static EntityRecord entities[33];
+  if (index < 1 || index > 32) return nullptr;
+  entities[index].index = index;
+  return &entities[index];
+}
+EntityRecord* LocalPlayer() { return Entity(1); }
+int SpectatorOnly() { return 0; }
+void FillRect(int, int, int, int, int, int, int, int) {}
+void DrawSprite(int, int, int, const HudSpriteRect*) {}
+int MaxClients() { return 32; }
+int AddVisibleEntity(EntityRecord*) { return 1; }
+ModelRecord* ModelByIndex(int) { return nullptr; }
+void SelectRenderMode(int) {}
+void SetColor(float, float, float, float) {}
+void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void SetCulling(int) {}
+void SetBrightness(float) {}
+void SetTextColor(float, float, float) {}
 }  // namespace
 
 void FuzzEngine_Start() {
@@ -143,6 +176,27 @@ void FuzzEngine_Start() {
   t.loadSprite = LoadSprite;
   t.spriteHeight = SpriteSize;
   t.spriteWidth = SpriteSize;
+  t.playSoundByName = PlaySoundByName;
+  t.playVoiceSoundByName = PlayVoiceSoundByName;
+  t.levelName = LevelName;
+  t.playerUniqueId = PlayerUniqueId;
+  t.serverCommand = ServerCommand;
+  t.sendToServer = SendToServer;
+  t.clientTime = ClientTime;
+  t.entityByIndex = Entity;
+  t.localPlayer = LocalPlayer;
+  t.spectatorOnly = SpectatorOnly;
+  t.fillRect = FillRect;
+  t.drawSprite = DrawSprite;
+  t.maxClients = MaxClients;
+  t.addVisibleEntity = AddVisibleEntity;
+  t.modelByIndex = ModelByIndex;
+  t.setTextColor = SetTextColor;
+  g_tri.selectRenderMode = SelectRenderMode;
+  g_tri.setColor = SetColor;
+  g_tri.setColorBytes = SetColorBytes;
+  g_tri.setCulling = SetCulling;
+  g_tri.setBrightness = SetBrightness;
   g_tri.beginPrimitive = BeginPrimitive;
   g_tri.endPrimitive = EndPrimitive;
   g_tri.setTexCoord = SetTexCoord;
