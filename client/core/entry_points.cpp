@@ -183,8 +183,8 @@ DM_EXPORT void HUD_VoiceStatus(int entity, int talking) {
   // The engine's client count may exceed the HUD's records.
   if (entity >= 1 && entity <= Engine().maxClients()) {
     if (HudPlayerRecord* record = HudPlayer(entity)) {
-      record->blinkCount = talking ? 99999 : 0;
-      record->nextBlinkToggle = talking ? g_hud.m_time : -1.0f;
+      record->radar.flashCount = talking ? 99999 : 0;
+      record->radar.flashStart = talking ? g_hud.m_time : -1.0f;
     }
   }
   g_voiceStatus.UpdateSpeakerStatus(entity, talking ? 1 : 0);

@@ -20,23 +20,5 @@ bool AddOverviewIcon(SpriteHandle sprite, EntityRecord* entity, double expiry); 
 void DrawOverviewScene();
 void SpectatorDirectorMessage(int size, void* data);
 
-// Voice status.
-class IVoiceStatusHelper;
-class CVoiceStatus {
- public:
-  void Init(IVoiceStatusHelper* helper) { helper_ = helper; }
-  void Frame(double time) {}
-  void UpdateSpeakerStatus(int entity, int talking) {}
-  bool IsPlayerBanned(int player) { return false; }
-  void SetPlayerBlockedState(int player, bool blocked) {}
-
- private:
-  IVoiceStatusHelper* helper_ = nullptr;
-};
-extern CVoiceStatus g_voiceStatus;
-
-class CVoiceStatusHud {
- public:
-  void CreateEntities() {}
-};
-extern CVoiceStatusHud g_voiceStatusHud;
+// Voice status lives in its own module; the entry points reach it through here.
+#include "hud/voice_status.h"

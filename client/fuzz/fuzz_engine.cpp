@@ -115,7 +115,6 @@ void AngleVectors(const float*, float* f, float* r, float* u) {
   if (u) std::memcpy(u, up, sizeof up);
 }
 void SetTextColor(float, float, float) {}
-EntityRecord* LocalPlayer() { return nullptr; }
 float ClientTime() { return g_hud.m_time; }
 float RandomFloat(float low, float) { return low; }
 int SpectatorOnly() { return 0; }
@@ -126,6 +125,34 @@ void EndPrimitive() {}
 void SetTexCoord(float, float) {}
 void Vertex(float, float, float) {}
 
+// The radar, radio and voice entries: a map is loaded, players 1 to 32 exist, every fourth without an id.
+void PlayVoiceSoundByName(const char*, float, int) {}
+const char* LevelName() { return "maps/de_fuzz.bsp"; }
+int PlayerUniqueId(int player, char id[16]) {
+  if (player < 1 || player > 32 || player % 4 == 0) return 0;
+  std::memset(id, 0, 16);
+  id[0] = static_cast<char>(player);
+  return 1;
+}
+int ServerCommand(const char*) { return 1; }
+void SendToServer(const char*) {}
+EntityRecord* Entity(int index) {
+  static EntityRecord entities[33];
+  if (index < 1 || index > 32) return nullptr;
+  entities[index].index = index;
+  return &entities[index];
+}
+EntityRecord* LocalPlayer() { return Entity(1); }
+void FillRect(int, int, int, int, int, int, int, int) {}
+void DrawSprite(int, int, int, const HudSpriteRect*) {}
+int MaxClients() { return 32; }
+int AddVisibleEntity(EntityRecord*) { return 1; }
+ModelRecord* ModelByIndex(int) { return nullptr; }
+void SelectRenderMode(int) {}
+void SetColor(float, float, float, float) {}
+void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void SetCulling(int) {}
+void SetBrightness(float) {}
 }  // namespace
 
 void FuzzEngine_Start() {
@@ -160,6 +187,27 @@ void FuzzEngine_Start() {
   t.loadSprite = LoadSprite;
   t.spriteHeight = SpriteSize;
   t.spriteWidth = SpriteSize;
+  t.playSoundByName = PlaySoundByName;
+  t.playVoiceSoundByName = PlayVoiceSoundByName;
+  t.levelName = LevelName;
+  t.playerUniqueId = PlayerUniqueId;
+  t.serverCommand = ServerCommand;
+  t.sendToServer = SendToServer;
+  t.clientTime = ClientTime;
+  t.entityByIndex = Entity;
+  t.localPlayer = LocalPlayer;
+  t.spectatorOnly = SpectatorOnly;
+  t.fillRect = FillRect;
+  t.drawSprite = DrawSprite;
+  t.maxClients = MaxClients;
+  t.addVisibleEntity = AddVisibleEntity;
+  t.modelByIndex = ModelByIndex;
+  t.setTextColor = SetTextColor;
+  g_tri.selectRenderMode = SelectRenderMode;
+  g_tri.setColor = SetColor;
+  g_tri.setColorBytes = SetColorBytes;
+  g_tri.setCulling = SetCulling;
+  g_tri.setBrightness = SetBrightness;
   g_tri.beginPrimitive = BeginPrimitive;
   g_tri.endPrimitive = EndPrimitive;
   g_tri.setTexCoord = SetTexCoord;
@@ -172,13 +220,8 @@ void FuzzEngine_Start() {
   t.effectsApi = &g_effects;
   t.hookUserMessage = HookUserMessage;
   t.addCommand = AddCommand;
-  t.playSoundByName = PlaySoundByName;
   t.angleVectors = AngleVectors;
-  t.setTextColor = SetTextColor;
-  t.localPlayer = LocalPlayer;
-  t.clientTime = ClientTime;
   t.randomFloat = RandomFloat;
-  t.spectatorOnly = SpectatorOnly;
   g_bridge.engineHeld = true;
 
   g_hud.m_screenInfo.width = 640;

@@ -147,8 +147,8 @@ int CHudHealth::OnScoreAttrib(const char*, int size, void* data) {
   int flags = msg.ReadByte();
   if (HudPlayerRecord* p = HudPlayer(player)) {
     p->dead = (flags & 1) ? 1 : 0;
-    p->carriesBomb = (flags & 2) ? 1 : 0;
-    p->isVip = (flags & 4) ? 1 : 0;
+    p->radar.hasBomb = (flags & 2) != 0;
+    p->radar.vip = (flags & 4) != 0;
     p->hasDefuseKit = (flags & 8) ? 1 : 0;
   }
   return 1;

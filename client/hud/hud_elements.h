@@ -9,6 +9,8 @@
 #include "hud/health.h"
 #include "hud/hud_base.h"
 #include "hud/say_text.h"
+#include "hud/radar.h"
+#include "hud/radio.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
 #include "hud/title_messages.h"
@@ -17,11 +19,6 @@
 class CHudSniperScope : public CHudPlaceholder {};
 class CHudNVG : public CHudPlaceholder {};
 
-class CHudRadio : public CHudPlaceholder {
- public:
-  // Plays a sound or sentence by name; a leading "%!" loses its "%".
-  void PlayNamedSound(const char* name, int pitch);
-};
 class CHudTimer : public CHudPlaceholder {};
 class CHudMoney : public CHudPlaceholder {};
 class CHudAmmoSecondary : public CHudPlaceholder {};
@@ -32,17 +29,6 @@ class CHudStatusIcons : public CHudPlaceholder {
   void HideIcon(const char* name) {}
 };
 
-// What the radar keeps per player for its marks.
-struct RadarPlayerInfo {
-  bool hasBomb;
-  bool vip;
-  int flashCount;       // blinks left
-  float flashStart;     // time the blinking began
-  float flashInterval;  // half-period of a blink
-  int flashPhase;       // 1 when the blinking has ended
-};
-
-class CHudRadar : public CHudPlaceholder {};
 class CHudScenario : public CHudPlaceholder {};
 class CHudSpectator : public CHudPlaceholder {
  public:

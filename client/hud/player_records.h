@@ -5,16 +5,21 @@
 
 constexpr int kMaxHudPlayers = 64;
 
+// What the radar keeps per player for its mark: one blink state, set by the radar, the radio and the voice entry.
+struct RadarPlayerInfo {
+  bool hasBomb;
+  bool vip;
+  int flashCount;       // blinks left; 99999 while the player talks
+  float flashStart;     // HUD time of the next blink toggle; -1 when the player fell silent
+  float flashInterval;  // half-period of a blink
+  int flashPhase;       // the mark shows while set; 1 once a blinking has ended
+};
+
 struct HudPlayerRecord {
   int16_t frags;           // ScoreInfo
   int16_t deaths;          // ScoreInfo
-  int32_t carriesBomb;     // status of the health element
-  int32_t isVip;           // status of the health element
+  RadarPlayerInfo radar;   // ScoreAttrib's bomb and VIP bits, the radar blink
   float radarOrigin[3];    // Radar message
-  int32_t blinkCount;      // radar blinks left; 99999 while the player talks
-  float nextBlinkToggle;   // HUD time of the next blink toggle; -1 when the player fell silent
-  float blinkInterval;     // half-period of a blink
-  uint8_t blinkPhase;      // 1 once the blinking has ended
   int16_t thirdScore;      // third ScoreInfo value, stored only
   int16_t teamNumber;      // TeamInfo: 1, 2, 3 spectator, 0 other
   char teamName[16];       // TeamInfo; "SPECTATOR" for spectators and the unassigned

@@ -330,8 +330,8 @@ int CHudScoreboard::DrawPlayerRows(float row, int indent, const char* team) {
       state = e.playerInfoValue(best, "dkcl_ver");
     } else if (listsScores) {
       if (p.dead) state = Localize_Lookup("#Dunmark_DEAD");
-      else if (p.carriesBomb) state = Localize_Lookup("#Dunmark_BOMB");
-      else if (p.isVip) state = Localize_Lookup("#Dunmark_VIP");
+      else if (p.radar.hasBomb) state = Localize_Lookup("#Dunmark_BOMB");
+      else if (p.radar.vip) state = Localize_Lookup("#Dunmark_VIP");
       else if (p.hasDefuseKit) state = Localize_Lookup("#Dunmark_DEFUSE_KIT");
     }
     if (state && *state) HudDrawTextRight(status.x, y, status.left, state, c.r, c.g, c.b, scale);

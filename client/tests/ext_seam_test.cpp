@@ -31,8 +31,8 @@ TEST_F(ExtensionSeam, StartUpRegistersItsVariablesAndFallsBackWithNoNameOffered)
   EXPECT_EQ(engine.cvars.Find("orza_con_info")->flags, 1025);
   EXPECT_EQ(engine.log.Count("ORZA_SetClientVersion") + engine.log.Count("ORZA_SetClientBuildInfo"), 0)
       << "asked, not offered, nothing reported";
-  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 4u)
-      << "menu factory and the three missing HUD sprite lines, no start-up line at debug 0";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 6u)
+      << "menu factory and the five missing HUD sprite lines (two the radar's), no start-up line at debug 0";
 
   engine.Reset();
   engine.cvars.Set("orza_debug", "1");
@@ -211,7 +211,10 @@ TEST_F(ExtensionSeam, RadarAndSounds) {
   RadarExt_BombColor(&r, &g, &b);
   EXPECT_EQ(r, 255);
   EXPECT_EQ(g, 0);
-  EXPECT_FALSE(RadarExt_BlipColor(true, false, &r, &g, &b)) << "no bomb colour variable yet";
+  // The radar registered the variables at start-up: the bomb carrier takes the bomb colour's default.
+  EXPECT_TRUE(RadarExt_BlipColor(true, false, &r, &g, &b));
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 0);
   RadarExt_RegisterCvars();
   engine.cvars.Set("orza_radar_color_bomb", "1 2 3");
   EXPECT_TRUE(RadarExt_BlipColor(true, false, &r, &g, &b));

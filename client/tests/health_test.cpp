@@ -125,8 +125,8 @@ TEST_F(HealthTest, PlayerMessagesFillTheRecordsOfPlayersOneTo64Only) {
   HudPlayerRecord* p = HudPlayer(5);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->dead, 1);
-  EXPECT_EQ(p->carriesBomb, 0);
-  EXPECT_EQ(p->isVip, 1);
+  EXPECT_FALSE(p->radar.hasBomb);
+  EXPECT_TRUE(p->radar.vip);
   EXPECT_EQ(p->hasDefuseKit, 1);
   EXPECT_EQ(p->health, 77);
   EXPECT_EQ(p->account, 16000);

@@ -10,6 +10,7 @@
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/voice_helper.h"
+#include "hud/voice_status.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -30,6 +31,8 @@ std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui) {
   if (withSpectatorGui) order.push_back(&h.m_spectatorGui);
   order.push_back(&h.m_scoreboard);
   order.push_back(&h.m_motd);
+  // The voice HUD joins from the voice status's start-up, which runs after the elements'.
+  order.push_back(&g_voiceStatusHud);
   return order;
 }
 
@@ -350,13 +353,13 @@ TEST_F(HudValues, VoiceStatusMarksOnlyRecordedPlayers) {
   StartHud();
   g_hud.m_time = 12.5f;
   HUD_VoiceStatus(3, 1);
-  EXPECT_EQ(g_hudPlayers[3].blinkCount, 99999);
-  EXPECT_EQ(g_hudPlayers[3].nextBlinkToggle, 12.5f);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashCount, 99999);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashStart, 12.5f);
   HUD_VoiceStatus(3, 0);
-  EXPECT_EQ(g_hudPlayers[3].blinkCount, 0);
-  EXPECT_EQ(g_hudPlayers[3].nextBlinkToggle, -1.0f);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashCount, 0);
+  EXPECT_EQ(g_hudPlayers[3].radar.flashStart, -1.0f);
   HUD_VoiceStatus(33, 1);
-  EXPECT_EQ(g_hudPlayers[33].blinkCount, 0) << "beyond the engine's client count";
+  EXPECT_EQ(g_hudPlayers[33].radar.flashCount, 0) << "beyond the engine's client count";
   HUD_VoiceStatus(0, 1);
-  EXPECT_EQ(g_hudPlayers[0].blinkCount, 0);
+  EXPECT_EQ(g_hudPlayers[0].radar.flashCount, 0);
 }

@@ -239,7 +239,7 @@ TEST_F(Radar, AVipIsWhiteOutsideAssassinationMaps) {
 
 TEST_F(Radar, RadioFlashesAndTheAlphaCurve) {
   StartHud();
-  EXPECT_TRUE(RadarExt_IsRadioSound("radio/go.wav")) << "no variables: every sound flashes";
+  EXPECT_FALSE(RadarExt_IsRadioSound("radio/go.wav")) << "the radar's variables at their defaults: radio only";
   RadarExt_RegisterCvars();
   struct Case {
     const char* sound;

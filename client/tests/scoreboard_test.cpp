@@ -287,7 +287,7 @@ TEST_F(Scoreboard, TranslatedTitlesHeadersAndShownColumns) {
   Player(2, "Eve", "TERRORIST", 2, 1, 30);
   g_hudPlayers[1].health = 87;
   g_hudPlayers[1].account = 1650;
-  g_hudPlayers[2].carriesBomb = 1;
+  g_hudPlayers[2].radar.hasBomb = true;
   engine.commands.Run("+showscores");
   Runs runs = Frame();
   // Ping 860 (left 828), deaths 818 (770), score 760 (720), money 710 (654), HP 644 (596), status 586.

@@ -332,7 +332,10 @@ const char* PlayerInfoValue(int player, const char* key) {
 }
 int PlayerUniqueId(int player, char id[16]) {
   E().log.Record("playerUniqueId", player);
-  return 0;
+  auto it = E().uniqueIds.find(player);
+  if (it == E().uniqueIds.end() || it->second.size() != 16) return 0;
+  std::memcpy(id, it->second.data(), 16);
+  return 1;
 }
 void SendToServer(const char* text) { E().log.Record("sendToServer", text); }
 void SetCvarString(const char* name, const char* value) {

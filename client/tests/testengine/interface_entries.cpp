@@ -11,7 +11,7 @@ CTestEngine& E() { return TestEngine(); }
 // renderApi
 int GetParameter(int parameter, int argument) {
   E().log.Record("renderApi.getParameter", parameter, argument);
-  return 0;
+  return parameter == 1 ? E().textureWidth : parameter == 2 ? E().textureHeight : 0;
 }
 int LoadTexture(const char* name, const uint8_t* data, size_t size, int flags) {
   E().log.Record("renderApi.loadTexture", name, static_cast<const void*>(data), static_cast<unsigned long>(size),

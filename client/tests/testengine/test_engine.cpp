@@ -42,6 +42,8 @@ void CTestEngine::Reset() {
   entities.reset(new EntityRecord[kEntities]());
   for (int i = 0; i < kEntities; ++i) entities[i].index = i;
   missingEntities.clear();
+  uniqueIds.clear();
+  textureWidth = textureHeight = 0;
   viewModelEntity.reset(new EntityRecord());
   viewModelEntity->index = -1;
   for (int i = 0; i < 16; ++i) modelviewMatrix[i] = projectionMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;

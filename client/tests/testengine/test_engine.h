@@ -133,8 +133,10 @@ class CTestEngine {
     std::vector<uint8_t> rgba;
   };
   std::map<int, CTexture> textures;
-  int refuseTexturesAfter = -1;  // >= 0: createTexture answers 0 once this many more were made
-  int mouseGrabbed = 0;          // what mouseGrabbed answers
+  int refuseTexturesAfter = -1;             // >= 0: createTexture answers 0 once this many more were made
+  int mouseGrabbed = 0;                     // what mouseGrabbed answers
+  std::map<int, std::string> uniqueIds;     // playerUniqueId: 16 bytes by player; none for others
+  int textureWidth = 0, textureHeight = 0;  // renderApi.getParameter 1 and 2
   TraceResult trace{};
   // The renderer: readMatrix answers these (0x0BA6 the model-view, 0x0BA1 the projection; identity at reset).
   float modelviewMatrix[16]{};
