@@ -70,8 +70,8 @@ TEST_F(TableHandOver, ARefusedRenderInterfaceIsNeverCalled) {
   // No "number_0" sprite: with the render interface held this would be an error box.
   lib.table.hudInit();
   lib.table.hudVidInit();
-  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 4u)
-      << "menu factory, number_0, bucket1 and selection lines";
+  EXPECT_EQ(ConsoleLinesBesideMissingData(engine.log).size(), 6u)
+      << "menu factory, number_0, bucket1, selection and the radar's two sprite lines";
 }
 
 TEST_F(TableHandOver, TheMobileInterfaceAddsTheDefaultButtonsInOrder) {
@@ -265,6 +265,7 @@ TEST_F(EntryQueries, VoiceStatusOfAnyEntityNumberIsSafe) {
       lib.table.hudVoiceStatus(entity, talking);
       std::vector<std::string> expected;
       if (entity >= 1) expected.push_back("maxClients");
+      expected.push_back("levelName");  // the voice status asks for a map before anything else
       EXPECT_EQ(engine.log.Entries(mark), expected) << entity << " " << talking;
     }
   }

@@ -53,12 +53,19 @@ const std::vector<std::string> kHudMessages = {
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
     "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
-    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "SayText",
+    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "SendAudio", "ReloadSound", "BotVoice",
+    "Train", "Battery", "ArmorType", "Radar", "HostageK", "HostagePos", "BombDrop", "BombPickup", "Location", "SayText",
     "Geiger", "Flashlight", "FlashBat", "HudText", "GameTitle", "HudTextPro", "HudTextArgs", "DeathMsg", "TextMsg",
-    "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
+    "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
+    // then the voice status's, which starts after the elements
+    "VoiceMask", "ReqState"};
 
-// The health element's and the kill feed's variables follow the ammunition element's.
+// The health element's, the radar's, the chat's and the kill feed's variables follow the ammunition element's.
 const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
+                                     "\"cl_radartype\", \"0\", 1",
+                                     "\"orza_radar_restore\", \"1\", 1025",
+                                     "\"orza_radar_color_bomb\", \"255 0 0\", 1025",
+                                     "\"orza_radar_flash\", \"1\", 1025",
                                      "\"hud_saytext_internal\", \"1\", 0",
                                      "\"hud_saytext_time\", \"5\", 0",
                                      "\"orza_hide_saytext_console\", \"1\", 1025",
@@ -221,18 +228,21 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   engine.cvars.Set("host_ver", "4500");
   ASSERT_TRUE(lib.Start(engine));
   std::vector<std::string> loaded = engine.log.Args("loadSprite");
-  EXPECT_EQ(loaded,
-            (std::vector<std::string>{"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
-                                      "\"sprites/640hud1.spr\"", "\"sprites/640hud3.spr\"",
-                                      "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\""}));
-  EXPECT_EQ(engine.log.Args("renderApi.loadTexture"), std::vector<std::string>{"\"*white\", null, 0, 0"});
+  EXPECT_EQ(loaded, (std::vector<std::string>{
+                        "\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
+                        "\"sprites/radar.spr\"", "\"sprites/640hud1.spr\"", "\"sprites/640hud3.spr\"",
+                        "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"", "\"sprites/voiceicon.spr\""}));
+  // The voice HUD's two icons at start-up, then the white texture at the video start.
+  EXPECT_EQ(engine.log.Args("renderApi.loadTexture"),
+            (std::vector<std::string>{"\"gfx/kgui/icntlk_pl.tga\", null, 0, 6145",
+                                      "\"gfx/kgui/speaker4.tga\", null, 0, 6145", "\"*white\", null, 0, 0"}));
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
 
   // A later video start reloads the handles only.
   size_t mark = engine.log.Mark();
   lib.table.hudVidInit();
   EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
-  EXPECT_EQ(engine.log.Count("loadSprite", mark), 7);  // the pain arrows' sprite too
+  EXPECT_EQ(engine.log.Count("loadSprite", mark), 9);  // the pain arrows' and the voice icon's too
 }
 
 TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
@@ -242,7 +252,8 @@ TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
   EXPECT_EQ(engine.log.Args("conPrintf").back(), Quoted("GetSpriteIndex: number_0 sprite not found\n"));
   EXPECT_EQ(engine.log.Args("renderApi.errorBox"),
             std::vector<std::string>{Quoted("Failed to get number_0 sprite index. Check your game data!")});
-  EXPECT_EQ(engine.log.Count("renderApi.loadTexture"), 0);
+  // Only the voice HUD's two icons of the start-up: the video start loads no texture.
+  EXPECT_EQ(engine.log.Count("renderApi.loadTexture"), 2);
   for (const std::string& path : engine.log.Args("loadSprite")) EXPECT_NE(path, "\"sprites/gas_puff_01.spr\"");
 }
 
@@ -250,7 +261,8 @@ TEST_F(HudSprites, WithoutABuildNumberTheVideoStartGoesOn) {
   ASSERT_TRUE(lib.Start(engine));  // no sprite list at all
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 1) << "only the engine version warning";
   EXPECT_EQ(engine.log.Args("loadSprite"),
-            (std::vector<std::string>{"\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\""}));
+            (std::vector<std::string>{"\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"",
+                                      "\"sprites/voiceicon.spr\""}));
 }
 
 TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
@@ -270,7 +282,7 @@ TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
               std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
         << f.time;
   }
-  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 7, 1) << "the logo sprite is loaded once";
+  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 9, 1) << "the logo sprite is loaded once";
   engine.messages.Send("Logo", CMessageBuilder().Byte(0));
   size_t mark = engine.log.Mark();
   lib.table.hudRedraw(4.0f, 0);

@@ -24,11 +24,12 @@ class CLibraryTest : public testing::Test {
   // The HUD sprite list every game ships, enough for the number sprites.
   void AddHudSprites() {
     engine.files.Add("sprites/hud.txt",
-                     "6\n"
+                     "7\n"
                      "number_0 320 320hud7 0 0 12 16\n"
                      "number_0 640 640hud7 0 0 20 24\n"
                      "number_1 640 640hud7 20 0 20 24\n"
                      "radar 640 radar 0 0 128 128\n"
+                     "radaropaque 640 radar 0 0 128 128\n"
                      "bucket1 640 640hud1 0 0 20 20\n"
                      "selection 640 640hud3 0 0 170 45\n");
   }
