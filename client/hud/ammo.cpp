@@ -127,7 +127,13 @@ int CHudAmmo::Init() {
                                           {"xhair_dynamic_move", "1"},
                                           {"xhair_color", "0 255 0 255"},
                                           {"xhair_additive", "0"}};
-  for (const auto& c : kXhair) e.registerCvar(c[0], c[1], 1);
+  CvarRecord** xhair[] = {&m_xhair.enable,      &m_xhair.gap,          &m_xhair.size,
+                          &m_xhair.thick,       &m_xhair.pad,          &m_xhair.dot,
+                          &m_xhair.t,           &m_xhair.dynamicScale, &m_xhair.gapUseWeaponValue,
+                          &m_xhair.dynamicMove, &m_xhair.color,        &m_xhair.additive};
+  static_assert(sizeof xhair / sizeof xhair[0] == sizeof kXhair / sizeof kXhair[0]);
+  for (size_t i = 0; i < sizeof kXhair / sizeof kXhair[0]; ++i)
+    *xhair[i] = e.registerCvar(kXhair[i][0], kXhair[i][1], 1);
   m_iFlags = kHudDraw | kHudThink;
   m_crosshairAlpha = 200;
   m_crosshairColor[0] = 50, m_crosshairColor[1] = 250, m_crosshairColor[2] = 50;
