@@ -363,7 +363,85 @@ int CHudAmmo::DrawAmmoBar(int x, int y, int width, int height, float f) {
   return x + width;
 }
 
-void CHudAmmo::DrawSelectionMenu() {}
+namespace {
+// The radar's background fixes where the menu starts; a missing one is not worth a console line every frame.
+int FindHudSpriteQuietly(const char* name) {
+  for (int i = 0; i < g_hud.m_hudSpriteCount; ++i)
+    if (std::strncmp(g_hud.m_spriteNames[i], name, kSpriteNameChars) == 0) return i;
+  return -1;
+}
+int Width(const HudSpriteRect& r) { return r.right - r.left; }
+int Height(const HudSpriteRect& r) { return r.bottom - r.top; }
+}  // namespace
+
+void CHudAmmo::DrawSelectionMenu() {
+  HudWeaponRegistry& reg = R();
+  if (!reg.selectedWeapon) return;
+  EngineFuncTable& e = Engine();
+  if (IsRecord(reg.selectedWeapon) && reg.selectedWeapon->slot > 0 && !reg.FirstInSlot(reg.selectedWeapon->slot))
+    reg.selectedWeapon = MenuOpenNothingChosen;
+  const HudWeaponInfo* chosen = reg.selectedWeapon;
+  const int active = IsRecord(chosen) ? chosen->slot : -1;
+  const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
+
+  const int x0 = GetSpriteBounds(FindHudSpriteQuietly("radar")).right + 10;
+  int x = x0;
+  for (int i = 0; i <= kLastWalkColumn; ++i) {
+    const int bucket = m_bucketSprite < 0 ? -1 : m_bucketSprite + i;
+    const HudSpriteRect rect = GetSpriteBounds(bucket);
+    e.setSprite(GetSpriteHandle(bucket), hr, hg, hb);
+    e.drawSpriteAdditive(0, x, 10, &rect);
+    const HudWeaponInfo* first = i == active ? reg.FirstInSlot(i) : nullptr;
+    x += 5 + (first ? Width(first->weaponSelected.rect) : reg.bucketWidth);
+  }
+
+  x = x0;
+  for (int i = 0; i <= kLastWalkColumn; ++i) {
+    int y = reg.bucketHeight + 10;
+    if (i == active) {
+      for (int pos = 0; pos <= kLastWalkPosition; ++pos) {
+        const HudWeaponInfo* w = reg.slots[i][pos];
+        if (!w || w->id == 0) continue;
+        int r = 128, g = 8, b = 8;
+        if (reg.IsUsable(w)) r = hr * 192 / 255, g = hg * 192 / 255, b = hb * 192 / 255;
+        if (w == chosen) {
+          e.setSprite(w->weaponSelected.handle, r, g, b);
+          e.drawSpriteAdditive(0, x, y, &w->weaponSelected.rect);
+          const HudSpriteRect frame = GetSpriteBounds(m_selectionFrameSprite);
+          e.setSprite(GetSpriteHandle(m_selectionFrameSprite), r, g, b);
+          e.drawSpriteAdditive(0, x, y, &frame);
+        } else {
+          e.setSprite(w->weapon.handle, r, g, b);
+          e.drawSpriteAdditive(0, x, y, &w->weapon.rect);
+        }
+        const int type = w->primaryAmmoType, type2 = w->secondaryAmmoType;
+        if (type >= 0 && type < kHudAmmoTypes && reg.ammo[type] != 0) {
+          const int barX = x + reg.ammoBarWidth / 2;
+          const float f = static_cast<float>(reg.ammo[type]) / static_cast<float>(w->primaryAmmoMax);
+          const int after = DrawAmmoBar(barX, y, reg.ammoBarWidth, reg.ammoBarHeight, f);
+          if (type2 != -1) {
+            const int count2 = type2 >= 0 && type2 < kHudAmmoTypes ? reg.ammo[type2] : 0;
+            DrawAmmoBar(after + 5, y, reg.ammoBarWidth, reg.ammoBarHeight,
+                        static_cast<float>(count2) / static_cast<float>(w->secondaryAmmoMax));
+          }
+        }
+        y += Height(w->weaponSelected.rect) + 5;
+      }
+      const HudWeaponInfo* first = reg.FirstInSlot(i);
+      if (first) x += Width(first->weaponSelected.rect);
+    } else {
+      for (int pos = 0; pos <= kLastWalkPosition; ++pos) {
+        const HudWeaponInfo* w = reg.slots[i][pos];
+        if (!w || w->id == 0) continue;
+        if (reg.IsUsable(w)) e.fillRect(x, y, reg.bucketWidth, reg.bucketHeight, hr, hg, hb, 128);
+        else e.fillRect(x, y, reg.bucketWidth, reg.bucketHeight, 255, 16, 16, 96);
+        y += reg.bucketHeight + 5;
+      }
+      x += reg.bucketWidth;
+    }
+    x += 5;
+  }
+}
 
 int CHudAmmo::Draw(float) {
   EngineFuncTable& e = Engine();

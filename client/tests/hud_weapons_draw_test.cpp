@@ -178,3 +178,86 @@ TEST_F(CustomCrosshair, TheLineCrosshairWithoutTheBuildOrTheSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The selection menu beside the radar (right edge 128): buckets 20 x 20, the USP's chosen icon 80 x 40.
+class SelectionMenu : public CHudWeaponsTest {
+ protected:
+  void SetUp() override {
+    CHudWeaponsTest::SetUp();
+    AnnounceThree();
+    // A second pistol with two ammunition types and no sprites, and a weapon in the last cell of column 3.
+    ASSERT_EQ(engine.messages.Send("WeaponList", WeaponList("weapon_glock18", 10, 120, 11, 60, 1, 1, 17)), 1);
+    ASSERT_EQ(engine.messages.Send("WeaponList", WeaponList("weapon_p90", -1, 255, -1, 255, 3, 22, 30)), 1);
+    Hold((1u << 16) | (1u << 17) | (1u << 28) | (1u << 29) | (1u << 30));
+    reg.ammo[6] = 50;
+    reg.ammo[10] = 60;
+    reg.ammo[11] = 30;
+  }
+  // "x y" of every additive sprite draw from the mark.
+  std::vector<std::string> Places(size_t mark) const {
+    std::vector<std::string> out;
+    for (const std::string& a : engine.log.Args("drawSpriteAdditive", mark)) {
+      const size_t first = a.find(", ") + 2;
+      const size_t second = a.find(", ", first);
+      const size_t third = a.find(", ", second + 2);
+      out.push_back(a.substr(first, second - first) + " " + a.substr(second + 2, third - second - 2));
+    }
+    return out;
+  }
+};
+
+TEST_F(SelectionMenu, TheActiveColumnShowsIconsAndBarsTheOthersBuckets) {
+  g_hud.m_ammo.DrawSelectionMenu();
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive"), 0) << "nothing without a selection";
+  engine.commands.Run("slot2");  // the USP
+  ASSERT_EQ(reg.selectedWeapon, &reg.weapons[16]);
+  const size_t mark = engine.log.Mark();
+  g_hud.m_ammo.DrawSelectionMenu();
+  // Buckets from 128 + 10; the active column is as wide as the USP's chosen icon.
+  EXPECT_EQ(Places(mark),
+            (std::vector<std::string>{"138 10", "163 10", "248 10", "273 10", "298 10", "163 30", "163 30", "163 75"}));
+  EXPECT_EQ(engine.log.Args("fillRect", mark),
+            (std::vector<std::string>{"138, 30, 20, 20, 255, 16, 16, 96",  // the AK47 without ammunition
+                                      "173, 30, 10, 4, 0, 160, 0, 255",    // the USP: 50 of 100
+                                      "183, 30, 10, 4, 255, 160, 0, 128",
+                                      "173, 75, 10, 4, 0, 160, 0, 255",  // the Glock: 60 of 120, 30 of 60
+                                      "183, 75, 10, 4, 255, 160, 0, 128", "198, 75, 10, 4, 0, 160, 0, 255",
+                                      "208, 75, 10, 4, 255, 160, 0, 128",
+                                      "248, 30, 20, 20, 255, 160, 0, 128",     // the knife
+                                      "273, 30, 20, 20, 255, 160, 0, 128"}));  // position 22 takes part
+  // The chosen icon, its frame and the other icon in the usable colour x 192 / 255.
+  const std::vector<std::string> sprites = engine.log.Args("setSprite", mark);
+  ASSERT_EQ(sprites.size(), 8u);
+  for (size_t i = 5; i < 8; ++i) EXPECT_EQ(sprites[i].substr(sprites[i].find(", ")), ", 192, 120, 0") << i;
+  const std::vector<std::string> draws = engine.log.Args("drawSpriteAdditive", mark);
+  EXPECT_NE(draws[5].find(", 0 80 20 60"), std::string::npos) << draws[5];  // the USP's weapon_s rectangle
+  EXPECT_NE(draws[6].find(", 0 170 0 45"), std::string::npos) << draws[6];  // the selection frame
+
+  // Unusable weapons of the active column are dark red.
+  reg.ammo[10] = reg.ammo[11] = 0;
+  const size_t red = engine.log.Mark();
+  g_hud.m_ammo.DrawSelectionMenu();
+  const std::vector<std::string> again = engine.log.Args("setSprite", red);
+  EXPECT_EQ(again.back().substr(again.back().find(", ")), ", 128, 8, 8");
+}
+
+TEST_F(SelectionMenu, TheMarkerHasNoActiveColumnAndAnEmptiedColumnBecomesTheMarker) {
+  reg.selectedWeapon = MenuOpenNothingChosen;
+  size_t mark = engine.log.Mark();
+  g_hud.m_ammo.DrawSelectionMenu();
+  EXPECT_EQ(Places(mark), (std::vector<std::string>{"138 10", "163 10", "188 10", "213 10", "238 10"}));
+  EXPECT_EQ(engine.log.Count("fillRect", mark), 5);  // every weapon as a bucket
+
+  reg.selectedWeapon = &reg.weapons[17];
+  Hold((1u << 28) | (1u << 29));  // both pistols gone: column 1 is empty
+  g_hud.m_ammo.DrawSelectionMenu();
+  EXPECT_EQ(reg.selectedWeapon, MenuOpenNothingChosen);
+  reg.selectedWeapon = &reg.weapons[28];
+  Hold(1u << 29);  // column 0 is left alone
+  g_hud.m_ammo.DrawSelectionMenu();
+  EXPECT_EQ(reg.selectedWeapon, &reg.weapons[28]);
+}
+
+}  // namespace
