@@ -29,6 +29,8 @@ class CHudAmmo : public CHudBase {
   int OnWeapPickup(const char* name, int size, void* data);
   int OnHideWeapon(const char* name, int size, void* data);
   int OnAmmoX(const char* name, int size, void* data);
+  int OnAmmoPickup(const char* name, int size, void* data);
+  int OnItemPickup(const char* name, int size, void* data);
 
   void NextWeapon();
   void PrevWeapon();
@@ -58,7 +60,6 @@ class CHudAmmo : public CHudBase {
   SpriteHandle m_spriteCrosshair = 0;
   HudSpriteRect m_spriteCrosshairRect{};
   uint8_t m_spriteCrosshairColor[3]{};
-  int m_historyRowHeight = 0;  // the pickup history's row height
 
   CvarRecord* m_pCvarHistoryTime = nullptr;  // hud_drawhistory_time
   CvarRecord* m_pCvarFastSwitch = nullptr;   // hud_fastswitch

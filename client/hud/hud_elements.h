@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hud/ammo.h"
+#include "hud/ammo_secondary.h"
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
@@ -22,7 +23,6 @@ class CHudRadio : public CHudPlaceholder {
 };
 class CHudTimer : public CHudPlaceholder {};
 class CHudMoney : public CHudPlaceholder {};
-class CHudAmmoSecondary : public CHudPlaceholder {};
 
 class CHudStatusIcons : public CHudPlaceholder {
  public:

@@ -1,6 +1,8 @@
 // The ammunition element's drawings: the custom crosshair, the selection menu, the pickup history and the brass.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "hud/spectator_state.h"
 #include "prediction/prediction_outputs.h"
 #include "tests/hud_weapons_fixture.h"
+#include "tests/testengine/drawn_text.h"
 
 namespace {
 
@@ -258,6 +261,281 @@ TEST_F(SelectionMenu, TheMarkerHasNoActiveColumnAndAnEmptiedColumnBecomesTheMark
   Hold(1u << 29);  // column 0 is left alone
   g_hud.m_ammo.DrawSelectionMenu();
   EXPECT_EQ(reg.selectedWeapon, &reg.weapons[28]);
+}
+
+}  // namespace
+
+namespace {
+
+// The history over the 640 x 480 HUD: rows 40 high (the USP's chosen icon), digits 24 high, so row r lies at
+// 480 - 80 - 45 r - 72 = 328 - 45 r and rows 0 to 5 fit below 380.
+class History : public CHudWeaponsTest {
+ protected:
+  void SetUp() override {
+    CHudWeaponsTest::SetUp();
+    AnnounceThree();
+    capture.LearnDigits(engine);
+    g_hud.m_time = 10.0f;
+  }
+  void Pickup(const char* message, const CMessageBuilder& m) { EXPECT_EQ(engine.messages.Send(message, m), 1); }
+  CDrawnText capture;
+};
+
+TEST_F(History, RowsStackUpwardsInTheirColoursAndFadeOverTheLastSeconds) {
+  ASSERT_EQ(PickupHistory::historyRowHeight, 40);
+  Pickup("AmmoPickup", CMessageBuilder().Byte(6).Byte(0));
+  EXPECT_EQ(reg.history.nextRow, 0) << "an amount of 0 adds no row";
+  Pickup("AmmoPickup", CMessageBuilder().Byte(6).Byte(30));
+  Pickup("WeapPickup", CMessageBuilder().Byte(16));  // the USP without ammunition
+  size_t mark = engine.log.Mark();
+  EXPECT_EQ(reg.history.Draw(10.0f), 1);
+  const std::vector<std::string> draws = engine.log.Args("drawSpriteAdditive", mark);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0], "0, 616, 328, 0 18 72 90");  // the ammunition icon of type 6 at W - 24
+  EXPECT_EQ(draws[1], "0, 560, 283, 0 80 0 20");   // the weapon icon at W - its width, one row up
+  const std::vector<DrawnRun> runs = capture.Runs(engine, mark);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "30");
+  EXPECT_EQ(runs[0].endX, 606);
+  EXPECT_EQ(runs[0].y, 328);
+  EXPECT_EQ((std::vector<int>{runs[0].r, runs[0].g, runs[0].b}), (std::vector<int>{255, 160, 0}));
+  std::vector<std::string> colours = engine.log.Args("setSprite", mark);
+  EXPECT_EQ(colours.back().substr(colours.back().find(", ")), ", 255, 16, 16") << "red without ammunition";
+
+  struct Step {
+    float time;
+    const char* colour;  // of the weapon row, usable now
+  };
+  reg.ammo[6] = 10;
+  const Step steps[] = {{11.8125f, ", 255, 160, 0"},  // 3.1875 s left: still full
+                        {11.9f, ", 248, 155, 0"},     // 3.1 s: 248 / 255
+                        {14.0f, ", 80, 50, 0"}};
+  for (const Step& step : steps) {
+    mark = engine.log.Mark();
+    reg.history.Draw(step.time);
+    colours = engine.log.Args("setSprite", mark);
+    ASSERT_EQ(colours.size(), 2u) << step.time;
+    EXPECT_EQ(colours.back().substr(colours.back().find(", ")), step.colour) << step.time;
+  }
+  mark = engine.log.Mark();
+  reg.history.Draw(15.0f);
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0) << "gone at its end";
+  EXPECT_EQ(reg.history.nextRow, 0) << "the next pickup starts at the bottom again";
+}
+
+TEST_F(History, ALowerHistoryTimeCutsTheRowsShown) {
+  Pickup("AmmoPickup", CMessageBuilder().Byte(6).Byte(30));
+  EXPECT_EQ(reg.history.entries[0].expire, 15.0f);
+  engine.cvars.Set("hud_drawhistory_time", "2.9");
+  g_hud.m_time = 11.0f;
+  Pickup("WeapPickup", CMessageBuilder().Byte(29));
+  EXPECT_EQ(reg.history.entries[1].expire, 13.0f);
+  reg.history.Draw(11.0f);
+  EXPECT_EQ(reg.history.entries[0].expire, 13.0f) << "cut to two seconds after this draw";
+  reg.history.Draw(13.0f);
+  EXPECT_EQ(reg.history.entries[0].type, 0);
+  EXPECT_EQ(reg.history.entries[1].type, 0);
+}
+
+TEST_F(History, PickupsOverwriteFromRowZeroWhenTooHighOrFull) {
+  for (int i = 0; i < 6; ++i) Pickup("AmmoPickup", CMessageBuilder().Byte(6).Byte(i + 1));
+  EXPECT_EQ(reg.history.nextRow, 6);
+  Pickup("AmmoPickup", CMessageBuilder().Byte(6).Byte(77));  // row 6 would climb above 380
+  EXPECT_EQ(reg.history.entries[0].count, 77);
+  EXPECT_EQ(reg.history.entries[1].count, 2);
+  EXPECT_EQ(reg.history.nextRow, 1);
+
+  // Low rows: all twelve fit, the thirteenth goes to row 0.
+  reg.history.Clear();
+  PickupHistory::historyRowHeight = 0;
+  for (int i = 0; i < 13; ++i) Pickup("AmmoPickup", CMessageBuilder().Byte(2).Byte(i + 1));
+  EXPECT_EQ(reg.history.entries[11].count, 12);
+  EXPECT_EQ(reg.history.entries[0].count, 13);
+}
+
+TEST_F(History, ItemsByHudSpriteNameAndUnknownNamesUseTheirRow) {
+  Pickup("ItemPickup", CMessageBuilder().String("radar"));
+  size_t mark = engine.log.Mark();
+  Pickup("ItemPickup", CMessageBuilder().String("item_nothing"));
+  EXPECT_EQ(engine.log.Args("conPrintf", mark),
+            std::vector<std::string>{"\"GetSpriteIndex: item_nothing sprite not found\n\""});
+  EXPECT_EQ(reg.history.nextRow, 2);
+  EXPECT_EQ(reg.history.entries[1].type, 0);
+  mark = engine.log.Mark();
+  reg.history.Draw(10.0f);
+  EXPECT_EQ(engine.log.Args("drawSpriteAdditive", mark), std::vector<std::string>{"0, 502, 328, 0 128 0 128"});
+  // Weapon ids outside the records draw nothing.
+  Pickup("WeapPickup", CMessageBuilder().Byte(200));
+  mark = engine.log.Mark();
+  reg.history.Draw(10.0f);
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Digits 20 wide and 24 high; the icon "bucket1" is 20 x 20.
+class SecondaryAmmo : public CHudWeaponsTest {
+ protected:
+  void SetUp() override {
+    CHudWeaponsTest::SetUp();
+    capture.LearnDigits(engine);
+    g_hud.m_frameTime = 1.0;
+  }
+  void Value(int index, int value) {
+    EXPECT_EQ(engine.messages.Send("SecAmmoVal", CMessageBuilder().Byte(index).Byte(value)), 1);
+  }
+  CHudAmmoSecondary& element = g_hud.m_ammoSecondary;
+  CDrawnText capture;
+};
+
+TEST_F(SecondaryAmmo, ValuesAreDrawnRightToLeftWithBarsBesideTheIcon) {
+  EXPECT_EQ(engine.messages.Send("SecAmmoIcon", CMessageBuilder().String("bucket1")), 1);
+  Value(1, 5);
+  Value(2, 12);
+  Value(3, 150);
+  EXPECT_EQ(element.m_iFlags & kHudDraw, kHudDraw);
+  const size_t mark = engine.log.Mark();
+  EXPECT_EQ(element.Draw(1.0f), 1);
+  // y = 480 - 96 + 20; the icon at 640 - 20 - 20; each value a half digit and its digits further left.
+  EXPECT_EQ(engine.log.Args("drawSpriteAdditive", mark).front(), "0, 600, 404, 0 20 0 20");
+  std::vector<std::string> texts;
+  std::vector<int> xs;
+  for (const DrawnRun& run : capture.Runs(engine, mark)) {
+    texts.push_back(run.text);
+    xs.push_back(run.x);
+    EXPECT_EQ((std::vector<int>{run.r, run.g, run.b}), (std::vector<int>{200, 125, 0})) << "fade 200";
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"150", "12", "5"}));
+  EXPECT_EQ(xs, (std::vector<int>{530, 470, 430}));
+  EXPECT_EQ(engine.log.Args("fillRect", mark),
+            (std::vector<std::string>{"520, 404, 2, 24, 200, 125, 0, 200", "460, 404, 2, 24, 200, 125, 0, 200",
+                                      "420, 404, 2, 24, 200, 125, 0, 200"}));
+}
+
+TEST_F(SecondaryAmmo, TheFadeSettlesAtTheFloorAndAZeroSumStopsTheDrawing) {
+  Value(0, 3);
+  EXPECT_EQ(element.m_fade, 200.0f);
+  for (int second = 0; second < 5; ++second) element.Draw(1.0f);
+  EXPECT_EQ(element.m_fade, 100.0f);
+  for (int second = 0; second < 3; ++second) element.Draw(1.0f);
+  const size_t mark = engine.log.Mark();
+  element.Draw(1.0f);
+  // Without an icon: x = 640 - 40, y = 480 - 96 + 24; the floor keeps alpha 100.
+  const std::vector<DrawnRun> runs = capture.Runs(engine, mark);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].x, 600 - 10 - 20);
+  EXPECT_EQ(runs[0].y, 408);
+  EXPECT_EQ(runs[0].g, 160 * 100 / 255);
+  EXPECT_EQ(engine.log.Count("fillRect", mark), 0) << "index 0 has no bar";
+
+  Value(0, 0);
+  EXPECT_EQ(element.m_iFlags & kHudDraw, 0);
+  Value(7, 9);  // ignored
+  EXPECT_EQ(element.m_iFlags & kHudDraw, 0);
+  EXPECT_EQ(engine.messages.Send("SecAmmoVal", CMessageBuilder()), 1);
+  EXPECT_EQ(element.m_values[0], 0);
+  Value(2, 1);
+  EXPECT_EQ(element.m_iFlags & kHudDraw, kHudDraw);
+  element.Reset();
+  EXPECT_EQ(element.m_fade, 0.0f);
+  EXPECT_EQ(element.m_values[2], 1) << "values survive a reset";
+}
+
+TEST_F(SecondaryAmmo, AnUnknownIconDrawsEmptyAndHiddenPartsDrawNothing) {
+  size_t mark = engine.log.Mark();
+  engine.messages.Send("SecAmmoIcon", CMessageBuilder().String("no_such_icon"));
+  EXPECT_EQ(element.m_icon, -1);
+  EXPECT_EQ(engine.log.Count("conPrintf", mark), 1);
+  Value(1, 4);
+  mark = engine.log.Mark();
+  element.Draw(1.0f);
+  EXPECT_EQ(engine.log.Args("drawSpriteAdditive", mark).front(), "0, 620, 384, 0 0 0 0");
+  g_hud.m_hiddenParts = 4;
+  mark = engine.log.Mark();
+  EXPECT_EQ(element.Draw(1.0f), 1);
+  EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Brass : public CHudWeaponsTest {
+ protected:
+  // Origin (10, 20, 30), velocity (100, 0, -10), rotation byte 64 (90 degrees), model 7, sound 1, life 25.
+  static CMessageBuilder Message(int rotation, int player) {
+    CMessageBuilder m;
+    m.Byte(0).Short(80).Short(160).Short(240).Short(1).Short(2).Short(3).Short(800).Short(0).Short(-80);
+    m.Char(rotation).Short(7).Byte(1).Byte(25).Byte(player);
+    return m;
+  }
+  // The tempModel arguments as numbers: origin, velocity, angles, life, model, sound.
+  std::vector<float> Shell(size_t mark) const {
+    const std::vector<std::string> calls = engine.log.Args("effectsApi.tempModel", mark);
+    EXPECT_EQ(calls.size(), 1u);
+    std::vector<float> out;
+    if (calls.empty()) return out;
+    std::string text = calls[0];
+    for (char& c : text)
+      if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(text);
+    float v;
+    while (in >> v) out.push_back(v);
+    return out;
+  }
+};
+
+TEST_F(Brass, TheCasingFollowsTheHandOfTheLocalOrWatchedPlayer) {
+  const float r = 3.14159265f / 2.0f;
+  struct Case {
+    const char* what;
+    int mode, target, local, player, rotation;
+    const char* rightHand;
+    bool right;  // thrown to the right
+  };
+  const Case cases[] = {{"local, right-handed", 0, 0, 3, 3, 64, "1", true},
+                        {"local, left-handed", 0, 0, 3, 3, 64, "0", false},
+                        {"another player", 0, 0, 3, 4, 64, "1", false},
+                        {"negative rotation", 0, 0, 3, 3, -64, "1", true},
+                        {"watched in the eye", 4, 5, 3, 5, 64, "1", true},
+                        {"the local one while watching another", 4, 5, 3, 3, 64, "1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpectatorState.mode = c.mode;
+    SpectatorState.target = c.target;
+    engine.localPlayerIndex = c.local;
+    engine.cvars.Set("cl_righthand", c.rightHand);
+    const size_t mark = engine.log.Mark();
+    EXPECT_EQ(engine.messages.Send("Brass", Message(c.rotation, c.player)), 1);
+    const std::vector<float> v = Shell(mark);
+    ASSERT_EQ(v.size(), 12u);
+    const float side = c.right ? 1.0f : -1.0f;
+    EXPECT_NEAR(v[0], 10.0f + side * 9.0f * r, 1e-3);
+    EXPECT_NEAR(v[1], 20.0f - side * 9.0f * r, 1e-3);
+    EXPECT_NEAR(v[2], 30.0f, 1e-4);
+    EXPECT_NEAR(v[3], c.right ? 100.0f - 120.0f * r : 100.0f, 1e-2);
+    EXPECT_NEAR(v[4], c.right ? 120.0f * r : 0.0f, 1e-2);
+    EXPECT_NEAR(v[5], -10.0f, 1e-4);
+    EXPECT_NEAR(v[8], c.rotation > 0 ? r : -r, 1e-4);
+    EXPECT_EQ((std::vector<float>{v[6], v[7], v[9], v[10], v[11]}), (std::vector<float>{0, 0, 25, 7, 1}));
+  }
+  SpectatorState = {};
+}
+
+TEST_F(Brass, AShortMessageTakesTheMissingValues) {
+  engine.cvars.Set("cl_righthand", "0");
+  const size_t mark = engine.log.Mark();
+  EXPECT_EQ(engine.messages.Send("Brass", CMessageBuilder().Byte(0)), 1);
+  const std::vector<float> v = Shell(mark);
+  ASSERT_EQ(v.size(), 12u);
+  const float r = 360.0f / 256.0f * 3.14159265f / 180.0f;  // rotation byte -1
+  EXPECT_NEAR(v[0], -0.125f - 9.0f * r, 1e-4);
+  EXPECT_NEAR(v[1], -0.125f + 9.0f * r, 1e-4);
+  EXPECT_NEAR(v[3], -0.125f, 1e-6);
+  EXPECT_NEAR(v[8], -r, 1e-6);
+  EXPECT_EQ((std::vector<float>{v[9], v[10], v[11]}), (std::vector<float>{255, -1, 255}));
 }
 
 }  // namespace
