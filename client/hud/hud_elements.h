@@ -9,12 +9,11 @@
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
+#include "hud/nvg.h"
 #include "hud/scoreboard.h"
+#include "hud/sniper_scope.h"
 #include "hud/text_message.h"
 #include "hud/train_battery.h"
-
-class CHudSniperScope : public CHudPlaceholder {};
-class CHudNVG : public CHudPlaceholder {};
 
 class CHudRadio : public CHudPlaceholder {
  public:
