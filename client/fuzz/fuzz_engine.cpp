@@ -28,6 +28,11 @@ bool g_allPlayers = false;
 HudTitleMessage g_title{};
 TriangleApi g_tri{};
 EventApi g_events{};
+EffectsApi g_effects{};
+DynamicLight g_lights[4]{};
+int g_nextLight = 0;
+std::map<std::string, UserMessageHandlerFn, std::less<>> g_messages;
+std::map<std::string, CommandHandlerFn, std::less<>> g_commands;
 
 CvarRecord* RegisterCvar(const char* name, const char* text, int flags) {
   auto& slot = Cvars()[name ? name : ""];
@@ -104,6 +109,47 @@ void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
 SpriteHandle LoadSprite(const char*) { return 1; }
 int SpriteSize(SpriteHandle, int) { return 16; }
 int IsLocalPlayer(int index) { return index == 1; }
+int HookUserMessage(const char* name, UserMessageHandlerFn handler) {
+  g_messages[name ? name : ""] = handler;
+  return 1;
+}
+int AddCommand(const char* name, CommandHandlerFn handler) {
+  g_commands[name ? name : ""] = handler;
+  return 1;
+}
+int ServerCommand(const char*) { return 1; }
+void PlaySoundByName(const char*, float) {}
+void FillRect(int, int, int, int, int, int, int, int) {}
+void DrawSprite(int, int, int, const HudSpriteRect*) {}
+HudSpriteRecord* LoadSpriteList(const char*, int* count) {
+  if (count) *count = 0;
+  return nullptr;
+}
+int SpectatorOnly() { return 0; }
+float ClientTime() { return 1.0f; }
+int32_t RandomLong(int32_t low, int32_t) { return low; }
+int CmdArgc() { return 1; }
+const char* CmdArgv(int) { return ""; }
+void SetCvarString(const char* name, const char* value) {
+  auto it = Cvars().find(std::string_view(name ? name : ""));
+  if (it == Cvars().end()) return;
+  Cvar& c = *it->second;
+  c.text = value ? value : "";
+  c.record.text = c.text.data();
+  c.record.value = static_cast<float>(std::atof(c.text.c_str()));
+}
+TempEntityRecord* TempModel(const float*, const float*, const float*, float, int, int) { return nullptr; }
+DynamicLight* AllocDlight(int key) {
+  DynamicLight* light = &g_lights[g_nextLight++ % 4];
+  *light = DynamicLight{};
+  light->key = key;
+  return light;
+}
+void SelectRenderMode(int) {}
+void SetColor(float, float, float, float) {}
+void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void SetBrightness(float) {}
+void SetCulling(int) {}
 void BeginPrimitive(int) {}
 void EndPrimitive() {}
 void SetTexCoord(float, float) {}
@@ -143,6 +189,27 @@ void FuzzEngine_Start() {
   t.loadSprite = LoadSprite;
   t.spriteHeight = SpriteSize;
   t.spriteWidth = SpriteSize;
+  t.hookUserMessage = HookUserMessage;
+  t.addCommand = AddCommand;
+  t.serverCommand = ServerCommand;
+  t.playSoundByName = PlaySoundByName;
+  t.fillRect = FillRect;
+  t.drawSprite = DrawSprite;
+  t.loadSpriteList = LoadSpriteList;
+  t.spectatorOnly = SpectatorOnly;
+  t.clientTime = ClientTime;
+  t.randomLong = RandomLong;
+  t.cmdArgc = CmdArgc;
+  t.cmdArgv = CmdArgv;
+  t.setCvarString = SetCvarString;
+  g_effects.tempModel = TempModel;
+  g_effects.allocDlight = AllocDlight;
+  t.effectsApi = &g_effects;
+  g_tri.selectRenderMode = SelectRenderMode;
+  g_tri.setColor = SetColor;
+  g_tri.setColorBytes = SetColorBytes;
+  g_tri.setBrightness = SetBrightness;
+  g_tri.setCulling = SetCulling;
   g_tri.beginPrimitive = BeginPrimitive;
   g_tri.endPrimitive = EndPrimitive;
   g_tri.setTexCoord = SetTexCoord;
@@ -171,3 +238,15 @@ void FuzzEngine_SetFile(const uint8_t* data, size_t size) {
 }
 
 void FuzzEngine_AllPlayers(bool all) { g_allPlayers = all; }
+
+UserMessageHandlerFn FuzzEngine_Message(const char* name) {
+  auto it = g_messages.find(std::string_view(name));
+  return it == g_messages.end() ? nullptr : it->second;
+}
+
+CommandHandlerFn FuzzEngine_Command(const char* name) {
+  auto it = g_commands.find(std::string_view(name));
+  return it == g_commands.end() ? nullptr : it->second;
+}
+
+void SetCvarForFuzz(const char* name, const char* value) { SetCvarString(name, value); }
