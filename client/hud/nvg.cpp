@@ -29,8 +29,8 @@ int CHudNVG::Init() {
   EngineFuncTable& e = Engine();
   e.hookUserMessage("NVGToggle", NVGToggleMsg);
   e.addCommand("+nvgadjust", AdjustUpCmd);
-  e.addCommand("-nvgadjust", AdjustDownCmd);
   e.addCommand("nvgadjustup", AdjustUpCmd);
+  e.addCommand("-nvgadjust", AdjustDownCmd);
   e.addCommand("nvgadjustdown", AdjustDownCmd);
   m_pCvarFancy = e.registerCvar("cl_fancy_nvg", "0", 1);
   g_hud.RegisterElement(this);
