@@ -29,6 +29,10 @@ HudTitleMessage g_title{};
 TriangleApi g_tri{};
 EventApi g_events{};
 EffectsApi g_effects{};
+DynamicLight g_lights[4]{};
+int g_nextLight = 0;
+std::map<std::string, UserMessageHandlerFn, std::less<>> g_messages;
+std::map<std::string, CommandHandlerFn, std::less<>> g_commands;
 
 CvarRecord* RegisterCvar(const char* name, const char* text, int flags) {
   auto& slot = Cvars()[name ? name : ""];
@@ -105,9 +109,46 @@ void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
 SpriteHandle LoadSprite(const char*) { return 1; }
 int SpriteSize(SpriteHandle, int) { return 16; }
 int IsLocalPlayer(int index) { return index == 1; }
-int HookUserMessage(const char*, UserMessageHandlerFn) { return 1; }
-int AddCommand(const char*, CommandHandlerFn) { return 1; }
+int HookUserMessage(const char* name, UserMessageHandlerFn handler) {
+  g_messages[name ? name : ""] = handler;
+  return 1;
+}
+int AddCommand(const char* name, CommandHandlerFn handler) {
+  g_commands[name ? name : ""] = handler;
+  return 1;
+}
+int ServerCommand(const char*) { return 1; }
 void PlaySoundByName(const char*, float) {}
+void FillRect(int, int, int, int, int, int, int, int) {}
+void DrawSprite(int, int, int, const HudSpriteRect*) {}
+HudSpriteRecord* LoadSpriteList(const char*, int* count) {
+  if (count) *count = 0;
+  return nullptr;
+}
+int SpectatorOnly() { return 0; }
+int32_t RandomLong(int32_t low, int32_t) { return low; }
+int CmdArgc() { return 1; }
+const char* CmdArgv(int) { return ""; }
+void SetCvarString(const char* name, const char* value) {
+  auto it = Cvars().find(std::string_view(name ? name : ""));
+  if (it == Cvars().end()) return;
+  Cvar& c = *it->second;
+  c.text = value ? value : "";
+  c.record.text = c.text.data();
+  c.record.value = static_cast<float>(std::atof(c.text.c_str()));
+}
+TempEntityRecord* TempModel(const float*, const float*, const float*, float, int, int) { return nullptr; }
+DynamicLight* AllocDlight(int key) {
+  DynamicLight* light = &g_lights[g_nextLight++ % 4];
+  *light = DynamicLight{};
+  light->key = key;
+  return light;
+}
+void SelectRenderMode(int) {}
+void SetColor(float, float, float, float) {}
+void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void SetBrightness(float) {}
+void SetCulling(int) {}
 void AngleVectors(const float*, float* f, float* r, float* u) {
   const float forward[3] = {1, 0, 0}, right[3] = {0, -1, 0}, up[3] = {0, 0, 1};
   if (f) std::memcpy(f, forward, sizeof forward);
@@ -117,9 +158,7 @@ void AngleVectors(const float*, float* f, float* r, float* u) {
 void SetTextColor(float, float, float) {}
 float ClientTime() { return g_hud.m_time; }
 float RandomFloat(float low, float) { return low; }
-int SpectatorOnly() { return 0; }
 int ModelIndex(const char*) { return 1; }
-TempEntityRecord* TempModel(const float*, const float*, const float*, float, int, int) { return nullptr; }
 void BeginPrimitive(int) {}
 void EndPrimitive() {}
 void SetTexCoord(float, float) {}
@@ -134,7 +173,6 @@ int PlayerUniqueId(int player, char id[16]) {
   id[0] = static_cast<char>(player);
   return 1;
 }
-int ServerCommand(const char*) { return 1; }
 void SendToServer(const char*) {}
 EntityRecord* Entity(int index) {
   static EntityRecord entities[33];
@@ -143,16 +181,9 @@ EntityRecord* Entity(int index) {
   return &entities[index];
 }
 EntityRecord* LocalPlayer() { return Entity(1); }
-void FillRect(int, int, int, int, int, int, int, int) {}
-void DrawSprite(int, int, int, const HudSpriteRect*) {}
 int MaxClients() { return 32; }
 int AddVisibleEntity(EntityRecord*) { return 1; }
 ModelRecord* ModelByIndex(int) { return nullptr; }
-void SelectRenderMode(int) {}
-void SetColor(float, float, float, float) {}
-void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void SetCulling(int) {}
-void SetBrightness(float) {}
 }  // namespace
 
 void FuzzEngine_Start() {
@@ -187,27 +218,37 @@ void FuzzEngine_Start() {
   t.loadSprite = LoadSprite;
   t.spriteHeight = SpriteSize;
   t.spriteWidth = SpriteSize;
+  t.hookUserMessage = HookUserMessage;
+  t.addCommand = AddCommand;
+  t.serverCommand = ServerCommand;
   t.playSoundByName = PlaySoundByName;
+  t.fillRect = FillRect;
+  t.drawSprite = DrawSprite;
+  t.loadSpriteList = LoadSpriteList;
+  t.spectatorOnly = SpectatorOnly;
+  t.clientTime = ClientTime;
+  t.randomLong = RandomLong;
+  t.cmdArgc = CmdArgc;
+  t.cmdArgv = CmdArgv;
+  t.setCvarString = SetCvarString;
+  g_effects.tempModel = TempModel;
+  g_effects.allocDlight = AllocDlight;
+  t.effectsApi = &g_effects;
+  g_tri.selectRenderMode = SelectRenderMode;
+  g_tri.setColor = SetColor;
+  g_tri.setColorBytes = SetColorBytes;
+  g_tri.setBrightness = SetBrightness;
+  g_tri.setCulling = SetCulling;
   t.playVoiceSoundByName = PlayVoiceSoundByName;
   t.levelName = LevelName;
   t.playerUniqueId = PlayerUniqueId;
-  t.serverCommand = ServerCommand;
   t.sendToServer = SendToServer;
-  t.clientTime = ClientTime;
   t.entityByIndex = Entity;
   t.localPlayer = LocalPlayer;
-  t.spectatorOnly = SpectatorOnly;
-  t.fillRect = FillRect;
-  t.drawSprite = DrawSprite;
   t.maxClients = MaxClients;
   t.addVisibleEntity = AddVisibleEntity;
   t.modelByIndex = ModelByIndex;
   t.setTextColor = SetTextColor;
-  g_tri.selectRenderMode = SelectRenderMode;
-  g_tri.setColor = SetColor;
-  g_tri.setColorBytes = SetColorBytes;
-  g_tri.setCulling = SetCulling;
-  g_tri.setBrightness = SetBrightness;
   g_tri.beginPrimitive = BeginPrimitive;
   g_tri.endPrimitive = EndPrimitive;
   g_tri.setTexCoord = SetTexCoord;
@@ -216,10 +257,6 @@ void FuzzEngine_Start() {
   g_events.isLocalPlayer = IsLocalPlayer;
   g_events.modelIndex = ModelIndex;
   t.eventApi = &g_events;
-  g_effects.tempModel = TempModel;
-  t.effectsApi = &g_effects;
-  t.hookUserMessage = HookUserMessage;
-  t.addCommand = AddCommand;
   t.angleVectors = AngleVectors;
   t.randomFloat = RandomFloat;
   g_bridge.engineHeld = true;
@@ -243,3 +280,15 @@ void FuzzEngine_SetFile(const uint8_t* data, size_t size) {
 }
 
 void FuzzEngine_AllPlayers(bool all) { g_allPlayers = all; }
+
+UserMessageHandlerFn FuzzEngine_Message(const char* name) {
+  auto it = g_messages.find(std::string_view(name));
+  return it == g_messages.end() ? nullptr : it->second;
+}
+
+CommandHandlerFn FuzzEngine_Command(const char* name) {
+  auto it = g_commands.find(std::string_view(name));
+  return it == g_commands.end() ? nullptr : it->second;
+}
+
+void SetCvarForFuzz(const char* name, const char* value) { SetCvarString(name, value); }

@@ -4,9 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/engine/engine.h"
+
 // Installs the table into the library's bridge once; later calls only reset the per-input state.
 void FuzzEngine_Start();
 // Whether every player slot 1..64 has a player (else every third is empty).
 void FuzzEngine_AllPlayers(bool all);
 // The next loadGameFile answers with a copy of exactly these bytes (no terminator).
 void FuzzEngine_SetFile(const uint8_t* data, size_t size);
+// What the library hooked or added under a name, null when nothing.
+UserMessageHandlerFn FuzzEngine_Message(const char* name);
+CommandHandlerFn FuzzEngine_Command(const char* name);
+// Sets a variable the library registered, as the console would.
+void SetCvarForFuzz(const char* name, const char* value);

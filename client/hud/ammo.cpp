@@ -1,6 +1,7 @@
 // The ammunition element: weapon messages, the selection commands and the ammunition numbers.
 #include "hud/ammo.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "extensions/sound_block.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
+#include "hud/spectator_state.h"
 
 namespace {
 constexpr int kHideWeapons = 1;
@@ -28,7 +30,10 @@ int WeaponListMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnWeaponL
 int WeapPickupMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnWeapPickup(n, s, d); }
 int HideWeaponMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnHideWeapon(n, s, d); }
 int AmmoXMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnAmmoX(n, s, d); }
-int AcceptedMsg(const char*, int, void*) { return 1; }  // nothing drawn here depends on it yet
+int AmmoPickupMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnAmmoPickup(n, s, d); }
+int ItemPickupMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnItemPickup(n, s, d); }
+int BrassMsg(const char* n, int s, void* d) { return g_hud.m_ammo.OnBrass(n, s, d); }
+int AcceptedMsg(const char*, int, void*) { return 1; }  // nothing drawn depends on it
 
 template <int kSlot>
 void SlotCommand() {
@@ -85,13 +90,13 @@ int CHudAmmo::Init() {
   g_hud.RegisterElement(this);
   e.hookUserMessage("CurWeapon", CurWeaponMsg);
   e.hookUserMessage("WeaponList", WeaponListMsg);
-  e.hookUserMessage("AmmoPickup", AcceptedMsg);
+  e.hookUserMessage("AmmoPickup", AmmoPickupMsg);
   e.hookUserMessage("WeapPickup", WeapPickupMsg);
-  e.hookUserMessage("ItemPickup", AcceptedMsg);
+  e.hookUserMessage("ItemPickup", ItemPickupMsg);
   e.hookUserMessage("HideWeapon", HideWeaponMsg);
   e.hookUserMessage("AmmoX", AmmoXMsg);
   e.hookUserMessage("Crosshair", AcceptedMsg);
-  e.hookUserMessage("Brass", AcceptedMsg);
+  e.hookUserMessage("Brass", BrassMsg);
   e.addCommand("slot1", SlotCommand<0>);
   e.addCommand("slot2", SlotCommand<1>);
   e.addCommand("slot3", SlotCommand<2>);
@@ -127,7 +132,13 @@ int CHudAmmo::Init() {
                                           {"xhair_dynamic_move", "1"},
                                           {"xhair_color", "0 255 0 255"},
                                           {"xhair_additive", "0"}};
-  for (const auto& c : kXhair) e.registerCvar(c[0], c[1], 1);
+  CvarRecord** xhair[] = {&m_xhair.enable,      &m_xhair.gap,          &m_xhair.size,
+                          &m_xhair.thick,       &m_xhair.pad,          &m_xhair.dot,
+                          &m_xhair.t,           &m_xhair.dynamicScale, &m_xhair.gapUseWeaponValue,
+                          &m_xhair.dynamicMove, &m_xhair.color,        &m_xhair.additive};
+  static_assert(sizeof xhair / sizeof xhair[0] == sizeof kXhair / sizeof kXhair[0]);
+  for (size_t i = 0; i < sizeof kXhair / sizeof kXhair[0]; ++i)
+    *xhair[i] = e.registerCvar(kXhair[i][0], kXhair[i][1], 1);
   m_iFlags = kHudDraw | kHudThink;
   m_crosshairAlpha = 200;
   m_crosshairColor[0] = 50, m_crosshairColor[1] = 250, m_crosshairColor[2] = 50;
@@ -139,6 +150,7 @@ int CHudAmmo::Init() {
   m_currentWeapon = nullptr;
   std::memset(R().weapons, 0, sizeof R().weapons);
   R().ClearSlotsAndAmmo();
+  R().history.Clear();
   return 1;
 }
 
@@ -148,7 +160,7 @@ int CHudAmmo::VidInit() {
   const HudSpriteRect b = GetSpriteBounds(m_bucketSprite);
   R().bucketWidth = b.right - b.left;
   R().bucketHeight = b.bottom - b.top;
-  if (m_historyRowHeight < R().bucketHeight) m_historyRowHeight = R().bucketHeight;
+  if (PickupHistory::historyRowHeight < R().bucketHeight) PickupHistory::historyRowHeight = R().bucketHeight;
   for (HudWeaponInfo& w : R().weapons)
     if (w.id != 0) R().LoadSpriteSet(&w);
   R().ammoBarWidth = 20;
@@ -162,6 +174,7 @@ void CHudAmmo::Reset() {
   g_hud.m_hiddenParts = 0;
   R().lastWeaponBits = 0;
   R().ClearSlotsAndAmmo();
+  R().history.Clear();
 }
 
 int CHudAmmo::OnWeaponList(const char*, int size, void* data) {
@@ -237,10 +250,66 @@ int CHudAmmo::OnAmmoX(const char*, int size, void* data) {
 int CHudAmmo::OnWeapPickup(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   const int id = msg.ReadByte();
+  R().history.AddPickup(kHistoryWeapon, id, 0);
   if (g_hud.m_expansionMode == 2 && id < kHudWeaponIds) {
     HudWeaponInfo& w = R().weapons[id];
     R().slots[w.slot][w.position] = &w;
   }
+  return 1;
+}
+
+int CHudAmmo::OnAmmoPickup(const char*, int size, void* data) {
+  CMessageReader msg(data, size);
+  const int type = msg.ReadByte();
+  const int count = msg.ReadByte();
+  R().history.AddPickup(kHistoryAmmo, type, count);
+  return 1;
+}
+
+int CHudAmmo::OnItemPickup(const char*, int size, void* data) {
+  CMessageReader msg(data, size);
+  const std::string name = msg.ReadString();
+  R().history.AddItemPickup(kHistoryItem, name.c_str(), 0);
+  return 1;
+}
+
+namespace {
+// The casing is the viewed player's: the watched one in an in-eye view, else the local one.
+bool IsViewedPlayer(int index) {
+  const float inset = Engine().cvarFloat("spec_pip_internal");  // read as an integer: 3 is the in-eye inset
+  const bool inEye = SpectatorState.mode == 4 || (SpectatorState.mode != 0 && inset >= 3.0f && inset < 4.0f);
+  if (inEye) return index == SpectatorState.target;
+  EventApi* events = Engine().eventApi;
+  return events && events->isLocalPlayer(index - 1) != 0;
+}
+}  // namespace
+
+int CHudAmmo::OnBrass(const char*, int size, void* data) {
+  CMessageReader msg(data, size);
+  msg.ReadByte();
+  float origin[3], velocity[3];
+  for (float& c : origin) c = msg.ReadCoord();
+  for (int i = 0; i < 3; ++i) msg.ReadCoord();
+  for (float& c : velocity) c = msg.ReadCoord();
+  const float rotation = static_cast<float>(msg.ReadChar()) * (360.0f / 256.0f) * (3.14159265358979f / 180.0f);
+  const int model = msg.ReadShort();
+  const int bounceSound = msg.ReadByte();
+  const int life = msg.ReadByte();
+  const int player = msg.ReadByte();
+  const float r = std::fabs(rotation);
+  const CvarRecord* rightHand = g_hud.m_pCvarRightHand;
+  if (rightHand && rightHand->value != 0.0f && IsViewedPlayer(player)) {
+    origin[0] += 9.0f * r;
+    origin[1] -= 9.0f * r;
+    velocity[0] -= 120.0f * r;
+    velocity[1] += 120.0f * r;
+  } else {
+    origin[0] -= 9.0f * r;
+    origin[1] += 9.0f * r;
+  }
+  const float angles[3] = {0.0f, 0.0f, rotation};
+  EffectsApi* effects = Engine().effectsApi;
+  if (effects) effects->tempModel(origin, velocity, angles, static_cast<float>(life), model, bounceSound);
   return 1;
 }
 
@@ -357,9 +426,87 @@ int CHudAmmo::DrawAmmoBar(int x, int y, int width, int height, float f) {
   return x + width;
 }
 
-void CHudAmmo::DrawSelectionMenu() {}
+namespace {
+// The radar's background fixes where the menu starts; a missing one is not worth a console line every frame.
+int FindHudSpriteQuietly(const char* name) {
+  for (int i = 0; i < g_hud.m_hudSpriteCount; ++i)
+    if (std::strncmp(g_hud.m_spriteNames[i], name, kSpriteNameChars) == 0) return i;
+  return -1;
+}
+int Width(const HudSpriteRect& r) { return r.right - r.left; }
+int Height(const HudSpriteRect& r) { return r.bottom - r.top; }
+}  // namespace
 
-int CHudAmmo::Draw(float) {
+void CHudAmmo::DrawSelectionMenu() {
+  HudWeaponRegistry& reg = R();
+  if (!reg.selectedWeapon) return;
+  EngineFuncTable& e = Engine();
+  if (IsRecord(reg.selectedWeapon) && reg.selectedWeapon->slot > 0 && !reg.FirstInSlot(reg.selectedWeapon->slot))
+    reg.selectedWeapon = MenuOpenNothingChosen;
+  const HudWeaponInfo* chosen = reg.selectedWeapon;
+  const int active = IsRecord(chosen) ? chosen->slot : -1;
+  const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
+
+  const int x0 = GetSpriteBounds(FindHudSpriteQuietly("radar")).right + 10;
+  int x = x0;
+  for (int i = 0; i <= kLastWalkColumn; ++i) {
+    const int bucket = m_bucketSprite < 0 ? -1 : m_bucketSprite + i;
+    const HudSpriteRect rect = GetSpriteBounds(bucket);
+    e.setSprite(GetSpriteHandle(bucket), hr, hg, hb);
+    e.drawSpriteAdditive(0, x, 10, &rect);
+    const HudWeaponInfo* first = i == active ? reg.FirstInSlot(i) : nullptr;
+    x += 5 + (first ? Width(first->weaponSelected.rect) : reg.bucketWidth);
+  }
+
+  x = x0;
+  for (int i = 0; i <= kLastWalkColumn; ++i) {
+    int y = reg.bucketHeight + 10;
+    if (i == active) {
+      for (int pos = 0; pos <= kLastWalkPosition; ++pos) {
+        const HudWeaponInfo* w = reg.slots[i][pos];
+        if (!w || w->id == 0) continue;
+        int r = 128, g = 8, b = 8;
+        if (reg.IsUsable(w)) r = hr * 192 / 255, g = hg * 192 / 255, b = hb * 192 / 255;
+        if (w == chosen) {
+          e.setSprite(w->weaponSelected.handle, r, g, b);
+          e.drawSpriteAdditive(0, x, y, &w->weaponSelected.rect);
+          const HudSpriteRect frame = GetSpriteBounds(m_selectionFrameSprite);
+          e.setSprite(GetSpriteHandle(m_selectionFrameSprite), r, g, b);
+          e.drawSpriteAdditive(0, x, y, &frame);
+        } else {
+          e.setSprite(w->weapon.handle, r, g, b);
+          e.drawSpriteAdditive(0, x, y, &w->weapon.rect);
+        }
+        const int type = w->primaryAmmoType, type2 = w->secondaryAmmoType;
+        if (type >= 0 && type < kHudAmmoTypes && reg.ammo[type] != 0) {
+          const int barX = x + reg.ammoBarWidth / 2;
+          const float f = static_cast<float>(reg.ammo[type]) / static_cast<float>(w->primaryAmmoMax);
+          const int after = DrawAmmoBar(barX, y, reg.ammoBarWidth, reg.ammoBarHeight, f);
+          if (type2 != -1) {
+            const int count2 = type2 >= 0 && type2 < kHudAmmoTypes ? reg.ammo[type2] : 0;
+            DrawAmmoBar(after + 5, y, reg.ammoBarWidth, reg.ammoBarHeight,
+                        static_cast<float>(count2) / static_cast<float>(w->secondaryAmmoMax));
+          }
+        }
+        y += Height(w->weaponSelected.rect) + 5;
+      }
+      const HudWeaponInfo* first = reg.FirstInSlot(i);
+      if (first) x += Width(first->weaponSelected.rect);
+    } else {
+      for (int pos = 0; pos <= kLastWalkPosition; ++pos) {
+        const HudWeaponInfo* w = reg.slots[i][pos];
+        if (!w || w->id == 0) continue;
+        if (reg.IsUsable(w)) e.fillRect(x, y, reg.bucketWidth, reg.bucketHeight, hr, hg, hb, 128);
+        else e.fillRect(x, y, reg.bucketWidth, reg.bucketHeight, 255, 16, 16, 96);
+        y += reg.bucketHeight + 5;
+      }
+      x += reg.bucketWidth;
+    }
+    x += 5;
+  }
+}
+
+int CHudAmmo::Draw(float time) {
   EngineFuncTable& e = Engine();
   if (!GameMenu_BlocksWeaponSelect()) {
     if (g_hud.m_fov > 40) {
@@ -374,6 +521,7 @@ int CHudAmmo::Draw(float) {
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
   if (!(bits & kSuitBit) || (g_hud.m_hiddenParts & (kHideWeapons | kHideAll))) return 1;
   DrawSelectionMenu();
+  R().history.Draw(time);
   const HudWeaponInfo* w = m_currentWeapon;
   if (!w || (w->primaryAmmoType < 0 && w->secondaryAmmoType < 0)) return 0;
 

@@ -29,6 +29,8 @@ class CHudAmmo : public CHudBase {
   int OnWeapPickup(const char* name, int size, void* data);
   int OnHideWeapon(const char* name, int size, void* data);
   int OnAmmoX(const char* name, int size, void* data);
+  int OnAmmoPickup(const char* name, int size, void* data);
+  int OnItemPickup(const char* name, int size, void* data);
 
   void NextWeapon();
   void PrevWeapon();
@@ -39,6 +41,9 @@ class CHudAmmo : public CHudBase {
   void DrawSpriteCrosshair();
   void DrawDynamicCrosshair();
   bool DynamicCrosshairValues(CrosshairValues* out);  // false: none this frame
+  // The rectangle crosshair of the xhair_ variables, drawn in place of the line crosshair.
+  void DrawCustomCrosshair();
+  int OnBrass(const char* name, int size, void* data);
 
   float m_ammoFlash = 0.0f;
   HudWeaponInfo* m_currentWeapon = nullptr;
@@ -55,7 +60,6 @@ class CHudAmmo : public CHudBase {
   SpriteHandle m_spriteCrosshair = 0;
   HudSpriteRect m_spriteCrosshairRect{};
   uint8_t m_spriteCrosshairColor[3]{};
-  int m_historyRowHeight = 0;  // the pickup history's row height
 
   CvarRecord* m_pCvarHistoryTime = nullptr;  // hud_drawhistory_time
   CvarRecord* m_pCvarFastSwitch = nullptr;   // hud_fastswitch
@@ -63,4 +67,19 @@ class CHudAmmo : public CHudBase {
   CvarRecord* m_pCvarTranslucent = nullptr;  // cl_crosshair_translucent
   CvarRecord* m_pCvarSize = nullptr;         // cl_crosshair_size
   CvarRecord* m_pCvarDynamic = nullptr;      // cl_dynamiccrosshair
+  // The custom crosshair's variables, in registration order.
+  struct XhairCvars {
+    CvarRecord* enable;             // xhair_enable
+    CvarRecord* gap;                // xhair_gap: added to the spread
+    CvarRecord* size;               // xhair_size: bar length at 480 rows
+    CvarRecord* thick;              // xhair_thick
+    CvarRecord* pad;                // xhair_pad: outline width
+    CvarRecord* dot;                // xhair_dot
+    CvarRecord* t;                  // xhair_t: no top bar
+    CvarRecord* dynamicScale;       // xhair_dynamic_scale
+    CvarRecord* gapUseWeaponValue;  // xhair_gap_useweaponvalue
+    CvarRecord* dynamicMove;        // xhair_dynamic_move
+    CvarRecord* color;              // xhair_color: "r g b a"
+    CvarRecord* additive;           // xhair_additive
+  } m_xhair{};
 };

@@ -1,5 +1,7 @@
-// The ammunition element's crosshairs: the sprite crosshair and the dynamic one that widens with shots and movement.
+// The ammunition element's crosshairs: the sprite crosshair, the dynamic one that widens with shots and movement, and
+// the custom rectangle crosshair.
 #include <strings.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "extensions/crosshair_ext.h"
 #include "hud/ammo.h"
 #include "hud/hud.h"
+#include "hud/hud_text.h"
 #include "hud/spectator_state.h"
 #include "prediction/prediction_outputs.h"
 
@@ -20,6 +23,23 @@ constexpr int kCrosshairBase[31][2] = {{0, 0}, {8, 3}, {4, 3}, {5, 3}, {8, 3}, {
 
 char lastColorText[64] = "";
 float lastTranslucentValue = -1.0f;
+
+// The custom crosshair's distance and growth: the same table but for id 19 and the ids outside 1..30.
+void CustomBase(int id, int* distance, int* growth) {
+  *distance = 4, *growth = 3;
+  if (id < 1 || id > 30) return;
+  *distance = kCrosshairBase[id][0];
+  *growth = id == 19 ? 2 : kCrosshairBase[id][1];
+}
+
+// Cvar values far beyond any screen would overflow the pixel sums; the bound keeps them harmless.
+int PixelsOf(float value, int reach) {
+  if (std::isnan(value)) return 0;
+  const float r = std::rint(value);
+  if (r > static_cast<float>(reach)) return reach;
+  if (r < static_cast<float>(-reach)) return -reach;
+  return static_cast<int>(r);
+}
 
 bool InSpectatorDrawMode() { return SpectatorState.mode == 0 || SpectatorState.mode == 4; }
 bool NightVisionOn() { return (g_hud.m_nvg.m_iFlags & kHudDraw) != 0; }
@@ -75,7 +95,101 @@ void CHudAmmo::DrawSpriteCrosshair() {
 
 void CHudAmmo::DrawDynamicCrosshair() {
   CrosshairValues v;
-  if (DynamicCrosshairValues(&v)) CrosshairExt_Draw(v.length, v.gap, v.r, v.g, v.b, v.alpha, v.translucent);
+  if (!DynamicCrosshairValues(&v)) return;
+  if (g_bridge.buildNumber != 0 && CvarValue(m_xhair.enable) != 0.0f) DrawCustomCrosshair();
+  else CrosshairExt_Draw(v.length, v.gap, v.r, v.g, v.b, v.alpha, v.translucent);
+}
+
+void CHudAmmo::DrawCustomCrosshair() {
+  EngineFuncTable& e = Engine();
+  HudWeaponRegistry& reg = g_weaponRegistry;
+  const int id = m_currentWeapon ? m_currentWeapon->id : 0;
+  int distance = 4, growth = 3;
+  CustomBase(id, &distance, &growth);
+  const float base = CvarValue(m_xhair.gapUseWeaponValue) != 0.0f ? static_cast<float>(distance) : 4.0f;
+  const float half = base * 0.5f;
+  const float scale = CvarValue(m_xhair.dynamicScale);
+  float value = base;
+  const int f = CrosshairSpreadFlags(id, PredictionOutputs.modeBits);
+  if (CvarValue(m_xhair.dynamicMove) != 0.0f && f != 0) {
+    const bool onGround = (PredictionOutputs.playerFlags & 512) != 0;
+    const bool ducking = (PredictionOutputs.playerFlags & 16384) != 0;
+    if (!onGround && (f & 1)) value *= 2.0f;
+    else if (ducking && (f & 4)) value *= 0.5f;
+    else if ((f & 2) && PredictionOutputs.playerSpeed > CrosshairSpeedThreshold(id)) value *= 1.5f;
+    if (f & 8) value *= 1.4f;
+    if (f & 16) value *= 1.4f;
+    value = (value - base) * scale + base;
+    if (value < half) value = half;
+  }
+
+  const float now = e.clientTime();
+  const float elapsed = now - (reg.customLastTime < now ? reg.customLastTime : now);
+  reg.customLastTime = now;
+  if (reg.shotCounter > reg.customLastShots) {
+    reg.customSpread += static_cast<float>(growth) * scale;
+    if (reg.customSpread > 15.0f) reg.customSpread = 15.0f;
+  } else {
+    reg.customSpread -= (reg.customSpread * 0.013f + 0.1f) * elapsed * 100.0f;
+  }
+  reg.customLastShots = reg.shotCounter > 600 ? 1 : reg.shotCounter;
+  if (reg.customSpread < value) reg.customSpread = value;
+  const float gapUnits = reg.customSpread + CvarValue(m_xhair.gap);
+
+  const float s = g_hud.m_hudScale;
+  const int H = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.height) * s);
+  const float k = static_cast<float>(H) / 480.0f;
+  const int cx = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.width) * 0.5f * s);
+  const int cy = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.height) * 0.5f * s);
+  const int reach = (cx + cy) * 2 + 16;  // a bar past this lies wholly off screen
+  const int gap = PixelsOf(k * gapUnits, reach);
+  const int len = PixelsOf(k * CvarValue(m_xhair.size), reach);
+  int thick = PixelsOf(k * CvarValue(m_xhair.thick), reach);
+  if (thick < 1) thick = 1;
+  const int x0 = cx - thick / 2, y0 = cy - thick / 2;
+
+  TriangleApi* tri = e.triangleApi;
+  if (!tri) return;
+  tri->setBrightness(1.0f);
+  tri->setCulling(1);
+  if (RenderHeld()) {
+    if (g_bridge.render.selectTextureUnit) g_bridge.render.selectTextureUnit(0);
+    if (g_bridge.render.bindTexture) g_bridge.render.bindTexture(0, g_hud.m_whiteTexture);
+  }
+  const bool additive = CvarValue(m_xhair.additive) != 0.0f;
+  tri->selectRenderMode(additive ? 5 : 4);
+
+  int color[4] = {0, 255, 0, 255};
+  const char* text = CvarText(m_xhair.color);
+  std::sscanf(text, "%d %d %d %d", &color[0], &color[1], &color[2], &color[3]);
+  // Clamped however many were read: a colour fraction outside 0..1 means nothing to the renderer.
+  for (int& c : color) c = c < 0 ? 0 : c > 255 ? 255 : c;
+
+  struct Rect {
+    int x1, y1, x2, y2;
+  };
+  Rect rects[5];
+  int count = 0;
+  if (CvarValue(m_xhair.dot) != 0.0f) rects[count++] = {x0, y0, x0 + thick, y0 + thick};
+  if (CvarValue(m_xhair.t) == 0.0f) rects[count++] = {x0, y0 - gap - len, x0 + thick, y0 - gap};
+  rects[count++] = {x0, y0 + gap + thick, x0 + thick, y0 + gap + thick + len};
+  rects[count++] = {x0 - gap - len, y0, x0 - gap, y0 + thick};
+  rects[count++] = {x0 + gap + thick, y0, x0 + gap + thick + len, y0 + thick};
+  auto fill = [](const Rect& r) {
+    TriFillRect(static_cast<float>(r.x1), static_cast<float>(r.y1), static_cast<float>(r.x2), static_cast<float>(r.y2));
+  };
+  for (int i = 0; i < count; ++i) {
+    tri->setColor(static_cast<float>(color[0]) / 255.0f, static_cast<float>(color[1]) / 255.0f,
+                  static_cast<float>(color[2]) / 255.0f, static_cast<float>(color[3]) / 255.0f);
+    fill(rects[i]);
+  }
+  if (additive) tri->selectRenderMode(4);
+  const int p = PixelsOf(std::trunc(CvarValue(m_xhair.pad)), reach);
+  if (p == 0) return;
+  for (int i = 0; i < count; ++i) {
+    tri->setColor(0.0f, 0.0f, 0.0f, static_cast<float>(color[3]) / 255.0f);
+    CrosshairExt_DrawOutline(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, p);
+  }
 }
 
 bool CHudAmmo::DynamicCrosshairValues(CrosshairValues* out) {

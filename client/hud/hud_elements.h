@@ -5,23 +5,22 @@
 #include <string>
 
 #include "hud/ammo.h"
+#include "hud/ammo_secondary.h"
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
 #include "hud/radar.h"
 #include "hud/radio.h"
 #include "hud/say_text.h"
+#include "hud/nvg.h"
 #include "hud/scoreboard.h"
+#include "hud/sniper_scope.h"
 #include "hud/text_message.h"
 #include "hud/title_messages.h"
 #include "hud/train_battery.h"
 
-class CHudSniperScope : public CHudPlaceholder {};
-class CHudNVG : public CHudPlaceholder {};
-
 class CHudTimer : public CHudPlaceholder {};
 class CHudMoney : public CHudPlaceholder {};
-class CHudAmmoSecondary : public CHudPlaceholder {};
 
 class CHudStatusIcons : public CHudPlaceholder {
  public:

@@ -163,6 +163,6 @@ void HudWeaponRegistry::ChooseSlot(int slot) {
 namespace {
 void RaiseHistoryRow(const HudWeaponInfo& w) {
   const int h = w.weaponSelected.rect.bottom - w.weaponSelected.rect.top;
-  if (h > g_hud.m_ammo.m_historyRowHeight) g_hud.m_ammo.m_historyRowHeight = h;
+  if (h > PickupHistory::historyRowHeight) PickupHistory::historyRowHeight = h;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/engine/engine.h"
+#include "hud/pickup_history.h"
 
 constexpr int kHudWeaponIds = 32;      // ids 0..31; 0 is never a weapon
 constexpr int kHudWeaponSlots = 6;     // selection columns
@@ -51,6 +52,7 @@ struct HudWeaponRegistry {
   int32_t lastWeaponBits;                                    // weapon bits of the last slot rebuild
   int32_t bucketWidth, bucketHeight;
   int32_t ammoBarWidth, ammoBarHeight;
+  PickupHistory history;
   int32_t shotCounter;  // shots of the local player; the weapon events count them
   float customSpread;
   int32_t customLastShots;

@@ -21,13 +21,15 @@ std::vector<CHudBase*> ListedElements() {
   return out;
 }
 
-std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui) {
+// The sniper scope joins only on a known engine build.
+std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui, bool withScope = false) {
   CHud& h = g_hud;
   std::vector<CHudBase*> order = {
       &h.m_sniperScope, &h.m_nvg,           &h.m_ammo,        &h.m_health,      &h.m_radio,       &h.m_timer,
       &h.m_money,       &h.m_ammoSecondary, &h.m_train,       &h.m_battery,     &h.m_statusIcons, &h.m_radar,
       &h.m_scenario,    &h.m_sayText,       &h.m_spectator,   &h.m_geiger,      &h.m_flashlight,  &h.m_message,
       &h.m_statusBar,   &h.m_deathNotice,   &h.m_textMessage, &h.m_progressBar, &h.m_menu};
+  if (!withScope) order.erase(order.begin());
   if (withSpectatorGui) order.push_back(&h.m_spectatorGui);
   order.push_back(&h.m_scoreboard);
   order.push_back(&h.m_motd);
@@ -66,8 +68,9 @@ class CRecordingElement : public CHudBase {
 using HudElements = CUnitTest;
 
 TEST_F(HudElements, TheTwentySixElementsAreListedInTheirFixedOrder) {
+  engine.cvars.Set("host_ver", "4500");
   StartHud();
-  EXPECT_EQ(ListedElements(), ExpectedOrder(true));
+  EXPECT_EQ(ListedElements(), ExpectedOrder(true, true));
   EXPECT_EQ(g_hud.m_expansionMode, 0);
 }
 

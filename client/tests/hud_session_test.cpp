@@ -52,11 +52,11 @@ const std::vector<std::string> kHudMessages = {
     "Logo", "ResetHUD", "GameMode", "InitHUD", "ViewMode", "SetFOV", "Concuss", "ServerName", "ShadowIdx", "ADStop",
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
-    "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
-    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "SendAudio", "ReloadSound", "BotVoice",
-    "Train", "Battery", "ArmorType", "Radar", "HostageK", "HostagePos", "BombDrop", "BombPickup", "Location", "SayText",
-    "Geiger", "Flashlight", "FlashBat", "HudText", "GameTitle", "HudTextPro", "HudTextArgs", "DeathMsg", "TextMsg",
-    "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
+    "NVGToggle", "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX",
+    "Crosshair", "Brass", "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "SendAudio",
+    "ReloadSound", "BotVoice", "SecAmmoVal", "SecAmmoIcon", "Train", "Battery", "ArmorType", "Radar", "HostageK",
+    "HostagePos", "BombDrop", "BombPickup", "Location", "SayText", "Geiger", "Flashlight", "FlashBat", "HudText",
+    "GameTitle", "HudTextPro", "HudTextArgs", "DeathMsg", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
     // then the voice status's, which starts after the elements
     "VoiceMask", "ReqState"};
 
@@ -78,7 +78,7 @@ const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
                                      "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
 constexpr size_t kElementCvarCount = sizeof kElementCvars / sizeof kElementCvars[0];
 
-// The ammunition element's, the first element that registers any.
+// The ammunition element's, after the night vision's one.
 const char* const kAmmoCvars[] = {"hud_drawhistory_time",
                                   "hud_fastswitch",
                                   "cl_crosshair_color",
@@ -121,16 +121,18 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     size_t count = developer ? 34 : 30;
     // After the particle manager's, the input's twenty variables, the camera's twelve and the view's twelve.
     const size_t first = 2 + 44;
-    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + kElementCvarCount + 8);
+    ASSERT_GE(registered.size(), first + count + 1 + kAmmoCvarCount + kElementCvarCount + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     EXPECT_EQ(registered[1], "\"cl_pmanstats\", \"0\", 0");
     for (size_t i = 0; i < count; ++i) {
       std::string expected = Quoted(kHudCvars[i][0]) + ", " + Quoted(kHudCvars[i][1]) + ", " + kHudCvars[i][2];
       EXPECT_EQ(registered[first + i], expected) << i;
     }
+    EXPECT_EQ(registered[first + count], "\"cl_fancy_nvg\", \"0\", 1");
+    const size_t ammo = first + count + 1;
     for (size_t i = 0; i < kAmmoCvarCount; ++i)
-      EXPECT_EQ(registered[first + count + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[first + count + i];
-    const size_t health = first + count + kAmmoCvarCount;
+      EXPECT_EQ(registered[ammo + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[ammo + i];
+    const size_t health = ammo + kAmmoCvarCount;
     for (size_t i = 0; i < kElementCvarCount; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
     // Then the kill-feed extension's own, then the scoreboard's.
     auto board = std::find(registered.begin() + static_cast<long>(health + kElementCvarCount), registered.end(),
@@ -232,10 +234,12 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
                         "\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
                         "\"sprites/radar.spr\"", "\"sprites/640hud1.spr\"", "\"sprites/640hud3.spr\"",
                         "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"", "\"sprites/voiceicon.spr\""}));
-  // The voice HUD's two icons at start-up, then the white texture at the video start.
-  EXPECT_EQ(engine.log.Args("renderApi.loadTexture"),
-            (std::vector<std::string>{"\"gfx/kgui/icntlk_pl.tga\", null, 0, 6145",
-                                      "\"gfx/kgui/speaker4.tga\", null, 0, 6145", "\"*white\", null, 0, 0"}));
+  // The voice HUD's two icons at start-up, then the white texture and the sniper scope's arcs at the video start.
+  const std::vector<std::string> textures = engine.log.Args("renderApi.loadTexture");
+  ASSERT_EQ(textures.size(), 7u);
+  EXPECT_EQ(textures[0], "\"gfx/kgui/icntlk_pl.tga\", null, 0, 6145");
+  EXPECT_EQ(textures[1], "\"gfx/kgui/speaker4.tga\", null, 0, 6145");
+  EXPECT_EQ(textures[2], "\"*white\", null, 0, 0");
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
 
   // A later video start reloads the handles only.

@@ -1,12 +1,49 @@
 // A started HUD with the selection sprites and three announced weapons, for the ammunition element.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hud/hud.h"
 #include "tests/testengine/user_messages.h"
 #include "tests/unit_fixture.h"
+
+// The triangle drawing from a mark on as a list: "mode 4", "color 1 0 0 1", "rect l t r b".
+inline std::vector<std::string> TriangleDrawing(const CCallLog& log, size_t from) {
+  std::vector<std::string> out, vertices;
+  auto plain = [](std::string args) {
+    for (char& c : args)
+      if (c == ',') c = ' ';
+    std::istringstream in(args);
+    std::string word, joined;
+    while (in >> word) joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+  };
+  for (size_t i = from; i < log.All().size(); ++i) {
+    const CCall& call = log.All()[i];
+    if (call.entry == "triangleApi.selectRenderMode") out.push_back("mode " + call.args);
+    if (call.entry == "triangleApi.setColor") out.push_back("color " + plain(call.args));
+    if (call.entry == "triangleApi.setColorBytes") out.push_back("bytes " + plain(call.args));
+    if (call.entry == "renderApi.bindTexture") out.push_back("texture " + plain(call.args));
+    if (call.entry == "triangleApi.beginPrimitive") vertices.clear();
+    if (call.entry == "triangleApi.vertexFromFloats") vertices.push_back(plain(call.args));
+    if (call.entry == "triangleApi.endPrimitive" && vertices.size() == 4) {
+      std::istringstream a(vertices[0]), b(vertices[2]);
+      float x1, y1, z, x2, y2;
+      a >> x1 >> y1 >> z;
+      b >> x2 >> y2;
+      std::ostringstream rect;
+      rect << "rect " << x1 << " " << y1 << " " << x2 << " " << y2;
+      out.push_back(rect.str());
+    }
+  }
+  return out;
+}
+
+inline std::string RectText(int l, int t, int r, int b) {
+  return "rect " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b);
+}
 
 class CHudWeaponsTest : public CUnitTest {
  protected:

@@ -95,7 +95,7 @@ TEST_F(WeaponRegistry, SpriteSetsLoadByNameWithTheZoomFallbacks) {
   EXPECT_EQ(reg.AmmoIconForType(6, &rect), usp.ammo.handle);
   EXPECT_EQ(reg.AmmoIconForType(7, &rect), 0);
   // The history row grows to the pistol's selected icon once its ammunition entry is found.
-  EXPECT_EQ(g_hud.m_ammo.m_historyRowHeight, 40);
+  EXPECT_EQ(PickupHistory::historyRowHeight, 40);
 }
 
 TEST_F(WeaponRegistry, RecordsSurviveResetWhileSlotsCountsAndSelectionDoNot) {

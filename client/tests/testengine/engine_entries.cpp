@@ -35,10 +35,11 @@ std::string Rect(const HudSpriteRect* rect) {
   return Fmt(rect->left) + " " + Fmt(rect->right) + " " + Fmt(rect->top) + " " + Fmt(rect->bottom);
 }
 void DrawSprite(int frame, int x, int y, const HudSpriteRect* rect) {
-  E().log.Add("drawSprite", Fmt(frame) + ", " + Fmt(x) + ", " + Fmt(y) + ", " + Rect(rect));
+  if (E().log.enabled) E().log.Add("drawSprite", Fmt(frame) + ", " + Fmt(x) + ", " + Fmt(y) + ", " + Rect(rect));
 }
 void DrawSpriteAdditive(int frame, int x, int y, const HudSpriteRect* rect) {
-  E().log.Add("drawSpriteAdditive", Fmt(frame) + ", " + Fmt(x) + ", " + Fmt(y) + ", " + Rect(rect));
+  if (E().log.enabled)
+    E().log.Add("drawSpriteAdditive", Fmt(frame) + ", " + Fmt(x) + ", " + Fmt(y) + ", " + Rect(rect));
 }
 HudSpriteRecord* LoadSpriteList(const char* path, int* count) {
   E().log.Record("loadSpriteList", path);
