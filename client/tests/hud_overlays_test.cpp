@@ -170,7 +170,10 @@ TEST_F(SniperScope, ArcsBordersAndCrossOnAWideScreenAtFov40Only) {
                                         std::to_string(t[3])};
   mark = engine.log.Mark();
   HUD_Shutdown();
-  EXPECT_EQ(engine.log.Args("renderApi.freeTexture", mark), ids);
+  // The scope is the first element to shut down; the radar's and the voice HUD's textures follow.
+  std::vector<std::string> freed = engine.log.Args("renderApi.freeTexture", mark);
+  ASSERT_GE(freed.size(), ids.size());
+  EXPECT_EQ(std::vector<std::string>(freed.begin(), freed.begin() + 4), ids);
 }
 
 int RefuseOneArc(const char* name, const uint8_t*, size_t, int) {
