@@ -8,6 +8,7 @@
 #include "hud/death_notice.h"
 #include "hud/health.h"
 #include "hud/hud_base.h"
+#include "hud/hud_menu.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
 #include "hud/train_battery.h"
@@ -68,22 +69,5 @@ class CHudStatusBar : public CHudPlaceholder {
   int32_t m_reparse = 0;        // not 0: the line is rebuilt from m_statusText before the next draw
 };
 class CHudProgressBar : public CHudPlaceholder {};
-
-// Until the numbered menu is built: its shown flag and texts, and showing by id
-// with the calls into the extension layer the real element makes.
-class CHudMenu : public CHudPlaceholder {
- public:
-  void Close() {
-    m_iFlags &= ~kHudDraw;
-    m_menuShown = 0;
-  }
-  void ShowMenuById(int menuId);
-  // A numbered key while shown: "menuselect N" for a key the menu offers, then the menu is hidden.
-  void ChooseItem(int key);
-  int m_menuShown = 0;          // a menu is shown
-  int m_keyMask = 0;            // bit N-1: key N is offered
-  char menuRawText[512]{};      // the text as it arrived
-  char menuDisplayText[512]{};  // the text as drawn
-};
 
 class CHudSpectatorGui : public CHudPlaceholder {};

@@ -54,7 +54,8 @@ const std::vector<std::string> kHudMessages = {
     // then the elements', in element order
     "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
     "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "Geiger",
-    "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
+    "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "ShowMenu", "KGUIMenu", "BuyClose", "AllowSpec", "ScoreInfo",
+    "TeamScore", "TeamInfo", "MOTD"};
 
 // The health element's and the kill feed's variables follow the ammunition element's.
 const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1", "\"hud_deathnotice_time\", \"6\", 1",
@@ -114,11 +115,12 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
       EXPECT_EQ(registered[first + count + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[first + count + i];
     const size_t health = first + count + kAmmoCvarCount;
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
-    // Then the kill-feed extension's own, then the scoreboard's.
+    // Then the kill-feed extension's own, the menu's, then the scoreboard's.
     auto board = std::find(registered.begin() + static_cast<long>(health + 4), registered.end(),
                            std::string(kScoreboardCvars[0]));
     ASSERT_NE(board, registered.end());
-    for (auto at = registered.begin() + static_cast<long>(health + 4); at != board; ++at)
+    EXPECT_EQ(*(board - 1), "\"_extended_menus\", \"1\", 1");
+    for (auto at = registered.begin() + static_cast<long>(health + 4); at != board - 1; ++at)
       EXPECT_NE(at->find("\"orza_killfeed"), std::string::npos) << *at;
     size_t b = static_cast<size_t>(board - registered.begin());
     ASSERT_GE(registered.size(), b + 8);
