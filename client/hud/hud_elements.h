@@ -9,6 +9,9 @@
 #include "hud/health.h"
 #include "hud/hud_base.h"
 #include "hud/hud_menu.h"
+#include "hud/money.h"
+#include "hud/progress_bar.h"
+#include "hud/round_timer.h"
 #include "hud/scoreboard.h"
 #include "hud/text_message.h"
 #include "hud/train_battery.h"
@@ -21,8 +24,6 @@ class CHudRadio : public CHudPlaceholder {
   // Plays a sound or sentence by name; a leading "%!" loses its "%".
   void PlayNamedSound(const char* name, int pitch);
 };
-class CHudTimer : public CHudPlaceholder {};
-class CHudMoney : public CHudPlaceholder {};
 class CHudAmmoSecondary : public CHudPlaceholder {};
 
 class CHudStatusIcons : public CHudPlaceholder {
@@ -68,6 +69,5 @@ class CHudStatusBar : public CHudPlaceholder {
   int32_t m_statusValues[8]{};  // the status values the format's conditions test
   int32_t m_reparse = 0;        // not 0: the line is rebuilt from m_statusText before the next draw
 };
-class CHudProgressBar : public CHudPlaceholder {};
 
 class CHudSpectatorGui : public CHudPlaceholder {};

@@ -53,9 +53,10 @@ const std::vector<std::string> kHudMessages = {
     "ItemStatus", "ForceCam", "Spectator", "Fog", "Rain", "Snow", "WeatherPos", "ReceiveW",
     // then the elements', in element order
     "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
-    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "Train", "Battery", "ArmorType", "Geiger",
-    "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "ShowMenu", "KGUIMenu", "BuyClose", "AllowSpec", "ScoreInfo",
-    "TeamScore", "TeamInfo", "MOTD"};
+    "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "RoundTime", "ShowTimer", "Money",
+    "BlinkAcct", "Train", "Battery", "ArmorType", "Geiger", "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "BarTime",
+    "BarTime2", "BotProgress", "ShowMenu", "KGUIMenu", "BuyClose", "AllowSpec", "ScoreInfo", "TeamScore", "TeamInfo",
+    "MOTD"};
 
 // The health element's and the kill feed's variables follow the ammunition element's.
 const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1", "\"hud_deathnotice_time\", \"6\", 1",
