@@ -13,6 +13,8 @@
 #include "hud/progress_bar.h"
 #include "hud/round_timer.h"
 #include "hud/scoreboard.h"
+#include "hud/status_bar.h"
+#include "hud/status_icons.h"
 #include "hud/text_message.h"
 #include "hud/train_battery.h"
 
@@ -25,12 +27,6 @@ class CHudRadio : public CHudPlaceholder {
   void PlayNamedSound(const char* name, int pitch);
 };
 class CHudAmmoSecondary : public CHudPlaceholder {};
-
-class CHudStatusIcons : public CHudPlaceholder {
- public:
-  void ShowIcon(const char* name, int r, int g, int b) {}
-  void HideIcon(const char* name) {}
-};
 
 // What the radar keeps per player for its marks.
 struct RadarPlayerInfo {
@@ -62,12 +58,5 @@ class CHudSpectator : public CHudPlaceholder {
   int m_lastReleased = 0;
 };
 class CHudMessage : public CHudPlaceholder {};
-// Until the status bar is built: the state the extension layer writes when it synthesises the line.
-class CHudStatusBar : public CHudPlaceholder {
- public:
-  char m_statusText[128]{};     // the line's format text, at most 127 characters
-  int32_t m_statusValues[8]{};  // the status values the format's conditions test
-  int32_t m_reparse = 0;        // not 0: the line is rebuilt from m_statusText before the next draw
-};
 
 class CHudSpectatorGui : public CHudPlaceholder {};

@@ -54,13 +54,22 @@ const std::vector<std::string> kHudMessages = {
     // then the elements', in element order
     "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX", "Crosshair", "Brass",
     "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "RoundTime", "ShowTimer", "Money",
-    "BlinkAcct", "Train", "Battery", "ArmorType", "Geiger", "Flashlight", "FlashBat", "DeathMsg", "TextMsg", "BarTime",
-    "BarTime2", "BotProgress", "ShowMenu", "KGUIMenu", "BuyClose", "AllowSpec", "ScoreInfo", "TeamScore", "TeamInfo",
-    "MOTD"};
+    "BlinkAcct", "Train", "Battery", "ArmorType", "StatusIcon", "Geiger", "Flashlight", "FlashBat", "StatusText",
+    "StatusValue", "DeathMsg", "TextMsg", "BarTime", "BarTime2", "BotProgress", "ShowMenu", "KGUIMenu", "BuyClose",
+    "AllowSpec", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD"};
 
 // The health element's and the kill feed's variables follow the ammunition element's.
-const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1", "\"hud_deathnotice_time\", \"6\", 1",
-                                     "\"cl_killsound\", \"0\", 1", "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
+// The health element's, the status bar's with its span, the kill feed's.
+const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
+                                     "\"hud_centerid\", \"0\", 1",
+                                     "\"orza_statustext_span_top\", \"0\", 1025",
+                                     "\"orza_statustext_span_left\", \"0\", 1025",
+                                     "\"orza_statustext_span_right\", \"0\", 1025",
+                                     "\"orza_statustext_span_down\", \"0\", 1025",
+                                     "\"hud_deathnotice_time\", \"6\", 1",
+                                     "\"cl_killsound\", \"0\", 1",
+                                     "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
+constexpr size_t kElementCvarCount = sizeof kElementCvars / sizeof kElementCvars[0];
 
 // The ammunition element's, the first element that registers any.
 const char* const kAmmoCvars[] = {"hud_drawhistory_time",
@@ -105,7 +114,7 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     size_t count = developer ? 34 : 30;
     // After the particle manager's, the input's twenty variables, the camera's twelve and the view's twelve.
     const size_t first = 2 + 44;
-    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + 4 + 8);
+    ASSERT_GE(registered.size(), first + count + kAmmoCvarCount + kElementCvarCount + 8);
     EXPECT_EQ(registered[0], "\"cl_oldtouchmenus\", \"0\", 17");
     EXPECT_EQ(registered[1], "\"cl_pmanstats\", \"0\", 0");
     for (size_t i = 0; i < count; ++i) {
@@ -115,13 +124,13 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
     for (size_t i = 0; i < kAmmoCvarCount; ++i)
       EXPECT_EQ(registered[first + count + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[first + count + i];
     const size_t health = first + count + kAmmoCvarCount;
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
+    for (size_t i = 0; i < kElementCvarCount; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
     // Then the kill-feed extension's own, the menu's, then the scoreboard's.
-    auto board = std::find(registered.begin() + static_cast<long>(health + 4), registered.end(),
+    auto board = std::find(registered.begin() + static_cast<long>(health + kElementCvarCount), registered.end(),
                            std::string(kScoreboardCvars[0]));
     ASSERT_NE(board, registered.end());
     EXPECT_EQ(*(board - 1), "\"_extended_menus\", \"1\", 1");
-    for (auto at = registered.begin() + static_cast<long>(health + 4); at != board - 1; ++at)
+    for (auto at = registered.begin() + static_cast<long>(health + kElementCvarCount); at != board - 1; ++at)
       EXPECT_NE(at->find("\"orza_killfeed"), std::string::npos) << *at;
     size_t b = static_cast<size_t>(board - registered.begin());
     ASSERT_GE(registered.size(), b + 8);
