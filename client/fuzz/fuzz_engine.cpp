@@ -99,6 +99,14 @@ void GetPlayerInfo(int player, PlayerInfoRecord* info) {
 }
 const char* PlayerInfoValue(int player, const char*) { return player % 2 ? "1" : ""; }
 void FillRectBlend(int, int, int, int, int, int, int, int) {}
+void FillRect(int, int, int, int, int, int, int, int) {}
+void SetCvarFloat(const char* name, float value) {
+  if (CvarRecord* c = FindCvar(name)) c->value = value;
+}
+void SetTextColor(float, float, float) {}
+int SpectatorOnly() { return 0; }
+float ClientTime() { return 1.0f; }
+const char* KeyForBinding(const char* binding) { return binding && binding[0] == 'a' ? "KEY" : nullptr; }
 void SetSprite(SpriteHandle, int, int, int) {}
 void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
 SpriteHandle LoadSprite(const char*) { return 1; }
@@ -138,6 +146,12 @@ void FuzzEngine_Start() {
   t.getPlayerInfo = GetPlayerInfo;
   t.playerInfoValue = PlayerInfoValue;
   t.fillRectBlend = FillRectBlend;
+  t.fillRect = FillRect;
+  t.setCvarFloat = SetCvarFloat;
+  t.setTextColor = SetTextColor;
+  t.spectatorOnly = SpectatorOnly;
+  t.clientTime = ClientTime;
+  t.keyForBinding = KeyForBinding;
   t.setSprite = SetSprite;
   t.drawSpriteAdditive = DrawSpriteAdditive;
   t.loadSprite = LoadSprite;
