@@ -104,6 +104,13 @@ void GetPlayerInfo(int player, PlayerInfoRecord* info) {
 }
 const char* PlayerInfoValue(int player, const char*) { return player % 2 ? "1" : ""; }
 void FillRectBlend(int, int, int, int, int, int, int, int) {}
+void FillRect(int, int, int, int, int, int, int, int) {}
+void SetCvarFloat(const char* name, float value) {
+  if (CvarRecord* c = FindCvar(name)) c->value = value;
+}
+void SetTextColor(float, float, float) {}
+int SpectatorOnly() { return 0; }
+const char* KeyForBinding(const char* binding) { return binding && binding[0] == 'a' ? "KEY" : nullptr; }
 void SetSprite(SpriteHandle, int, int, int) {}
 void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
 SpriteHandle LoadSprite(const char*) { return 1; }
@@ -119,13 +126,11 @@ int AddCommand(const char* name, CommandHandlerFn handler) {
 }
 int ServerCommand(const char*) { return 1; }
 void PlaySoundByName(const char*, float) {}
-void FillRect(int, int, int, int, int, int, int, int) {}
 void DrawSprite(int, int, int, const HudSpriteRect*) {}
 HudSpriteRecord* LoadSpriteList(const char*, int* count) {
   if (count) *count = 0;
   return nullptr;
 }
-int SpectatorOnly() { return 0; }
 int32_t RandomLong(int32_t low, int32_t) { return low; }
 int CmdArgc() { return 1; }
 const char* CmdArgv(int) { return ""; }
@@ -155,7 +160,6 @@ void AngleVectors(const float*, float* f, float* r, float* u) {
   if (r) std::memcpy(r, right, sizeof right);
   if (u) std::memcpy(u, up, sizeof up);
 }
-void SetTextColor(float, float, float) {}
 float ClientTime() { return g_hud.m_time; }
 float RandomFloat(float low, float) { return low; }
 int ModelIndex(const char*) { return 1; }
@@ -213,6 +217,12 @@ void FuzzEngine_Start() {
   t.getPlayerInfo = GetPlayerInfo;
   t.playerInfoValue = PlayerInfoValue;
   t.fillRectBlend = FillRectBlend;
+  t.fillRect = FillRect;
+  t.setCvarFloat = SetCvarFloat;
+  t.setTextColor = SetTextColor;
+  t.spectatorOnly = SpectatorOnly;
+  t.clientTime = ClientTime;
+  t.keyForBinding = KeyForBinding;
   t.setSprite = SetSprite;
   t.drawSpriteAdditive = DrawSpriteAdditive;
   t.loadSprite = LoadSprite;
@@ -222,11 +232,8 @@ void FuzzEngine_Start() {
   t.addCommand = AddCommand;
   t.serverCommand = ServerCommand;
   t.playSoundByName = PlaySoundByName;
-  t.fillRect = FillRect;
   t.drawSprite = DrawSprite;
   t.loadSpriteList = LoadSpriteList;
-  t.spectatorOnly = SpectatorOnly;
-  t.clientTime = ClientTime;
   t.randomLong = RandomLong;
   t.cmdArgc = CmdArgc;
   t.cmdArgv = CmdArgv;
@@ -248,7 +255,6 @@ void FuzzEngine_Start() {
   t.maxClients = MaxClients;
   t.addVisibleEntity = AddVisibleEntity;
   t.modelByIndex = ModelByIndex;
-  t.setTextColor = SetTextColor;
   g_tri.beginPrimitive = BeginPrimitive;
   g_tri.endPrimitive = EndPrimitive;
   g_tri.setTexCoord = SetTexCoord;

@@ -13,5 +13,6 @@ struct PredictionOutputsRecord {
   int32_t freezeFlag;  // set while the player may not move
   uint8_t inBombZone;
   uint8_t holdingShield;
+  int32_t stateBits;  // the local player's extra state bits as the last command brought them
 };
 extern PredictionOutputsRecord PredictionOutputs;

@@ -271,6 +271,7 @@ void WeaponsPostThink(PredictedState* before, PredictedState* after, MoveCommand
   }
 
   const int32_t extra = in.iuser[2];
+  PredictionOutputs.stateBits = extra;
   player.mayFire = (extra & 1) ? 1 : 0;
   PredictionOutputs.freezeFlag = (extra & 2) ? 0 : 1;
   PredictionOutputs.inBombZone = (extra & 4) ? 1 : 0;

@@ -355,7 +355,8 @@ TEST_F(GameMenuTest, TheBuyKeyOpensTheMainBuyMenuAndClosesItOnTheSecondPress) {
   GameMenu_BuyKeyCommand();
   EXPECT_EQ(GameMenu_State(), 1);
   GameMenu_BuyKeyCommand();
-  EXPECT_EQ(MenuCalls(mark), (std::vector<std::string>{"open 30, 0, 0", "close", "open 28, 0, 0", "close"}));
+  // Buy menus carry the base game (0) and the local record's team (1).
+  EXPECT_EQ(MenuCalls(mark), (std::vector<std::string>{"open 30, 0, 1", "close", "open 28, 0, 1", "close"}));
   EXPECT_FALSE(engine.gameMenu.open);
 
   // The engine's menu moved on by itself: the count differs, the key brings the main menu back.
@@ -364,7 +365,7 @@ TEST_F(GameMenuTest, TheBuyKeyOpensTheMainBuyMenuAndClosesItOnTheSecondPress) {
   mark = engine.log.Mark();
   GameMenu_BuyKeyCommand();
   GameMenu_BuyKeyCommand();
-  EXPECT_EQ(MenuCalls(mark), (std::vector<std::string>{"close", "open 28, 0, 0", "close"}));
+  EXPECT_EQ(MenuCalls(mark), (std::vector<std::string>{"close", "open 28, 0, 1", "close"}));
 
   mark = engine.log.Mark();
   GameMenu_BuyKeyCommand();
@@ -509,7 +510,8 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
     mark = engine.log.Mark();
     HUD_Redraw(1.2f, 0);
     HUD_Redraw(1.3f, 0);
-    std::vector<std::string> again = {"open " + std::to_string(c.id) + ", 0, 0"};
+    // The side menu offers spectating (no mirrored team yet) and knows the record's team: 1 + 4.
+    std::vector<std::string> again = {c.id == 2 ? "open 2, 5, 0" : "open 28, 0, 1"};
     EXPECT_EQ(MenuCalls(mark), c.returns ? again : std::vector<std::string>{});
   }
   // A buy close drops a pending buy menu.

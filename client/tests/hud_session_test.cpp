@@ -54,13 +54,16 @@ const std::vector<std::string> kHudMessages = {
     // then the elements', in element order
     "NVGToggle", "CurWeapon", "WeaponList", "AmmoPickup", "WeapPickup", "ItemPickup", "HideWeapon", "AmmoX",
     "Crosshair", "Brass", "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "SendAudio",
-    "ReloadSound", "BotVoice", "SecAmmoVal", "SecAmmoIcon", "Train", "Battery", "ArmorType", "Radar", "HostageK",
-    "HostagePos", "BombDrop", "BombPickup", "Location", "SayText", "Geiger", "Flashlight", "FlashBat", "HudText",
-    "GameTitle", "HudTextPro", "HudTextArgs", "DeathMsg", "TextMsg", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
+    "ReloadSound", "BotVoice", "RoundTime", "ShowTimer", "Money", "BlinkAcct", "SecAmmoVal", "SecAmmoIcon", "Train",
+    "Battery", "ArmorType", "StatusIcon", "Radar", "HostageK", "HostagePos", "BombDrop", "BombPickup", "Location",
+    "SayText", "Geiger", "Flashlight", "FlashBat", "HudText", "GameTitle", "HudTextPro", "HudTextArgs", "StatusText",
+    "StatusValue", "DeathMsg", "TextMsg", "BarTime", "BarTime2", "BotProgress", "ShowMenu", "KGUIMenu", "BuyClose",
+    "AllowSpec", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
     // then the voice status's, which starts after the elements
     "VoiceMask", "ReqState"};
 
-// The health element's, the radar's, the chat's and the kill feed's variables follow the ammunition element's.
+// The health element's, the radar's, the chat's, the status bar's with its span, and the kill feed's variables
+// follow the ammunition element's.
 const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
                                      "\"cl_radartype\", \"0\", 1",
                                      "\"orza_radar_restore\", \"1\", 1025",
@@ -73,6 +76,11 @@ const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
                                      "\"orza_chat_span_down\", \"0\", 1025",
                                      "\"orza_chat_span_left\", \"0\", 1025",
                                      "\"orza_chat_span_right\", \"0\", 1025",
+                                     "\"hud_centerid\", \"0\", 1",
+                                     "\"orza_statustext_span_top\", \"0\", 1025",
+                                     "\"orza_statustext_span_left\", \"0\", 1025",
+                                     "\"orza_statustext_span_right\", \"0\", 1025",
+                                     "\"orza_statustext_span_down\", \"0\", 1025",
                                      "\"hud_deathnotice_time\", \"6\", 1",
                                      "\"cl_killsound\", \"0\", 1",
                                      "\"cl_killsound_path\", \"buttons/bell1.wav\", 1"};
@@ -134,11 +142,12 @@ TEST_F(HudStartUp, VariablesAreRegisteredInOrderAndTheFogOnesOnlyForDevelopers) 
       EXPECT_EQ(registered[ammo + i].rfind(Quoted(kAmmoCvars[i]), 0), 0u) << registered[ammo + i];
     const size_t health = ammo + kAmmoCvarCount;
     for (size_t i = 0; i < kElementCvarCount; ++i) EXPECT_EQ(registered[health + i], kElementCvars[i]) << i;
-    // Then the kill-feed extension's own, then the scoreboard's.
+    // Then the kill-feed extension's own, the menu's, then the scoreboard's.
     auto board = std::find(registered.begin() + static_cast<long>(health + kElementCvarCount), registered.end(),
                            std::string(kScoreboardCvars[0]));
     ASSERT_NE(board, registered.end());
-    for (auto at = registered.begin() + static_cast<long>(health + kElementCvarCount); at != board; ++at)
+    EXPECT_EQ(*(board - 1), "\"_extended_menus\", \"1\", 1");
+    for (auto at = registered.begin() + static_cast<long>(health + kElementCvarCount); at != board - 1; ++at)
       EXPECT_NE(at->find("\"orza_killfeed"), std::string::npos) << *at;
     size_t b = static_cast<size_t>(board - registered.begin());
     ASSERT_GE(registered.size(), b + 8);

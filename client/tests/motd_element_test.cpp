@@ -399,7 +399,8 @@ TEST_F(MotdElementTest, TheScoreboardKeyPushesTheEnginesTeamMenuAsideAndBack) {
   Frame(4.0f);
   EXPECT_FALSE(GameMenu_ScoreboardHeld());
   EXPECT_TRUE(engine.gameMenu.open) << "back on release";
-  EXPECT_EQ(engine.log.Args("GameMenuObject::OpenMenu", mark), std::vector<std::string>{"2, 0, 0"});
+  // Spectating offered (no mirrored team yet) and a team in the record: options 1 + 4.
+  EXPECT_EQ(engine.log.Args("GameMenuObject::OpenMenu", mark), std::vector<std::string>{"2, 5, 0"});
 }
 
 TEST_F(MotdElementTest, WithoutTheKeyStateTheMenuStays) {

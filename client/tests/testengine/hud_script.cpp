@@ -40,7 +40,8 @@ std::vector<std::string> ConsoleLinesBesideMissingData(const CCallLog& log, size
     bool missingFile =
         line.rfind("\"Localize_AddToDict(", 0) == 0 && line.find("couldn't open file") != std::string::npos;
     bool missingSuit = false;
-    for (const char* sprite : {"suit", "cross", "dmg_bio", "flash_", "d_skull", "d_headshot", "title_"})
+    for (const char* sprite : {"suit", "cross", "dmg_bio", "flash_", "d_skull", "d_headshot", "title_", "stopwatch",
+                               "dollar", "minus", "plus"})
       missingSuit |= line.rfind(std::string("\"GetSpriteIndex: ") + sprite, 0) == 0;
     if (!missingFile && !missingSuit) lines.push_back(line);
   }
