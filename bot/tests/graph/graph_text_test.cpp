@@ -307,6 +307,42 @@ TEST_F(GraphText, ImportReadsDefaultsAndComputesPlainDistances) {
   EXPECT_EQ(n1.flags, Goal | TerroristOnly);
 }
 
+TEST_F(GraphText, ExportEditImportAndSaveRoundTrip) {
+  folder_->Write(kExchangeData + "graph/de_test.graph", BuildFile(GraphFile(LineOfNodes(8))));
+  ASSERT_TRUE(graph().LoadGraphData());
+  ASSERT_TRUE(graph().ExportText());
+  std::string text = ReadFile(kTextFile);
+  // A reviewer moves node 3, marks it a camp and adds a jump from node 2 to node 5.
+  const size_t three = text.find("  3 {");
+  ASSERT_NE(three, std::string::npos);
+  const size_t origin = text.find("origin", three);
+  const size_t line = text.find('\n', origin);
+  text.replace(origin, line - origin, "origin = \"192.00 40.00 8.00\"\n    flags = Camp");
+  const size_t two = text.find("  2 {");
+  text.insert(text.find('\n', two) + 1,
+              "    link {\n      to = 5\n      flags = Jump\n      velocity = \"0 0 270\"\n    }\n");
+  folder_->Write(kTextFile, text);
+  ASSERT_TRUE(graph().ImportText(graph().TextGraphPath(true))) << text;
+  ASSERT_TRUE(graph().SaveGraphData());
+  ASSERT_TRUE(graph().LoadGraphData());
+  ASSERT_EQ(graph().node_count(), 8);
+  const Node& moved = graph().node(3);
+  EXPECT_EQ(moved.origin.x, 192.0f);
+  EXPECT_EQ(moved.origin.y, 40.0f);
+  EXPECT_EQ(moved.origin.z, 8.0f);
+  EXPECT_EQ(moved.flags & Camp, Camp);
+  // Its links were plain, so their distances follow the new origin.
+  EXPECT_EQ(moved.links[0].index, 4);
+  EXPECT_EQ(moved.links[0].distance, PlainLinkDistance(moved.origin, graph().node(4).origin));
+  const Node& jumper = graph().node(2);
+  EXPECT_EQ(jumper.links[2].index, 5);
+  EXPECT_EQ(jumper.links[2].flags, 1);
+  EXPECT_EQ(jumper.links[2].velocity.z, 270.0f);
+  EXPECT_EQ(jumper.links[2].distance, 192);
+  EXPECT_EQ(graph().header.options & OptionImported, OptionImported);
+  for (int i : {0, 1, 4, 5, 6, 7}) EXPECT_EQ(graph().node(i).origin.x, 64.0f * i);
+}
+
 TEST_F(GraphText, AMissingFileIsReported) {
   Install(Sample());
   const size_t mark = Mark();
