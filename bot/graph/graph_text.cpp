@@ -34,10 +34,6 @@ namespace {
 constexpr const char* kNameTrim = "\r\n\t ";
 constexpr int32_t kMaxTextNodes = 4096;
 
-void Push(tstd::Array<String>& list, String&& s) {
-  if (!list.push(static_cast<String&&>(s))) tstd::fatal_error("Array: reserve failed");
-}
-
 bool ApproxLightUnmeasured(float light) {
   const float a = std::fabs(light), b = kLightUnmeasured;
   const float larger = a > b ? a : b;
@@ -66,25 +62,41 @@ bool ParseInteger(tstd::StringRef text, int32_t& out) {
   return true;
 }
 
-// The pieces of a name list: split at commas, trimmed, empty ones dropped.
-tstd::Array<String> NameList(tstd::StringRef value) {
-  tstd::Array<String> out;
-  for (const String& piece : value.split(",")) {
-    tstd::StringRef t = piece.view().trim(kNameTrim);
-    if (!t.empty()) Push(out, String(t));
-  }
-  return out;
+template <size_t N>
+constexpr tstd::StringRef Lit(const char (&text)[N]) {
+  return tstd::StringRef(text, N - 1);
 }
 
-// Exactly count finite numbers, read leniently.
-bool ReadNumbers(const tstd::ConfNode& node, float* out, size_t count) {
-  tstd::Array<String> parts = node.get_list();
-  if (parts.length() != count) return false;
-  for (size_t i = 0; i < count; ++i) {
-    out[i] = parts[i].view().to_float();
-    if (!std::isfinite(out[i])) return false;
+// Calls f with each piece of a name list (split at commas, trimmed, empty ones dropped) until it answers false.
+template <class F>
+bool ForEachName(tstd::StringRef value, F&& f) {
+  for (size_t start = 0;;) {
+    const size_t comma = value.find(',', start);
+    const size_t end = comma == tstd::npos ? value.length : comma;
+    const tstd::StringRef piece = tstd::StringRef(value.data + start, end - start).trim(kNameTrim);
+    if (!piece.empty() && !f(piece)) return false;
+    if (comma == tstd::npos) return true;
+    start = comma + 1;
   }
-  return true;
+}
+
+// Exactly count finite numbers, read leniently from a list value (split as ConfNode::get_list does).
+bool ReadNumbers(const tstd::ConfNode& node, float* out, size_t count) {
+  const tstd::StringRef v = node.value.view();
+  const bool commas = v.find(',') != tstd::npos;
+  size_t found = 0;
+  for (size_t i = 0; i <= v.length;) {
+    size_t j = i;
+    while (j < v.length && !(commas ? v[j] == ',' : (v[j] == ' ' || v[j] == '\t'))) ++j;
+    const tstd::StringRef piece = tstd::StringRef(v.data + i, j - i).trim(kNameTrim);
+    if (!piece.empty()) {
+      if (found == count) return false;
+      out[found] = piece.to_float();
+      if (!std::isfinite(out[found++])) return false;
+    }
+    i = j + 1;
+  }
+  return found == count;
 }
 
 bool IsPlain(const Link& link, const Node& node, const tstd::Array<Node>& nodes) {
@@ -120,13 +132,13 @@ void Keep(const tstd::ConfNode*& slot, const tstd::ConfNode* c) {
 void ScanKeys(const tstd::ConfNode& block, NodeKeys& keys) {
   for (const tstd::ConfNode* c : block.children) {
     const tstd::StringRef name = c->name.view();
-    if (name.equals("origin")) Keep(keys.origin, c);
-    else if (name.equals("radius")) Keep(keys.radius, c);
-    else if (name.equals("light")) Keep(keys.light, c);
-    else if (name.equals("links")) Keep(keys.links, c);
-    else if (name.equals("flags")) Keep(keys.flags, c);
-    else if (name.equals("camp")) Keep(keys.camp, c);
-    else if (name.equals("link") && c->block) keys.special.push(c);
+    if (name.equals(Lit("origin"))) Keep(keys.origin, c);
+    else if (name.equals(Lit("radius"))) Keep(keys.radius, c);
+    else if (name.equals(Lit("light"))) Keep(keys.light, c);
+    else if (name.equals(Lit("links"))) Keep(keys.links, c);
+    else if (name.equals(Lit("flags"))) Keep(keys.flags, c);
+    else if (name.equals(Lit("camp"))) Keep(keys.camp, c);
+    else if (name.equals(Lit("link")) && c->block) keys.special.push(c);
   }
 }
 
@@ -159,16 +171,17 @@ bool FirstPass(int32_t i, const tstd::ConfNode& block, const NodeKeys& keys, Nod
     }
   }
   if (keys.flags != nullptr) {
-    for (const String& name : NameList(keys.flags->value.view())) {
-      const NodeFlagName* found = nullptr;
-      for (const NodeFlagName& f : kNodeFlagNames)
-        if (name.equals(f.name)) found = &f;
-      if (found == nullptr) {
-        Fail(e, TextGraphError::Shape::IntText, "Graph text node %d has unknown flag '%s'.", i, 0, name.view());
-        return false;
+    const bool named = ForEachName(keys.flags->value.view(), [&](tstd::StringRef name) {
+      for (const NodeFlagName& f : kNodeFlagNames) {
+        if (name.length == std::strlen(f.name) && std::memcmp(name.data, f.name, name.length) == 0) {
+          n.flags |= f.bit;
+          return true;
+        }
       }
-      n.flags |= found->bit;
-    }
+      Fail(e, TextGraphError::Shape::IntText, "Graph text node %d has unknown flag '%s'.", i, 0, name);
+      return false;
+    });
+    if (!named) return false;
   }
   if (keys.camp != nullptr) {
     if (!ReadNumbers(*keys.camp, v, 4)) {
@@ -189,22 +202,24 @@ bool SecondPass(int32_t i, const NodeKeys& keys, tstd::Array<Node>& work, TextGr
   auto usable = [&](int32_t to) { return to >= 0 && to < count && to != i && slot < kMaxNodeLinks; };
   auto plain = [&](int32_t to) { return PlainLinkDistance(n.origin, work[static_cast<size_t>(to)].origin); };
   if (keys.links != nullptr) {
-    for (const String& entry : NameList(keys.links->value.view())) {
+    const bool linked = ForEachName(keys.links->value.view(), [&](tstd::StringRef entry) {
       int32_t to = -1;
       // A word that is no number is refused rather than read as node 0.
-      if (!ParseInteger(entry.view(), to) || !usable(to)) {
-        Fail(e, TextGraphError::Shape::IntText, "Graph text node %d has invalid link '%s'.", i, 0, entry.view());
+      if (!ParseInteger(entry, to) || !usable(to)) {
+        Fail(e, TextGraphError::Shape::IntText, "Graph text node %d has invalid link '%s'.", i, 0, entry);
         return false;
       }
       Link& l = n.links[slot++];
       l = Link{};
       l.index = static_cast<int16_t>(to);
       l.distance = plain(to);
-    }
+      return true;
+    });
+    if (!linked) return false;
   }
   for (const tstd::ConfNode* block : keys.special) {
     int32_t to = -1;
-    const tstd::ConfNode* toNode = block->child("to");
+    const tstd::ConfNode* toNode = block->child(Lit("to"));
     if (toNode == nullptr || !ParseInteger(toNode->value.view(), to)) to = -1;
     if (!usable(to)) {
       Fail(e, TextGraphError::Shape::IntInt, "Graph text node %d has invalid special link (to = %d).", i, to);
@@ -212,7 +227,7 @@ bool SecondPass(int32_t i, const NodeKeys& keys, tstd::Array<Node>& work, TextGr
     }
     Link l{};
     l.index = static_cast<int16_t>(to);
-    if (const tstd::ConfNode* d = block->child("distance")) {
+    if (const tstd::ConfNode* d = block->child(Lit("distance"))) {
       int32_t distance = -1;
       if (!ParseInteger(d->value.view(), distance) || distance < 0) {
         Fail(e, TextGraphError::Shape::IntInt, "Graph text node %d has invalid link distance (to = %d).", i, to);
@@ -222,16 +237,18 @@ bool SecondPass(int32_t i, const NodeKeys& keys, tstd::Array<Node>& work, TextGr
     } else {
       l.distance = plain(to);
     }
-    if (const tstd::ConfNode* f = block->child("flags")) {
-      for (const String& name : NameList(f->value.view())) {
-        if (!name.equals("Jump")) {
-          Fail(e, TextGraphError::Shape::IntText, "Graph text node %d has unknown link flag '%s'.", i, 0, name.view());
+    if (const tstd::ConfNode* f = block->child(Lit("flags"))) {
+      const bool known = ForEachName(f->value.view(), [&](tstd::StringRef name) {
+        if (!name.equals(Lit("Jump"))) {
+          Fail(e, TextGraphError::Shape::IntText, "Graph text node %d has unknown link flag '%s'.", i, 0, name);
           return false;
         }
         l.flags |= static_cast<uint16_t>(LinkFlag::Jump);
-      }
+        return true;
+      });
+      if (!known) return false;
     }
-    if (const tstd::ConfNode* v = block->child("velocity")) {
+    if (const tstd::ConfNode* v = block->child(Lit("velocity"))) {
       float xyz[3] = {};
       if (!ReadNumbers(*v, xyz, 3)) {
         Fail(e, TextGraphError::Shape::IntInt, "Graph text node %d has invalid link velocity (to = %d).", i, to);
@@ -349,8 +366,8 @@ bool DecodeGraphText(tstd::StringRef text, TextGraph& out, TextGraphError& e) {
     return false;
   }
   const tstd::ConfNode& root = document.root();
-  const tstd::ConfNode* meta = root.child("Meta");
-  const tstd::ConfNode* nodes = root.child("Nodes");
+  const tstd::ConfNode* meta = root.child(Lit("Meta"));
+  const tstd::ConfNode* nodes = root.child(Lit("Nodes"));
   if (meta == nullptr || nodes == nullptr || !meta->block || !nodes->block) {
     Fail(e, TextGraphError::Shape::None, "Graph text is missing Meta or Nodes block.");
     return false;
@@ -383,19 +400,21 @@ bool DecodeGraphText(tstd::StringRef text, TextGraph& out, TextGraphError& e) {
     if (!SecondPass(i, keys[static_cast<size_t>(i)], work, e)) return false;
 
   out.nodes = static_cast<tstd::Array<Node>&&>(work);
-  const tstd::ConfNode* author = meta->child("author");
+  const tstd::ConfNode* author = meta->child(Lit("author"));
   if (author != nullptr && author->value.length() >= 2) out.author = author->value;
   else out.author.assign(kProductName);
   out.modifiedBy.assign("");
-  if (const tstd::ConfNode* modified = meta->child("modified")) {
+  if (const tstd::ConfNode* modified = meta->child(Lit("modified"))) {
     if (!modified->value.empty() && modified->value.find("(none)") == tstd::npos) out.modifiedBy = modified->value;
   }
   out.mapSize = meta->get_int("mapSize", 0);
   out.options = 0;
-  if (const tstd::ConfNode* options = meta->child("options")) {
-    for (const String& name : NameList(options->value.view()))
+  if (const tstd::ConfNode* options = meta->child(Lit("options"))) {
+    ForEachName(options->value.view(), [&](tstd::StringRef name) {
       for (const OptionName& o : kTextOptionNames)
         if (name.equals(o.name)) out.options |= o.bit;
+      return true;
+    });
   }
   return true;
 }

@@ -164,8 +164,10 @@ TEST_F(GraphText, ImportOfTheExportGivesTheSameGraphUpToSlotOrder) {
   Install(before);
   ASSERT_TRUE(graph().ExportText());
   graph().Reset();
+  planner().useShortestPath = true;  // what the matrix rebuild decides again for the imported graph
   const size_t mark = Mark();
   ASSERT_TRUE(graph().ImportText(graph().TextGraphPath(true)));
+  EXPECT_FALSE(planner().useShortestPath);
   EXPECT_NE(Console(mark).find("Graph text imported: 3 nodes. Run 'tn graph apply' before adding bots."),
             std::string::npos);
   ASSERT_EQ(graph().node_count(), 3);
