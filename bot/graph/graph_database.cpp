@@ -2,8 +2,6 @@
 // pass that offers local graphs the database asks for; every transfer holds one lock around the shared client.
 #include "graph/graph_database.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "support/file_finder.h"
 #include "support/http_client.h"
 #include "support/path.h"
+#include "support/random.h"
 #include "support/sync.h"
 #include "support/ulz.h"
 #include "support/url.h"
@@ -299,7 +298,9 @@ GraphDatabase::CollectInputs GraphDatabase::CaptureCollectInputs() {
   }
   in.collectUrl = BuildCollectUrl(have.view());
   String reply;
-  reply.assignf("collect-%d.reply", static_cast<int>(getpid()));
+  // A name of its own, so servers sharing the data folder never meet in it.
+  tstd::Random random;
+  reply.assignf("collect-%08x.reply", static_cast<unsigned>(random.next()));
   in.replyPath = DataStore::JoinPath(store.GetDataFolder().view(), "data", reply.view());
   return in;
 }

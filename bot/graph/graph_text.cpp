@@ -32,7 +32,6 @@ const OptionName kTextOptionNames[5] = {
 namespace {
 
 constexpr const char* kNameTrim = "\r\n\t ";
-constexpr int32_t kMaxTextNodes = 4096;
 
 bool ApproxLightUnmeasured(float light) {
   const float a = std::fabs(light), b = kLightUnmeasured;
@@ -142,7 +141,7 @@ void ScanKeys(const tstd::ConfNode& block, NodeKeys& keys) {
   }
 }
 
-bool FirstPass(int32_t i, const tstd::ConfNode& block, const NodeKeys& keys, Node& n, TextGraphError& e) {
+bool FirstPass(int32_t i, const NodeKeys& keys, Node& n, TextGraphError& e) {
   n.number = i;
   n.light = kLightUnmeasured;
   for (Link& l : n.links) l.index = -1;
@@ -191,7 +190,6 @@ bool FirstPass(int32_t i, const tstd::ConfNode& block, const NodeKeys& keys, Nod
     n.campStart = tstd::Vec3D(v[0], v[1], 0.0f);
     n.campEnd = tstd::Vec3D(v[2], v[3], 0.0f);
   }
-  (void)block;
   return true;
 }
 
@@ -273,7 +271,7 @@ bool LabelIs(tstd::StringRef t, int32_t i) {
   int64_t value = 0;
   for (size_t k = 0; k < t.length; ++k) {
     value = value * 10 + (t[k] - '0');
-    if (value > kMaxTextNodes) return false;
+    if (value > kMaxNodes) return false;
   }
   return value == i;
 }
@@ -373,7 +371,7 @@ bool DecodeGraphText(tstd::StringRef text, TextGraph& out, TextGraphError& e) {
     return false;
   }
   const int32_t count = meta->get_int("nodes", -1);
-  if (count < 1 || count > kMaxTextNodes) {
+  if (count < 1 || count > kMaxNodes) {
     Fail(e, TextGraphError::Shape::Int, "Graph text has invalid nodes count (%d).", count);
     return false;
   }
@@ -394,7 +392,7 @@ bool DecodeGraphText(tstd::StringRef text, TextGraph& out, TextGraphError& e) {
       return false;
     }
     ScanKeys(block, keys[static_cast<size_t>(i)]);
-    if (!FirstPass(i, block, keys[static_cast<size_t>(i)], work[static_cast<size_t>(i)], e)) return false;
+    if (!FirstPass(i, keys[static_cast<size_t>(i)], work[static_cast<size_t>(i)], e)) return false;
   }
   for (int32_t i = 0; i < count; ++i)
     if (!SecondPass(i, keys[static_cast<size_t>(i)], work, e)) return false;
