@@ -15,7 +15,9 @@
 #include "engine/round_state.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "graph/graph_text.h"
 #include "graph/vistable.h"
+#include "support/conf.h"
 #include "support/file.h"
 #include "support/ulz.h"
 #include "tests/graph/graph_builders.h"
@@ -165,6 +167,47 @@ void BM_LoadGraphData(benchmark::State& state) {
   g.nodes = kept;  // the other benchmarks go on with the same graph
 }
 BENCHMARK(BM_LoadGraphData)->Unit(benchmark::kMillisecond);
+
+// The text format of a 4096-node graph: export (document, text, file) and import (file, parse, checks, apply) against
+// the conf reader alone on the same text.
+void BM_ExportText(benchmark::State& state) {
+  World();
+  NearNodeQueries();
+  for (auto _ : state) benchmark::DoNotOptimize(bot::graph().ExportText());
+}
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond);
+
+void BM_ImportText(benchmark::State& state) {
+  World();
+  NearNodeQueries();
+  bot::Graph& g = bot::graph();
+  tstd::Array<bot::Node> kept(g.nodes);
+  if (!g.ExportText()) state.SkipWithError("no export");
+  const tstd::String path = g.TextGraphPath(true);
+  for (auto _ : state) benchmark::DoNotOptimize(g.ImportText(path));
+  if (g.node_count() != kNodes) state.SkipWithError("the text did not import");
+  g.Reset();
+  g.nodes = kept;
+  g.FillBuckets();
+  g.InitNodeLists();
+}
+BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond);
+
+void BM_ConfLoadOfTheGraphText(benchmark::State& state) {
+  World();
+  NearNodeQueries();
+  bot::Graph& g = bot::graph();
+  if (!g.ExportText()) state.SkipWithError("no export");
+  tstd::MemFile file;
+  if (!file.open(g.TextGraphPath(true).view())) state.SkipWithError("no text");
+  const tstd::String text(file.text());
+  for (auto _ : state) {
+    tstd::ConfDocument doc;
+    benchmark::DoNotOptimize(doc.load(text.view(), "graph text"));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.length()));
+}
+BENCHMARK(BM_ConfLoadOfTheGraphText)->Unit(benchmark::kMillisecond);
 
 // The light task over 4096 nodes on a lit floor: the worker's part (sampling a copy of the origins).
 void BM_LightLevels(benchmark::State& state) {

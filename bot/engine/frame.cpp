@@ -20,6 +20,7 @@
 #include "engine/utility.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
+#include "graph/graph_database.h"
 #include "graph/mode_walls.h"
 #include "graph/path_planner.h"
 #include "graph/practice.h"
@@ -376,6 +377,7 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   c.LoadMainConfig(false);
   EnforcePeacefulFeatures();
   c.ExecMapConfig();
+  GraphDatabase::Install();
   graph().LoadGraphData();
   float join = cv("join_delay").value();
   r.creationDeadline.set(join);

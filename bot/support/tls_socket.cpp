@@ -12,23 +12,29 @@ namespace tstd {
 namespace {
 
 // One generator for every connection, seeded from the system's random
-// source; the library locks it itself.
+// source; the library locks it itself. A static object rather than a
+// never-freed one, so that unloading the plug-in leaves nothing behind.
 struct SharedRandom {
   mbedtls_entropy_context entropy;
   mbedtls_ctr_drbg_context drbg;
   bool ready = false;
+  SharedRandom() {
+    mbedtls_entropy_init(&entropy);
+    mbedtls_ctr_drbg_init(&drbg);
+    static const unsigned char kLabel[] = "tstd tls client";
+    ready = mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, kLabel, sizeof kLabel - 1) == 0;
+  }
+  ~SharedRandom() {
+    mbedtls_ctr_drbg_free(&drbg);
+    mbedtls_entropy_free(&entropy);
+  }
+  SharedRandom(const SharedRandom&) = delete;
+  SharedRandom& operator=(const SharedRandom&) = delete;
 };
 
 mbedtls_ctr_drbg_context* shared_random() {
-  static SharedRandom* random = [] {
-    auto* r = new SharedRandom();
-    mbedtls_entropy_init(&r->entropy);
-    mbedtls_ctr_drbg_init(&r->drbg);
-    static const unsigned char kLabel[] = "tstd tls client";
-    r->ready = mbedtls_ctr_drbg_seed(&r->drbg, mbedtls_entropy_func, &r->entropy, kLabel, sizeof kLabel - 1) == 0;
-    return r;
-  }();
-  return random->ready ? &random->drbg : nullptr;
+  static SharedRandom random;
+  return random.ready ? &random.drbg : nullptr;
 }
 
 int receive_through(void* context, unsigned char* buffer, size_t length) {

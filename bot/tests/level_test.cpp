@@ -39,8 +39,14 @@ std::vector<std::string> ScriptedLevel(ServerTestWorld& w, FakeGameControl** gam
   w.level.End();
   *game = w.Game();
   std::vector<std::string> calls;
-  for (size_t i = mark; i < w.engine.log.All().size(); ++i)
-    calls.push_back(w.engine.log.All()[i].entry + "(" + w.engine.log.All()[i].args + ")");
+  // Each world has its own folder, and messages may name files in it.
+  const std::string root = w.Root();
+  for (size_t i = mark; i < w.engine.log.All().size(); ++i) {
+    std::string call = w.engine.log.All()[i].entry + "(" + w.engine.log.All()[i].args + ")";
+    for (size_t at = call.find(root); at != std::string::npos; at = call.find(root, at))
+      call.replace(at, root.size(), "<root>");
+    calls.push_back(call);
+  }
   return calls;
 }
 

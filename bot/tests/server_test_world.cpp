@@ -31,8 +31,13 @@ void ServerTestWorld::Lay(const Layout& layout) {
   if (!layout.variant.empty())
     folder.Place(FakeGamePath(layout.variant), layout.game_folder + "/dlls/" + layout.library_name + ".so");
   folder.Place(PluginBuildPath(), layout.game_folder + "/addons/trevin/bin/trevin_amd64.so");
-  // The connectivity check stays on the machine: no built-in outside host (a test's own custom.cfg replaces this).
-  folder.Write(layout.game_folder + "/addons/trevin/conf/custom.cfg", "CheckConnectivityHost = \"\"\n");
+  // The connectivity check and the graph database stay on the machine: no built-in outside host (a test's own
+  // custom.cfg replaces this); the presets lead to a loopback port where nothing listens.
+  folder.Write(layout.game_folder + "/addons/trevin/conf/custom.cfg",
+               "CheckConnectivityHost = \"\"\n"
+               "GraphGithubDownload = \"http://127.0.0.1:1/db\"\nGraphRussiaDownload = \"http://127.0.0.1:1/db\"\n"
+               "GraphWorkersUpload = \"http://127.0.0.1:1/db/upload\"\nGraphRussiaWorker = \"http://127.0.0.1:1/db\"\n"
+               "GraphLegacyBase = \"http://127.0.0.1:1/db\"\nGraphLegacyUpload = \"http://127.0.0.1:1/db/upload\"\n");
   for (const auto& [path, content] : layout.files) folder.Write(path, content);
 }
 

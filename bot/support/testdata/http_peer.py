@@ -218,6 +218,8 @@ def serve_request(conn, path, listener):
                     conn.sendall(block)
             else:
                 conn.sendfile(f)
+    elif kind == "db":
+        serve_graph_db(conn, parts[1:], query)
     elif kind == "tlsend":
         conn.sendall(b"HTTP/1.1 200 OK\r\n\r\nend of stream")
         if arg == "notify":
@@ -226,6 +228,54 @@ def serve_request(conn, path, listener):
                 conn.unwrap()
             except OSError:
                 pass
+    else:
+        reply(conn, 404, b"", ["Content-Length: 0"])
+
+
+def serve_graph_db(conn, parts, query):
+    """The graph database under /db: graph/<map>.graph, upload, collect?have=.
+
+    Files come from the --files folder: graph files by name, "upload-status"
+    (the POST's status, default 200) and "collect-reply" (the collect body;
+    404 without it). A few map names stand for broken replies."""
+    files = STATE["files"] or "."
+    what = parts[0] if parts else ""
+    if what == "graph" and len(parts) == 2:
+        name = urllib.parse.unquote(parts[1])
+        if name == "htmlpage.graph":
+            body = b"<html><body>Not here</body></html>"
+            reply(conn, 200, body, ["Content-Type: text/html", "Content-Length: %d" % len(body)])
+        elif name == "cutshort.graph":
+            reply(conn, 200, pattern(100), ["Content-Length: 5000"])
+        elif name == "toolarge.graph":
+            n = 3 << 20
+            reply(conn, 200, pattern(n), ["Content-Length: %d" % n])
+        elif name == "moved.graph":
+            reply(conn, 302, b"", ["Location: /db/graph/target.graph", "Content-Length: 0"])
+        else:
+            path = os.path.join(files, os.path.basename(name))
+            if os.path.basename(name) != name or not os.path.isfile(path):
+                reply(conn, 404, b"", ["Content-Length: 0"])
+                return
+            with open(path, "rb") as f:
+                body = f.read()
+            reply(conn, 200, body, ["Content-Length: %d" % len(body)])
+    elif what == "upload":
+        status = 200
+        try:
+            with open(os.path.join(files, "upload-status")) as f:
+                status = int(f.read().strip() or "200")
+        except OSError:
+            pass
+        reply(conn, status, b"", ["Content-Length: 0"])
+    elif what == "collect":
+        try:
+            with open(os.path.join(files, "collect-reply"), "rb") as f:
+                body = f.read()
+        except OSError:
+            reply(conn, 404, b"", ["Content-Length: 0"])
+            return
+        reply(conn, 200, body, ["Content-Length: %d" % len(body)])
     else:
         reply(conn, 404, b"", ["Content-Length: 0"])
 
