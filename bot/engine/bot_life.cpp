@@ -290,6 +290,9 @@ void Bot::ResetThinkTimers() {
   float start = now + shared.get_float(0.0f, 1.0f) * interval;
   thinkTimer.duration = movementTimer.duration = interval;
   thinkTimer.time = movementTimer.time = start;
+  // Before the first command the previous one lies a period before the first: its msec is a period's, and the
+  // second command is not counted as starved.
+  if (msecValue <= 0.0f) lastMovementTime = start - interval;
   periodicTimer.time = now + 0.5f * shared.get_float(0.0f, 1.0f);
   slowThinkTimer.time = now + 0.1f * shared.get_float(0.0f, 1.0f);
 }

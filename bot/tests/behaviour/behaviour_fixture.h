@@ -37,6 +37,37 @@ class BehaviourTest : public BotWorldTest {
     BotWorldTest::TearDown();
     unsetenv("TN_SINGLE_THREADED");
   }
+  // One server frame after the game's: the engine time advances first. Times are counted in double from a base
+  // so that a long run keeps exact frame spacing.
+  void Frame(double dt) {
+    clock_ += dt;
+    E().globals()->frame_time = static_cast<float>(dt);
+    E().globals()->time = static_cast<float>(clock_);
+    game().AfterFrame();
+  }
+  void Frames(int count, double dt) {
+    for (int i = 0; i < count; ++i) Frame(dt);
+  }
+  // A bot ready to think: joined, alive, bought, free to move.
+  Bot* ReadyBot(const char* name, int team = 0) {
+    Bot* b = AddBot(name, team);
+    if (b == nullptr) return nullptr;
+    b->joinPending = false;
+    b->buyingDone = true;
+    b->messageQueue.clear();
+    b->entity->v.maxspeed = 250.0f;
+    b->entity->v.deadflag = 0;
+    return b;
+  }
+  // How many commands the engine got for a client since the mark.
+  int Commands(const Bot* b, size_t from = 0) const {
+    int n = 0;
+    std::string prefix = std::to_string(engine_ptr_->edicts.IndexOf(b->entity)) + ", ";
+    for (const std::string& a : engine_ptr_->log.Args("RunPlayerMove", from)) n += a.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  double clock_ = 100.0;
+
   // Lays the stack as given, bottom first, with the handlers of the table.
   static void Lay(Bot& b, const std::vector<TaskSpec>& stack) {
     b.tasks.clear();
