@@ -135,5 +135,27 @@ TEST_F(Rounds, FourBotsJoinSitOutTheFreezeTimeAndWalkAcrossTheRoom) {
   }
 }
 
+TEST_F(Rounds, TheGameSendsDamageBlindingAndDeathsWhenATestAsks) {
+  ASSERT_EQ(roster().CreateBot("Victim", 3, 0, 0, 1, true), kCreated);
+  Bot* b = roster().FindBot(roster().bots.tail()->owner->entity);
+  ASSERT_TRUE(TickUntil([&] { return !b->joinPending; }, 5.0));
+  Edict* human = E().ConnectHuman("Shooter", "10.0.0.5");
+  E().ClientCommand(human, "menuselect 2");
+  E().ClientCommand(human, "menuselect 1");
+  ASSERT_TRUE(TickUntil([&] { return b->alive; }, 1.0));
+  size_t damage = E().messages.OfType(E().messages.Number("Damage")).size();
+  fake_->send_damage(b->entity, human, 5, 30, 2);
+  EXPECT_FLOAT_EQ(b->entity->v.health, 70.0f);
+  EXPECT_EQ(E().messages.OfType(E().messages.Number("Damage")).size(), damage + 1);
+  fake_->send_screen_fade(b->entity, 255);
+  EXPECT_EQ(E().messages.OfType(E().messages.Number("ScreenFade")).back().Int(6), 255);
+  // The death reaches the roster through the dispatcher: the bot is dead from then on.
+  fake_->send_death(human, b->entity, "usp");
+  EXPECT_FALSE(b->alive);
+  Tick(0.05);
+  EXPECT_FALSE(b->alive);
+  EXPECT_FALSE(b->thinkThisFrame);
+}
+
 }  // namespace
 }  // namespace bot::test

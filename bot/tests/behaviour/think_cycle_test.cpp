@@ -8,6 +8,7 @@
 #include "console/convar.h"
 #include "engine/game_flags.h"
 #include "graph/graph.h"
+#include "support/counting_allocator_test.h"
 #include "tests/behaviour/behaviour_fixture.h"
 
 namespace bot::test {
@@ -39,6 +40,25 @@ TEST_F(ThinkCycle, FourBotsSendACommandEveryThirdFrameAtAHundredFrames) {
   }
   Frames(30, 0.01);
   for (Bot* b : bots) EXPECT_EQ(b->starvedFrames, 1);
+}
+
+TEST_F(ThinkCycle, ASteadyThinkAllocatesNothing) {
+  Bot* b = ReadyBot("Steady");
+  E().log.Mute("TraceLine");
+  E().log.Mute("TraceHull");
+  E().log.Mute("RunPlayerMove");
+  Frames(100, 0.01);
+  size_t thinks = 0;
+  {
+    tstd::testing_support::CountingAllocator counting;
+    for (int i = 0; i < 400; ++i) {
+      float before = b->lastUpdateTime;
+      Frame(0.01);
+      thinks += b->lastUpdateTime != before ? 1 : 0;
+    }
+    EXPECT_EQ(tstd::testing_support::CountingAllocator::allocations, 0u);
+  }
+  EXPECT_GT(thinks, 100u);
 }
 
 TEST_F(ThinkCycle, TheLifeBranchDecidesWhoThinks) {
