@@ -178,6 +178,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   }
   nodeValues.resize(static_cast<size_t>(graph().node_count()));
   if (cv("use_hitbox_enemy_targeting").value() > 0.0f) hitboxBlock.resize(2048);
+  hitboxCache = hitboxes();
 
   // 13.
   rotatedOut = false;
