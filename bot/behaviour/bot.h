@@ -9,6 +9,7 @@
 #include "engine/trace_cache.h"
 #include "graph/astar_planner.h"
 #include "support/array.h"
+#include "support/deque.h"
 #include "support/inline_list.h"
 #include "support/lambda.h"
 #include "support/random.h"
@@ -18,27 +19,119 @@
 namespace bot {
 
 struct DifficultyTweaks;
+struct Node;
 enum class EntitySearchResult : int;
+class Bot;
 
 enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
-// Tasks the message handlers name.
-enum BotTask : int32_t {
+
+// The twenty task kinds, in the task table's order.
+enum TaskKind : int32_t {
   kTaskNormal = 0,
-  kTaskMoveTo = 3,
-  kTaskCamp = 4,
-  kTaskDefuseBomb = 8,
-  kTaskEscapeFromBomb = 12
+  kTaskPause,
+  kTaskMoveTo,
+  kTaskFollowUser,
+  kTaskPickupItem,
+  kTaskCamp,
+  kTaskPlantBomb,
+  kTaskDefuseBomb,
+  kTaskAttack,
+  kTaskHunt,
+  kTaskSeekCover,
+  kTaskThrowExplosive,
+  kTaskThrowFlashbang,
+  kTaskThrowSmoke,
+  kTaskDoubleJump,
+  kTaskEscapeFromBomb,
+  kTaskShootBreakable,
+  kTaskHide,
+  kTaskBlind,
+  kTaskSpraypaint,
 };
+inline constexpr int32_t kTaskKindCount = 20;
+
+// A task's handler: one operation of the bot, run once per think while the task is on top.
+using TaskHandler = void (*)(Bot&);
+
+// One row of the task table.
+struct TaskRow {
+  TaskHandler handler;
+  bool resume;       // the default resume flag, read by the reaction choice only
+  const char* name;  // shown by the debug panel
+};
+
 // One entry of the task stack.
 struct Task {
+  TaskHandler handler = nullptr;  // copied from the table row when pushed
   int32_t kind = kTaskNormal;
   float desire = 0.0f;
   int32_t data = -1;  // a graph node, -1 for none
   float time = 0.0f;  // engine time at which the task ends, 0 for none
   bool resume = false;
 };
-inline constexpr int32_t kTaskDoubleJump = 14;
-inline constexpr int32_t kTaskKindCount = 20;
+
+// Weapon-table types (currentWeaponType).
+enum WeaponType : int32_t {
+  kWeaponTypeNone = 0,
+  kWeaponTypeMelee = 1,
+  kWeaponTypePistol = 2,
+  kWeaponTypeShotgun = 3,
+  kWeaponTypeZoomRifle = 4,
+  kWeaponTypeRifle = 5,
+  kWeaponTypeSmg = 6,
+  kWeaponTypeSniper = 7,
+  kWeaponTypeHeavy = 8,
+};
+
+// Sense bits of senseFlags.
+enum SenseFlag : uint32_t {
+  kSenseSee = 0x1,
+  kSenseHear = 0x2,
+  kSenseSuspect = 0x4,
+  kSensePickup = 0x8,
+  kSenseHe = 0x10,
+  kSenseFlash = 0x20,
+  kSenseSmoke = 0x40,
+};
+
+// Where the look-at choice looks (aimFlags).
+enum AimFlag : uint32_t {
+  kAimNav = 0x1,
+  kAimCamp = 0x2,
+  kAimPredict = 0x4,
+  kAimLast = 0x8,
+  kAimEntity = 0x10,
+  kAimEnemy = 0x20,
+  kAimGrenade = 0x40,
+  kAimOverride = 0x80,
+  kAimDanger = 0x100,
+  kAimFlash = 0x200,
+};
+
+// Engine button bits the bots press.
+enum Button : int32_t {
+  kButtonAttack = 0x1,
+  kButtonJump = 0x2,
+  kButtonDuck = 0x4,
+  kButtonForward = 0x8,
+  kButtonBack = 0x10,
+  kButtonUse = 0x20,
+  kButtonMoveLeft = 0x200,
+  kButtonMoveRight = 0x400,
+  kButtonAttack2 = 0x800,
+  kButtonReload = 0x2000,
+};
+
+// The engine button word of a bot with a hold time per bit; every press goes through Bot::SetInputFlags.
+struct ButtonHolds {
+  struct Hold {
+    float duration = 0.0f;
+    float expiry = -1.0f;  // -1: not held beyond the current think
+  };
+  int32_t* word = nullptr;  // the bot entity's button word
+  Hold holds[32];
+  int32_t value() const { return word != nullptr ? *word : 0; }
+};
 
 // A planned path: the node indices, how far along the bot is and how many are planned.
 struct PathWalk {
@@ -87,6 +180,21 @@ struct AimingSearch {
 
 enum Personality : int32_t { kPersonalityNormal = 0, kPersonalityRusher = 1, kPersonalityCareful = 2 };
 
+// One sound the bot heard.
+struct HeardSound {
+  tstd::Vec3D origin;
+  float time = 0.0f;
+  int32_t kinds = 0;
+  Edict* entity = nullptr;
+};
+
+// A chat line handed in through the plug-in chat interface.
+struct ApiChatLine {
+  String text;
+  bool teamOnly = false;
+  bool force = false;
+};
+
 class Bot {
  public:
   // Builds the bot on a fresh fake client and connects it to the game.
@@ -95,6 +203,7 @@ class Bot {
   Bot(const Bot&) = delete;
   Bot& operator=(const Bot&) = delete;
 
+  // Engine binding (bot_life.cpp).
   void NewRound();
   void ResetThinkTimers();
   void RunPlayerMove();
@@ -102,46 +211,124 @@ class Bot {
   void KickBot(bool silent);
   void Release(bool kicked);
   void SetDifficulty(int32_t value);
+  // The behaviour fields back to their new-round values; the binding's NewRound runs it.
+  void ResetBehaviour();
 
-  // Behaviour, at its least: the update answers the menus while a join is pending.
-  void Update() {
-    if (joinPending) JoinTeam();
-  }
-  void UpdatePeriodic() {}
+  // The think cycle (bot_think.cpp).
+  void Update();
+  void Think();
+  void SlowThink();
+  void UpdateFrozen();
+  void UpdateSituation();
+  void DrawReactionTime(bool useMinimum);
+  void ResetInput();
   void ClearCombatMemory() {
     enemy = nullptr;
     lastEnemy = nullptr;
-    enemySeenTime = 0.0f;
-    enemyVisibleTime = 0.0f;
+    enemySeenTime.clear();
   }
+
+  // Held buttons (bot_buttons.cpp).
+  static void SetInputFlags(ButtonHolds& holds, int32_t mask, float duration);
+  static void ExpireInputFlags(ButtonHolds& holds);
+  void SetInputFlags(int32_t mask, float duration) { SetInputFlags(buttons, mask, duration); }
+  // Drops a button and its hold.
+  void ReleaseButton(int32_t mask);
+
+  // The task stack (bot_tasks.cpp).
+  static const TaskRow& TaskTableRow(int32_t kind);
+  // Tests steer bots through a handler of their own; answers the handler it replaced.
+  static TaskHandler ReplaceTaskHandler(int32_t kind, TaskHandler handler);
+  Task& GetCurrentTask();
+  void StartTask(int32_t kind, float desire, int32_t data, float time, bool resume, bool keepData = false);
+  void CompleteTask(int32_t kind);
+  void ResetTasks();
+  void SelectTask();
+  bool PruneTasks();
+  void RunCurrentTask() {
+    Task& t = GetCurrentTask();
+    if (t.handler != nullptr) t.handler(*this);
+  }
+
+  // Task handlers (bot_task_handlers.cpp).
+  void TaskNormal();
+  void TaskPause();
+  void TaskMoveTo();
+  void TaskFollowUser();
+  void TaskPickupItem();
+  void TaskCamp();
+  void TaskPlantBomb();
+  void TaskDefuseBomb();
+  void TaskAttack();
+  void TaskHunt();
+  void TaskSeekCover();
+  void TaskThrowExplosive();
+  void TaskThrowFlashbang();
+  void TaskThrowSmoke();
+  void TaskDoubleJump();
+  void TaskEscapeFromBomb();
+  void TaskShootBreakable();
+  void TaskHide();
+  void TaskBlind();
+  void TaskSpraypaint();
+
+  // Periodic duties and the bomb (bot_periodic.cpp).
+  void UpdatePeriodic();
+  bool ShouldEscapeFromBomb();
+
+  // Message queue and votes (bot_messages.cpp).
+  void ProcessMessageQueue();
+  void PushMessage(int32_t id) { messageQueue.push_back(id); }
+  void CastVotes();
+
+  // Reactions the message dispatcher and the hooks trigger (bot_life.cpp, bot_reactions.cpp).
   // A spawn reached the bot: event kind 0 to the roster's callback; a new round in deathmatch.
   void HandleResetHUD();
+  void HandleDamage(Edict* inflictor, int32_t health, int32_t armour, int32_t bits);
+  void HandleScreenFade(int32_t alpha);
 
-  // Reactions the message dispatcher and the hooks trigger (behaviour, at its least).
-  void HandleDamage(Edict*, int32_t, int32_t, int32_t) {}
-  void HandleScreenFade(int32_t) {}
-  void CheckRebuy() {}
+  // Senses: hearing, team sightings, prediction (bot_senses.cpp).
+  void ListenForEnemies();
+  void CheckTeamSightings();
+  void JoinTeammate();
+  void UpdatePredictedIndex();
+
+  // Grenades and breakables (bot_grenades.cpp).
+  void AvoidGrenades();
+  void HandleTouch(Edict* touched);
+  void CheckGrenadeThrow();
+
+  // Team play (bot_teamplay.cpp).
+  void DonateC4ToHuman();
+  bool HasHostages();
+  void CheckHostagePause();
+  float GetMoveSpeed();
+  // Goes to help a player: the double-jump task toward the player and a chat answer.
+  void AcceptHelpRequest(Edict* player);
+  // Drops the current weapon (or, with the flag, the bomb) for a nearby, living player.
+  void DropWeapon(Edict* player, bool drop_bomb);
+  // Heads for a point: the path is planned again toward it.
+  void SetGoalOrigin(const tstd::Vec3D& point) {
+    goalPosition = point;
+    ClearPath();
+  }
+  // Tasks, goal and path back to their start; the double-jump partner is forgotten.
+  void ResetNavigation();
+
+  // Special modes and debug (bot_modes.cpp).
+  void CheckZombieTeam();
+  void CheckParachute();
+  void ShowDebugText();
+
+  // Navigation (bot_navigation.cpp).
+  // Makes the node current, shifting the previous-node history; -1 changes nothing.
+  int32_t SetCurrentNode(int32_t node);
   // Forgets the path and the chosen goal, so the next think plans again.
   void ClearPath() {
     path.clear();
     goalNode = -1;
   }
-  void CompleteTask(int32_t) {}
-  // Pushes the task, or updates it when it is on the stack already; the top becomes the current task.
-  void StartTask(int32_t task, float desire, int32_t data, float time, bool resume);
-
-  // Navigation (at its least until the bots plan their own paths).
-  // Makes the node current, shifting the previous-node history; -1 changes nothing.
-  int32_t SetCurrentNode(int32_t node);
-  // The top of the task stack; an empty stack gets the Normal task first.
-  Task& GetCurrentTask();
-  // Tasks, goal and path back to their start; the double-jump partner is forgotten.
-  void ResetNavigation();
-  void ResetTasks();
-  // Goes to help a player: the double-jump task toward the player and a chat answer.
-  void AcceptHelpRequest(Edict* player);
-  // Drops the current weapon (or, with the flag, the bomb) for a nearby, living player.
-  void DropWeapon(Edict* player, bool drop_bomb);
+  void ResetNavigationTimeout() { navigationTimeout.set(0.65f); }
   // Plans a route from source to goal and stores it as the bot's path (at most one search per 0.1 s).
   void FindPath(int32_t source, int32_t goal, int32_t type);
   // The route from the shared shortest-path service into path, with its outcome in meta.
@@ -153,24 +340,65 @@ class Bot {
   static tstd::Lambda<EntitySearchResult(Edict*)> LadderFilter(Edict** slot);
   tstd::Lambda<EntitySearchResult(Edict*)> BackpackGoalFilter(int32_t* goal);
 
+  // Movement checks (bot_movement.cpp).
+  void UpdateSpecialMovement();
+  void HandleStuck(const tstd::Vec3D& direction);
+  void AvoidTeammates(const tstd::Vec3D& direction);
+  void CheckFall();
+  void ApplyMovementButtons();
+  bool IsDeadlyDrop(const tstd::Vec3D& point);
+
+  // View (bot_view.cpp).
+  void ChooseLookAt();
+  void UpdateViewAngles();
+  // A line from the bot's eyes to the point is unobstructed.
+  bool IsVisible(const tstd::Vec3D& point);
+
+  // Enemies (bot_enemies.cpp).
+  void UpdateEnemy();
+  int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
+  int32_t CountEnemiesNear(const tstd::Vec3D& point, float radius);
+
+  // Weapons and firing (bot_weapons.cpp).
+  void FireWeapons();
+  void CheckReload();
+  void SelectBestWeapon();
+  bool ShouldUseKnife();
+
+  // Combat movement (bot_combat.cpp).
+  bool CanEngageEnemy();
+  void CallSeekingCover();
+
+  // Items (bot_items.cpp).
+  void FindPickupItem();
+  void ForgetPickupItem();
+
+  // Radio responses and chatter (bot_radio.cpp).
+  void RespondToRadio();
+  void ChatterOnSight();
+  void ChatterOnTask(int32_t kind);
+  void PushChatterMessage(int32_t message);
+
+  // Commands and darkness (bot_commands.cpp).
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
   void IssueCommand(const char* text);
+  void CheckDarkness();
+
+  // Buying (bot_buying.cpp).
+  void DonatePrimaryWeapon();
+  void RebuyInBuyZone();
+
+  // Chat (bot_chat.cpp).
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
   void SayText(const char* text, bool team_only);
+  // A line of a chat kind from the configuration, to everybody or to the team.
+  void SayFromGroup(int32_t kind, bool team_only);
   // Another module's chat line for the bot; false without a text.
   bool SendChat(const char* text, bool team_only) {
     if (text == nullptr || text[0] == '\0') return false;
     SayText(text, team_only);
     return true;
   }
-  // Heads for a point: the path is planned again toward it.
-  void SetGoalOrigin(const tstd::Vec3D& point) {
-    goalPosition = point;
-    ClearPath();
-  }
-  void PushChatterMessage(int32_t message) { radioQueue.push(message); }
-  void HandleTouch(Edict*) {}
-  void CheckZombieTeam() {}
   // Forgets an entity the engine releases.
   void ForgetEntity(const Edict* released) {
     if (enemy == released) enemy = nullptr;
@@ -178,31 +406,24 @@ class Bot {
     if (target == released) target = nullptr;
   }
 
+  // Geometry of the bot's entity.
+  tstd::Vec3D origin() const;
+  tstd::Vec3D eyes() const;
+
+  // ---- binding state ----
   Edict* entity = nullptr;
   EntityVars* entityVars = nullptr;
-  int32_t* buttons = nullptr;
   int32_t index = -1;  // client index - 1
   tstd::Random random;
   tstd::InlineNode<Bot> node{this};
 
-  bool joinPending = false;
   MenuState menuState = MenuState::Idle;
   int32_t menuSteps = 0;
   int32_t wantedTeam = -1;
   int32_t wantedModel = -1;
   bool difficultyGiven = false;
-  int32_t difficulty = 3;
-  const DifficultyTweaks* difficultyRecord = nullptr;
-  int32_t personality = kPersonalityNormal;
-  float baseAggression = 0.0f, baseFear = 0.0f, aggression = 0.0f, fear = 0.0f;
-  float skill = 0.0f;
-  int32_t sprayLogo = 0;
-  float chatReplyDelay = 0.0f;
-  int32_t chatReplyChance = 0;
-  int32_t voiceValue = 0;
   int32_t pingBase = 0, pingBase2 = 0;
   float stayTime = 0.0f;
-  tstd::Deadline stayDeadline;
   float playTimeLength = 0.0f, playTimeStart = 0.0f;
   float lastHealth = 0.0f;
   AStarPlanner planner{0};
@@ -214,107 +435,312 @@ class Bot {
   bool rotatedOut = false;
   bool released = false;
   bool refused = false;  // the game refused the connection
-  bool afterJoin = false;
-
-  // Behaviour state that the life cycle sets or clears.
-  bool alive = false;
-  int32_t team = 3;
-  bool vip = false, bombCarrier = false, hostageEscort = false, onJumpLink = false;
+  bool onJumpLink = false;
   int32_t deaths = 0;
   float killRatio = 0.0f;
-  int32_t money = 0;
-  int32_t currentWeapon = 0;
-  bool useRadio = false;
   int32_t roundPlan = 0;
-  int32_t communicationPercent = 0;
-  int32_t chatSender = -1;
-  String chatText;
-  float chatReplyTime = 0.0f;
-  Edict* enemy = nullptr;
-  Edict* lastEnemy = nullptr;
-  tstd::Vec3D lastEnemyPosition;
-  float enemySeenTime = 0.0f, enemyVisibleTime = 0.0f;
   Edict* target = nullptr;
-  Edict* lastVictim = nullptr;
   tstd::Vec3D lastVictimPosition;
   float lastVictimTime = 0.0f;
   tstd::Deadline pauseDeadline;
-  bool callFlag = false;    // the bot makes its team's objective call
-  bool crouchFlag = false;  // the bot keeps crouching
-  int32_t radioOrder = 0;
-  Edict* radioOrderSender = nullptr;
-  tstd::Array<int32_t> radioQueue;  // radio and chatter messages to send
-  int32_t lastMessage = -1;
-  int32_t taskId = 0;  // current task (0 Normal)
-  float taskDesire = 0.0f;
-  float flashBattery = 100.0f;
-  float reactionTime[2] = {0.0f, 0.0f};
-  float speedLimit = 260.0f;
-  tstd::Deadline startDeadline, buyDeadline, normalDeadline, shortDeadline, sprayDeadline, navigationDeadline;
-  tstd::Deadline ignoreEnemiesDeadline, collisionWaitDeadline, behaviourDeadline;
-  tstd::Array<int32_t> routeHistory;
-  tstd::Array<int32_t> nodeValues;  // per graph node
-
-  // What the game tells the bot through its messages.
-  int32_t weaponType = 0;
-  int32_t clips[32] = {};
-  int32_t ammo[32] = {};
-  float lastShotTime = 0.0f;
-  bool inBuyZone = false, inEscapeZone = false, inRescueZone = false, inVipZone = false, inBombZone = false;
-  bool hasDefuseKit = false, hasNightVision = false, nightVisionOn = false;
-  int32_t burstMode = 0;  // 1 burst fire on, 2 off
-  bool progressBar = false;
   bool runsToDefuser = false;
   tstd::Vec3D goalPosition;
-
-  // Movement command.
-  float moveAngles[3] = {0, 0, 0};
-  float forwardSpeed = 0.0f, sideSpeed = 0.0f;
-  tstd::Deadline moveDeadline;
-  float lastRunTime = 0.0f;
-  int32_t lastMsec = 0;
-  int32_t lateFrames = 0;
-  bool releaseSecondary = false;
-  int32_t lastButtons = 0;
+  tstd::Deadline startDeadline, buyDeadline, normalDeadline, shortDeadline, sprayDeadline;
+  tstd::Deadline ignoreEnemiesDeadline, collisionWaitDeadline;
+  tstd::Array<int32_t> routeHistory;
+  tstd::Array<int32_t> nodeValues;  // per graph node
+  float lastMovementTime = 0.0f;    // engine time of the previous movement step
   int32_t impulse = 0;
-
-  // Thinking.
-  float think_interval = 0.0f;
-  tstd::Deadline think_deadline;
-  tstd::Deadline think_copy;
-  float longThinkDuration = 0.0f;
-  tstd::Deadline periodic_deadline;
-  tstd::Deadline update_deadline;
-  bool in_game = false;
   std::atomic<bool> kick_requested{false};
-
-  // Navigation state.
+  // Navigation bookkeeping of the path requests.
   int32_t voteMap = 0;       // pending map vote; sent by a dead bot as "votemap %d"
   bool beingKicked = false;  // path requests do nothing while set
   tstd::Deadline pathSearchDeadline, pathCheckDeadline;
-  PathWalk path;         // capacity min(node count, 4096)
-  PathWalk scratchPath;  // the same capacity
-  int32_t currentNode = -1;
-  int32_t previousNodes[5] = {-1, -1, -1, -1, -1};  // most recent first
-  int32_t goalNode = -1;
-  int32_t previousGoal = -1;
+  PathWalk scratchPath;  // the same capacity as path
   int32_t pathStartNode = -1;
   float pathValue = 0.0f;
   uint8_t pathFailure = 0;
   tstd::Array<Edict*> entities;
-  tstd::Array<Task> tasks;  // the last element is the top
-  Edict* doubleJumpPartner = nullptr;
-  float doubleJumpOrigin[3] = {0, 0, 0};
   tstd::Array<String> chatQueue;  // lines the bot will say
-  int32_t chatMode = 0;           // set by other modules; 2 silences the queued lines
-
   // What other server modules read or store through the plug-in's interface.
   bool enemyReachable = false;  // the enemy is within close-attack reach
-  tstd::Vec3D lookAt;           // the position the senses keep looking at
   uint8_t auxFlag = 0;
   tstd::Vec3D apiOrigin;
   bool apiActive = true;
   std::atomic<int32_t> latency{0};
+  tstd::Deadline standStillTimer;  // 5 s standing still restarts nodeTime
+
+  // ---- behaviour fields, in the record's order ----
+  int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary
+  bool isReloading = false;
+  tstd::Deadline reloadTimer;
+  bool aimOnTarget = false;
+  float recoilPauseTime = 0.0f;
+  float shootTime = 0.0f;
+  bool spawnWeaponPending = false;
+  bool secondaryModePending = false;
+  tstd::Stopwatch weaponSwitchTime;
+  tstd::Deadline zoomTimer, shieldTimer, sniperStandTimer, grenadeCheckTimer;
+  bool isThrowingGrenade = false;
+  tstd::Vec3D grenadeVelocity;
+  tstd::Vec3D throwTarget;
+  tstd::Deadline pickupTimer;
+  int32_t currentWeapon = 0;
+  int32_t currentWeaponType = 0;  // 1 Melee .. 8 Heavy
+  int32_t burstMode = 0;          // 1 burst fire on, 2 off
+  int32_t pickupType = 0;         // 1..9; 5 a button or trigger to use
+  Edict* pickupItem = nullptr;
+  tstd::Array<Edict*> ignoredItems;
+  int32_t emptyWeapons = 0;
+  int32_t clipAmmo[32] = {};     // by weapon id
+  int32_t reserveAmmo[32] = {};  // by ammunition index
+  float lastShotTime = 0.0f;
+  bool hasDefuser = false, hasNightVision = false, nightVisionOn = false, hasBomb = false;
+  uint32_t aimFlags = 0;  // AimFlag bits
+  tstd::Deadline fightStyleTimer, strafeTimer, keepFiringTimer;
+  uint8_t visibleParts = 0;
+  int32_t fightStyle = 0;
+  tstd::Vec3D enemyAimPoint;
+  tstd::Deadline heardSoundMemory, wallShotTimer, wallShotRollTimer;
+  tstd::Deadline penetrationCacheTimer;
+  tstd::Vec3D penetrationCachePoint;
+  bool penetrationCacheResult = false;
+  Edict* stabTarget = nullptr;
+  bool stabChosen = false;
+  tstd::Deadline stabTimer;
+  HitboxCache* hitboxCache = nullptr;
+  tstd::Deadline enemyUpdateTimer, engageTimer, ignoreEnemiesTimer;
+  tstd::Stopwatch enemySeenTime;
+  tstd::Deadline enemyReaction;
+  float baseReactionTime = 0.0f;
+  float reactionTime = 0.0f;
+  bool canEngage = false;
+  bool friendInLineOfFire = false;
+  int32_t aliveEnemies = 0;
+  int32_t aliveTeammates = 0;
+  Edict* enemy = nullptr;
+  Edict* lastEnemy = nullptr;
+  tstd::Vec3D lastEnemyOrigin;
+  Edict* headshotTarget = nullptr;
+  Edict* lastVictim = nullptr;
+  tstd::Deadline headshotTimer;
+  float recoilCompensation = 0.0f;
+  tstd::Vec3D heardSoundOrigin;
+  int32_t remedyOrder[4] = {0, 1, 2, 3};
+  int32_t remedyIndex = 0;
+  uint16_t currentLinkFlags = 0;
+  int32_t droppedBombNode = -1;
+  int32_t currentNode = -1;
+  int32_t doubleJumpStartNode = -1;
+  int32_t previousNodes[5] = {-1, -1, -1, -1, -1};  // most recent first
+  uint32_t currentNodeFlags = 0;
+  int32_t dodgeDirection = 0;
+  int32_t campLookToggle = 0;
+  bool preferCrouch = false;
+  int32_t doorAttempts = 0;
+  int32_t doorBlockerCount = 0;
+  uint8_t doorBlockerKind = 0;
+  int32_t liftState = 0;
+  bool ladderUp = false;
+  int32_t replanCount = 0;
+  tstd::Deadline stuckCheck, remedyTimer, navigationTimeout, doorWaitTimer, doorUseTimer, useCooldown;
+  tstd::Deadline ladderExitTimer;
+  float doorBlockerSince = -1.0f;
+  tstd::Stopwatch nodeTime;
+  float campEndTime = 0.0f;
+  tstd::Deadline campLookTimer, useTimer, liftTimer;
+  float lastJumpTime = 0.0f;
+  bool movementChecks = false;
+  tstd::Deadline unstuckMoveTimer;
+  float slowTime = 0.0f;
+  float smoothedSpeed = 0.0f;
+  tstd::Vec3D stuckOrigin;
+  bool stuckMarked = false;
+  bool backOffSide = false;
+  bool wasOnLadder = false;
+  bool jumpDone = false;
+  bool terrainCheck = false;
+  bool headingToBomb = false;
+  bool longJumpPending = false;
+  bool knifeForJump = false;
+  tstd::Deadline afterJumpTimer;
+  bool falling = false;
+  bool thinkThisFrame = false;
+  PathWalk path;  // capacity min(node count, 4096)
+  int32_t stuckState = 4;
+  int32_t pathType = kPathFast;
+  int32_t strafeDirection = 0;
+  Edict* liftEntity = nullptr;
+  Edict* dodgeGrenade = nullptr;
+  Edict* blockingTeammate = nullptr;
+  float sideAvoid = 0.0f;
+  tstd::Deadline sidestepTimer;
+  bool avoidingTeammate = false;
+  bool gaveUpSidestep = false;
+  tstd::Deadline blockedTimer, backOffWindow, backOffTimer, goalSwapCooldown;
+  int32_t goalSwapCount = 0;
+  tstd::Deadline strafePreferenceTimer;
+  float strafePreference = 0.0f;
+  tstd::Stopwatch strafeStartTime;
+  tstd::Vec3D strafeStartOrigin;
+  tstd::Vec3D liftWaitOrigin;
+  tstd::Vec3D destination;
+  tstd::Vec3D pathOrigin;
+  tstd::Vec3D moveAngles;
+  tstd::Vec3D jumpVelocity;
+  tstd::Vec3D fallStart;
+  tstd::Vec3D fallTarget;
+  const Node* currentNodeRecord = nullptr;
+  tstd::Deadline ladderApproachTimer, nodeApproachTimer, fallCheckTimer, doorBackoffTimer;
+  float practiceBonus = 0.0f;
+  tstd::Deadline parachuteTimer;
+  float doubleJumpTime = 0.0f;
+  int32_t previousGoal = -1;
+  int32_t goalNode = -1;
+  bool doubleJumpReady = false;
+  Edict* helpUser = nullptr;
+  tstd::Vec3D doubleJumpOrigin;
+  tstd::Deque<int32_t> recentGoals;
+  int32_t predictNode = -1;
+  int32_t predictHops = 9999999;
+  int32_t savedPredictNode = -1;
+  int32_t savedPredictHops = 0;
+  tstd::Vec3D predictNodeOrigin;
+  tstd::Vec3D predictEnemyOrigin;
+  float predictTime = 0.0f;
+  float predictExpiry = 0.0f;
+  bool predictActive = false;
+  tstd::Deadline predictUpdateTimer;
+  float yawVelocity = 0.0f;
+  float pitchVelocity = 0.0f;
+  float lastViewUpdate = 0.0f;
+  tstd::Deadline aimErrorTimer;
+  float viewFrustum[6][4] = {};
+  tstd::Vec3D viewAngles;
+  tstd::Vec3D aimErrorOffset;
+  float trackingError = 0.0f;
+  tstd::Vec3D trackingDirection;
+  float trackingAngle = 0.0f;
+  float trackingTime = 0.0f;
+  tstd::Deadline trackingAngleTimer;
+  tstd::Vec3D lookAt;
+  tstd::Vec3D taskLookAt, predictLookAt, pathLookAt, entityLookAt;
+  float viewDistance = 4096.0f;
+  float maxViewDistance = 4096.0f;
+  tstd::Deadline predictRecheck, darknessCheckTimer;
+  int32_t flashlightBattery = 100;
+  bool dangerLookAllowed = false;
+  Edict* predictEnemy = nullptr;
+  int32_t pathLookNode = -1;
+  tstd::Deadline verticalLookHold;
+  int32_t dangerLookNode = -1;
+  tstd::Deadline dangerLookTimer, dangerRepickTimer;
+  tstd::Deque<Task> tasks;  // the last element is the top
+  tstd::Stopwatch lastChatTime;
+  bool greetPending = false;
+  int32_t chatCount = 0;
+  int32_t chatMode = 0;  // 0 normal, 1 own chat off, 2 all chat off
+  String chatText;
+  String replyText;
+  tstd::Deque<ApiChatLine> apiChatQueue;
+  int32_t replyChance = 0;
+  float chatReplyDelay = 0.0f;
+  float chatReplyTime = 0.0f;
+  int32_t chatSenderIndex = -1;
+  String receivedText;
+  tstd::Array<tstd::StringRef> saidLines;
+  int32_t queuedRadio = -1;
+  int32_t radioObeyPercent = 0;
+  int32_t voicePitch = 0;
+  float chatterNextTime[90] = {};
+  bool forceRadioMenu = false;
+  int32_t pendingRadio = 0;
+  tstd::Deadline coverCallTimer;
+  Edict* radioSender = nullptr;
+  uint32_t senseFlags = 0;
+  ButtonHolds buttons;
+  int32_t lastButtons = 0;
+  bool secondaryPressPending = false;
+  char modelPrefix[4] = {};
+  float thinkInterval = 0.0f;
+  float msecValue = 0.0f;
+  int32_t starvedFrames = 0;
+  tstd::Stopwatch lastHelpTime;
+  tstd::Deadline moveCheckTimer, slowThinkTimer;
+  float lastForwardSpeed = 0.0f;
+  float lastUpdateTime = 0.0f;
+  tstd::Deadline knifeAttackTimer, defuseStartTimer, defuseTimer, seekCoverTimer, sprayTimer, listenTimer;
+  tstd::Stopwatch enemyHeardTime;
+  tstd::Deadline reportTimer, followCloseTimer;
+  float forwardSpeed = 0.0f;
+  float sideSpeed = 0.0f;
+  float moveSpeed = 0.0f;
+  tstd::Deadline itemSearchTimer;
+  tstd::Stopwatch lastBuyTime;
+  tstd::Deadline breakableShootTimer, breakableTimer, debugTextTimer;
+  float damageTime = 0.0f;
+  float recentMoveDistSq = 0.0f;
+  bool bombGuardChosen = false, escapingBomb = false, knowsBombPlanted = false, hostageGuardChosen = false;
+  bool defuseCrouch = false;
+  bool isLeader = false;
+  bool nonHumanRole = false, onZombieTeam = false, enemyNonHuman = false;
+  Edict* breakable = nullptr;
+  Edict* lastBreakable = nullptr;
+  Edict* followUser = nullptr;
+  Edict* heardEntity = nullptr;
+  int32_t heardSoundHead = 0;
+  HeardSound heardSounds[8];
+  tstd::Vec3D lastCheckOrigin;
+  tstd::Vec3D breakableOrigin;
+  tstd::Array<Edict*> breakableList;
+  tstd::Array<Edict*> hostages;
+  const DifficultyTweaks* difficultyData = nullptr;
+  tstd::Deque<int32_t> messageQueue;
+  tstd::Deadline thinkTimer;
+  tstd::Deadline movementTimer;  // the movement step's own timer, of the same period
+  float thinkPeriod = 0.0f;
+  float slowThinkPeriod = 0.0f;
+  tstd::Deadline buyTimer;
+  tstd::Deadline flashEscapeTimer;
+  Edict* lastFlashbang = nullptr;
+  float lastFlashbangTime = 0.0f;
+  tstd::Vec3D flashLookAt;
+  tstd::Deadline blindTimer;
+  float blindForwardSpeed = 0.0f, blindSideSpeed = 0.0f;
+  bool blindMoveSet = false;
+  int32_t blindEscapeNode = -1;
+  tstd::Deadline freezeLookTimer;
+  float baseAggression = 0.0f, baseFear = 0.0f, aggression = 0.0f, fear = 0.0f;
+  float cooperation = 0.0f;
+  tstd::Deadline emotionTimer, sightingTimer, joinTimer, bombReactionTimer, protectTeammateTimer, hostagePauseTimer;
+  int32_t buyState = 0;
+  int32_t buyFlags = 0;
+  int32_t damageBits = 0;
+  int32_t money = 0;
+  int32_t logoIndex = 0;
+  bool fastBuy = false;
+  bool buyingDone = false;
+  bool donationChecked = false;
+  tstd::Vec3D moveToPosition;
+  int32_t difficulty = 3;
+  tstd::Stopwatch roundStartTime;
+  tstd::Deadline periodicTimer;
+  float health = 0.0f;
+  tstd::Deadline stayTimer;
+  int32_t voteMapIndex = 0;
+  int32_t team = 3;
+  bool isVip = false;
+  bool alive = false;
+  bool joinPending = false;
+  bool inBombZone = false, inBuyZone = false, inEscapeZone = false, inRescueZone = false, inVipSafety = false;
+  bool hasHostages = false;
+  bool actionInProgress = false;
+  bool leavingByRotation = false;
+  bool removalPending = false;
+  int32_t personality = kPersonalityNormal;
+  bool thinkAllowed = true;
+  bool active = true;
+  tstd::Vec3D apiLookAt;
 };
 
 }  // namespace bot

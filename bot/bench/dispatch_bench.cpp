@@ -50,8 +50,7 @@ struct Setup {
       g_edicts[i].v.health = 100.0f;
       bots.push_back(std::make_unique<Bot>(&g_edicts[i], 3, 0, -1, 0, true));
       Bot& b = *bots.back();
-      b.in_game = true;
-      b.think_interval = 0.0f;
+      b.thinkPeriod = 0.0f;
       roster().bots.push_back(b.node);
       roster().slots[i - 1] = &b;
     }

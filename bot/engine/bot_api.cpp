@@ -112,13 +112,13 @@ int32_t Module::GetBotAmmo(int32_t player, int32_t weapon) {
   if (b == nullptr || weapon < 0 || weapon > 31) return 0;
   int32_t index = config().weapon_properties[weapon].ammo_index;
   if (index < 0 || index > 31) return -1;
-  return b->ammo[index];
+  return b->reserveAmmo[index];
 }
 
 int32_t Module::GetBotClip(int32_t player) {
   Bot* b = BotOf(player);
   if (b == nullptr || b->currentWeapon < 0 || b->currentWeapon > 31) return 0;
-  return b->clips[b->currentWeapon];
+  return b->clipAmmo[b->currentWeapon];
 }
 
 int32_t Module::GetBotDifficulty(int32_t player) {
@@ -172,7 +172,7 @@ bool Module::IsBotEnemyReachable(int32_t player) {
 
 const tstd::Vec3D* Module::GetBotLastEnemyOrigin(int32_t player) {
   Bot* b = BotOf(player);
-  return b != nullptr ? &b->lastEnemyPosition : nullptr;
+  return b != nullptr ? &b->lastEnemyOrigin : nullptr;
 }
 
 bool Module::IsBotWaiting(int32_t player) {
@@ -306,12 +306,14 @@ bool Module::SetBotActive(int32_t player, bool active) {
   Bot* b = BotOf(player);
   if (b == nullptr) return false;
   b->apiActive = active;
+  b->active = active;
   if (b->entity != nullptr) {
     if (active) {
       b->entity->v.flags &= ~kFlagFrozen;
     } else {
       b->entity->v.flags |= kFlagFrozen;
       b->ClearCombatMemory();
+      b->ResetInput();
     }
   }
   return true;

@@ -45,7 +45,8 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 
 Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_in, int32_t model_in,
          bool difficulty_given)
-    : entity(e), entityVars(&e->v), buttons(&e->v.button) {
+    : entity(e), entityVars(&e->v) {
+  buttons.word = &e->v.button;
   Game& g = game();
   tstd::Random& shared = tstd::RandomInstance();
   int client = g.EntityIndex(e);
@@ -97,31 +98,30 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   joinPending = true;
   menuState = MenuState::Idle;
   menuSteps = 0;
-  useRadio = false;
   money = 0;
 
   // 7.
   // A decal of the map's logo list; a map that has none of them leaves the bot without a logo (0).
   const tstd::Array<int32_t>& logos = config().logos;
   int32_t pick = shared.get_int(0, static_cast<int32_t>(logos.length()) - 1);
-  sprayLogo = logos.empty() ? 0 : logos[static_cast<size_t>(pick)];
+  logoIndex = logos.empty() ? 0 : logos[static_cast<size_t>(pick)];
   if (cv("rotate_bots").value() > 0.0f) {
     float lo = cv("rotate_stay_min").value(), hi = cv("rotate_stay_max").value();
     stayTime = lo + random.get_float(0.0f, 1.0f) * (hi - lo);
-    stayDeadline.set(stayTime);
+    stayTimer.set(stayTime);
   } else {
     stayTime = 9999999.0f;
-    stayDeadline.set(10000000.0f);
+    stayTimer.set(10000000.0f);
   }
-  stayDeadline.duration = stayTime;
+  stayTimer.duration = stayTime;
   chatReplyDelay = 3.8f + 6.2f * random.get_float(0.0f, 1.0f);
-  chatReplyChance = random.get_int(50, 100);
+  replyChance = random.get_int(50, 100);
   alive = false;
   difficultyGiven = difficulty_given;
 
   // 8. Difficulty.
   difficulty = difficulty_in < 0 ? 0 : difficulty_in > 4 ? 4 : difficulty_in;
-  difficultyRecord = config().Tweaks(difficulty);
+  difficultyData = config().Tweaks(difficulty);
   if (!(difficultyGiven && cv("difficulty_lock").value() > 0.0f)) {
     int32_t lo = cv("difficulty_min").int_value(), hi = cv("difficulty_max").int_value();
     if (lo != -1 && hi != -1) {
@@ -134,7 +134,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   pingBase = shared.get_int(cv("ping_base_min").int_value(), cv("ping_base_max").int_value());
   pingBase2 = shared.get_int(cv("ping_base_min").int_value(), cv("ping_base_max").int_value());
   latency.exchange(pingBase2);  // shown until the first update
-  lastRunTime = tstd::engine_time();
+  lastMovementTime = tstd::engine_time();
 
   // 10.
   deaths = 0;
@@ -161,10 +161,14 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   }
   aggression = baseAggression;
   fear = baseFear;
-  voiceValue = random.get_int(85, 115);
-  behaviourDeadline.set(0.5f);
+  voicePitch = random.get_int(85, 115);
+  emotionTimer.set(0.5f);
+  flashlightBattery = 100;
+  lastChatTime.clear();
+  lastHelpTime.clear();
+  lastViewUpdate = yawVelocity = pitchVelocity = 0.0f;
   float a = personality == kPersonalityRusher ? -0.2f : personality == kPersonalityCareful ? 0.15f : 0.0f;
-  skill = Clamp(static_cast<float>(difficulty) * 0.18f + 0.25f + a, 0.0f, 1.0f);
+  cooperation = Clamp(static_cast<float>(difficulty) * 0.18f + 0.25f + a, 0.0f, 1.0f);
   lastHealth = e->v.health;
 
   // 12.
@@ -176,6 +180,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   }
   nodeValues.resize(static_cast<size_t>(graph().node_count()));
   if (cv("use_hitbox_enemy_targeting").value() > 0.0f) hitboxBlock.resize(2048);
+  hitboxCache = hitboxes();
 
   // 13.
   rotatedOut = false;
@@ -189,26 +194,24 @@ Bot::~Bot() = default;
 
 void Bot::SetDifficulty(int32_t value) {
   difficulty = value < 0 || value > 4 ? 3 : value;
-  difficultyRecord = config().Tweaks(difficulty);
+  difficultyData = config().Tweaks(difficulty);
 }
 
 void Bot::NewRound() {
   Game& g = game();
   float now = tstd::engine_time();
-  // Per-round state.
+  // Per-round state of the binding.
   startDeadline.clear();
   buyDeadline.clear();
-  ignoreEnemiesDeadline.clear();
+  ignoreEnemiesTimer.clear();
   collisionWaitDeadline.clear();
   pauseDeadline.clear();
-  moveDeadline.clear();
-  vip = bombCarrier = hostageEscort = onJumpLink = false;
-  enemy = lastEnemy = target = lastVictim = nullptr;
-  radioOrder = 0;
-  radioOrderSender = nullptr;
-  radioQueue.clear();
-  taskId = 0;
-  flashBattery = 100.0f;
+  isVip = hasBomb = hasHostages = onJumpLink = false;
+  target = lastVictim = nullptr;
+  pendingRadio = 0;
+  radioSender = nullptr;
+  // The behaviour's new-round values: tasks, navigation, timers, the message queue.
+  ResetBehaviour();
 
   // 1.
   ClientEntry* entry = g.IsValidEntity(entity) ? ClientTable::instance().find(entity) : nullptr;
@@ -230,54 +233,44 @@ void Bot::NewRound() {
   normalDeadline.set(30.0f + 60.0f * random.get_float(0.0f, 1.0f));
   shortDeadline.set(1.3f + 1.3f * random.get_float(0.0f, 1.0f));
   sprayDeadline.set(5.0f + 25.0f * random.get_float(0.0f, 1.0f));
-  navigationDeadline.set(0.65f);
-  speedLimit = 260.0f;
 
   // 6. Reaction times.
-  if (cv("whose_your_daddy").value() > 0.0f) {
-    reactionTime[0] = 0.05f;
-    reactionTime[1] = 0.095f;
-  } else {
-    float rt = difficultyRecord != nullptr ? difficultyRecord->reactionMin : 0.0f;
-    reactionTime[0] = reactionTime[1] = rt;
-  }
+  DrawReactionTime(true);
 
-  // 7. Communication.
+  // 7. How often the bot obeys team radio.
   int32_t cn = random.get_int(0, 99);
   bool c = cn < (fear > aggression ? 75 : 35);
   int32_t percent;
   if (personality == kPersonalityCareful) percent = c ? random.get_int(70, 90) : random.get_int(50, 70);
   else if (personality == kPersonalityRusher) percent = c ? random.get_int(35, 50) : random.get_int(15, 35);
   else percent = c ? random.get_int(50, 75) : random.get_int(25, 50);
-  percent += static_cast<int32_t>((skill - 0.5f) * 40.0f);
-  communicationPercent = percent < 0 ? 0 : percent > 95 ? 95 : percent;
+  percent += static_cast<int32_t>((cooperation - 0.5f) * 40.0f);
+  radioObeyPercent = percent < 0 ? 0 : percent > 95 ? 95 : percent;
 
   // 8.
   if (!alive) currentWeapon = 0;
 
   // 9.
   chatReplyTime = now;
-  chatSender = -1;
   chatText.assign("");
 
   // 11.
   float ignore = cv("ignore_enemies_after_spawn_time").value();
-  if (ignore > 0.0f) ignoreEnemiesDeadline.set(ignore);
+  if (ignore > 0.0f) ignoreEnemiesTimer.set(ignore);
 
-  // 12.
-  radioQueue.push(100);
-  taskId = 0;
-  taskDesire = 35.0f;
+  // 12. The first buy step.
+  messageQueue.push_back(100);
   if (entity != nullptr) entity->v.flags |= kFlagClient | kFlagFakeClient;
 
   // 13. The round-start call.
+  queuedRadio = -1;
   if (random.get_int(0, 99) < 50 && cv("radio_mode").int_value() != 0) {
-    useRadio = true;
-    lastMessage = 86;
-    radioQueue.push(200);
+    queuedRadio = 86;
+    messageQueue.push_back(200);
   }
 
   ResetThinkTimers();
+  CheckZombieTeam();
 }
 
 void Bot::ResetThinkTimers() {
@@ -294,42 +287,50 @@ void Bot::ResetThinkTimers() {
     else interval = 0.0f;
   }
   float now = tstd::engine_time();
-  think_interval = interval;
-  think_deadline.duration = interval;
-  think_deadline.time = now + shared.get_float(0.0f, 1.0f) * interval;
-  think_copy = think_deadline;
-  longThinkDuration = 4.0f * interval;
-  periodic_deadline.time = now + 0.5f * shared.get_float(0.0f, 1.0f);
-  update_deadline.time = now + 0.1f * shared.get_float(0.0f, 1.0f);
+  thinkPeriod = interval;
+  slowThinkPeriod = 4.0f * interval;
+  // One fraction for both timers, so a bot's thinks and its commands fall on the same frames.
+  float start = now + shared.get_float(0.0f, 1.0f) * interval;
+  thinkTimer.duration = movementTimer.duration = interval;
+  thinkTimer.time = movementTimer.time = start;
+  // Before the first command the previous one lies a period before the first: its msec is a period's, and the
+  // second command is not counted as starved.
+  if (msecValue <= 0.0f) lastMovementTime = start - interval;
+  periodicTimer.time = now + 0.5f * shared.get_float(0.0f, 1.0f);
+  slowThinkTimer.time = now + 0.1f * shared.get_float(0.0f, 1.0f);
 }
 
 void Bot::RunPlayerMove() {
   float now = tstd::engine_time();
-  float since = now - lastRunTime;
-  if (lastMsec > 0 && since > static_cast<float>(lastMsec) * 0.001f + 0.015f) ++lateFrames;
+  float since = now - lastMovementTime;
+  if (msecValue > 0.0f && since > msecValue * 0.001f + 0.015f) ++starvedFrames;
   auto msec = static_cast<int32_t>(std::lround(since * 1000.0f));
   msec = msec < 1 ? 1 : msec > 255 ? 255 : msec;
-  lastRunTime = now;
-  lastMsec = msec;
-  if (releaseSecondary) {
-    *buttons &= ~0x800;
-    releaseSecondary = false;
+  lastMovementTime = now;
+  msecValue = static_cast<float>(msec);
+  // The round-start secondary mode: Fire2 pressed once, for this command only.
+  if (secondaryPressPending) {
+    SetInputFlags(kButtonAttack2, 0.0f);
+    secondaryPressPending = false;
   }
+  ApplyMovementButtons();
   const float* angles = entityVars->v_angle;
   bool moving = std::fabs(forwardSpeed) >= 0.01f || std::fabs(sideSpeed) >= 0.01f;
-  if (moveDeadline.passed() && taskId != 5 && moving) angles = moveAngles;  // 5: Attack
+  if (moving && GetCurrentTask().kind != kTaskAttack && unstuckMoveTimer.passed() && ladderApproachTimer.passed())
+    angles = &moveAngles.x;
+  int32_t word = buttons.value();
   if (engine().has<EngineSlot::RunPlayerMove>())
     engine().call<EngineSlot::RunPlayerMove>(entity, angles, forwardSpeed, sideSpeed, 0.0f,
-                                             static_cast<uint16_t>(*buttons & 0xFFFF), static_cast<uint8_t>(impulse),
-                                             static_cast<uint8_t>(msec));
-  lastButtons = *buttons;
+                                             static_cast<uint16_t>(word & 0xFFFF),
+                                             static_cast<uint8_t>(entityVars->impulse), static_cast<uint8_t>(msec));
+  lastButtons = word;
 }
 
 void Bot::JoinTeam() {
   if (!joinPending) return;
   Game& g = game();
   if (g.flags.has(GameFlag::Legacy)) {
-    *buttons |= 1;
+    *buttons.word |= 1;
   } else {
     int32_t current = roster().TeamOf(entity);
     if (current == 0 || current == 1) joinPending = false;
@@ -382,7 +383,7 @@ void Bot::JoinTeam() {
       line.assignf("menuselect %d", wantedModel);
       g.ExecuteBotCommand(entity, line.c_str());
       joinPending = false;
-      if (random.get_int(0, 99) < 20) afterJoin = true;
+      if (random.get_int(0, 99) < 20) greetPending = true;
       break;
     }
   }

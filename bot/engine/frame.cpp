@@ -172,20 +172,21 @@ void Game::AfterFrame() {
   ApplyFunMode();
   for (Bot* b : roster().bots) {
     // In the game: its entity is live and the game neither refused nor released it.
-    if (b->refused || b->released || !IsValidEntity(b->entity)) continue;
+    if (b->refused || b->released || !IsValidEntity(b->entity) || !b->active) continue;
+    // A frozen bot sends nothing: its input is cleared and it does not think.
     if ((b->entity->v.flags & kFlagFrozen) != 0) {
-      b->ClearCombatMemory();
+      b->ResetInput();
       continue;
     }
-    if (b->think_deadline.passed()) {
-      b->think_deadline.set(b->think_interval);
+    if (b->thinkTimer.passed()) {
+      b->thinkTimer.set(b->thinkPeriod);
       b->Update();
     }
-    if (b->moveDeadline.passed()) {
-      b->moveDeadline.set(b->think_interval);
+    if (b->movementTimer.passed()) {
+      b->movementTimer.set(b->thinkPeriod);
       b->RunPlayerMove();
     }
-    if (b->periodic_deadline.passed()) b->UpdatePeriodic();
+    if (b->periodicTimer.passed()) b->UpdatePeriodic();
   }
   ClientTable::instance().Refresh();
   BroadcastPings();

@@ -305,17 +305,17 @@ void MessageDispatch::NetMsgCurWeapon() {
   Bot& b = *target_;
   if (state != 0) {
     b.currentWeapon = id;
-    b.weaponType = config().GetWeaponType(id);
+    b.currentWeaponType = config().GetWeaponType(id);
   }
-  if (id == b.currentWeapon && clip < b.clips[id]) b.lastShotTime = tstd::engine_time();
-  b.clips[id] = clip;
+  if (id == b.currentWeapon && clip < b.clipAmmo[id]) b.lastShotTime = tstd::engine_time();
+  b.clipAmmo[id] = clip;
 }
 
 void MessageDispatch::NetMsgAmmo() {
   int32_t index = 0, count = 0;
   if (target_ == nullptr || !Int(0, index) || !Int(1, count)) return;
   if (index < 0 || index > 31) return;
-  target_->ammo[index] = count;
+  target_->reserveAmmo[index] = count;
 }
 
 void MessageDispatch::NetMsgDamage() {
@@ -344,13 +344,13 @@ void MessageDispatch::NetMsgStatusIcon() {
   switch (bit) {
     case 1:
       b.inBuyZone = status != 0;
-      b.CheckRebuy();
+      b.RebuyInBuyZone();
       break;
     case 2: b.inEscapeZone = status != 0; break;
     case 4: b.inRescueZone = status != 0; break;
-    case 8: b.inVipZone = status != 0; break;
+    case 8: b.inVipSafety = status != 0; break;
     case 16: b.inBombZone = status == 2; break;
-    case 32: b.hasDefuseKit = status != 0; break;
+    case 32: b.hasDefuser = status != 0; break;
     default: break;
   }
 }
@@ -405,22 +405,23 @@ void MessageDispatch::NetMsgScoreAttrib() {
   int32_t attributes = 0;
   if (!Int(1, attributes)) return;
   Bot* b = BotFromPlayerIndex();
-  if (b != nullptr) b->vip = (attributes & 4) != 0;
+  if (b != nullptr) b->isVip = (attributes & 4) != 0;
 }
 
 void MessageDispatch::NetMsgBarTime() {
   int32_t seconds = 0;
   if (target_ == nullptr || !Int(0, seconds)) return;
   if (seconds <= 0) {
-    target_->progressBar = false;
+    target_->actionInProgress = false;
     return;
   }
-  target_->progressBar = true;
+  target_->actionInProgress = true;
   GameState& state = GameState::instance();
   if ((game().map_flags & MapBomb) == 0 || !state.bomb_planted || BotRoster::TeamOf(target_->entity) != 1) return;
   for (Bot* b : roster().bots) {
     if (b->runsToDefuser || !b->alive || BotRoster::TeamOf(b->entity) != 0) continue;
-    if (b->taskId == kTaskMoveTo || b->taskId == kTaskDefuseBomb || b->taskId == kTaskEscapeFromBomb) continue;
+    int32_t task = b->GetCurrentTask().kind;
+    if (task == kTaskMoveTo || task == kTaskDefuseBomb || task == kTaskEscapeFromBomb) continue;
     const float* o = b->entity->v.origin;
     float dx = o[0] - state.bomb_position.x, dy = o[1] - state.bomb_position.y, dz = o[2] - state.bomb_position.z;
     if (dx * dx + dy * dy + dz * dz >= 1048576.0f) continue;
@@ -435,7 +436,7 @@ void MessageDispatch::NetMsgItemStatus() {
   int32_t items = 0;
   if (target_ == nullptr || !Int(0, items)) return;
   target_->hasNightVision = (items & 1) != 0;
-  target_->hasDefuseKit = (items & 2) != 0;
+  target_->hasDefuser = (items & 2) != 0;
 }
 
 void MessageDispatch::NetMsgNVGToggle() {
@@ -447,7 +448,7 @@ void MessageDispatch::NetMsgNVGToggle() {
 void MessageDispatch::NetMsgFlashBat() {
   int32_t battery = 0;
   if (target_ == nullptr || !Int(0, battery)) return;
-  target_->flashBattery = static_cast<float>(battery);
+  target_->flashlightBattery = battery;
 }
 
 void MessageDispatch::NetMsgResetHUD() {

@@ -101,9 +101,9 @@ int32_t BotRoster::GetBotPriority(const Edict* entity) const {
   if (index < 0) index = 0;
   const Bot* b = FindBot(entity);
   if (b == nullptr) return index + 2048;
-  // Tasks 1 to 4: MoveTo, Camp, SeekCover, Hide.
-  bool busy = b->bombCarrier || b->vip || b->hostageEscort || b->onJumpLink || !b->collisionWaitDeadline.passed() ||
-              (b->taskId >= 1 && b->taskId <= 4);
+  int32_t task = b->tasks.empty() ? kTaskNormal : b->tasks.last().kind;
+  bool busy = b->hasBomb || b->isVip || b->hasHostages || b->onJumpLink || !b->collisionWaitDeadline.passed() ||
+              task == kTaskMoveTo || task == kTaskCamp || task == kTaskSeekCover || task == kTaskHide;
   return busy ? index + 1024 : index;
 }
 
@@ -315,7 +315,7 @@ void BotRoster::ListBots() {
     const char* team = t == 0 ? "TE" : t == 1 ? "CT" : t == 2 ? "SP" : "UN";
     String left;
     if (rotate) {
-      float remaining = b->stayDeadline.time < 0.0f ? -1000000000.0f : b->stayDeadline.time - tstd::engine_time();
+      float remaining = b->stayTimer.time < 0.0f ? -1000000000.0f : b->stayTimer.time - tstd::engine_time();
       left.assignf("%-3.0f secs", remaining);
     } else {
       left.assign("unlimited");
@@ -388,7 +388,7 @@ void BotRoster::OnRoundWon(int32_t team) {
   if (cv("radio_mode").int_value() != 2) return;
   for (Bot* b : bots) {
     if (!b->alive) continue;
-    if (b->team == team) b->radioQueue.push(GameState::instance().round_middle > tstd::engine_time() ? 67 : 52);
+    if (b->team == team) b->PushChatterMessage(GameState::instance().round_middle > tstd::engine_time() ? 67 : 52);
     break;
   }
 }
@@ -498,10 +498,9 @@ void BotRoster::OnKill(Edict* killer, Edict* victim) {
       TraceResult tr;
       g.TraceLine(eyes, target, 3, b->entity, tr);
       if (tr.fraction < 1.0f || tr.startsolid != 0 || tr.allsolid != 0) continue;
-      if (!g.IsFakeClient(killer)) b->radioQueue.push(76);
-      else if (tstd::RandomInstance().get_int(0, 99) < b->communicationPercent &&
-               tstd::RandomInstance().get_int(0, 1) == 0)
-        b->radioQueue.push(77);
+      if (!g.IsFakeClient(killer)) b->PushChatterMessage(76);
+      else if (tstd::RandomInstance().get_int(0, 99) < b->radioObeyPercent && tstd::RandomInstance().get_int(0, 1) == 0)
+        b->PushChatterMessage(77);
       break;
     }
   }
@@ -509,13 +508,12 @@ void BotRoster::OnKill(Edict* killer, Edict* victim) {
     // Revenge: able bots of the victim's team that see the killer take it as their enemy.
     for (Bot* b : bots) {
       if (!b->alive || TeamOf(b->entity) != victim_team || b->difficulty <= 2) continue;
-      if (tstd::engine_time() - b->enemySeenTime <= 2.0f) continue;
+      if (b->enemySeenTime.elapsed() <= 2.0f) continue;
       if (g.IsValidEntity(b->enemy) || g.IsValidEntity(b->lastEnemy)) continue;
       if (!g.CanSeePoint(b->entity, killer_origin)) continue;
       b->enemy = b->lastEnemy = killer;
-      b->lastEnemyPosition = killer_origin;
-      b->enemySeenTime = tstd::engine_time();
-      b->enemyVisibleTime = 0.0f;
+      b->lastEnemyOrigin = killer_origin;
+      b->enemySeenTime.start();
     }
     if (g.IsValidPlayer(killer) && g.IsAlive(killer) && (killer->v.flags & kFlagDormant) == 0)
       RecordTeamSighting(victim_team, killer, killer_origin, 1);

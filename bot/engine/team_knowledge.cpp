@@ -32,7 +32,7 @@ bool EndsWith(const char* text, const char* suffix) {
 void MaybeSay(Bot* b, int32_t chance, int32_t message, bool stand_up) {
   if (tstd::RandomInstance().get_int(0, 99) >= chance) return;
   b->PushChatterMessage(message);
-  if (stand_up) b->crouchFlag = false;
+  if (stand_up) b->preferCrouch = false;
 }
 
 }  // namespace
@@ -138,12 +138,12 @@ void BotRoster::MakeObjectiveCall(int32_t team, bool reset) {
   if ((map & MapVip) != 0) {
     if (team == 1) {
       for (Bot* b : bots) {
-        if (!b->alive || !b->vip || TeamOf(b->entity) != team) continue;
-        b->callFlag = true;
+        if (!b->alive || !b->isVip || TeamOf(b->entity) != team) continue;
+        b->isLeader = true;
         MaybeSay(b, 50, 5, true);
       }
     } else if (Bot* top = FindTopFragger(team)) {
-      top->callFlag = true;
+      top->isLeader = true;
       MaybeSay(top, 45, 5, false);
     }
     t.objectiveCallMade = true;
@@ -152,12 +152,12 @@ void BotRoster::MakeObjectiveCall(int32_t team, bool reset) {
   if ((map & MapBomb) != 0) {
     if (team == 0) {
       for (Bot* b : bots) {
-        if (!b->bombCarrier || TeamOf(b->entity) != team) continue;
-        b->callFlag = true;
+        if (!b->hasBomb || TeamOf(b->entity) != team) continue;
+        b->isLeader = true;
         MaybeSay(b, 75, cv("radio_mode").int_value() == 2 ? 38 : 5, true);
       }
     } else if (Bot* top = FindTopFragger(team)) {
-      top->callFlag = true;
+      top->isLeader = true;
       MaybeSay(top, 30, 5, false);
     }
     t.objectiveCallMade = true;
@@ -165,7 +165,7 @@ void BotRoster::MakeObjectiveCall(int32_t team, bool reset) {
   }
   Bot* top = FindTopFragger(team);
   if (top == nullptr) return;
-  top->callFlag = true;
+  top->isLeader = true;
   bool quick = (map & (MapEscape | MapKnife | MapFightYard)) != 0 || team == 0;
   MaybeSay(top, quick ? 30 : 40, 5, false);
   t.objectiveCallMade = true;
@@ -198,7 +198,7 @@ void BotRoster::HandleHumanCommand(const char* command, const char* argument, Ed
       if (((e.flags & kClientAlive) != 0) != alive) continue;
       Bot* b = FindBot(e.entity);
       if (b == nullptr) continue;
-      b->chatSender = speaker_index - 1;
+      b->chatSenderIndex = speaker_index - 1;
       if (text[0] == '\0') continue;
       b->chatText.assign(text);
       b->chatReplyTime = now + b->chatReplyDelay;
@@ -217,9 +217,9 @@ void BotRoster::HandleHumanCommand(const char* command, const char* argument, Ed
       // Orders the bots do not take from a human's menu.
       if (order != 21 && order != 26 && order != 28) {
         for (Bot* b : bots) {
-          if (b->entity == entity || b->radioOrder != 0 || TeamOf(b->entity) != speaker->team) continue;
-          b->radioOrder = order;
-          b->radioOrderSender = entity;
+          if (b->entity == entity || b->pendingRadio != 0 || TeamOf(b->entity) != speaker->team) continue;
+          b->pendingRadio = order;
+          b->radioSender = entity;
         }
       }
       if (IsTeam(speaker->team)) teams[speaker->team].lastMessageTime = tstd::engine_time();

@@ -115,7 +115,7 @@ void Bot::FindPath(int32_t source, int32_t goal, int32_t type) {
     ApplyPathMeta(scratchPath, meta);
     return;
   }
-  const bool hostage = (game().map_flags & MapHostage) != 0 && hostageEscort;
+  const bool hostage = (game().map_flags & MapHostage) != 0 && hasHostages;
   switch (type) {
     case kPathDiversity: planner.heuristic = &Heuristics::diversity; break;
     case kPathOptimal:

@@ -127,6 +127,15 @@ class Deque {
     return value;
   }
 
+  // Removes element i: the others are rebuilt in order into a fresh ring (head 0, capacity doubled from 8).
+  void erase(size_t i) {
+    if (i >= count_) fatal_error("Deque::erase() index out of range");
+    Deque fresh;
+    for (size_t k = 0; k < count_; ++k)
+      if (k != i) fresh.push_back(std::move(data_[slot(k)]));
+    *this = std::move(fresh);
+  }
+
   // Room for n elements in all; a deque that has it already is left alone.
   void reserve(size_t n) {
     if (capacity_ >= n) return;

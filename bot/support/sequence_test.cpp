@@ -66,6 +66,22 @@ TEST(Deque, GrowthOfAWrappedRingKeepsTheOrder) {
   EXPECT_EQ(contents(plain), (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
+// Erasing from a wrapped ring rebuilds the rest in order into a fresh ring.
+TEST(Deque, EraseFromTheMiddleRebuildsTheRingInOrder) {
+  Deque<int> d;
+  for (int i = 0; i < 8; ++i) d.push_back(i);
+  for (int i = 0; i < 4; ++i) d.discard_front();
+  for (int i = 8; i < 11; ++i) d.push_back(i);  // wrapped: head 4
+  ASSERT_EQ(d.head(), 4u);
+  d.erase(2);
+  EXPECT_EQ(contents(d), (std::vector<int>{4, 5, 7, 8, 9, 10}));
+  EXPECT_EQ(d.head(), 0u);
+  EXPECT_EQ(d.capacity(), 8u);
+  d.erase(5);
+  d.erase(0);
+  EXPECT_EQ(contents(d), (std::vector<int>{5, 7, 8, 9}));
+}
+
 TEST(Deque, PopOfTheLastRingIndexWrapsTheHead) {
   Deque<int> d;
   for (int i = 0; i < 8; ++i) d.push_back(i);

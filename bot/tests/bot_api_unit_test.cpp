@@ -230,8 +230,8 @@ TEST_F(BotApi, ABotIsReadAndSteered) {
   b->latency.store(57);
   EXPECT_EQ(c_->GetBotPing(api_, p), 57);
   b->currentWeapon = 28;
-  b->clips[28] = 17;
-  b->ammo[2] = 60;
+  b->clipAmmo[28] = 17;
+  b->reserveAmmo[2] = 60;
   config().weapon_properties[28].ammo_index = 2;
   config().weapon_properties[29].ammo_index = -1;
   EXPECT_EQ(c_->GetBotWeapon(api_, p), 28);
@@ -280,7 +280,7 @@ TEST_F(BotApi, ABotIsReadAndSteered) {
   b->enemy = human;
   b->lastVictim = human;
   b->enemyReachable = true;
-  b->lastEnemyPosition = tstd::Vec3D(1, 2, 3);
+  b->lastEnemyOrigin = tstd::Vec3D(1, 2, 3);
   EXPECT_EQ(c_->GetBotEnemy(api_, p), Index(human));
   EXPECT_EQ(c_->GetBotLastEnemy(api_, p), 0);
   EXPECT_EQ(c_->GetBotLastKillEntity(api_, p), Index(human));

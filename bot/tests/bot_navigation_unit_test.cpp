@@ -60,10 +60,11 @@ TEST_F(Navigation, AHelpRequestStartsTheDoubleJumpAndAnswers) {
   Edict* human = E().ConnectHuman("Human", "10.0.0.1");
   b->StartTask(kTaskCamp, 50.0f, 2, 0.0f, true);
   b->AcceptHelpRequest(human);
-  EXPECT_EQ(b->tasks.length(), 1u);
+  ASSERT_EQ(b->tasks.length(), 2u);  // the reset stops at Normal
+  EXPECT_EQ(b->tasks[0].kind, kTaskNormal);
   EXPECT_EQ(b->GetCurrentTask().kind, kTaskDoubleJump);
   EXPECT_EQ(b->GetCurrentTask().desire, 99.0f);
-  EXPECT_EQ(b->doubleJumpPartner, human);
+  EXPECT_EQ(b->helpUser, human);
   ASSERT_EQ(b->chatQueue.length(), 1u);
   EXPECT_STREQ(b->chatQueue[0].c_str(), "say Ok Human, i will help you!");
 }
@@ -81,7 +82,7 @@ TEST_F(Navigation, WeaponDropsNeedALivingPlayerNearbyMoneyAndAPrimary) {
     human->v.origin[0] = 400.0f;
     b->money = 2000;
     b->entity->v.weapons = 1 << 28;  // an ak47
-    b->bombCarrier = true;
+    b->hasBomb = true;
   };
   struct Row {
     const char* what;
@@ -93,7 +94,7 @@ TEST_F(Navigation, WeaponDropsNeedALivingPlayerNearbyMoneyAndAPrimary) {
       {"only a pistol", [](Bot* b, Edict*) { b->entity->v.weapons = 1 << 16; }, {}, {}},
       {"too far", [](Bot*, Edict* h) { h->v.origin[0] = 451.0f; }, {}, {}},
       {"dead player", [](Bot*, Edict* h) { h->v.health = 0.0f; }, {}, {}},
-      {"no bomb", [](Bot* b, Edict*) { b->bombCarrier = false; }, {"drop"}, {}},
+      {"no bomb", [](Bot* b, Edict*) { b->hasBomb = false; }, {"drop"}, {}},
   };
   for (const Row& r : rows) {
     ready();

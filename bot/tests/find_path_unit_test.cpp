@@ -120,7 +120,7 @@ TEST_F(FindPathTest, EachPathTypePicksItsStrategy) {
                         {3, true, &Heuristics::diversity},      {7, true, &Heuristics::fastHostage}};
   for (const Case& c : cases) {
     game().map_flags = c.hostage ? static_cast<uint32_t>(MapHostage) : 0u;
-    b->hostageEscort = true;
+    b->hasHostages = true;
     Advance(0.11f);
     b->FindPath(0, 23, c.type);
     EXPECT_EQ(b->planner.heuristic, c.expected) << "type " << c.type << (c.hostage ? " hostage" : "");

@@ -175,7 +175,7 @@ TEST_F(LevelScenario, ALevelBuildsItsTablesOnceAndReloadsThemNextTime) {
   for (int i = 0; i < 5; ++i) {
     Bot* b = AddBot(names[i], i % 2);
     ASSERT_NE(b, nullptr);
-    b->hostageEscort = i == 4;
+    b->hasHostages = i == 4;
     bots.push_back(b);
   }
   for (int i = 0; i < 5; ++i) {

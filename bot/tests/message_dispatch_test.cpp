@@ -93,7 +93,7 @@ TEST_F(Dispatch, WeaponAndAmmunitionIdsOutside0To31AreIgnored) {
   Bot& b = Join("Alpha");
   Send("CurWeapon", b.entity, {1, 28, 30});
   EXPECT_EQ(b.currentWeapon, 28);
-  EXPECT_EQ(b.clips[28], 30);
+  EXPECT_EQ(b.clipAmmo[28], 30);
   for (int id : {32, -1, 1000, -2147483647}) {
     Send("CurWeapon", b.entity, {1, id, 5});
     Send("AmmoX", b.entity, {id, 90});
@@ -106,9 +106,9 @@ TEST_F(Dispatch, WeaponAndAmmunitionIdsOutside0To31AreIgnored) {
   EXPECT_FLOAT_EQ(b.lastShotTime, 12.5f);
   // AmmoX and AmmoPickup share one effect.
   Send("AmmoX", b.entity, {2, 60});
-  EXPECT_EQ(b.ammo[2], 60);
+  EXPECT_EQ(b.reserveAmmo[2], 60);
   Send("AmmoPickup", b.entity, {2, 90});
-  EXPECT_EQ(b.ammo[2], 90);
+  EXPECT_EQ(b.reserveAmmo[2], 90);
 
   Send("WeaponList", nullptr, {"weapon_ak47", 2, 90, -1, -1, 0, 1, 28, 0}, kMsgAll);
   EXPECT_STREQ(config().weapon_properties[28].name.c_str(), "weapon_ak47");
@@ -143,11 +143,11 @@ TEST_F(Dispatch, StatusIconsAndItems) {
   EXPECT_FALSE(b.inBuyZone);
   Send("ItemStatus", b.entity, {3});
   EXPECT_TRUE(b.hasNightVision);
-  EXPECT_TRUE(b.hasDefuseKit);
+  EXPECT_TRUE(b.hasDefuser);
   Send("NVGToggle", b.entity, {1});
   Send("FlashBat", b.entity, {77});
   EXPECT_TRUE(b.nightVisionOn);
-  EXPECT_FLOAT_EQ(b.flashBattery, 77.0f);
+  EXPECT_FLOAT_EQ(b.flashlightBattery, 77.0f);
 }
 
 TEST_F(Dispatch, TeamInfoChecksThePlayerIndex) {
@@ -180,7 +180,7 @@ TEST_F(Dispatch, DeathMsgAndScoresCheckTheirIndices) {
   EXPECT_FLOAT_EQ(b.killRatio, 1.5f);
   EXPECT_EQ(b.deaths, 4);
   Send("ScoreAttrib", nullptr, {ia, 4}, kMsgAll);
-  EXPECT_TRUE(a.vip);
+  EXPECT_TRUE(a.isVip);
   for (int bad : {0, -1, 33, 64, 2147483647}) {
     Send("ScoreInfo", nullptr, {bad, 1, 99, 0, 1}, kMsgAll);
     Send("ScoreAttrib", nullptr, {bad, 0}, kMsgAll);
@@ -188,12 +188,12 @@ TEST_F(Dispatch, DeathMsgAndScoresCheckTheirIndices) {
     Send("DeathMsg", nullptr, {ia, bad, 0, "ak47"}, kMsgAll);
   }
   EXPECT_EQ(b.deaths, 4);
-  EXPECT_TRUE(a.vip);
+  EXPECT_TRUE(a.isVip);
 }
 
 TEST_F(Dispatch, BombPlantedTwiceChangesNothingTheSecondTime) {
   Bot& t = Join("Alpha", 0);
-  t.taskId = kTaskCamp;
+  t.StartTask(kTaskCamp, 37.0f, -1, 0.0f, true);
   game().map_flags = MapBomb;
   Edict* bomb = Make("grenade", "models/w_c4.mdl");
   bomb->v.origin[0] = 300.0f;
@@ -271,13 +271,13 @@ TEST_F(Dispatch, DefusingCounterTerroristSendsNearTerroristsToTheBomb) {
   near.entity->v.origin[0] = 500.0f;
   far.entity->v.origin[0] = 2000.0f;
   Send("BarTime", ct.entity, {5});
-  EXPECT_TRUE(ct.progressBar);
+  EXPECT_TRUE(ct.actionInProgress);
   EXPECT_TRUE(near.runsToDefuser);
-  EXPECT_EQ(near.taskId, kTaskMoveTo);
+  EXPECT_EQ(near.GetCurrentTask().kind, kTaskMoveTo);
   EXPECT_FLOAT_EQ(near.goalPosition.x, 100.0f);
   EXPECT_FALSE(far.runsToDefuser);
   Send("BarTime", ct.entity, {0});
-  EXPECT_FALSE(ct.progressBar);
+  EXPECT_FALSE(ct.actionInProgress);
 }
 
 TEST_F(Dispatch, SixtyFourCellsStayInline) {

@@ -86,7 +86,7 @@ TEST_F(Creation, DifficultyAndPersonalityChoices) {
   c->SetDifficulty(-1);
   EXPECT_EQ(c->difficulty, 3);
   c->SetDifficulty(0);
-  EXPECT_EQ(c->difficultyRecord, &config().difficulty[0]);
+  EXPECT_EQ(c->difficultyData, &config().difficulty[0]);
 }
 
 TEST_F(Creation, NamesPrefixesAndFallbacks) {
@@ -170,9 +170,9 @@ TEST_F(LifeCycle, ConstructionConnectsThroughTheGame) {
   EXPECT_FALSE(b->refused);
   EXPECT_GE(b->chatReplyDelay, 3.8f);
   EXPECT_LE(b->chatReplyDelay, 10.0f);
-  EXPECT_GE(b->voiceValue, 85);
-  EXPECT_LE(b->voiceValue, 115);
-  EXPECT_FLOAT_EQ(b->skill, 2 * 0.18f + 0.25f);
+  EXPECT_GE(b->voicePitch, 85);
+  EXPECT_LE(b->voicePitch, 115);
+  EXPECT_FLOAT_EQ(b->cooperation, 2 * 0.18f + 0.25f);
   EXPECT_GE(b->baseAggression, 0.4f);
   EXPECT_LT(b->baseAggression, 0.7f);
   EXPECT_EQ(b->planner.node_count(), 3);
@@ -204,33 +204,36 @@ TEST_F(LifeCycle, ARefusedConnectionIsLoggedKickedAndKeptUntilTheDisconnection) 
 TEST_F(LifeCycle, ThinkTimersAndTheMovementCommand) {
   Bot* b = AddBot("Mover");
   ASSERT_NE(b, nullptr);
-  EXPECT_FLOAT_EQ(b->think_interval, 0.025f);
+  EXPECT_FLOAT_EQ(b->thinkPeriod, 0.025f);
   SetCustom("UnlockThinkFPS", "yes");
   cv("think_fps").set(200.0f);
   b->ResetThinkTimers();
-  EXPECT_FLOAT_EQ(b->think_interval, 1.0f / 90.0f);
-  EXPECT_FLOAT_EQ(b->longThinkDuration, 4.0f / 90.0f);
-  EXPECT_GE(b->think_deadline.time, tstd::engine_time());
-  EXPECT_LE(b->think_deadline.time, tstd::engine_time() + 1.0f / 90.0f);
+  EXPECT_FLOAT_EQ(b->thinkPeriod, 1.0f / 90.0f);
+  EXPECT_FLOAT_EQ(b->slowThinkPeriod, 4.0f / 90.0f);
+  EXPECT_GE(b->thinkTimer.time, tstd::engine_time());
+  EXPECT_LE(b->thinkTimer.time, tstd::engine_time() + 1.0f / 90.0f);
   game().flags.set(GameFlag::Legacy);
   b->ResetThinkTimers();
-  EXPECT_EQ(b->think_interval, 0.0f);
+  EXPECT_EQ(b->thinkPeriod, 0.0f);
   game().flags.assign(0);
   SetCustom("UnlockThinkFPS", "no");
 
   b->RunPlayerMove();
   Advance(0.3f);
-  b->releaseSecondary = true;
-  *b->buttons = 0x801;
+  b->secondaryPressPending = true;
+  *b->buttons.word = 1;
   b->RunPlayerMove();
-  EXPECT_EQ(*b->buttons, 1);
+  // The round-start secondary mode presses Fire2 for this one command.
+  EXPECT_EQ(*b->buttons.word, 0x801);
+  EXPECT_EQ(b->lastButtons, 0x801);
+  EXPECT_FALSE(b->secondaryPressPending);
   Advance(0.0004f);
   b->RunPlayerMove();
   std::vector<std::string> msec = LastFields("RunPlayerMove");
   ASSERT_EQ(msec.size(), 3u);
   EXPECT_EQ(msec[1], "255");
   EXPECT_EQ(msec[2], "1");
-  EXPECT_EQ(b->lateFrames, 1);  // the 300 ms frame came late
+  EXPECT_EQ(b->starvedFrames, 1);  // the 300 ms frame came late
 }
 
 TEST_F(LifeCycle, TheMenusAreAnswered) {
@@ -337,19 +340,19 @@ TEST_F(LifeCycle, NewRoundDecisions) {
   cv("ignore_enemies_after_spawn_time").set(4.0f);
   b->alive = false;
   b->currentWeapon = 28;
-  b->flashBattery = 12.0f;
+  b->flashlightBattery = 12;
   b->NewRound();
   EXPECT_EQ(b->team, 1);
   EXPECT_TRUE(b->roundPlan == 0 || b->roundPlan == 1);
-  EXPECT_FLOAT_EQ(b->reactionTime[0], 0.05f);
-  EXPECT_FLOAT_EQ(b->reactionTime[1], 0.095f);
+  EXPECT_FLOAT_EQ(b->baseReactionTime, 0.05f);
+  EXPECT_FLOAT_EQ(b->reactionTime, 0.095f);
   EXPECT_EQ(b->currentWeapon, 0);
-  EXPECT_EQ(b->flashBattery, 100.0f);
-  EXPECT_FLOAT_EQ(b->ignoreEnemiesDeadline.time, tstd::engine_time() + 4.0f);
-  EXPECT_GE(b->communicationPercent, 0);
-  EXPECT_LE(b->communicationPercent, 95);
-  ASSERT_GE(b->radioQueue.length(), 1u);
-  EXPECT_EQ(b->radioQueue[0], 100);
+  EXPECT_EQ(b->flashlightBattery, 100);
+  EXPECT_FLOAT_EQ(b->ignoreEnemiesTimer.time, tstd::engine_time() + 4.0f);
+  EXPECT_GE(b->radioObeyPercent, 0);
+  EXPECT_LE(b->radioObeyPercent, 95);
+  ASSERT_GE(b->messageQueue.length(), 1u);
+  EXPECT_EQ(b->messageQueue[0], 100);
   cv("debug_goal").set(5.0f);
   for (int i = 0; i < 20; ++i) {
     b->NewRound();
@@ -365,10 +368,10 @@ TEST_F(Roster, LookUpsAndPriorities) {
   EXPECT_EQ(roster().FindBot(a->entity), a);
   EXPECT_EQ(roster().FindBotByIndex(2), b);
   EXPECT_EQ(roster().GetBotPriority(a->entity), 1);
-  b->bombCarrier = true;
+  b->hasBomb = true;
   EXPECT_EQ(roster().GetBotPriority(b->entity), 2 + 1024);
-  b->bombCarrier = false;
-  b->taskId = 2;
+  b->hasBomb = false;
+  b->StartTask(kTaskMoveTo, 50.0f, -1, 0.0f, true);
   EXPECT_EQ(roster().GetBotPriority(b->entity), 2 + 1024);
   Edict* human = E().ConnectHuman("Human", "10.0.0.2");
   EXPECT_EQ(roster().GetBotPriority(human), 3 + 2048);
@@ -540,7 +543,7 @@ TEST_F(Roster, ListBotsByteForByte) {
             "[0 ]\tAlan                  \tnormal    \tCT \t4  \t2  \t0  \tno \tunlimited\n"
             "1 bots\n");
   cv("rotate_bots").set(1.0f);
-  a->stayDeadline.time = tstd::engine_time() + 42.0f;
+  a->stayTimer.time = tstd::engine_time() + 42.0f;
   from = E().log.Mark();
   roster().ListBots();
   EXPECT_NE(E().log.ConsoleText(from).find("\tno \t42  secs\n"), std::string::npos);
@@ -603,14 +606,14 @@ TEST_F(Roster, RoundAndLevelResets) {
   roster().teams[1].lastMessageKind = 4;
   roster().roundEventFlags = 0;
   roster().autokillDeadline.set(3.0f);
-  a->flashBattery = 1.0f;
+  a->flashlightBattery = 1.0f;
   GameState::instance().OnNewRound();
   EXPECT_FALSE(roster().teams[0].objectiveCallMade);
   EXPECT_EQ(roster().teams[1].sightings[2].time, 0.0f);
   EXPECT_EQ(roster().teams[1].lastMessageKind, 4);
   EXPECT_EQ(roster().roundEventFlags, 6u);
   EXPECT_TRUE(roster().autokillDeadline.passed());
-  EXPECT_EQ(a->flashBattery, 100.0f);
+  EXPECT_EQ(a->flashlightBattery, 100.0f);
 
   roster().OnRoundWon(0);
   EXPECT_EQ(roster().lastWinnerTeam, 0);
@@ -652,7 +655,7 @@ TEST_F(Roster, TheKillNoticeTellsTheVictimsTeamAndTheCallback) {
   Bot* victim = AddBot("Victim", 1);
   Bot* friend_of_victim = AddBot("Avenger", 1, 4);
   killer->entity->v.origin[0] = 1000.0f;
-  friend_of_victim->enemySeenTime = -10.0f;
+  friend_of_victim->enemySeenTime.clear();
   roster().OnKill(killer->entity, victim->entity);
   EXPECT_EQ(killer->lastVictim, victim->entity);
   EXPECT_FALSE(killer->pauseDeadline.passed());  // more than 384 units away
@@ -672,19 +675,20 @@ TEST_F(Roster, ATeammateThatSeesTheVictimCommentsOnTheKill) {
   SetTeam(human, 0);
   human->v.health = 100.0f;
   victim->entity->v.origin[0] = 500.0f;
-  size_t before = teammate->radioQueue.length();
+  size_t before = teammate->messageQueue.length();
   roster().OnKill(human, victim->entity);
-  ASSERT_EQ(teammate->radioQueue.length(), before + 1);
-  EXPECT_EQ(teammate->radioQueue.last(), 76);
+  ASSERT_EQ(teammate->messageQueue.length(), before + 1);
+  EXPECT_EQ(teammate->messageQueue.last(), 200);
+  EXPECT_EQ(teammate->queuedRadio, 76);
   // A wall between them: no word (once the memo's earlier clear trace has aged out).
   E().world.Add({{200, -50, -50}, {220, 50, 50}});
   Advance(0.2f);
   roster().OnKill(human, victim->entity);
-  EXPECT_EQ(teammate->radioQueue.length(), before + 1);
+  EXPECT_EQ(teammate->messageQueue.length(), before + 1);
   // A team kill: nothing either.
   E().world = BoxWorld();
   roster().OnKill(human, teammate->entity);
-  EXPECT_EQ(teammate->radioQueue.length(), before + 1);
+  EXPECT_EQ(teammate->messageQueue.length(), before + 1);
 }
 
 // Five queued requests become five bots that answer their menus; one dies, one is kicked, the level reset

@@ -216,8 +216,8 @@ TEST_F(Teams, ObjectiveCallsFollowTheMapKind) {
   Bot* ct = AddBot("Ct", 1);
   Bot* carrier = AddBot("Carrier", 0);
   Bot* t = AddBot("T", 0);
-  vip->vip = true;
-  carrier->bombCarrier = true;
+  vip->isVip = true;
+  carrier->hasBomb = true;
   t->entity->v.frags = 9;
   ct->entity->v.frags = 9;
   BotRoster& r = roster();
@@ -251,39 +251,41 @@ TEST_F(Teams, ObjectiveCallsFollowTheMapKind) {
     int said = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
       for (Bot* b : {vip, ct, carrier, t}) {
-        b->callFlag = false;
-        b->crouchFlag = true;
-        b->radioQueue.clear();
+        b->isLeader = false;
+        b->preferCrouch = true;
+        b->messageQueue.clear();
+        b->queuedRadio = -1;
       }
       r.MakeObjectiveCall(c.team, true);
       EXPECT_FALSE(T(c.team).objectiveCallMade);
       r.MakeObjectiveCall(c.team);
       EXPECT_EQ(T(c.team).objectiveCallMade, c.flagged);
-      ASSERT_TRUE(c.caller->callFlag);
-      ASSERT_FALSE(c.quiet->callFlag);
-      ASSERT_TRUE(c.quiet->radioQueue.empty());
-      if (!c.caller->radioQueue.empty()) {
+      ASSERT_TRUE(c.caller->isLeader);
+      ASSERT_FALSE(c.quiet->isLeader);
+      ASSERT_TRUE(c.quiet->messageQueue.empty());
+      if (!c.caller->messageQueue.empty()) {
         ++said;
-        ASSERT_EQ(c.caller->radioQueue.length(), 1u);
-        EXPECT_EQ(c.caller->radioQueue[0], c.message);
+        ASSERT_EQ(c.caller->messageQueue.length(), 1u);
+        EXPECT_EQ(c.caller->messageQueue[0], 200);
+        EXPECT_EQ(c.caller->queuedRadio, c.message);
       }
     }
     // Within 5 percent of the chance over a thousand calls.
     EXPECT_NEAR(said, c.chance * kTrials / 100, kTrials / 20);
     // Made once a round: a second call changes nothing.
-    c.caller->callFlag = false;
+    c.caller->isLeader = false;
     r.MakeObjectiveCall(c.team);
-    EXPECT_FALSE(c.caller->callFlag);
+    EXPECT_FALSE(c.caller->isLeader);
   }
   // A call that says something makes the VIP and the carrier stand up; the top fragger keeps crouching.
   game().map_flags = MapVip;
-  for (int trial = 0; trial < 50 && vip->radioQueue.empty(); ++trial) {
-    vip->crouchFlag = true;
+  for (int trial = 0; trial < 50 && vip->messageQueue.empty(); ++trial) {
+    vip->preferCrouch = true;
     r.MakeObjectiveCall(1, true);
     r.MakeObjectiveCall(1);
   }
-  ASSERT_FALSE(vip->radioQueue.empty());
-  EXPECT_FALSE(vip->crouchFlag);
+  ASSERT_FALSE(vip->messageQueue.empty());
+  EXPECT_FALSE(vip->preferCrouch);
 }
 
 TEST_F(Teams, WithoutATopFraggerAnOrdinaryMapMakesNoCall) {
@@ -292,7 +294,7 @@ TEST_F(Teams, WithoutATopFraggerAnOrdinaryMapMakesNoCall) {
   dead->alive = false;
   roster().MakeObjectiveCall(0);
   EXPECT_FALSE(T(0).objectiveCallMade);
-  EXPECT_FALSE(dead->callFlag);
+  EXPECT_FALSE(dead->isLeader);
   // On an assassination map the terrorists' flag is set even without one.
   game().map_flags = MapVip;
   roster().MakeObjectiveCall(0);
@@ -313,12 +315,12 @@ TEST_F(Teams, ChatReachesTheBotsThatCanHearItWithTheCallbackAroundIt) {
   Edict* human = Human("Speaker", 0);
   int speaker = game().EntityIndex(human);
   roster().chatEventCallback = &Record;
-  for (Bot* b : {alive_t, alive_ct, dead_t}) b->chatSender = -1;
+  for (Bot* b : {alive_t, alive_ct, dead_t}) b->chatSenderIndex = -1;
 
   Command(human, "say hello there");
-  EXPECT_EQ(alive_t->chatSender, speaker - 1);
-  EXPECT_EQ(alive_ct->chatSender, speaker - 1);
-  EXPECT_EQ(dead_t->chatSender, -1);  // the dead do not hear the living
+  EXPECT_EQ(alive_t->chatSenderIndex, speaker - 1);
+  EXPECT_EQ(alive_ct->chatSenderIndex, speaker - 1);
+  EXPECT_EQ(dead_t->chatSenderIndex, -1);  // the dead do not hear the living
   EXPECT_STREQ(alive_t->chatText.c_str(), "hello there");
   EXPECT_FLOAT_EQ(alive_t->chatReplyTime, 100.0f + alive_t->chatReplyDelay);
   ASSERT_EQ(g_events.size(), 2u);
@@ -329,32 +331,32 @@ TEST_F(Teams, ChatReachesTheBotsThatCanHearItWithTheCallbackAroundIt) {
   EXPECT_EQ(g_events[0].fromBot, 0);
 
   // Team chat reaches only the speaker's team.
-  for (Bot* b : {alive_t, alive_ct, dead_t}) b->chatSender = -1;
+  for (Bot* b : {alive_t, alive_ct, dead_t}) b->chatSenderIndex = -1;
   g_events.clear();
   Command(human, "say_team rush b");
-  EXPECT_EQ(alive_t->chatSender, speaker - 1);
-  EXPECT_EQ(alive_ct->chatSender, -1);
+  EXPECT_EQ(alive_t->chatSenderIndex, speaker - 1);
+  EXPECT_EQ(alive_ct->chatSenderIndex, -1);
   ASSERT_EQ(g_events.size(), 2u);
   EXPECT_TRUE(g_events[0].teamOnly);
 
   // A dead human's chat reaches only dead bots.
   Kill(human);
-  for (Bot* b : {alive_t, alive_ct, dead_t}) b->chatSender = -1;
+  for (Bot* b : {alive_t, alive_ct, dead_t}) b->chatSenderIndex = -1;
   Command(human, "say gg");
-  EXPECT_EQ(alive_t->chatSender, -1);
-  EXPECT_EQ(alive_ct->chatSender, -1);
-  EXPECT_EQ(dead_t->chatSender, speaker - 1);
+  EXPECT_EQ(alive_t->chatSenderIndex, -1);
+  EXPECT_EQ(alive_ct->chatSenderIndex, -1);
+  EXPECT_EQ(dead_t->chatSenderIndex, speaker - 1);
   EXPECT_STREQ(dead_t->chatText.c_str(), "gg");
 
   // A callback that takes the line stops the relay; an empty line names the speaker but carries no text.
   g_events.clear();
   g_answer = 1;
-  dead_t->chatSender = -1;
+  dead_t->chatSenderIndex = -1;
   Command(human, "say mine");
-  EXPECT_EQ(dead_t->chatSender, -1);
+  EXPECT_EQ(dead_t->chatSenderIndex, -1);
   EXPECT_EQ(g_events.size(), 1u);
   Command(human, "say");
-  EXPECT_EQ(dead_t->chatSender, speaker - 1);
+  EXPECT_EQ(dead_t->chatSenderIndex, speaker - 1);
   EXPECT_STREQ(dead_t->chatText.c_str(), "gg");
   EXPECT_EQ(g_events.size(), 1u);
 }
@@ -363,7 +365,7 @@ TEST_F(Teams, RadioAnswersBecomeOrdersForTheSpeakersTeam) {
   Bot* mate = AddBot("Mate", 0);
   Bot* busy = AddBot("Busy", 0);
   Bot* enemy = AddBot("Enemy", 1);
-  busy->radioOrder = 99;
+  busy->pendingRadio = 99;
   Edict* human = Human("Leader", 0);
   ClientEntry& entry = *ClientTable::instance().find(human);
   struct Case {
@@ -381,47 +383,47 @@ TEST_F(Teams, RadioAnswersBecomeOrdersForTheSpeakersTeam) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.menu) + " " + c.answer);
-    mate->radioOrder = 0;
-    mate->radioOrderSender = nullptr;
+    mate->pendingRadio = 0;
+    mate->radioSender = nullptr;
     T(0).lastMessageTime = 0.0f;
     Command(human, c.menu);
     EXPECT_EQ(entry.radio_menu, c.menu[5] - '0');
     Command(human, c.answer);
-    EXPECT_EQ(mate->radioOrder, c.order);
-    EXPECT_EQ(mate->radioOrderSender, c.order != 0 ? human : nullptr);
-    EXPECT_EQ(busy->radioOrder, 99);
-    EXPECT_EQ(enemy->radioOrder, 0);
+    EXPECT_EQ(mate->pendingRadio, c.order);
+    EXPECT_EQ(mate->radioSender, c.order != 0 ? human : nullptr);
+    EXPECT_EQ(busy->pendingRadio, 99);
+    EXPECT_EQ(enemy->pendingRadio, 0);
     EXPECT_FLOAT_EQ(T(0).lastMessageTime, c.message_time ? 100.0f : 0.0f);
     EXPECT_EQ(entry.radio_menu, 0);
   }
   // Without an open radio menu, or dead, a menu answer is no radio order.
   Command(human, "menuselect 2");
-  EXPECT_EQ(mate->radioOrder, 0);
+  EXPECT_EQ(mate->pendingRadio, 0);
   Command(human, "radio2");
   Kill(human);
   Command(human, "menuselect 2");
-  EXPECT_EQ(mate->radioOrder, 0);
+  EXPECT_EQ(mate->pendingRadio, 0);
   EXPECT_EQ(entry.radio_menu, 2);
 }
 
 TEST_F(Teams, TheClientCommandHookWatchesHumansOnlyAndNeverABotsOwnCommand) {
   Bot* mate = AddBot("Mate", 0);
   Edict* human = Human("Talker", 0);
-  mate->chatSender = -1;
+  mate->chatSenderIndex = -1;
   int before = fake_->client_command_calls;
   Command(human, "say through the hook");
   EXPECT_STREQ(mate->chatText.c_str(), "through the hook");
   EXPECT_EQ(fake_->client_command_calls, before + 1);  // the game still saw it
   // While a bot's own command runs, nothing is watched.
-  mate->chatSender = -1;
+  mate->chatSenderIndex = -1;
   game().argument_count = 1;
   roster().HandleHumanCommand("say", "", human);
   game().argument_count = 0;
-  EXPECT_EQ(mate->chatSender, -1);
+  EXPECT_EQ(mate->chatSenderIndex, -1);
   // A bot's chat through the hook is no human's.
   Bot* other = AddBot("Other", 0);
   Command(other->entity, "say from a bot");
-  EXPECT_EQ(mate->chatSender, -1);
+  EXPECT_EQ(mate->chatSenderIndex, -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tests/fakegame/fake_game_control.h"
 
@@ -14,41 +15,16 @@ using bot::test::FakeGameControl;
 
 namespace {
 
-FakeGameControl g_control = {FAKE_GAME_VARIANT,
-                             0,
-                             nullptr,
-                             nullptr,
-                             0,
-                             0,
-                             1,
-                             0,
-                             0,
-                             0,
-                             0,
-                             0,
-                             0,
-                             0,
-                             0,
-                             {},
-                             nullptr,
-                             -1,
-                             -1,
-                             -1,
-                             {},
-                             0,
-                             {},
-                             0,
-                             0,
-                             0,
-                             0,
-                             {},
-                             -1,
-                             -1,
-                             -1,
-                             0,
-                             {},
-                             {},
-                             {}};
+FakeGameControl MakeControl() {
+  FakeGameControl c{};
+  c.variant = FAKE_GAME_VARIANT;
+  c.entity_api_answer = 1;
+  c.text_msg_id = c.show_menu_id = c.death_msg_id = -1;
+  c.team_info_id = c.money_id = c.reset_hud_id = -1;
+  c.start_money = 800;
+  return c;
+}
+FakeGameControl g_control = MakeControl();
 [[maybe_unused]] EngineFunctions g_engine{};  // the table as the game got it
 
 // The damage entity: spawned as "trigger_hurt", recognised later by its private data whatever its class name.
@@ -109,13 +85,171 @@ void SendToOne(Edict* to, int id, int value, bool with_value) {
 
 bool ClientSlot(int index) { return index >= 1 && index <= 32; }
 
+constexpr int kKnife = 29, kGlock = 17, kUsp = 16;
+
+float Now() { return g_control.globals != nullptr ? g_control.globals->time : 0.0f; }
+
+void WriteByte(int v) { g_engine.get<EngineSlot::WriteByte>()(v); }
+
+// The weapon in hand, its clip and the buy zone, as the game tells a spawned player.
+void SendSpawnMessages(Edict* client, int pistol) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr) return;
+  if (g_control.cur_weapon_id > 0) {
+    begin(kMsgOne, g_control.cur_weapon_id, nullptr, client);
+    WriteByte(1);
+    WriteByte(pistol);
+    WriteByte(pistol == kGlock ? 20 : 12);
+    g_engine.get<EngineSlot::MessageEnd>()();
+  }
+  if (g_control.buy_zone != 0 && g_control.status_icon_id > 0) {
+    begin(kMsgOne, g_control.status_icon_id, nullptr, client);
+    WriteByte(1);
+    g_engine.get<EngineSlot::WriteString>()("buyzone");
+    WriteByte(0);
+    WriteByte(160);
+    WriteByte(0);
+    g_engine.get<EngineSlot::MessageEnd>()();
+  }
+}
+
+// The team's next spawn point, in the order the level holds them.
+Edict* NextSpawn(int team) {
+  static Edict* last[3] = {};
+  auto find = g_engine.get<EngineSlot::FindEntityByString>();
+  if (find == nullptr) return nullptr;
+  const char* name = team == 1 ? "info_player_deathmatch" : "info_player_start";
+  Edict* e = find(last[team], "classname", name);
+  if (e == nullptr) e = find(nullptr, "classname", name);
+  last[team] = e;
+  return e;
+}
+
+// A player comes to life: health, a spawn point, a knife and a pistol, held while the freeze time runs.
+void SpawnPlayer(Edict* client, int index) {
+  int team = g_control.client_team[index];
+  client->v.health = client->v.max_health = 100.0f;
+  client->v.deadflag = 0;
+  client->v.takedamage = 2.0f;
+  client->v.movetype = 3;
+  client->v.solid = 3;
+  client->v.view_ofs[2] = 17.0f;
+  client->v.velocity[0] = client->v.velocity[1] = client->v.velocity[2] = 0.0f;
+  int pistol = team == 1 ? kGlock : kUsp;
+  client->v.weapons = (1 << kKnife) | (1 << pistol);
+  client->v.maxspeed = g_control.freeze_over != 0 || g_control.freeze_time <= 0.0f ? 250.0f : 1.0f;
+  if (Edict* spot = NextSpawn(team)) std::memcpy(client->v.origin, spot->v.origin, sizeof client->v.origin);
+  SendSpawnMessages(client, pistol);
+}
+
+void Broadcast(int id, int a, int b) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || id <= 0) return;
+  begin(kMsgAll, id, nullptr, nullptr);
+  WriteByte(a);
+  WriteByte(b);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+void TextToAll(const char* text) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || g_control.text_msg_id < 0) return;
+  begin(kMsgAll, g_control.text_msg_id, nullptr, nullptr);
+  WriteByte(4);
+  g_engine.get<EngineSlot::WriteString>()(text);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+void StartRound() {
+  ++g_control.round_number;
+  g_control.round_start = Now();
+  g_control.freeze_over = g_control.freeze_time <= 0.0f ? 1 : 0;
+  g_control.round_ended = 0;
+  g_control.restart_round = 0;
+  // The round's start for everybody, then each player comes back.
+  Broadcast(g_control.sftv_id, 0, 0);
+  auto entity = g_engine.get<EngineSlot::EntityOfEntIndex>();
+  for (int i = 1; i <= 32 && entity != nullptr; ++i) {
+    if (g_control.spawned[i] == 0) continue;
+    Edict* client = entity(i);
+    if (client == nullptr || client->free != 0) continue;
+    SpawnPlayer(client, i);
+    SendToOne(client, g_control.reset_hud_id, 0, false);
+  }
+}
+
+// The round clock: the end of the freeze time frees everybody; the end of the round time ends the round.
+void RunRoundClock() {
+  if (g_control.restart_round != 0) StartRound();
+  float now = Now();
+  auto entity = g_engine.get<EngineSlot::EntityOfEntIndex>();
+  if (g_control.freeze_over == 0 && now >= g_control.round_start + g_control.freeze_time) {
+    g_control.freeze_over = 1;
+    for (int i = 1; i <= 32 && entity != nullptr; ++i) {
+      Edict* client = g_control.spawned[i] != 0 ? entity(i) : nullptr;
+      if (client != nullptr && client->free == 0 && client->v.health > 0.0f) client->v.maxspeed = 250.0f;
+    }
+  }
+  if (g_control.round_time > 0.0f && g_control.round_ended == 0 &&
+      now >= g_control.round_start + g_control.freeze_time + g_control.round_time) {
+    g_control.round_ended = 1;
+    TextToAll("#Round_Draw");
+  }
+}
+
+void SendDamage(Edict* victim, Edict* inflictor, int armour, int health, int bits) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || victim == nullptr || g_control.damage_id <= 0) return;
+  victim->v.dmg_inflictor = inflictor;
+  victim->v.health -= static_cast<float>(health);
+  begin(kMsgOne, g_control.damage_id, nullptr, victim);
+  WriteByte(armour);
+  WriteByte(health);
+  g_engine.get<EngineSlot::WriteLong>()(bits);
+  for (int i = 0; i < 3; ++i) g_engine.get<EngineSlot::WriteCoord>()(inflictor != nullptr ? inflictor->v.origin[i] : 0);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+void SendScreenFade(Edict* to, int alpha) {
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || to == nullptr || g_control.screen_fade_id <= 0) return;
+  begin(kMsgOne, g_control.screen_fade_id, nullptr, to);
+  g_engine.get<EngineSlot::WriteShort>()(4096);
+  g_engine.get<EngineSlot::WriteShort>()(4096);
+  g_engine.get<EngineSlot::WriteShort>()(0);
+  for (int c : {255, 255, 255, alpha}) WriteByte(c);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+void SendDeath(Edict* killer, Edict* victim, const char* weapon) {
+  if (victim != nullptr) KillClient(victim, killer, weapon != nullptr ? weapon : "world");
+}
+
+// The command as the game read it back through the engine's argument queries.
+void NoteCommand() {
+  auto argc = g_engine.get<EngineSlot::Cmd_Argc>();
+  auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
+  auto args = g_engine.get<EngineSlot::Cmd_Args>();
+  if (argc == nullptr || argv == nullptr || args == nullptr) return;
+  std::string line = std::to_string(argc());
+  for (int i = 0; i < argc(); ++i) line += std::string("|") + argv(i);
+  const char* rest = args();
+  line += std::string("|") + (rest != nullptr ? rest : "");
+  char* slot = g_control.commands[g_control.command_count % 256];
+  std::snprintf(slot, sizeof g_control.commands[0], "%s", line.c_str());
+  ++g_control.command_count;
+}
+
 void GameInit() { ++g_control.game_init_calls; }
 int Spawn(Edict* e) {
   ++g_control.spawn_calls;
   if (e != nullptr && std::strcmp(Text(e->v.classname), "trigger_hurt") == 0) e->private_data = &g_hurt_marker;
   return 0;
 }
-void StartFrame() { ++g_control.start_frame_calls; }
+void StartFrame() {
+  ++g_control.start_frame_calls;
+  RunRoundClock();
+}
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   ++g_control.connect_calls;
   std::strncpy(g_control.last_connect_address, address != nullptr ? address : "",
@@ -142,6 +276,7 @@ void ClientPutInServer(Edict* client) {
 // "menuselect": the team, then the class; the class spawns the player.
 void ClientCommand(Edict* client) {
   ++g_control.client_command_calls;
+  NoteCommand();
   auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   int index = IndexOf(client);
   if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
@@ -155,10 +290,8 @@ void ClientCommand(Edict* client) {
   } else if (g_control.client_menu[index] == 2 && choice >= 1 && choice <= 5) {
     g_control.client_menu[index] = 0;
     g_control.spawned[index] = 1;
-    client->v.health = 100.0f;
-    client->v.deadflag = 0;
-    client->v.takedamage = 2.0f;
-    SendToOne(client, g_control.money_id, 800, true);
+    SpawnPlayer(client, index);
+    SendToOne(client, g_control.money_id, g_control.start_money, true);
     SendToOne(client, g_control.reset_hud_id, 0, false);
   }
 }
@@ -252,12 +385,21 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.team_info_id = reg("TeamInfo", -1);
     g_control.money_id = reg("Money", -1);
     g_control.reset_hud_id = reg("ResetHUD", -1);
+    g_control.status_icon_id = reg("StatusIcon", -1);
+    g_control.cur_weapon_id = reg("CurWeapon", -1);
+    g_control.sftv_id = reg("SFTV", -1);
+    g_control.damage_id = reg("Damage", -1);
+    g_control.screen_fade_id = reg("ScreenFade", -1);
+    g_control.round_time_id = reg("RoundTime", -1);
   }
 }
 #endif
 
 FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
   ++g_control.entity_api_calls;
+  g_control.send_damage = &SendDamage;
+  g_control.send_screen_fade = &SendScreenFade;
+  g_control.send_death = &SendDeath;
   g_control.entity_api_version = version;
   if (g_control.entity_api_answer == 0) return 0;
   std::memset(table, 0, sizeof *table);

@@ -52,6 +52,30 @@ struct FakeGameControl {
   int client_team[33];  // 0 none, 1 terrorist, 2 counter-terrorist
   int client_menu[33];  // 0 none, 1 team menu open, 2 class menu open
   int spawned[33];      // the client chose its class and spawned
+  // The scripted round. A spawn puts the player on its team's next spawn point (terrorists on
+  // "info_player_deathmatch", counter-terrorists on "info_player_start") with a knife and a pistol.
+  float freeze_time;  // players are held at maximum speed 1 this long after a round start, then 250
+  float round_time;   // seconds of play after the freeze time; 0: the round does not end by time
+  float round_start;  // engine time the current round started
+  int round_number;
+  int restart_round;  // scripted: the next frame starts a new round (everybody respawns)
+  int freeze_over;    // the current round's freeze time has ended
+  int round_ended;    // the current round's time ran out ("#Round_Draw" went out)
+  int buy_zone;       // spawn points lie in a buy zone (StatusIcon "buyzone" at each spawn)
+  int start_money;
+  int status_icon_id;
+  int cur_weapon_id;
+  int sftv_id;
+  int damage_id;
+  int screen_fade_id;
+  int round_time_id;
+  // Messages the game sends when a test asks.
+  void (*send_damage)(Edict* victim, Edict* inflictor, int armour, int health, int bits);
+  void (*send_screen_fade)(Edict* to, int alpha);
+  void (*send_death)(Edict* killer, Edict* victim, const char* weapon);
+  // Every client command as the game read it back: "argc|argv0|argv1|...|args".
+  int command_count;
+  char commands[256][192];
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

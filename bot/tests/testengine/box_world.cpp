@@ -46,8 +46,9 @@ void BoxWorld::Trace(const float* start, const float* end, int hull, Edict* worl
         t1 = t;
         s = 1.0f;
       }
-      if (t0 > enter) {
-        enter = t0;
+      // A segment starting on a face takes that face's normal too.
+      if (t0 > enter || (axis < 0 && t0 >= enter)) {
+        enter = t0 > enter ? t0 : enter;
         axis = i;
         sign = s;
       }
@@ -95,13 +96,63 @@ void BoxWorld::EngineTrace(const float* start, const float* end, int hull, int i
   }
 }
 
+namespace {
+
+bool Inside(const float* point, const float* mins, const float* maxs) {
+  bool in = true;
+  for (int i = 0; i < 3; ++i) in = in && point[i] > mins[i] && point[i] < maxs[i];
+  return in;
+}
+
+}  // namespace
+
 int BoxWorld::PointContents(const float* point) const {
-  for (const Box& box : boxes_) {
-    bool in = true;
-    for (int i = 0; i < 3; ++i) in = in && point[i] > box.mins[i] && point[i] < box.maxs[i];
-    if (in) return kContentsSolid;
-  }
+  for (const Box& box : boxes_)
+    if (Inside(point, box.mins, box.maxs)) return kContentsSolid;
+  for (const Volume& v : water_)
+    if (Inside(point, v.mins, v.maxs)) return kContentsWater;
   return kContentsEmpty;
+}
+
+std::string BoxWorld::TextureAt(const float* start, const float* end) const {
+  float best = 1.0f;
+  std::string name;
+  for (const Box& box : boxes_) {
+    BoxWorld single;
+    single.Add(box);
+    TraceResult r;
+    single.Trace(start, end, 0, nullptr, r);
+    if (r.startsolid != 0 || r.fraction >= best) continue;
+    best = r.fraction;
+    int face = 0;
+    for (int i = 0; i < 3; ++i)
+      if (r.plane_normal[i] != 0.0f) face = i * 2 + (r.plane_normal[i] > 0.0f ? 1 : 0);
+    name = box.textures[static_cast<size_t>(face)];
+  }
+  return name;
+}
+
+void BoxWorld::TraceEntity(const float* start, const float* end, int hull, Edict* entity, TraceResult& out) const {
+  std::memset(&out, 0, sizeof out);
+  out.fraction = 1.0f;
+  for (int i = 0; i < 3; ++i) out.endpos[i] = end[i];
+  for (const EntityBox& e : entities_) {
+    if (e.entity != entity) continue;
+    BoxWorld single;
+    single.Add(e.box);
+    single.Trace(start, end, hull, entity, out);
+    out.hitgroup = e.hit_group;
+    return;
+  }
+}
+
+bool BoxWorld::TouchesLadder(const float* mins, const float* maxs) const {
+  for (const Volume& v : ladders_) {
+    bool overlap = true;
+    for (int i = 0; i < 3; ++i) overlap = overlap && mins[i] < v.maxs[i] && maxs[i] > v.mins[i];
+    if (overlap) return true;
+  }
+  return false;
 }
 
 }  // namespace bot::test

@@ -288,6 +288,18 @@ void RunPlayerMove(Edict* client, const float* angles, float forward, float side
                    uint8_t impulse, uint8_t msec) {
   E().log.Record("RunPlayerMove", E().edicts.IndexOf(client), Vec(angles), forward, side, up, static_cast<int>(buttons),
                  static_cast<int>(impulse), static_cast<int>(msec));
+  E().mover.Run(client, angles, forward, side, up, buttons, msec, E().world, E().cvars, E().edicts.At(0));
+}
+void TraceModel(const float* start, const float* end, int hull, Edict* entity, TraceResult* out) {
+  E().log.Record("TraceModel", Vec(start), Vec(end), hull, E().edicts.IndexOf(entity));
+  ++E().world.model_traces;
+  E().world.TraceEntity(start, end, hull, entity, *out);
+}
+const char* TraceTexture(Edict* entity, const float* start, const float* end) {
+  E().log.Record("TraceTexture", E().edicts.IndexOf(entity), Vec(start), Vec(end));
+  static std::string name;
+  name = E().world.TextureAt(start, end);
+  return name.empty() ? nullptr : name.c_str();
 }
 char* GetInfoKeyBuffer(Edict* e) {
   int index = E().edicts.IndexOf(e);
@@ -409,6 +421,8 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::EmitSound>(&EmitSound);
   t.set<EngineSlot::TraceLine>(&TraceLine);
   t.set<EngineSlot::TraceHull>(&TraceHull);
+  t.set<EngineSlot::TraceModel>(&TraceModel);
+  t.set<EngineSlot::TraceTexture>(&TraceTexture);
   t.set<EngineSlot::ServerPrint>(&ServerPrint);
   t.set<EngineSlot::EngineServerCommand>(&EngineServerCommand);
   t.set<EngineSlot::ServerExecute>(&ServerExecute);

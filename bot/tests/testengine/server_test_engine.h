@@ -17,6 +17,7 @@
 #include "tests/testengine/box_world.h"
 #include "tests/testengine/call_log.h"
 #include "tests/testengine/message_recorder.h"
+#include "tests/testengine/mover.h"
 
 #define BOT_TEST_EXPORT __attribute__((visibility("default")))
 
@@ -175,6 +176,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   ServerCommands commands;
   MessageRecorder messages;
   BoxWorld world;
+  Mover mover;               // moves clients on run-player-command while enabled
   std::map<int, int> pings;  // GetPlayerStats answers by entity index; 0 for others
   // GetModelPtr answers by entity index (headers from StudioHeaderBuilder); none for others.
   std::map<int, std::vector<uint8_t>> models;

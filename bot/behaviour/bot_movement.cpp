@@ -1,0 +1,18 @@
+// The movement checks after the task: special movement, teammates, stuck handling, falls and buttons.
+#include "behaviour/bot.h"
+
+namespace bot {
+
+void Bot::UpdateSpecialMovement() {}
+
+void Bot::HandleStuck(const tstd::Vec3D&) {}
+
+void Bot::AvoidTeammates(const tstd::Vec3D&) {}
+
+void Bot::CheckFall() {}
+
+void Bot::ApplyMovementButtons() {}
+
+bool Bot::IsDeadlyDrop(const tstd::Vec3D&) { return false; }
+
+}  // namespace bot

@@ -1,0 +1,54 @@
+// Team play: helping and arming teammates, the bomb and hostages, the walking speed and goals from outside.
+#include <cstring>
+
+#include "behaviour/bot.h"
+#include "engine/game.h"
+#include "support/format.h"
+
+namespace bot {
+
+namespace {
+constexpr int32_t kPrimaryWeapons = 0x59FCF1A8;  // weapon bits of the primary weapons
+constexpr float kDropReach = 450.0f;
+}  // namespace
+
+void Bot::DonateC4ToHuman() {}
+
+bool Bot::HasHostages() { return false; }
+
+void Bot::CheckHostagePause() {}
+
+float Bot::GetMoveSpeed() { return entityVars != nullptr ? entityVars->maxspeed : 0.0f; }
+
+void Bot::ResetNavigation() {
+  ResetTasks();
+  goalNode = -1;
+  previousGoal = -1;
+  ClearPath();
+  helpUser = nullptr;
+}
+
+void Bot::AcceptHelpRequest(Edict* player) {
+  if (player == nullptr) return;
+  ResetTasks();
+  helpUser = player;
+  doubleJumpOrigin = tstd::Vec3D(player->v.origin[0], player->v.origin[1], player->v.origin[2]);
+  StartTask(kTaskDoubleJump, 99.0f, -1, 0.0f, true);
+  SayText(tstd::Strings::format("Ok %s, i will help you!", game().NetName(player)), false);
+}
+
+void Bot::DropWeapon(Edict* player, bool drop_bomb) {
+  if (entity == nullptr || !game().IsAlive(player)) return;
+  if (money < 2000 || (entity->v.weapons & kPrimaryWeapons) == 0) return;
+  const float* a = player->v.origin;
+  const float* b = entity->v.origin;
+  float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  if (dx * dx + dy * dy + dz * dz > kDropReach * kDropReach) return;
+  if (drop_bomb) {
+    if (!hasBomb) return;
+    IssueCommand("weapon_c4");
+  }
+  IssueCommand("drop");
+}
+
+}  // namespace bot
