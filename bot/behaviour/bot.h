@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "console/weapon_type.h"
 #include "engine/edict.h"
 #include "engine/names.h"
 #include "engine/trace_cache.h"
@@ -68,19 +69,6 @@ struct Task {
   int32_t data = -1;  // a graph node, -1 for none
   float time = 0.0f;  // engine time at which the task ends, 0 for none
   bool resume = false;
-};
-
-// Weapon-table types (currentWeaponType).
-enum WeaponType : int32_t {
-  kWeaponTypeNone = 0,
-  kWeaponTypeMelee = 1,
-  kWeaponTypePistol = 2,
-  kWeaponTypeShotgun = 3,
-  kWeaponTypeZoomRifle = 4,
-  kWeaponTypeRifle = 5,
-  kWeaponTypeSmg = 6,
-  kWeaponTypeSniper = 7,
-  kWeaponTypeHeavy = 8,
 };
 
 // Sense bits of senseFlags.

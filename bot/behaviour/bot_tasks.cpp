@@ -158,7 +158,7 @@ void Bot::SelectTask() {
 
   if (!IsZero(lastEnemyOrigin) && CountTeammatesNear(here, 500.0f) - CountEnemiesNear(lastEnemyOrigin, 500.0f) >= 1)
     f *= 0.5f;
-  if (currentWeaponType == kWeaponTypeSniper) {
+  if (currentWeaponType == kWeaponSniper) {
     f *= 1.5f;
     a *= 0.5f;
   }
@@ -179,9 +179,9 @@ void Bot::SelectTask() {
       float r = (10.0f - std::fmin(enemySeenTime.elapsed(), enemyHeardTime.elapsed())) * 0.1f;
       if (nonHumanRole) r = 0.0f;
       const WeaponInfo* held = FindWeapon(currentWeapon);
-      bool low_sniper_clip = currentWeaponType == kWeaponTypeSniper && !sniperStandTimer.passed() && held != nullptr &&
+      bool low_sniper_clip = currentWeaponType == kWeaponSniper && !sniperStandTimer.passed() && held != nullptr &&
                              static_cast<float>(clipAmmo[currentWeapon & 31]) < 0.18f * static_cast<float>(held->clip);
-      if (GameState::instance().bomb_planted || !unstuckMoveTimer.passed() || currentWeaponType == kWeaponTypeMelee)
+      if (GameState::instance().bomb_planted || !unstuckMoveTimer.passed() || currentWeaponType == kWeaponMelee)
         r /= 3.0f;
       else if (isVip || isReloading || low_sniper_clip || enemyNonHuman) r *= 3.0f;
       else if (g.flags.has(GameFlag::Deathmatch)) r = 0.0f;

@@ -345,7 +345,7 @@ void Bot::UpdateSituation() {
   }
   // 3. A sniper stops to shoot.
   float now = tstd::engine_time();
-  if (currentWeaponType == kWeaponTypeSniper && !isReloading && (senseFlags & (kSenseSee | kSenseSuspect)) != 0 &&
+  if (currentWeaponType == kWeaponSniper && !isReloading && (senseFlags & (kSenseSee | kSenseSuspect)) != 0 &&
       now >= shootTime - 0.4f && now < shootTime + 0.1f && !sniperStandTimer.passed()) {
     tstd::Vec3D view = ToVec(entityVars->v_angle).forward();
     tstd::Vec3D to = (enemyAimPoint - eyes()).normalize();

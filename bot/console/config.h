@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/weapon_type.h"
 #include "engine/names.h"
 #include "support/array.h"
 #include "support/conf.h"
@@ -34,19 +35,6 @@ struct WeaponInfo {
   int32_t clip = 0;
   int32_t weapon_class = 0;  // a WeaponType
   bool automatic = false;    // the trigger may be held
-};
-
-// Values of WeaponInfo::weapon_class.
-enum WeaponType : int32_t {
-  kWeaponNone = 0,
-  kWeaponMelee = 1,
-  kWeaponPistol = 2,
-  kWeaponShotgun = 3,
-  kWeaponZoomRifle = 4,
-  kWeaponRifle = 5,
-  kWeaponSmg = 6,
-  kWeaponSniper = 7,
-  kWeaponHeavy = 8,
 };
 
 // What the game's weapon list tells of one weapon id.

@@ -217,11 +217,11 @@ int32_t Control::CommandMenuKey(int32_t key) {
     switch (key) {
       case 1:
         selectedBot = b;
-        if (!b->bombCarrier && !b->vip) b->AcceptHelpRequest(commandingClient);
+        if (!b->hasBomb && !b->isVip) b->AcceptHelpRequest(commandingClient);
         break;
       case 2:
         selectedBot = b;
-        if (!b->bombCarrier && !b->vip) {
+        if (!b->hasBomb && !b->isVip) {
           b->ResetNavigation();
           selectedBot = nullptr;
         }
