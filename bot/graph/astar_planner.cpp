@@ -252,6 +252,17 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
         Push(t, fNext);
       }
     }
+    // The next pop's links were asked for above; its targets' nodes and records can be on their way too.
+    if (!openHeap.empty()) {
+      const int32_t upcoming = openHeap[0].node;
+      if (upcoming >= 0 && upcoming < graphCount)
+        for (const Link& link : g.node(upcoming).links) {
+          const int32_t t = link.index;
+          if (!usable(t)) continue;
+          __builtin_prefetch(&g.node(t).flags);
+          __builtin_prefetch(&routes[static_cast<size_t>(t)], 1);
+        }
+    }
   }
   return kNoPath;
 }
