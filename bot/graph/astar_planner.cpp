@@ -132,6 +132,14 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
   const Graph& g = graph();
   const int32_t graphCount = g.node_count();
   auto usable = [&](int32_t node) { return node >= 0 && node < nodeCount && node < graphCount; };
+  auto prefetchTargets = [&](const Node& from) {
+    for (const Link& link : from.links) {
+      const int32_t t = link.index;
+      if (!usable(t)) continue;
+      __builtin_prefetch(&g.node(t).flags);
+      __builtin_prefetch(&routes[static_cast<size_t>(t)], 1);
+    }
+  };
   if (!usable(start) || !usable(goal)) return kNoPath;
   if (routes.length() != static_cast<size_t>(nodeCount)) {
     ResetRoutes();
@@ -211,12 +219,7 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
     const bool turns = penalty > 0.0f && parent >= 0 && parent < graphCount;
     if (turns) inbound = Flat(node.origin - g.node(parent).origin);
     // The targets' records lie apart in memory: ask for all of them before the first is needed.
-    for (const Link& link : node.links) {
-      const int32_t t = link.index;
-      if (!usable(t)) continue;
-      __builtin_prefetch(&g.node(t).flags);
-      __builtin_prefetch(&routes[static_cast<size_t>(t)], 1);
-    }
+    prefetchTargets(node);
     for (const Link& link : node.links) {
       const int32_t t = link.index;
       if (!usable(t)) continue;
@@ -255,13 +258,7 @@ int32_t AStarPlanner::Run(const H& heuristic, int32_t team, int32_t start, int32
     // The next pop's links were asked for above; its targets' nodes and records can be on their way too.
     if (!openHeap.empty()) {
       const int32_t upcoming = openHeap[0].node;
-      if (upcoming >= 0 && upcoming < graphCount)
-        for (const Link& link : g.node(upcoming).links) {
-          const int32_t t = link.index;
-          if (!usable(t)) continue;
-          __builtin_prefetch(&g.node(t).flags);
-          __builtin_prefetch(&routes[static_cast<size_t>(t)], 1);
-        }
+      if (upcoming >= 0 && upcoming < graphCount) prefetchTargets(g.node(upcoming));
     }
   }
   return kNoPath;

@@ -290,26 +290,19 @@ int CHudRadar::Draw(float time) {
   if (team == 2) {
     for (int id = 1; id <= 24; ++id) {
       RadarHostageInfo& h = m_hostages[id];
-      if (h.flashCount == 0) continue;
-      if (time > h.flashStart) {
-        h.flashPhase = !h.flashPhase;
-        h.flashStart += h.flashInterval;
-        --h.flashCount;
-      }
-      if (!h.flashPhase) continue;
+      if (h.flashCount == 0 || !FlashStep(h, time)) continue;
       const float at[3] = {h.x, h.y, h.z};
       if (h.dead) DrawBlip(WorldToRadar(g_hud.m_origin, at, g_hud.m_viewAngles), 255, 0, 0);
       else DrawBlip(WorldToRadar(g_hud.m_origin, at, g_hud.m_viewAngles), 4, 25, 110);
     }
   }
-  if (me) DrawLocation();
+  if (me) DrawLocation(*me);
   return 1;
 }
 
-void CHudRadar::DrawLocation() {
-  const HudPlayerRecord* me = HudPlayer(LocalIndex());
-  if (!me || !me->location[0]) return;
-  const char* text = Localize_Lookup(me->location);
+void CHudRadar::DrawLocation(const HudPlayerRecord& me) {
+  if (!me.location[0]) return;
+  const char* text = Localize_Lookup(me.location);
   if (!text || text[0] == '#') return;
   EngineFuncTable& e = Engine();
   const int boxWidth = m_opaque.rect.right - m_opaque.rect.left;

@@ -77,5 +77,5 @@ class CHudRadar : public CHudBase {
   RadarHostageInfo m_hostages[kRadarHostages]{};
 
  private:
-  void DrawLocation();
+  void DrawLocation(const HudPlayerRecord& me);
 };

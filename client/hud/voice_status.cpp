@@ -103,15 +103,16 @@ VoiceBanList::Node* VoiceBanList::Find(const uint8_t id[16]) const {
   return nullptr;
 }
 
-void VoiceBanList::Append(const uint8_t id[16]) {
+bool VoiceBanList::Append(const uint8_t id[16]) {
   Node* n = new (std::nothrow) Node;
-  if (!n) return;  // an entry without memory is skipped
+  if (!n) return false;  // an entry without memory is skipped
   std::memcpy(n->id, id, 16);
   Node& head = buckets_[Bucket(id)];
   n->prev = head.prev;
   n->next = &head;
   head.prev->next = n;
   head.prev = n;
+  return true;
 }
 
 void VoiceBanList::Clear() {
@@ -129,10 +130,7 @@ bool VoiceBanList::IsBanned(const uint8_t id[16]) const { return Find(id) != nul
 
 bool VoiceBanList::SetBanned(const uint8_t id[16], bool banned) {
   Node* n = Find(id);
-  if (banned && !n) {
-    Append(id);
-    return Find(id) != nullptr;
-  }
+  if (banned && !n) return Append(id);
   if (!banned && n) {
     n->prev->next = n->next;
     n->next->prev = n->prev;

@@ -41,7 +41,8 @@ class VoiceBanList {
   };
   static int Bucket(const uint8_t id[16]);
   Node* Find(const uint8_t id[16]) const;
-  void Append(const uint8_t id[16]);
+  // False when no memory was left for the entry.
+  bool Append(const uint8_t id[16]);
 
   Node buckets_[256];
 };
