@@ -121,6 +121,37 @@ struct ButtonHolds {
   int32_t value() const { return word != nullptr ? *word : 0; }
 };
 
+// One plane of a view volume: a point p lies on the inner side when normal . p + distance is not negative.
+struct Plane {
+  tstd::Vec3D normal;
+  float distance = 0.0f;
+};
+
+// The six planes of a view volume (top, bottom, left, right, near, far), every normal pointing inwards.
+struct ViewFrustum {
+  enum : int32_t { kTop = 0, kBottom, kLeft, kRight, kNear, kFar };
+  Plane planes[6];
+  // Fills the planes for view angles, an eye point and a field of view in degrees (outside (0, 170]: 90).
+  void Build(const tstd::Vec3D& angles, const tstd::Vec3D& eye, float fov);
+  // One plane through three points.
+  void SetPlane(int32_t index, const tstd::Vec3D& p, const tstd::Vec3D& q, const tstd::Vec3D& r);
+};
+
+// Cosine between the entity's view direction and the direction from its eyes to the point.
+float ViewDotToPoint(const Edict* entity, const tstd::Vec3D& point);
+// The point lies inside the entity's view cone (a field of view of 0 or less counts as 90 degrees).
+bool IsInViewCone(const tstd::Vec3D& point, const Edict* entity);
+// The entity touches a leaf of the engine's leaf set; no set: true.
+bool IsEntityInSet(const Edict* entity, const uint8_t* set);
+
+// What the door-button search keeps while the engine's entities are walked.
+struct ButtonSearch {
+  float best = 9999999.0f;
+  Edict* found = nullptr;
+  bool ignoreVisibility = false;
+  bool skipTriggers = false;
+};
+
 // A planned path: the node indices, how far along the bot is and how many are planned.
 struct PathWalk {
   int32_t cursor = 0;
@@ -334,13 +365,62 @@ class Bot {
   void AvoidTeammates(const tstd::Vec3D& direction);
   void CheckFall();
   void ApplyMovementButtons();
+
+  // Movement probes and the jump speed (bot_movement_probes.cpp).
+  // What blocks a step in the direction: the entity hit, or null.
+  Edict* TraceMovementObstacle(const tstd::Vec3D& direction);
+  bool CanMoveThenRise(const tstd::Vec3D& offset, const tstd::Vec3D& direction, float distance, float rise);
+  bool CanMoveFromFeet(const tstd::Vec3D& offset, const tstd::Vec3D& direction, float distance);
+  bool IsBlockedLeft(float distance);
+  bool IsBlockedRight(float distance);
+  bool IsBlockedBack(float distance);
+  // A drop of more than 160 units lies between the bot and the point.
   bool IsDeadlyDrop(const tstd::Vec3D& point);
+  bool IsDropBelow(const tstd::Vec3D& point);
+  bool IsStepTooHigh(bool enabled, int32_t from, int32_t to);
+  bool IsPreviousNodeLadder();
+  // Before a jump link to a higher node: the horizontal jump speed that lands on the path origin.
+  void AdjustJumpVelocity();
+  // Path following's climb test (owned there).
+  bool IsClimbable(const tstd::Vec3D& from, const tstd::Vec3D& to);
+
+  // Node services (bot_node_services.cpp).
+  // The exact walking point at the current node: ladder side, or a spread over the node's radius.
+  void SetPathOrigin();
+  void JitterPathOrigin();
+  // The nearest button (visible unless told otherwise) whose "target" is the name; null for none.
+  Edict* LookupButton(tstd::StringRef target, bool ignoreVisibility, bool skipTriggers);
+  EntitySearchResult LookupButtonFilter(Edict* candidate);
+  // The first node on the way from the point back to the bot that the current node can see; -1 for none.
+  int32_t FindAimingNode(const tstd::Vec3D& point, int32_t& hops);
+  // A node to look at around the bot; -1 on an empty graph.
+  int32_t PickNodeAround();
+  bool IsNodeOccupied(int32_t node, bool ignoreMoving);
+  bool CanReachNodeDirectly(int32_t node);
+  bool IsOtherValidNode(int32_t node);
+  void EnsureCurrentNode();
+  // Orders the nodes by rising practice value (team, current node, node).
+  void SortNodesByPracticeValue(int32_t* nodes, int32_t count);
+  // Path state's fallback node (owned there).
+  int32_t FindNearestReachableNode();
 
   // View (bot_view.cpp).
   void ChooseLookAt();
   void UpdateViewAngles();
-  // A line from the bot's eyes to the point is unobstructed.
-  bool IsVisible(const tstd::Vec3D& point);
+  // May turn a requested yaw change the long way, through the walking direction.
+  void FixTurnDirection(float targetYaw, float& yawStep);
+  // View geometry (bot_view_geometry.cpp).
+  bool IsInViewCone(const tstd::Vec3D& point);
+  // Degrees 0..180 between the view yaw and the direction's yaw.
+  float YawDeviation(const tstd::Vec3D& direction);
+  // A clear line from the bot's eyes (or origin) to the point.
+  bool IsVisible(const tstd::Vec3D& point, bool fromOrigin = false);
+  // The line from the eyes reaches the point, or stops on an entity of the class.
+  bool CanSeeEntityPoint(const tstd::Vec3D& point, tstd::StringRef className);
+  // Body angles from the view angles, and the view volume rebuilt.
+  void UpdateBodyAngles();
+  // The engine's visible (or audible) leaf set of the eye point; null when the engine has none.
+  const uint8_t* GetEyeSet(bool visible);
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();
@@ -370,7 +450,15 @@ class Bot {
   // Commands and darkness (bot_commands.cpp).
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
   void IssueCommand(const char* text);
+  // A command formatted with one integer ("menuselect %d", "buy;menuselect %d").
+  void IssueCommandInt(const char* format, int32_t value);
+  // say or say_team with the text as one argument, never split at ";".
+  void IssueSayCommand(const char* text, bool teamOnly);
   void CheckDarkness();
+  void ForgetBreakable(Edict* entity);
+  bool IsPastRoundStart();
+  // Zeroes the bot's 2048-byte block.
+  static void ClearBlock(uint8_t* block);
 
   // Buying (bot_buying.cpp).
   void DonatePrimaryWeapon();
@@ -603,7 +691,7 @@ class Bot {
   float pitchVelocity = 0.0f;
   float lastViewUpdate = 0.0f;
   tstd::Deadline aimErrorTimer;
-  float viewFrustum[6][4] = {};
+  ViewFrustum viewFrustum;
   tstd::Vec3D viewAngles;
   tstd::Vec3D aimErrorOffset;
   float trackingError = 0.0f;
@@ -729,6 +817,7 @@ class Bot {
   bool thinkAllowed = true;
   bool active = true;
   tstd::Vec3D apiLookAt;
+  ButtonSearch buttonSearch;
 };
 
 }  // namespace bot

@@ -13,6 +13,4 @@ void Bot::CheckFall() {}
 
 void Bot::ApplyMovementButtons() {}
 
-bool Bot::IsDeadlyDrop(const tstd::Vec3D&) { return false; }
-
 }  // namespace bot

@@ -26,7 +26,10 @@ struct ClientEntry {
   int32_t radio_menu = 0;  // 0 to 3
   int32_t menu = 0;        // current menu id
   HeardNoise noise;        // the last noise this player made
+  // A used, living client of the team that is not the excluded entity.
+  bool IsLivingTeammate(int32_t team, const Edict* exclude) const;
 };
+using ClientRecord = ClientEntry;
 
 class ClientTable {
  public:

@@ -156,32 +156,4 @@ void Game::KillPlayer(Edict* client) {
   if (auto kill = t->entity_api->get<EntitySlot::ClientKill>()) kill(client);
 }
 
-void Game::ExecuteBotCommand(Edict* client, const char* line) {
-  GameLibraryTables* t = game_link().tables;
-  if (client == nullptr || line == nullptr || t == nullptr || t->entity_api == nullptr) return;
-  auto command = t->entity_api->get<EntitySlot::ClientCommand>();
-  if (command == nullptr) return;
-  tstd::Strings::copy_bounded(command_text, line, sizeof command_text);
-  command_length = static_cast<int64_t>(std::strlen(command_text));
-  // Words split at blanks; the text after the first word is the argument text.
-  argument_count = 0;
-  char* at = command_text;
-  arguments_buffer[0] = '\0';
-  while (*at != '\0' && argument_count < 80) {
-    while (*at == ' ') ++at;
-    if (*at == '\0') break;
-    char* word = at;
-    while (*at != '\0' && *at != ' ') ++at;
-    command_arguments[argument_count++] = tstd::StringRef(word, static_cast<size_t>(at - word));
-    if (argument_count == 1) {
-      const char* rest = at;
-      while (*rest == ' ') ++rest;
-      tstd::Strings::copy_bounded(arguments_buffer, rest, sizeof arguments_buffer);
-    }
-  }
-  arguments_text = tstd::StringRef(arguments_buffer, std::strlen(arguments_buffer));
-  if (argument_count > 0) command(client);
-  argument_count = 0;
-}
-
 }  // namespace bot

@@ -105,8 +105,13 @@ class Game {
   Edict* FindNearestClient(const NearestClientQuery& query) const;
   // The game library's client-kill entry.
   void KillPlayer(Edict* client);
-  // Runs a bot's client command with the fake-client command fields set.
+  // Runs command_text (command_length bytes) as the fake client's command line: each ";"-separated command goes
+  // to the game's client-command entry while the argument queries answer from the fields below.
+  void ExecuteBotCommand(Edict* client);
+  // The line copied into command_text (cut to 2047 bytes, never formatted), then run as above.
   void ExecuteBotCommand(Edict* client, const char* line);
+  // One command whose whole text is its single argument, never split at ";" nor trimmed (say and say_team).
+  void ExecuteBotCommandWithText(Edict* client, const char* name, const char* text);
 
   // Game library (stand-alone forwarding and probing).
   void BuildLibraryCandidates(tstd::Array<String>& out) const;

@@ -193,6 +193,8 @@ class Graph {
   const tstd::Array<int32_t>* LocateBucket(const tstd::Vec3D& position) const;
   // Rebuilds the per-kind lists and allPoints.
   void InitNodeLists();
+  // The node is a goal already searched for the bomb.
+  bool IsSearchedGoal(int32_t node) const;
 
   // Queries: node indices, -1 for none; distances strict.
   bool FindLink(int32_t from, int32_t to) const;
@@ -241,6 +243,7 @@ class Graph {
   tstd::HashMap<int32_t, tstd::Array<int32_t>> buckets{tstd::eight_slots};
   NodeList terroristPoints, ctPoints, goalPoints, campPoints, sniperPoints, rescuePoints;
   tstd::Array<int32_t> allPoints;
+  tstd::Array<int32_t> searchedGoals;  // goal nodes already searched for the bomb
   String author;
   String modifiedBy;
   AuthorBlock authorBlock;

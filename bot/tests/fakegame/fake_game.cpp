@@ -22,6 +22,8 @@ FakeGameControl MakeControl() {
   c.text_msg_id = c.show_menu_id = c.death_msg_id = -1;
   c.team_info_id = c.money_id = c.reset_hud_id = -1;
   c.start_money = 800;
+  c.nvg_toggle_id = c.flash_bat_id = -1;
+  for (int& battery : c.flash_battery) battery = 100;
   return c;
 }
 FakeGameControl g_control = MakeControl();
@@ -235,9 +237,44 @@ void NoteCommand() {
   for (int i = 0; i < argc(); ++i) line += std::string("|") + argv(i);
   const char* rest = args();
   line += std::string("|") + (rest != nullptr ? rest : "");
+  g_control.last_args_length = rest != nullptr ? static_cast<int>(std::strlen(rest)) : 0;
   char* slot = g_control.commands[g_control.command_count % 256];
   std::snprintf(slot, sizeof g_control.commands[0], "%s", line.c_str());
   ++g_control.command_count;
+}
+
+void SendFlashBattery(Edict* to, int percent) {
+  int index = IndexOf(to);
+  if (ClientSlot(index)) g_control.flash_battery[index] = percent;
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || to == nullptr || g_control.flash_bat_id <= 0) return;
+  begin(kMsgOne, g_control.flash_bat_id, nullptr, to);
+  WriteByte(percent);
+  g_engine.get<EngineSlot::MessageEnd>()();
+}
+
+// A client's flashlight follows impulse 100 as the game reads it from the player's last command.
+void RunFlashlights() {
+  auto entity = g_engine.get<EngineSlot::EntityOfEntIndex>();
+  for (int i = 1; i <= 32 && entity != nullptr; ++i) {
+    Edict* client = g_control.spawned[i] != 0 ? entity(i) : nullptr;
+    if (client == nullptr || client->free != 0 || client->v.impulse != 100) continue;
+    client->v.impulse = 0;
+    client->v.effects ^= 8;
+    ++g_control.flashlight_toggles;
+    SendFlashBattery(client, g_control.flash_battery[i]);
+  }
+}
+
+// "nightvision": the goggles of a client that has them go on or off, and the client is told.
+void ToggleNightVision(Edict* client, int index) {
+  if (g_control.has_night_vision[index] == 0) return;
+  g_control.night_vision_on[index] ^= 1;
+  auto begin = g_engine.get<EngineSlot::MessageBegin>();
+  if (begin == nullptr || g_control.nvg_toggle_id <= 0) return;
+  begin(kMsgOne, g_control.nvg_toggle_id, nullptr, client);
+  WriteByte(g_control.night_vision_on[index]);
+  g_engine.get<EngineSlot::MessageEnd>()();
 }
 
 void GameInit() { ++g_control.game_init_calls; }
@@ -249,6 +286,7 @@ int Spawn(Edict* e) {
 void StartFrame() {
   ++g_control.start_frame_calls;
   RunRoundClock();
+  RunFlashlights();
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   ++g_control.connect_calls;
@@ -279,6 +317,8 @@ void ClientCommand(Edict* client) {
   NoteCommand();
   auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   int index = IndexOf(client);
+  if (argv != nullptr && ClientSlot(index) && std::strcmp(argv(0), "nightvision") == 0)
+    return ToggleNightVision(client, index);
   if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
   ++g_control.menuselect_calls;
   int choice = std::atoi(argv(1));
@@ -391,6 +431,8 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.damage_id = reg("Damage", -1);
     g_control.screen_fade_id = reg("ScreenFade", -1);
     g_control.round_time_id = reg("RoundTime", -1);
+    g_control.nvg_toggle_id = reg("NVGToggle", -1);
+    g_control.flash_bat_id = reg("FlashBat", -1);
   }
 }
 #endif
@@ -400,6 +442,7 @@ FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
   g_control.send_damage = &SendDamage;
   g_control.send_screen_fade = &SendScreenFade;
   g_control.send_death = &SendDeath;
+  g_control.send_flash_battery = &SendFlashBattery;
   g_control.entity_api_version = version;
   if (g_control.entity_api_answer == 0) return 0;
   std::memset(table, 0, sizeof *table);

@@ -76,6 +76,16 @@ struct FakeGameControl {
   // Every client command as the game read it back: "argc|argv0|argv1|...|args".
   int command_count;
   char commands[256][192];
+  int last_args_length;  // the argument text's length of the last command, which the record may cut
+  // Lights: impulse 100 toggles a client's flashlight (effects bit 8) at the next frame and sends FlashBat;
+  // "nightvision" toggles the goggles of a client that has them and sends NVGToggle.
+  int nvg_toggle_id;
+  int flash_bat_id;
+  int flashlight_toggles;
+  int has_night_vision[33];
+  int night_vision_on[33];
+  int flash_battery[33];  // percent, 100 at the start
+  void (*send_flash_battery)(Edict* to, int percent);
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

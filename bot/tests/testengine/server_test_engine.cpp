@@ -290,6 +290,22 @@ void RunPlayerMove(Edict* client, const float* angles, float forward, float side
                  static_cast<int>(impulse), static_cast<int>(msec));
   E().mover.Run(client, angles, forward, side, up, buttons, msec, E().world, E().cvars, E().edicts.At(0));
 }
+uint8_t* LeafSet(std::vector<uint8_t>& set, const float* origin) {
+  for (int i = 0; i < 3; ++i) E().last_set_origin[i] = origin[i];
+  return set.empty() ? nullptr : set.data();
+}
+uint8_t* SetFatPVS(const float* origin) {
+  E().log.Record("SetFatPVS", Vec(origin));
+  return LeafSet(E().visible_set, origin);
+}
+uint8_t* SetFatPAS(const float* origin) {
+  E().log.Record("SetFatPAS", Vec(origin));
+  return LeafSet(E().audible_set, origin);
+}
+int CheckVisibility(const Edict* entity, uint8_t*) {
+  E().log.Record("CheckVisibility", E().edicts.IndexOf(entity));
+  return E().visibility_answer;
+}
 void TraceModel(const float* start, const float* end, int hull, Edict* entity, TraceResult* out) {
   E().log.Record("TraceModel", Vec(start), Vec(end), hull, E().edicts.IndexOf(entity));
   ++E().world.model_traces;
@@ -422,6 +438,9 @@ void ServerTestEngine::BuildTable() {
   t.set<EngineSlot::TraceLine>(&TraceLine);
   t.set<EngineSlot::TraceHull>(&TraceHull);
   t.set<EngineSlot::TraceModel>(&TraceModel);
+  t.set<EngineSlot::SetFatPVS>(&SetFatPVS);
+  t.set<EngineSlot::SetFatPAS>(&SetFatPAS);
+  t.set<EngineSlot::CheckVisibility>(&CheckVisibility);
   t.set<EngineSlot::TraceTexture>(&TraceTexture);
   t.set<EngineSlot::ServerPrint>(&ServerPrint);
   t.set<EngineSlot::EngineServerCommand>(&EngineServerCommand);

@@ -178,6 +178,10 @@ class BOT_TEST_EXPORT ServerTestEngine {
   BoxWorld world;
   Mover mover;               // moves clients on run-player-command while enabled
   std::map<int, int> pings;  // GetPlayerStats answers by entity index; 0 for others
+  // Leaf sets: the fat visible and audible sets (null while empty) and what the visibility check answers.
+  std::vector<uint8_t> visible_set, audible_set;
+  int visibility_answer = 0;
+  float last_set_origin[3] = {0, 0, 0};  // the point the last set was asked for
   // GetModelPtr answers by entity index (headers from StudioHeaderBuilder); none for others.
   std::map<int, std::vector<uint8_t>> models;
   // GetBonePosition answers by entity index and bone; zero for others.
