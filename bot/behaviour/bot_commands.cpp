@@ -10,6 +10,17 @@
 
 namespace bot {
 
+namespace {
+
+// A game or engine variable: the console's bound reference, else the engine's own record, else 0.
+float GameValue(const char* name) {
+  if (ConVar* var = ConVarRegistry::instance().Find(name); var != nullptr && var->bound()) return var->value();
+  if (EngineVariableRecord* record = game().FindEngineVariable(name)) return record->value;
+  return 0.0f;
+}
+
+}  // namespace
+
 void Bot::IssueCommand(const char* text) {
   if (entity == nullptr || text == nullptr) return;
   Game& g = game();
@@ -43,9 +54,8 @@ void Bot::CheckDarkness() {
   if (currentNodeRecord == nullptr || !graph().in_range(currentNode) || !darknessCheckTimer.passed()) return;
   float light = currentNodeRecord->light;
   if (tstd::float_equal(light, 9999999.0f)) return;
-  int32_t sky = (static_cast<int32_t>(ConVarValueOr("sv_skycolor_r", 0.0f)) +
-                 static_cast<int32_t>(ConVarValueOr("sv_skycolor_g", 0.0f)) +
-                 static_cast<int32_t>(ConVarValueOr("sv_skycolor_b", 0.0f))) /
+  int32_t sky = (static_cast<int32_t>(GameValue("sv_skycolor_r")) + static_cast<int32_t>(GameValue("sv_skycolor_g")) +
+                 static_cast<int32_t>(GameValue("sv_skycolor_b"))) /
                 3;
   EntityVars& v = *entityVars;
   const bool lit = (v.effects & 8) != 0;
@@ -56,7 +66,7 @@ void Bot::CheckDarkness() {
       IssueCommand("nightvision");
     else if (!nightVisionOn && ((bright_sky && light < 15.0f) || (!bright_sky && light < 40.0f)))
       IssueCommand("nightvision");
-  } else if (ConVarValueOr("mp_flashlight", 0.0f) > 0.0f) {
+  } else if (GameValue("mp_flashlight") > 0.0f) {
     int32_t task = GetCurrentTask().kind;
     bool busy = task == kTaskCamp || task == kTaskAttack;
     bool heard = enemyHeardTime.elapsed() < 3.0f;

@@ -11,6 +11,13 @@ namespace bot {
 
 namespace {
 
+// A game or engine variable: the console's bound reference, else the engine's own record, else 0.
+float GameValue(const char* name) {
+  if (ConVar* var = ConVarRegistry::instance().Find(name); var != nullptr && var->bound()) return var->value();
+  if (EngineVariableRecord* record = game().FindEngineVariable(name)) return record->value;
+  return 0.0f;
+}
+
 tstd::Vec3D ToVec(const float (&v)[3]) { return tstd::Vec3D(v[0], v[1], v[2]); }
 
 bool Finite(const tstd::Vec3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -168,7 +175,7 @@ void Bot::AdjustJumpVelocity() {
   if (!Finite(pathOrigin) || !Finite(jumpVelocity) || !Finite(here)) return;
   float h = pathOrigin.z - here.z;
   float c = std::sqrt(jumpVelocity.x * jumpVelocity.x + jumpVelocity.y * jumpVelocity.y);
-  float gravity = ConVarValueOr("sv_gravity", 0.0f);
+  float gravity = GameValue("sv_gravity");
   if (!(h > 4.0f) || !(c > 1.0f) || !(v.maxspeed > 1.0f) || !(gravity > 1.0f)) return;
   tstd::Vec3D dir = jumpVelocity.normalize2d();
   tstd::Vec3D to(pathOrigin.x - here.x, pathOrigin.y - here.y, 0.0f);
