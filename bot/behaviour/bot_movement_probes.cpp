@@ -43,7 +43,8 @@ Edict* Bot::TraceMovementObstacle(const tstd::Vec3D& moveDirection) {
   if (!Finite(moveDirection) || !Finite(here)) return g.world != nullptr ? g.world : entity;
   tstd::Vec3D direction = moveDirection;
   TraceResult tr{};
-  if ((v.flags & (kFlagOnGround | kFlagPartialGround)) != 0 && g.IsValidEntity(v.groundentity)) {
+  // The world itself is a ground entity here: slopes are mostly world brushes.
+  if ((v.flags & (kFlagOnGround | kFlagPartialGround)) != 0 && v.groundentity != nullptr && v.groundentity->free == 0) {
     g.TraceLine(here + tstd::Vec3D(0, 0, 2.0f), here - tstd::Vec3D(0, 0, 4.0f), kTraceIgnoreMonsters, entity, tr);
     float nz = tr.plane_normal[2];
     if (Hits(tr) && std::fabs(nz) > 0.01f && nz < 0.9f) {
@@ -134,8 +135,9 @@ bool Bot::IsDeadlyDrop(const tstd::Vec3D& point) {
   if (offset.length_sq() < 256.0f) return depth > 160.0f;
   tstd::Vec3D toward = offset.normalize();
   tstd::Vec3D at = point;
-  // Never more steps than the way back to the bot holds.
-  int steps = static_cast<int>(offset.length() / 16.0f) + 1;
+  // Never more steps than the way back to the bot holds, and no more than 8192 units of it.
+  float way = offset.length() / 16.0f;
+  int steps = way < 512.0f ? static_cast<int>(way) + 1 : 512;
   for (int i = 0; i < steps; ++i) {
     at -= toward * 16.0f;
     float next = DepthBelow(at, entity);
