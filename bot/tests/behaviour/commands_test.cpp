@@ -9,6 +9,7 @@
 #include "console/convar.h"
 #include "engine/game.h"
 #include "graph/graph.h"
+#include "support/counting_allocator_test.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {
@@ -116,6 +117,31 @@ TEST_F(Commands, NightVisionIsACommandTheGameAnswers) {
   fake_->has_night_vision[slot] = 0;
   fake_->send_flash_battery(b_->entity, 42);
   EXPECT_EQ(b_->flashlightBattery, 42);
+}
+
+TEST_F(Commands, CommandsViewStepsAndProbesAllocateNothing) {
+  LayMap("box -500 -500 -16 500 500 0 tex=floor\nbox 100 -50 0 120 50 100 tex=wall\n");
+  b_->entity->v.origin[2] = 36.0f;
+  b_->entity->v.flags |= kFlagOnGround;
+  b_->lookAt = b_->eyes() + tstd::Vec3D(0, 300, 0);
+  b_->IssueCommand("buy;menuselect 3");  // the game's own first-use work is not ours
+  Read();
+  size_t allocations = 0;
+  {
+    tstd::testing_support::CountingAllocator counting;
+    for (int i = 0; i < 50; ++i) {
+      b_->IssueCommand("buy;menuselect 3;say \"gl hf\"");
+      b_->IssueCommandInt("menuselect %d", i);
+      b_->IssueSayCommand("x;kill", false);
+      Advance(0.03f);
+      b_->UpdateViewAngles();
+      b_->TraceMovementObstacle(tstd::Vec3D(1, 0, 0));
+      b_->IsDeadlyDrop(tstd::Vec3D(300, 0, 36));
+      b_->IsBlockedLeft(40);
+    }
+    allocations = tstd::testing_support::CountingAllocator::allocations;
+  }
+  EXPECT_EQ(allocations, 0u);
 }
 
 // ---- darkness ----
