@@ -28,6 +28,12 @@ CommandResult PendingIterateCamp(Control& c) {
   return CommandResult::BadFormat;
 }
 
+// A command table entry for an operation of Control.
+template <CommandResult (Control::*Handler)()>
+CommandResult H(Control& c) {
+  return (c.*Handler)();
+}
+
 CommandResult GraphHandler(Control& c) { return c.GraphCommand(); }
 CommandResult MenuWordHandler(Control& c) { return c.MenuCommand(); }
 CommandResult GraphMenuWordHandler(Control& c) { return c.GraphMenuCommand(); }
@@ -149,35 +155,37 @@ void Control::BuildCommands() {
 
   commands.clear();
   Append(commands, "add/addbot/add_ct/addbot_ct/add_t/addbot_t/addhs/addhs_t/addhs_ct",
-         "add [difficulty] [personality] [team] [model] [name]", "Adding specific bot into the game.", Pending);
+         "add [difficulty] [personality] [team] [model] [name]", "Adding specific bot into the game.",
+         H<&Control::AddCommand>);
   Append(commands, "kick/kickone/kick_ct/kick_t/kickbot_ct/kickbot_t", "kick [team]",
-         "Kicks off the random bot from the game.", Pending);
+         "Kicks off the random bot from the game.", H<&Control::KickCommand>);
   Append(commands, "removebots/kickbots/kickall/kickall_ct/kickall_t", "removebots [instant] [team]",
-         "Kicks all the bots from the game.", Pending);
+         "Kicks all the bots from the game.", H<&Control::RemoveBotsCommand>);
   Append(commands, "kill/killbots/killall/kill_ct/kill_t", "kill [team] [silent]",
-         "Kills the specified team / all the bots.", Pending);
+         "Kills the specified team / all the bots.", H<&Control::KillCommand>);
   Append(commands, "fill/fillserver", "fill [team] [count] [difficulty] [personality]",
-         "Fill the server (add bots) with specified parameters.", PendingNeeds<2>);
+         "Fill the server (add bots) with specified parameters.", H<&Control::FillCommand>);
   Append(commands, "vote/votemap", "vote [map_id]", "Forces all the bots to vote for the specified map.",
-         PendingNeeds<2>);
+         H<&Control::VoteCommand>);
   Append(commands, "weapons/weaponmode", "weapons [knife|pistol|shotgun|smg|rifle|sniper|standard]",
-         "Sets the bots' weapon mode to use.", PendingNeeds<2>);
+         "Sets the bots' weapon mode to use.", H<&Control::WeaponsCommand>);
   Append(commands, "fun/funmode/omg", "fun [imsober|tronisback|itsnewyear|imhaunted|itstoodark|stonedagain|imonmars]",
-         "Sets the classic fun mode for everyone to enjoy.", PendingNeeds<2>);
+         "Sets the classic fun mode for everyone to enjoy.", H<&Control::FunCommand>);
   Append(commands, "menu/botmenu", "menu [cmd]", "Opens the main bot menu, or command menu if specified.",
          MenuWordHandler);
   Append(commands, "version/ver/about", "version [no arguments]", "Displays version information about bot build.",
-         Pending);
+         H<&Control::VersionCommand>);
   Append(commands, "graphmenu/wpmenu/wptmenu", "graphmenu [noarguments]", "Opens and displays bots graph editor.",
          GraphMenuWordHandler);
-  Append(commands, "list/listbots", "list [noarguments]", "Lists the bots currently playing on server.", Pending);
+  Append(commands, "list/listbots", "list [noarguments]", "Lists the bots currently playing on server.",
+         H<&Control::ListCommand>);
   Append(commands, "graph/g/w/wp/wpt/waypoint", "graph [help]", "Handles graph operations.", GraphHandler);
   if (!commands.empty() && commands.last().handler == GraphHandler)
     commands.last().subcommands = std::move(graph_table);
   Append(commands, "cvars", "cvars [save|save_map|cvar|defaults]", "Display all the cvars with their descriptions.",
-         Pending);
-  Append(commands, "show_custom", "show_custom [noarguments]", "Shows the current values from custom.cfg.", Pending,
-         false);
+         H<&Control::CvarsCommand>);
+  Append(commands, "show_custom", "show_custom [noarguments]", "Shows the current values from custom.cfg.",
+         H<&Control::ShowCustomCommand>, false);
   Append(commands, "debug", "debug [help]", "Debug commands for players.", DebugHandler, false);
   if (!commands.empty() && commands.last().handler == DebugHandler)
     commands.last().subcommands = std::move(debug_table);

@@ -168,12 +168,12 @@ TEST_F(Console, HelpListsAllSixteenAndFindsOneByItsAliasAsTyped) {
 }
 
 TEST_F(Console, CommandNamesMatchInAnyCaseAndMisuseGetsTheUsageReplies) {
-  EXPECT_TRUE(Type("tn Add_CT").empty());  // matched: its handler prints nothing yet
+  EXPECT_TRUE(Type("tn Add_CT").empty());  // matched: it queues a bot and prints nothing
   EXPECT_EQ(Type("tn FillServer"),
             (std::vector<std::string>{"Incorrect usage of \"tn fillserver\" command. Correct usage is:\n",
                                       "\n\tfill [team] [count] [difficulty] [personality]\n\n",
                                       "Please type \"tn help fillserver\" to get more information.\n"}));
-  EXPECT_TRUE(Type("tn fill 1").empty());
+  EXPECT_EQ(Type("tn fill 1"), std::vector<std::string>{"Fill server with Terrorists bots...\n"});
   EXPECT_EQ(Type("tn nosuch"), std::vector<std::string>{"Unknown command: nosuch\n"});
   EXPECT_TRUE(control().arguments.empty());
   // A handler that wants the host's console.
