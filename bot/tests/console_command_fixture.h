@@ -81,10 +81,9 @@ class ConsoleCommandTest : public BotWorldTest {
     c.ExecuteCommand();
     E().commands.ClearArguments();
     std::vector<std::string> out = Prints(mark);
-    for (size_t i = texts; i < TextCount(); ++i) {
-      const Message& m = E().messages.OfType(text_msg_)[i];
-      if (m.Int(0) == 2) out.push_back(m.Text(1));
-    }
+    std::vector<Message> sent = E().messages.OfType(text_msg_);
+    for (size_t i = texts; i < sent.size(); ++i)
+      if (sent[i].Int(0) == 2) out.push_back(sent[i].Text(1));
     return out;
   }
   std::vector<std::string> Prints(size_t from) {
