@@ -13,9 +13,6 @@ namespace {
 // The editor bit of the graph's editFlags.
 constexpr int32_t kEditorOn = 2;
 
-// Handlers whose commands are built elsewhere: they answer Handled and print nothing yet.
-CommandResult Pending(Control&) { return CommandResult::Handled; }
-
 // A command table entry for an operation of Control.
 template <CommandResult (Control::*Handler)()>
 CommandResult H(Control& c) {
@@ -114,17 +111,20 @@ const Row kEditorRightsRows[] = {
 };
 
 const Row kDebugRows[] = {
-    {"slay", "slay [id|name|host]", "Kills a player by id or name (or host for listenserver).", Pending},
-    {"slap", "slap [id|name|host] [damage]", "Slaps a player by id or name (or host for listenserver).", Pending},
-    {"god", "god [id|name|host]", "Toggles god mode on host entity (listenserver) or a player.", Pending},
-    {"notarget", "notarget [id|name|host]", "Toggles notarget on a player.", Pending},
-    {"exec", "exec [id|name|host] [command]", "Executes a client command on a player.", Pending},
-    {"memory", "memory", "Displays memory allocation statistics.", Pending},
-    {"http", "http", "Displays http/tls/cacert/graph-url diagnostics.", Pending},
+    {"slay", "slay [id|name|host]", "Kills a player by id or name (or host for listenserver).",
+     H<&Control::DebugSlayCommand>},
+    {"slap", "slap [id|name|host] [damage]", "Slaps a player by id or name (or host for listenserver).",
+     H<&Control::DebugSlapCommand>},
+    {"god", "god [id|name|host]", "Toggles god mode on host entity (listenserver) or a player.",
+     H<&Control::DebugGodCommand>},
+    {"notarget", "notarget [id|name|host]", "Toggles notarget on a player.", H<&Control::DebugNotargetCommand>},
+    {"exec", "exec [id|name|host] [command]", "Executes a client command on a player.", H<&Control::DebugExecCommand>},
+    {"memory", "memory", "Displays memory allocation statistics.", H<&Control::DebugMemoryCommand>},
+    {"http", "http", "Displays http/tls/cacert/graph-url diagnostics.", H<&Control::DebugHttpCommand>},
     {"translate", "translate [reset|write]",
      "Lists untranslated strings collected during play; 'write' appends them to the language config, 'reset' clears "
      "the list.",
-     Pending},
+     H<&Control::DebugTranslateCommand>},
 };
 
 template <size_t N>

@@ -55,7 +55,7 @@ class ConsoleCommandTest : public BotWorldTest {
   // A game tree in a temporary folder, the working folder while the test runs, with the map's name set.
   void UseGameFolder(const char* map) {
     folder_ = std::make_unique<GameFolder>(TREVIN_TEST_WORK_DIR);
-    for (const char* f : {"conf", "data/graph", "data/train", "data/owf"}) folder_->MakeFolder(kTrevin + f);
+    for (const char* f : {"conf/lang", "data/graph", "data/train", "data/owf"}) folder_->MakeFolder(kTrevin + f);
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc(map);
     DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
