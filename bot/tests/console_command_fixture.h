@@ -24,9 +24,11 @@ class ConsoleCommandTest : public BotWorldTest {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Register("TextMsg", -1);
     MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageDispatch::instance().Register("ShowMenu", E().messages.Register("ShowMenu", -1));
     game().host = nullptr;
     Control& c = control();
     c.BuildCommands();
+    c.BuildMenus();
     c.levelInactive = false;
     c.commandingClient = nullptr;
     c.fromConsole = false;
@@ -41,6 +43,8 @@ class ConsoleCommandTest : public BotWorldTest {
     c.commands.clear();
     c.campNodes.clear();
     c.savedGameVariables.clear();
+    c.BuildMenus();
+    c.menuTextsPrepared = false;
     game().host = nullptr;
     graph().editor = nullptr;
     graph().editFlags = 0;
@@ -86,6 +90,8 @@ class ConsoleCommandTest : public BotWorldTest {
       if (sent[i].Int(0) == 2) out.push_back(sent[i].Text(1));
     return out;
   }
+  // The menu a client has open; 0 none.
+  int32_t OpenMenu(Edict* client) { return ClientTable::instance().entry(E().edicts.IndexOf(client)).menu; }
   std::vector<std::string> Prints(size_t from) {
     std::vector<std::string> out;
     for (const std::string& a : E().log.Args("ServerPrint", from)) out.push_back(a.substr(1, a.size() - 2));

@@ -3,10 +3,12 @@
 // the text exchange, and the upload against the loopback graph database.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "behaviour/client_table.h"
+#include "engine/roster.h"
 #include "graph/graph_analyze.h"
 #include "graph/graph_database.h"
 #include "support/http_client.h"
@@ -277,6 +279,79 @@ TEST_F(GraphCommands, TheTextExchangeAndApply) {
   // A map name that cannot name a file imports nothing.
   E().globals()->map_name = E().strings.Alloc("../up");
   EXPECT_EQ(Type("tn graph import"), Lines({"Unable to import graph text: the map name cannot name a file."}));
+}
+
+TEST_F(GraphCommands, TheMenusAndTheSmallerHandlers) {
+  struct Case {
+    const char* line;
+    int32_t menu;
+  } cases[] = {
+      {"tn graph add", NodeTypeMenu},
+      {"tn graph flags", NodeFlagsMenu},
+      {"tn graph path_set_autopath 300", AutoPathMenu},
+      {"tn graph path_create", CreatePathMenu},
+      {"tn graph menu", GraphPage1Menu},
+  };
+  for (const Case& k : cases) {
+    graph().editFlags = 0;
+    Editor(k.line);
+    EXPECT_EQ(OpenMenu(editor_), k.menu) << k.line;
+    const int32_t want = k.menu == GraphPage1Menu ? 0 : kEditFlagEditor;
+    EXPECT_EQ(graph().editFlags, want) << k.line;
+  }
+  EXPECT_EQ(Type("tn graph addbasic"), Lines({"Basic graph nodes was added."}));
+  EXPECT_EQ(Type("tn graph stats").at(0), "Nodes: 8 - T Points: 0\n");
+  // Training data goes, the graph stays.
+  ASSERT_EQ(Type("tn graph save").size(), 2u);
+  Type("tn graph erase_training");
+  EXPECT_TRUE(Exists(GraphPath()));
+  EXPECT_EQ(graph().node_count(), 8);
+
+  EXPECT_EQ(Type("tn graph path_clean 3"), Lines({"All paths for node #3 has been reset."}));
+  EXPECT_FALSE(graph().FindLink(2, 3));
+  EXPECT_FALSE(graph().FindLink(3, 4));
+  EXPECT_TRUE(graph().FindLink(4, 5));
+  // Without an index: the node nearest to the editor, who stands on node 0.
+  EXPECT_EQ(Type("tn graph path_clean"), Lines({"All paths for node #0 has been reset."}));
+  graph().editor = nullptr;
+  EXPECT_EQ(Type("tn graph path_clean x").at(0).rfind("Unable to use graph edit commands", 0), 0u);
+}
+
+// Every command and subcommand with hostile arguments: each answers, none crashes or reads out of bounds.
+TEST_F(GraphCommands, EveryCommandTakesAnyArguments) {
+  const char* const hostile[] = {"",     "-1",     "99999999999", "-99999999999", "nan",      "inf",
+                                 "1e40", "%s%n%d", "\"a;b\"",     "../../x",      "\xFF\xFE", "0"};
+  std::vector<std::string> lines;
+  for (const CommandRecord& c : control().commands) {
+    std::string name(c.aliases.c_str(),
+                     c.aliases.view().find('/') == tstd::npos ? c.aliases.length() : c.aliases.view().find('/'));
+    if (c.subcommands.empty()) {
+      if (name == "cvars") continue;  // its words write files and reset variables: tested on their own
+      for (const char* a : hostile) lines.push_back("tn " + name + " " + a + " " + a + " " + a);
+      continue;
+    }
+    for (const CommandRecord& s : c.subcommands) {
+      std::string sub(s.aliases.c_str());
+      if (sub == "erase" || sub == "refresh" || sub == "upload" || sub == "release_editor") continue;
+      for (const char* a : hostile) lines.push_back("tn " + name + " " + sub + " " + a + " " + a);
+    }
+  }
+  ASSERT_GT(lines.size(), 400u);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    if (graph().node_count() < 8) CorridorGraph(graph(), 8, 100.0f);
+    graph().editor = editor_;
+    editor_->v.health = 100.0f;
+    editor_->v.deadflag = 0;
+    Editor(line);
+    control().campNodes.clear();
+    roster().creationQueue.clear();
+    E().commands.RunQueue();
+    for (const Node& n : graph().nodes) {
+      ASSERT_TRUE(std::isfinite(n.origin.x) && std::isfinite(n.origin.y) && std::isfinite(n.origin.z));
+      ASSERT_TRUE(std::isfinite(n.radius));
+    }
+  }
 }
 
 TEST_F(GraphCommands, FixAndCheckReportTheGraphsState) {

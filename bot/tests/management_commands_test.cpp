@@ -209,6 +209,36 @@ TEST_F(Management, VersionSaysWhatTheBuildSetAndListShowsTheBots) {
   EXPECT_EQ(out[2], "1 bots\n");
 }
 
+TEST_F(Management, MenuCmdOpensTheCommandMenuOnlyForTheLiving) {
+  Edict* player = Human("Player");
+  ClientTable::instance().find(player)->flags |= kClientRemoteAccess;
+  struct Case {
+    int deadflag;
+    float health;
+    int movetype;
+    const char* line;
+    int32_t menu;
+  } cases[] = {
+      {0, 100.0f, kMoveWalk, "tn menu cmd", CommandMenu}, {2, 100.0f, kMoveWalk, "tn menu cmd", MainMenu},
+      {0, 0.0f, kMoveWalk, "tn menu cmd", MainMenu},      {0, 100.0f, kMoveNoClip, "tn menu cmd", MainMenu},
+      {0, 100.0f, kMoveWalk, "tn botmenu", MainMenu},     {0, 100.0f, kMoveWalk, "tn menu CMD", MainMenu},
+  };
+  for (const Case& k : cases) {
+    player->v.deadflag = k.deadflag;
+    player->v.health = k.health;
+    player->v.movetype = k.movetype;
+    TypeAs(player, k.line);
+    EXPECT_EQ(OpenMenu(player), k.menu) << k.line << " " << k.deadflag << " " << k.health << " " << k.movetype;
+  }
+  // The graph editor's menu needs an editor, who need not be the one asking.
+  EXPECT_EQ(TypeAs(player, "tn graphmenu"), Lines({"Unable to open graph editor without setting the editor player."}));
+  graph().editor = Human("Other");
+  TypeAs(player, "tn wpmenu");
+  EXPECT_EQ(OpenMenu(player), GraphPage1Menu);
+  // From the server console nothing is shown.
+  EXPECT_TRUE(Type("tn menu").empty());
+}
+
 TEST_F(Management, TheCvarsListingMatchesPartsOfFullNamesAndLeavesOneReplyPerFrame) {
   control().QueueReply(Control::kReplyToServer, "stale\n", nullptr);
   EXPECT_TRUE(Type("tn cvars quota").empty());
