@@ -134,7 +134,9 @@ CommandResult Control::KillCommand() {
     r.KillAll(team, silent);
     return CommandResult::Handled;
   }
-  for (Bot* b : r.bots) game().KillPlayer(b->entity);
+  // A bot whose client is already gone has nothing the game could kill.
+  for (Bot* b : r.bots)
+    if (game().IsValidEntity(b->entity)) game().KillPlayer(b->entity);
   if (!silent) PrintReply("All bots died...");
   return CommandResult::Handled;
 }
