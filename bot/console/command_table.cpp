@@ -13,19 +13,10 @@ namespace {
 // The editor bit of the graph's editFlags.
 constexpr int32_t kEditorOn = 2;
 
-// Handlers whose commands are built elsewhere: they answer Handled and print nothing yet.
-CommandResult Pending(Control&) { return CommandResult::Handled; }
-
-// Pending handlers that already hold their usage rule: without argument `index` they ask for the usage reply.
-template <int32_t Index>
-CommandResult PendingNeeds(Control& c) {
-  return c.arguments.length() > static_cast<size_t>(Index) ? CommandResult::Handled : CommandResult::BadFormat;
-}
-
-CommandResult PendingIterateCamp(Control& c) {
-  StringRef word = c.Argument(3);
-  if (word.equals("begin") || word.equals("end") || word.equals("next")) return CommandResult::Handled;
-  return CommandResult::BadFormat;
+// A command table entry for an operation of Control.
+template <CommandResult (Control::*Handler)()>
+CommandResult H(Control& c) {
+  return (c.*Handler)();
 }
 
 CommandResult GraphHandler(Control& c) { return c.GraphCommand(); }
@@ -53,70 +44,87 @@ struct Row {
 };
 
 const Row kGraphRows[] = {
-    {"on", "on [display|auto|noclip|models]", "Enables displaying of graph, nodes, noclip cheat", Pending},
+    {"on", "on [display|auto|noclip|models]", "Enables displaying of graph, nodes, noclip cheat",
+     H<&Control::GraphOnCommand>},
     {"off", "off [display|auto|noclip|models]", "Disables displaying of graph, auto adding nodes, noclip cheat",
-     Pending},
+     H<&Control::GraphOffCommand>},
     {"menu", "menu [noarguments]", "Opens and displays bots graph editor.", GraphMenuWordHandler},
-    {"add", "add [noarguments]", "Opens and displays graph node add menu.", Pending},
-    {"addbasic", "addbasic [noarguments]", "Adds basic nodes such as player spawn points, goals and ladders.", Pending},
-    {"save", "save [noarguments]", "Save graph file to disk.", Pending},
-    {"load", "load [noarguments]", "Load graph file from disk.", Pending},
-    {"erase", "erase [iamsure]", "Erases the graph file from disk.", Pending},
-    {"erase_training", "erase_training", "Erases the training data leaving graph files.", Pending},
-    {"delete", "delete [nearest|index]", "Deletes single graph node from map.", Pending},
-    {"check", "check [noarguments]", "Check if graph working correctly.", Pending},
+    {"add", "add [noarguments]", "Opens and displays graph node add menu.", H<&Control::GraphAddCommand>},
+    {"addbasic", "addbasic [noarguments]", "Adds basic nodes such as player spawn points, goals and ladders.",
+     H<&Control::GraphAddBasicCommand>},
+    {"save", "save [noarguments]", "Save graph file to disk.", H<&Control::GraphSaveCommand>},
+    {"load", "load [noarguments]", "Load graph file from disk.", H<&Control::GraphLoadCommand>},
+    {"erase", "erase [iamsure]", "Erases the graph file from disk.", H<&Control::GraphEraseCommand>},
+    {"erase_training", "erase_training", "Erases the training data leaving graph files.",
+     H<&Control::GraphEraseTrainingCommand>},
+    {"delete", "delete [nearest|index]", "Deletes single graph node from map.", H<&Control::GraphDeleteCommand>},
+    {"check", "check [noarguments]", "Check if graph working correctly.", H<&Control::GraphCheckCommand>},
     {"fix", "fix [noarguments]", "Self-repair: merge duplicates, clear dead links, relink islands, refresh radius.",
-     Pending},
-    {"cache", "cache [nearest|index]", "Caching node for future use.", Pending},
-    {"clean", "clean [all|nearest|index]", "Clean useless path connections from all or single node.", Pending},
-    {"setradius", "setradius [radius] [nearest|index]", "Sets the radius for node.", PendingNeeds<3>},
-    {"flags", "flags [noarguments]", "Open and displays menu for modifying flags for nearest point.", Pending},
-    {"teleport", "teleport [index]", "Teleports player to specified node index.", PendingNeeds<3>},
-    {"upload", "upload", "Uploads created graph to graph database.", Pending},
-    {"stats", "stats [noarguments]", "Shows the stats about node types on the map.", Pending},
-    {"fileinfo", "fileinfo [noarguments]", "Shows basic information about graph file.", Pending},
+     H<&Control::GraphFixCommand>},
+    {"cache", "cache [nearest|index]", "Caching node for future use.", H<&Control::GraphCacheCommand>},
+    {"clean", "clean [all|nearest|index]", "Clean useless path connections from all or single node.",
+     H<&Control::GraphCleanCommand>},
+    {"setradius", "setradius [radius] [nearest|index]", "Sets the radius for node.",
+     H<&Control::GraphSetRadiusCommand>},
+    {"flags", "flags [noarguments]", "Open and displays menu for modifying flags for nearest point.",
+     H<&Control::GraphFlagsCommand>},
+    {"teleport", "teleport [index]", "Teleports player to specified node index.", H<&Control::GraphTeleportCommand>},
+    {"upload", "upload", "Uploads created graph to graph database.", H<&Control::GraphUploadCommand>},
+    {"stats", "stats [noarguments]", "Shows the stats about node types on the map.", H<&Control::GraphStatsCommand>},
+    {"fileinfo", "fileinfo [noarguments]", "Shows basic information about graph file.",
+     H<&Control::GraphFileInfoCommand>},
     {"export", "export [noarguments]", "Exports the graph into a text file (conf format), for version control.",
-     Pending},
-    {"import", "import [noarguments]", "Imports the graph from the text file, replacing the current one.", Pending},
+     H<&Control::GraphExportCommand>},
+    {"import", "import [noarguments]", "Imports the graph from the text file, replacing the current one.",
+     H<&Control::GraphImportCommand>},
     {"apply", "apply [noarguments]", "Saves the current graph and reloads it, so bots can be added after an import.",
-     Pending},
+     H<&Control::GraphApplyCommand>},
     {"adjust_height", "adjust_height [height offset]",
-     "Modifies all the graph nodes height (z-component) with specified offset.", PendingNeeds<3>},
-    {"refresh", "refresh [noarguments]", "Deletes a current graph and downloads one from graph database.", Pending},
-    {"path_create", "path_create [noarguments]", "Opens and displays path creation menu.", Pending},
+     "Modifies all the graph nodes height (z-component) with specified offset.", H<&Control::GraphAdjustHeightCommand>},
+    {"refresh", "refresh [noarguments]", "Deletes a current graph and downloads one from graph database.",
+     H<&Control::GraphRefreshCommand>},
+    {"path_create", "path_create [noarguments]", "Opens and displays path creation menu.",
+     H<&Control::GraphPathCreateCommand>},
     {"path_create_in", "path_create_in [noarguments]", "Creates incoming path connection from faced to nearest node.",
-     Pending},
+     H<&Control::GraphPathCreateCommand>},
     {"path_create_out", "path_create_out [noarguments]", "Creates outgoing path connection from nearest to faced node.",
-     Pending},
+     H<&Control::GraphPathCreateCommand>},
     {"path_create_both", "path_create_both [noarguments]",
-     "Creates both-ways path connection between faced and nearest node.", Pending},
+     "Creates both-ways path connection between faced and nearest node.", H<&Control::GraphPathCreateCommand>},
     {"path_create_jump", "path_create_jump [noarguments]",
-     "Creates jumping path connection from nearest to faced node.", Pending},
-    {"path_delete", "path_delete [noarguments]", "Deletes path from nearest to faced node.", Pending},
+     "Creates jumping path connection from nearest to faced node.", H<&Control::GraphPathCreateCommand>},
+    {"path_delete", "path_delete [noarguments]", "Deletes path from nearest to faced node.",
+     H<&Control::GraphPathDeleteCommand>},
     {"path_set_autopath", "path_set_autopath [max_distance]", "Opens menu for setting autopath maximum distance.",
-     Pending},
-    {"path_clean", "path_clean [index]", "Clears connections of all types from the node.", Pending},
+     H<&Control::GraphPathSetAutoPathCommand>},
+    {"path_clean", "path_clean [index]", "Clears connections of all types from the node.",
+     H<&Control::GraphPathCleanCommand>},
     {"iterate_camp", "iterate_camp [begin|end|next]", "Allows to go through all camp points on map.",
-     PendingIterateCamp},
+     H<&Control::GraphIterateCampCommand>},
 };
 
 const Row kEditorRightsRows[] = {
-    {"acquire_editor", "acquire_editor [noarguments]", "Acquires rights to edit graph on dedicated server.", Pending},
-    {"release_editor", "release_editor [noarguments]", "Releases graph editing rights.", Pending},
+    {"acquire_editor", "acquire_editor [noarguments]", "Acquires rights to edit graph on dedicated server.",
+     H<&Control::GraphAcquireEditorCommand>},
+    {"release_editor", "release_editor [noarguments]", "Releases graph editing rights.",
+     H<&Control::GraphReleaseEditorCommand>},
 };
 
 const Row kDebugRows[] = {
-    {"slay", "slay [id|name|host]", "Kills a player by id or name (or host for listenserver).", Pending},
-    {"slap", "slap [id|name|host] [damage]", "Slaps a player by id or name (or host for listenserver).", Pending},
-    {"god", "god [id|name|host]", "Toggles god mode on host entity (listenserver) or a player.", Pending},
-    {"notarget", "notarget [id|name|host]", "Toggles notarget on a player.", Pending},
-    {"exec", "exec [id|name|host] [command]", "Executes a client command on a player.", Pending},
-    {"memory", "memory", "Displays memory allocation statistics.", Pending},
-    {"http", "http", "Displays http/tls/cacert/graph-url diagnostics.", Pending},
+    {"slay", "slay [id|name|host]", "Kills a player by id or name (or host for listenserver).",
+     H<&Control::DebugSlayCommand>},
+    {"slap", "slap [id|name|host] [damage]", "Slaps a player by id or name (or host for listenserver).",
+     H<&Control::DebugSlapCommand>},
+    {"god", "god [id|name|host]", "Toggles god mode on host entity (listenserver) or a player.",
+     H<&Control::DebugGodCommand>},
+    {"notarget", "notarget [id|name|host]", "Toggles notarget on a player.", H<&Control::DebugNotargetCommand>},
+    {"exec", "exec [id|name|host] [command]", "Executes a client command on a player.", H<&Control::DebugExecCommand>},
+    {"memory", "memory", "Displays memory allocation statistics.", H<&Control::DebugMemoryCommand>},
+    {"http", "http", "Displays http/tls/cacert/graph-url diagnostics.", H<&Control::DebugHttpCommand>},
     {"translate", "translate [reset|write]",
      "Lists untranslated strings collected during play; 'write' appends them to the language config, 'reset' clears "
      "the list.",
-     Pending},
+     H<&Control::DebugTranslateCommand>},
 };
 
 template <size_t N>
@@ -149,35 +157,37 @@ void Control::BuildCommands() {
 
   commands.clear();
   Append(commands, "add/addbot/add_ct/addbot_ct/add_t/addbot_t/addhs/addhs_t/addhs_ct",
-         "add [difficulty] [personality] [team] [model] [name]", "Adding specific bot into the game.", Pending);
+         "add [difficulty] [personality] [team] [model] [name]", "Adding specific bot into the game.",
+         H<&Control::AddCommand>);
   Append(commands, "kick/kickone/kick_ct/kick_t/kickbot_ct/kickbot_t", "kick [team]",
-         "Kicks off the random bot from the game.", Pending);
+         "Kicks off the random bot from the game.", H<&Control::KickCommand>);
   Append(commands, "removebots/kickbots/kickall/kickall_ct/kickall_t", "removebots [instant] [team]",
-         "Kicks all the bots from the game.", Pending);
+         "Kicks all the bots from the game.", H<&Control::RemoveBotsCommand>);
   Append(commands, "kill/killbots/killall/kill_ct/kill_t", "kill [team] [silent]",
-         "Kills the specified team / all the bots.", Pending);
+         "Kills the specified team / all the bots.", H<&Control::KillCommand>);
   Append(commands, "fill/fillserver", "fill [team] [count] [difficulty] [personality]",
-         "Fill the server (add bots) with specified parameters.", PendingNeeds<2>);
+         "Fill the server (add bots) with specified parameters.", H<&Control::FillCommand>);
   Append(commands, "vote/votemap", "vote [map_id]", "Forces all the bots to vote for the specified map.",
-         PendingNeeds<2>);
+         H<&Control::VoteCommand>);
   Append(commands, "weapons/weaponmode", "weapons [knife|pistol|shotgun|smg|rifle|sniper|standard]",
-         "Sets the bots' weapon mode to use.", PendingNeeds<2>);
+         "Sets the bots' weapon mode to use.", H<&Control::WeaponsCommand>);
   Append(commands, "fun/funmode/omg", "fun [imsober|tronisback|itsnewyear|imhaunted|itstoodark|stonedagain|imonmars]",
-         "Sets the classic fun mode for everyone to enjoy.", PendingNeeds<2>);
+         "Sets the classic fun mode for everyone to enjoy.", H<&Control::FunCommand>);
   Append(commands, "menu/botmenu", "menu [cmd]", "Opens the main bot menu, or command menu if specified.",
          MenuWordHandler);
   Append(commands, "version/ver/about", "version [no arguments]", "Displays version information about bot build.",
-         Pending);
+         H<&Control::VersionCommand>);
   Append(commands, "graphmenu/wpmenu/wptmenu", "graphmenu [noarguments]", "Opens and displays bots graph editor.",
          GraphMenuWordHandler);
-  Append(commands, "list/listbots", "list [noarguments]", "Lists the bots currently playing on server.", Pending);
+  Append(commands, "list/listbots", "list [noarguments]", "Lists the bots currently playing on server.",
+         H<&Control::ListCommand>);
   Append(commands, "graph/g/w/wp/wpt/waypoint", "graph [help]", "Handles graph operations.", GraphHandler);
   if (!commands.empty() && commands.last().handler == GraphHandler)
     commands.last().subcommands = std::move(graph_table);
   Append(commands, "cvars", "cvars [save|save_map|cvar|defaults]", "Display all the cvars with their descriptions.",
-         Pending);
-  Append(commands, "show_custom", "show_custom [noarguments]", "Shows the current values from custom.cfg.", Pending,
-         false);
+         H<&Control::CvarsCommand>);
+  Append(commands, "show_custom", "show_custom [noarguments]", "Shows the current values from custom.cfg.",
+         H<&Control::ShowCustomCommand>, false);
   Append(commands, "debug", "debug [help]", "Debug commands for players.", DebugHandler, false);
   if (!commands.empty() && commands.last().handler == DebugHandler)
     commands.last().subcommands = std::move(debug_table);

@@ -157,6 +157,65 @@ class Control {
   CommandResult MenuCommand();
   CommandResult GraphMenuCommand();
 
+  // ---- bot management commands ----
+  CommandResult AddCommand();
+  CommandResult KickCommand();
+  CommandResult RemoveBotsCommand();
+  CommandResult KillCommand();
+  CommandResult FillCommand();
+  CommandResult VoteCommand();
+  CommandResult WeaponsCommand();
+  CommandResult FunCommand();
+  CommandResult VersionCommand();
+  CommandResult ListCommand();
+  CommandResult CvarsCommand();
+  CommandResult ShowCustomCommand();
+
+  // ---- graph editor subcommands ----
+  CommandResult GraphOnCommand();
+  CommandResult GraphOffCommand();
+  CommandResult GraphAddCommand();
+  CommandResult GraphAddBasicCommand();
+  CommandResult GraphSaveCommand();
+  CommandResult GraphLoadCommand();
+  CommandResult GraphEraseCommand();
+  CommandResult GraphEraseTrainingCommand();
+  CommandResult GraphDeleteCommand();
+  CommandResult GraphCheckCommand();
+  CommandResult GraphFixCommand();
+  CommandResult GraphCacheCommand();
+  CommandResult GraphCleanCommand();
+  CommandResult GraphSetRadiusCommand();
+  CommandResult GraphFlagsCommand();
+  CommandResult GraphTeleportCommand();
+  CommandResult GraphUploadCommand();
+  CommandResult GraphStatsCommand();
+  CommandResult GraphFileInfoCommand();
+  CommandResult GraphExportCommand();
+  CommandResult GraphImportCommand();
+  CommandResult GraphApplyCommand();
+  CommandResult GraphAdjustHeightCommand();
+  CommandResult GraphRefreshCommand();
+  CommandResult GraphPathCreateCommand();
+  CommandResult GraphPathDeleteCommand();
+  CommandResult GraphPathSetAutoPathCommand();
+  CommandResult GraphPathCleanCommand();
+  CommandResult GraphIterateCampCommand();
+  CommandResult GraphAcquireEditorCommand();
+  CommandResult GraphReleaseEditorCommand();
+
+  // ---- debug subcommands ----
+  // The player named by argument 3 ("host", a client index or part of a name); null after a reply saying why.
+  Edict* FindTargetPlayer();
+  CommandResult DebugSlayCommand();
+  CommandResult DebugSlapCommand();
+  CommandResult DebugGodCommand();
+  CommandResult DebugNotargetCommand();
+  CommandResult DebugExecCommand();
+  CommandResult DebugMemoryCommand();
+  CommandResult DebugHttpCommand();
+  CommandResult DebugTranslateCommand();
+
   // The menus' keys.
   int32_t MainMenuKey(int32_t key);
   int32_t FeaturesMenuKey(int32_t key);
@@ -188,6 +247,7 @@ class Control {
   tstd::Deque<ReplyRecord> replies;                 // waiting to be printed
   tstd::Array<int32_t> campNodes;                   // camp nodes still to visit by the graph command
   tstd::HashMap<String, float> savedGameVariables;  // game variables the graph editor saved
+  tstd::HashMap<String, int32_t> weaponModes;       // weapons command names; built on its first use
   Edict* commandingClient = nullptr;                // replies go here; null: the server console
   Bot* selectedBot = nullptr;                       // addressed by the bot-command menu
   bool fromConsole = false;                         // typed at a console: no centred copy of short replies

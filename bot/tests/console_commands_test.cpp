@@ -168,12 +168,12 @@ TEST_F(Console, HelpListsAllSixteenAndFindsOneByItsAliasAsTyped) {
 }
 
 TEST_F(Console, CommandNamesMatchInAnyCaseAndMisuseGetsTheUsageReplies) {
-  EXPECT_TRUE(Type("tn Add_CT").empty());  // matched: its handler prints nothing yet
+  EXPECT_TRUE(Type("tn Add_CT").empty());  // matched: it queues a bot and prints nothing
   EXPECT_EQ(Type("tn FillServer"),
             (std::vector<std::string>{"Incorrect usage of \"tn fillserver\" command. Correct usage is:\n",
                                       "\n\tfill [team] [count] [difficulty] [personality]\n\n",
                                       "Please type \"tn help fillserver\" to get more information.\n"}));
-  EXPECT_TRUE(Type("tn fill 1").empty());
+  EXPECT_EQ(Type("tn fill 1"), std::vector<std::string>{"Fill server with Terrorists bots...\n"});
   EXPECT_EQ(Type("tn nosuch"), std::vector<std::string>{"Unknown command: nosuch\n"});
   EXPECT_TRUE(control().arguments.empty());
   // A handler that wants the host's console.
@@ -214,8 +214,10 @@ TEST_F(Console, TheGraphCommandOnADedicatedServerNeedsAnEditor) {
       "to acquire rights for graph editing.\n";
   EXPECT_EQ(Type("tn graph"), std::vector<std::string>{gate});
   EXPECT_EQ(Type("tn graph on"), std::vector<std::string>{gate});
-  EXPECT_TRUE(Type("tn graph stats").empty());
-  EXPECT_TRUE(Type("tn graph acquire_editor").empty());
+  // Past the gate: their handlers answer.
+  EXPECT_EQ(Type("tn graph stats").at(0), "Nodes: 3 - T Points: 0\n");
+  EXPECT_EQ(Type("tn graph acquire_editor"),
+            std::vector<std::string>{"This command should not be executed from SFDS console.\n"});
   // With an editor: 36 subcommands, then the status line.
   Edict* editor = Human("Editor");
   graph().editor = editor;
@@ -257,7 +259,8 @@ TEST_F(ListenConsole, TheGraphSubcommandsTheirHelpAndTheirUsage) {
                                       "Incorrect usage of \"tn w\" command. Correct usage is:\n",
                                       "\n\tgraph [help]\n\n", "Please type \"tn help w\" to get more information.\n"}));
   EXPECT_TRUE(Type("tn graph setradius 40").empty());
-  EXPECT_TRUE(Type("tn graph iterate_camp next").empty());
+  EXPECT_EQ(Type("tn graph iterate_camp next"),
+            std::vector<std::string>{"Before calling for 'next' / 'end' camp point, you should hit 'begin'.\n"});
   EXPECT_EQ(Type("tn graph iterate_camp").size(), 6u);
   // Subcommand names are compared as typed.
   EXPECT_EQ(Type("tn graph ON").size(), 34u);

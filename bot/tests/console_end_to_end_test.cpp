@@ -156,6 +156,10 @@ TEST_F(ConsoleEndToEnd, ADedicatedServerRunWithCommandsAndRemoteAccess) {
   w.level.Start("de_second", kSpawns);
   EXPECT_EQ(e.cvars.Registrations().size(), registered + 3);
   EXPECT_EQ(Occurrences(Console(mark), "Got nullptr on cvar mp_footsteps!"), 1);
+  // Level one found no main config and wrote one with the values of that moment: the level start applied its
+  // empty password, so the operator sets it again.
+  EXPECT_EQ(Text("tn_password"), "");
+  Set("tn_password", "Changed");
   e.SetUserInfo(player, "_tnpw", "Changed");
   texts = TextCount();
   e.ClientCommand(player, "tn nosuch");

@@ -107,9 +107,13 @@ void ServerCommands::RunQueue() {
   std::vector<std::string> lines;
   lines.swap(queue_);
   for (const std::string& chunk : lines) {
+    // A semicolon inside quotes is part of the quoted word, as the engine's console reads it.
     std::string line;
+    bool quoted = false;
     for (char c : chunk) {
-      if (c == '\n' || c == ';') {
+      if (c == '"') quoted = !quoted;
+      if (c == '\n') quoted = false;
+      if (c == '\n' || (c == ';' && !quoted)) {
         if (!line.empty()) Execute(line);
         line.clear();
       } else {
