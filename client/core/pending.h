@@ -14,11 +14,8 @@
 
 extern float g_particleGravity;  // the frame's gravity, kept for the particles
 
-// Spectator overview.
-bool TrackOverviewEntity(int type, EntityRecord* entity, const char* modelName);
-bool AddOverviewIcon(SpriteHandle sprite, EntityRecord* entity, double expiry);  // false: no slot free
-void DrawOverviewScene();
-void SpectatorDirectorMessage(int size, void* data);
+// The spectator HUD and its overview live in their own module; the entry points reach them through here.
+#include "hud/spectator.h"
 
 // Voice status lives in its own module; the entry points reach it through here.
 #include "hud/voice_status.h"

@@ -109,7 +109,8 @@ void SetCvarFloat(const char* name, float value) {
   if (CvarRecord* c = FindCvar(name)) c->value = value;
 }
 void SetTextColor(float, float, float) {}
-int SpectatorOnly() { return 0; }
+int g_spectatorOnly = 0;
+int SpectatorOnly() { return g_spectatorOnly; }
 const char* KeyForBinding(const char* binding) { return binding && binding[0] == 'a' ? "KEY" : nullptr; }
 void SetSprite(SpriteHandle, int, int, int) {}
 void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) {}
@@ -178,8 +179,44 @@ int PlayerUniqueId(int player, char id[16]) {
   return 1;
 }
 void SendToServer(const char*) {}
+// The spectator's entries: view angles kept, traces through open space, points before the view in turn.
+ModelRecord g_mapImage{};
+int g_mapImageFrames = 0;
+ModelRecord g_worldModel{};
+EntityRecord g_world{};
+bool g_hasWorld = false;
+float g_viewAngles[3]{};
+TraceResult g_trace{};
+int g_projected = 0;
+void GetViewAngles(float* angles) { std::memcpy(angles, g_viewAngles, sizeof g_viewAngles); }
+void SetViewAngles(float* angles) { std::memcpy(g_viewAngles, angles, sizeof g_viewAngles); }
+int FilteredClientCommand(const char*) { return 1; }
+ModelRecord* LoadMapImage(const char*) {
+  if (g_mapImageFrames <= 0) return nullptr;
+  g_mapImage.frameCount = g_mapImageFrames;
+  return &g_mapImage;
+}
+TraceResult* TraceLine(const float*, const float* end, int, int, int) {
+  g_trace = TraceResult{};
+  g_trace.fraction = 1.0f;
+  std::memcpy(g_trace.endPos, end, sizeof g_trace.endPos);
+  return &g_trace;
+}
+int UseSpriteFrame(ModelRecord*, int) { return 1; }
+void VertexFromVector(const float*) {}
+int ProjectToScreen(const float* world, float* screen) {
+  screen[0] = world[0] / 4096.0f;
+  screen[1] = world[1] / 4096.0f;
+  screen[2] = 0.0f;
+  return (++g_projected % 5) == 0;
+}
+void PlaySound(int, const float*, int, const char*, float, float, int, int) {}
+int IsPlayingBack() { return 0; }
+DemoApi g_demo{};
+
 EntityRecord* Entity(int index) {
   static EntityRecord entities[33];
+  if (index == 0) return g_hasWorld ? &g_world : nullptr;
   if (index < 1 || index > 32) return nullptr;
   entities[index].index = index;
   return &entities[index];
@@ -265,6 +302,17 @@ void FuzzEngine_Start() {
   t.eventApi = &g_events;
   t.angleVectors = AngleVectors;
   t.randomFloat = RandomFloat;
+  t.getViewAngles = GetViewAngles;
+  t.setViewAngles = SetViewAngles;
+  t.filteredClientCommand = FilteredClientCommand;
+  t.loadMapImage = LoadMapImage;
+  t.traceLine = TraceLine;
+  g_tri.useSpriteFrame = UseSpriteFrame;
+  g_tri.vertexFromVector = VertexFromVector;
+  g_tri.projectToScreen = ProjectToScreen;
+  g_events.playSound = PlaySound;
+  g_demo.isPlayingBack = IsPlayingBack;
+  t.demoApi = &g_demo;
   g_bridge.engineHeld = true;
 
   g_hud.m_screenInfo.width = 640;
@@ -298,3 +346,15 @@ CommandHandlerFn FuzzEngine_Command(const char* name) {
 }
 
 void SetCvarForFuzz(const char* name, const char* value) { SetCvarString(name, value); }
+
+void FuzzEngine_SetSpectatorOnly(int on) { g_spectatorOnly = on; }
+
+void FuzzEngine_SetMapImageFrames(int frames) { g_mapImageFrames = frames; }
+
+void FuzzEngine_SetMapEntities(const char* text) {
+  g_hasWorld = text != nullptr;
+  g_worldModel = ModelRecord{};
+  g_worldModel.entities = text;
+  g_world = EntityRecord{};
+  g_world.model = &g_worldModel;
+}

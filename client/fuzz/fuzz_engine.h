@@ -17,3 +17,8 @@ UserMessageHandlerFn FuzzEngine_Message(const char* name);
 CommandHandlerFn FuzzEngine_Command(const char* name);
 // Sets a variable the library registered, as the console would.
 void SetCvarForFuzz(const char* name, const char* value);
+// The spectator's engine: a watch-only client or not, a map picture of this many frames (0: none), and the
+// world's entity text (null: no world entity).
+void FuzzEngine_SetSpectatorOnly(int on);
+void FuzzEngine_SetMapImageFrames(int frames);
+void FuzzEngine_SetMapEntities(const char* text);

@@ -335,9 +335,3 @@ void CHud::ResetElements() {
 void CHud::ShutdownElements() {
   for (HudElementNode* node = m_elementList; node; node = node->next) node->element->Shutdown();
 }
-
-int CHudPlaceholder::Init() {
-  m_iFlags = 0;
-  g_hud.RegisterElement(this);
-  return 1;
-}

@@ -21,9 +21,3 @@ class CHudBase {
 
   int32_t m_iFlags = 0;
 };
-
-// Placeholder of an element not built yet: it holds its place in the list and draws nothing.
-class CHudPlaceholder : public CHudBase {
- public:
-  int Init() override;
-};

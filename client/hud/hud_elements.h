@@ -1,4 +1,4 @@
-// The HUD elements, each in its fixed place; not yet built ones are placeholders.
+// The HUD elements, each in its fixed place.
 #pragma once
 
 #include <cstdint>
@@ -17,23 +17,13 @@
 #include "hud/radio.h"
 #include "hud/round_timer.h"
 #include "hud/say_text.h"
+#include "hud/scenario.h"
 #include "hud/scoreboard.h"
 #include "hud/sniper_scope.h"
+#include "hud/spectator.h"
+#include "hud/spectator_gui.h"
 #include "hud/status_bar.h"
 #include "hud/status_icons.h"
 #include "hud/text_message.h"
 #include "hud/title_messages.h"
 #include "hud/train_battery.h"
-
-class CHudScenario : public CHudPlaceholder {};
-class CHudSpectator : public CHudPlaceholder {
- public:
-  // Movement and attack buttons going down or up; the placeholder keeps the last bits.
-  void OnButtonsPressed(int bits) { m_lastPressed = bits; }
-  void OnButtonsReleased(int bits) { m_lastReleased = bits; }
-  void AddDeadPlayerIcon(int player) {}
-  int m_lastPressed = 0;
-  int m_lastReleased = 0;
-};
-
-class CHudSpectatorGui : public CHudPlaceholder {};

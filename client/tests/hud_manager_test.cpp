@@ -21,7 +21,7 @@ std::vector<CHudBase*> ListedElements() {
   return out;
 }
 
-// The sniper scope joins only on a known engine build.
+// The sniper scope and the spectator's touch interface join only on a known engine build.
 std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui, bool withScope = false) {
   CHud& h = g_hud;
   std::vector<CHudBase*> order = {
@@ -79,7 +79,7 @@ TEST_F(HudElements, ASecondStartUpRebuildsTheListWithoutDuplicates) {
   engine.messages.Clear();
   engine.commands.Clear();
   HUD_Init();
-  EXPECT_EQ(ListedElements(), ExpectedOrder(true));
+  EXPECT_EQ(ListedElements(), ExpectedOrder(false));
 }
 
 TEST_F(HudElements, TheExpansionGameFolderDropsTheSpectatorGui) {

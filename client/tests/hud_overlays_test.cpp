@@ -1,6 +1,8 @@
 // The night vision tint and light, the sniper scope, and what the crosshair takes from the night vision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -141,7 +143,10 @@ TEST_F(SniperScope, ArcsBordersAndCrossOnAWideScreenAtFov40Only) {
   const int* t = scope.m_textures;
   size_t mark = 0;
   const std::vector<std::string> loads = engine.log.Args("renderApi.loadTexture");
-  EXPECT_EQ(std::vector<std::string>(loads.end() - 4, loads.end()),
+  // The spectator interface loads its pictures after the scope's four arcs.
+  auto arcs = std::find(loads.begin(), loads.end(), "\"sprites/scope_arc_nw.tga\", null, 0, 6145");
+  ASSERT_GE(loads.end() - arcs, 4);
+  EXPECT_EQ(std::vector<std::string>(arcs, arcs + 4),
             (std::vector<std::string>{
                 "\"sprites/scope_arc_nw.tga\", null, 0, 6145", "\"sprites/scope_arc_ne.tga\", null, 0, 6145",
                 "\"sprites/scope_arc.tga\", null, 0, 6145", "\"sprites/scope_arc_sw.tga\", null, 0, 6145"}));

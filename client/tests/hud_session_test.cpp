@@ -11,6 +11,19 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The spectator's overview sprites, loaded at every video start after the pain arrows.
+const std::vector<std::string> kOverviewSprites = {
+    "\"sprites/iplayer.spr\"",     "\"sprites/iplayerblue.spr\"", "\"sprites/iplayerred.spr\"",
+    "\"sprites/iplayerdead.spr\"", "\"sprites/iplayervip.spr\"",  "\"sprites/iplayerc4.spr\"",
+    "\"sprites/tile.spr\"",        "\"sprites/laserbeam.spr\"",   "\"sprites/camera.spr\"",
+    "\"sprites/ic4.spr\"",         "\"sprites/ibackpack.spr\"",   "\"sprites/ihostage.spr\""};
+
+std::vector<std::string> WithOverviewSprites(std::vector<std::string> loaded) {
+  auto pain = std::find(loaded.begin(), loaded.end(), "\"sprites/640_pain.spr\"");
+  loaded.insert(pain + 1, kOverviewSprites.begin(), kOverviewSprites.end());
+  return loaded;
+}
+
 const char* const kHudCvars[][3] = {
     {"_kgui_menus", "1", "3"},
     {"_cl_autowepswitch", "1", "3"},
@@ -56,14 +69,14 @@ const std::vector<std::string> kHudMessages = {
     "Crosshair", "Brass", "Health", "Damage", "ScoreAttrib", "ClCorpse", "HealthInfo", "Account", "SendAudio",
     "ReloadSound", "BotVoice", "RoundTime", "ShowTimer", "Money", "BlinkAcct", "SecAmmoVal", "SecAmmoIcon", "Train",
     "Battery", "ArmorType", "StatusIcon", "Radar", "HostageK", "HostagePos", "BombDrop", "BombPickup", "Location",
-    "SayText", "Geiger", "Flashlight", "FlashBat", "HudText", "GameTitle", "HudTextPro", "HudTextArgs", "StatusText",
-    "StatusValue", "DeathMsg", "TextMsg", "BarTime", "BarTime2", "BotProgress", "ShowMenu", "KGUIMenu", "BuyClose",
-    "AllowSpec", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
+    "Scenario", "SayText", "Geiger", "Flashlight", "FlashBat", "HudText", "GameTitle", "HudTextPro", "HudTextArgs",
+    "StatusText", "StatusValue", "DeathMsg", "TextMsg", "BarTime", "BarTime2", "BotProgress", "ShowMenu", "KGUIMenu",
+    "BuyClose", "AllowSpec", "ScoreInfo", "TeamScore", "TeamInfo", "MOTD",
     // then the voice status's, which starts after the elements
     "VoiceMask", "ReqState"};
 
-// The health element's, the radar's, the chat's, the status bar's with its span, and the kill feed's variables
-// follow the ammunition element's.
+// The health element's, the radar's, the chat's, the spectator's, the status bar's with its span, and the kill
+// feed's variables follow the ammunition element's.
 const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
                                      "\"cl_radartype\", \"0\", 1",
                                      "\"orza_radar_restore\", \"1\", 1025",
@@ -76,6 +89,12 @@ const char* const kElementCvars[] = {"\"cl_corpsestay\", \"600\", 1",
                                      "\"orza_chat_span_down\", \"0\", 1025",
                                      "\"orza_chat_span_left\", \"0\", 1025",
                                      "\"orza_chat_span_right\", \"0\", 1025",
+                                     "\"spec_drawnames_internal\", \"1\", 0",
+                                     "\"spec_drawcone_internal\", \"1\", 0",
+                                     "\"spec_drawstatus_internal\", \"1\", 0",
+                                     "\"spec_autodirector_internal\", \"1\", 0",
+                                     "\"hud_saytext_internal\", \"1\", 0",
+                                     "\"spec_pip_internal\", \"1\", 0",
                                      "\"hud_centerid\", \"0\", 1",
                                      "\"orza_statustext_span_top\", \"0\", 1025",
                                      "\"orza_statustext_span_left\", \"0\", 1025",
@@ -167,6 +186,32 @@ TEST_F(HudStartUp, MessagesAreHookedInOrderAndCommandsAdded) {
   EXPECT_TRUE(engine.commands.Run("special"));
 }
 
+TEST_F(HudStartUp, OnAKnownBuildTheSpectatorInterfaceHooksItsMessagesAfterTheMenusAndAddsItsCommands) {
+  engine.cvars.Set("host_ver", "4500");
+  ASSERT_TRUE(lib.Start(engine));
+  std::vector<std::string> expected = kHudMessages;
+  auto board = std::find(expected.begin(), expected.end(), "ScoreInfo");
+  expected.insert(board, {"SpecHealth", "SpecHealth2"});
+  EXPECT_EQ(engine.messages.Names(), expected);
+  const std::vector<std::string> added = engine.log.Args("addCommand");
+  const std::vector<std::string> spectator = {
+      "\"spec_mode\"",     "\"spec_decal\"",      "\"spec_help\"",   "\"spec_menu\"",         "\"spec_drawnames\"",
+      "\"spec_drawcone\"", "\"spec_drawstatus\"", "\"hud_saytext\"", "\"spec_autodirector\"", "\"spec_pip\""};
+  auto first = std::find(added.begin(), added.end(), spectator[0]);
+  ASSERT_NE(first, added.end());
+  EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(spectator.size())), spectator);
+  const std::vector<std::string> gui = {"\"_spec_toggle_menu\"",
+                                        "\"_spec_toggle_menu_options\"",
+                                        "\"_spec_toggle_menu_options_settings\"",
+                                        "\"_spec_toggle_menu_spectate_options\"",
+                                        "\"_spec_find_next_player\"",
+                                        "\"_spec_find_next_player_reverse\""};
+  auto menu = std::find(added.begin(), added.end(), gui[0]);
+  ASSERT_NE(menu, added.end());
+  EXPECT_GT(menu, first) << "the touch interface comes after the spectator HUD";
+  EXPECT_EQ(std::vector<std::string>(menu, menu + static_cast<long>(gui.size())), gui);
+}
+
 TEST_F(HudStartUp, ASecondStartUpHooksAndRegistersAgainWithoutTrouble) {
   ASSERT_TRUE(lib.Start(engine));
   engine.messages.Clear();
@@ -239,23 +284,28 @@ TEST_F(HudSprites, OnlyTheRecordsOfTheHudResolutionAreLoaded) {
   engine.cvars.Set("host_ver", "4500");
   ASSERT_TRUE(lib.Start(engine));
   std::vector<std::string> loaded = engine.log.Args("loadSprite");
-  EXPECT_EQ(loaded, (std::vector<std::string>{
-                        "\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
-                        "\"sprites/radar.spr\"", "\"sprites/640hud1.spr\"", "\"sprites/640hud3.spr\"",
-                        "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"", "\"sprites/voiceicon.spr\""}));
-  // The voice HUD's two icons at start-up, then the white texture and the sniper scope's arcs at the video start.
+  EXPECT_EQ(loaded, WithOverviewSprites({"\"sprites/640hud7.spr\"", "\"sprites/640hud7.spr\"", "\"sprites/radar.spr\"",
+                                         "\"sprites/radar.spr\"", "\"sprites/640hud1.spr\"", "\"sprites/640hud3.spr\"",
+                                         "\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"",
+                                         "\"sprites/voiceicon.spr\""}));
+  // The voice HUD's two icons at start-up, then the white texture, the sniper scope's arcs and the spectator
+  // interface's six pictures at the video start.
   const std::vector<std::string> textures = engine.log.Args("renderApi.loadTexture");
-  ASSERT_EQ(textures.size(), 7u);
+  ASSERT_EQ(textures.size(), 13u);
   EXPECT_EQ(textures[0], "\"gfx/kgui/icntlk_pl.tga\", null, 0, 6145");
   EXPECT_EQ(textures[1], "\"gfx/kgui/speaker4.tga\", null, 0, 6145");
   EXPECT_EQ(textures[2], "\"*white\", null, 0, 0");
+  const char* const spectatorTextures[] = {"timer",        "640_checked",    "1920_arrowdown",
+                                           "1920_arrowup", "1920_arrowleft", "1920_arrowright"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(textures[7 + i], "\"gfx/kgui/" + std::string(spectatorTextures[i]) + ".tga\", null, 0, 6145");
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 0);
 
   // A later video start reloads the handles only.
   size_t mark = engine.log.Mark();
   lib.table.hudVidInit();
   EXPECT_EQ(engine.log.Count("loadSpriteList", mark), 0);
-  EXPECT_EQ(engine.log.Count("loadSprite", mark), 9);  // the pain arrows' and the voice icon's too
+  EXPECT_EQ(engine.log.Count("loadSprite", mark), 21);  // the pain arrows', the overview's and the voice icon's too
 }
 
 TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
@@ -273,9 +323,9 @@ TEST_F(HudSprites, AMissingNumberSpriteStopsTheVideoStartOnAKnownEngine) {
 TEST_F(HudSprites, WithoutABuildNumberTheVideoStartGoesOn) {
   ASSERT_TRUE(lib.Start(engine));  // no sprite list at all
   EXPECT_EQ(engine.log.Count("renderApi.errorBox"), 1) << "only the engine version warning";
-  EXPECT_EQ(engine.log.Args("loadSprite"),
-            (std::vector<std::string>{"\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"",
-                                      "\"sprites/voiceicon.spr\""}));
+  EXPECT_EQ(
+      engine.log.Args("loadSprite"),
+      WithOverviewSprites({"\"sprites/gas_puff_01.spr\"", "\"sprites/640_pain.spr\"", "\"sprites/voiceicon.spr\""}));
 }
 
 TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
@@ -295,7 +345,7 @@ TEST_F(HudSprites, TheLogoCyclesThroughItsFrames) {
               std::vector<std::string>{std::to_string(f.frame) + ", 576, 16, null"})
         << f.time;
   }
-  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 9, 1) << "the logo sprite is loaded once";
+  EXPECT_EQ(engine.log.Count("loadSprite", 0) - 21, 1) << "the logo sprite is loaded once";
   engine.messages.Send("Logo", CMessageBuilder().Byte(0));
   size_t mark = engine.log.Mark();
   lib.table.hudRedraw(4.0f, 0);

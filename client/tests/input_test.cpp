@@ -9,6 +9,7 @@
 
 #include "core/input_state.h"
 #include "hud/hud.h"
+#include "hud/spectator_state.h"
 #include "tests/testengine/frame_driver.h"
 #include "tests/unit_fixture.h"
 
@@ -99,22 +100,49 @@ TEST_F(InputKeys, AThirdKeyPrintsTheKeyNumbersAsCharacters) {
 }
 
 TEST_F(InputKeys, TheSpectatorHudHearsTheMovementAndAttackButtons) {
+  // A watch-only client on the free overview with three players to watch, the middle one watched.
+  engine.spectatorOnly = 1;
+  for (int i : {2, 4, 6}) {
+    engine.SetPlayer(i, "p" + std::to_string(i));
+    engine.Entity(i)->player = 1;
+    engine.Entity(i)->curState.solid = 3;
+  }
   struct Case {
     const char* command;
-    int pressed, released;
+    int mode, target, menuCalls, pip;  // after the press
+    float zoom, move;                  // speeds after the press
+    bool zoomStops, moveStops;         // the release stops them
   };
   const Case cases[] = {
-      {"attack", 1, 0},     {"jump", 2, 0},   {"duck", 4, 0},         {"forward", 8, 8},
-      {"back", 16, 16},     {"use", 32, 0},   {"moveleft", 512, 512}, {"moveright", 1024, 1024},
-      {"attack2", 2048, 0}, {"reload", 0, 0}, {"left", 0, 0},         {"score", 0, 0},
+      {"attack", 5, 6, 0, 0, 0.0f, 0.0f, false, false},    {"attack2", 5, 2, 0, 0, 0.0f, 0.0f, false, false},
+      {"jump", 6, 4, 0, 0, 0.0f, 0.0f, false, false},      {"duck", 5, 4, 1, 0, 0.0f, 0.0f, false, false},
+      {"forward", 5, 4, 0, 0, 0.01f, 0.0f, true, false},   {"back", 5, 4, 0, 0, -0.01f, 0.0f, true, false},
+      {"use", 5, 4, 0, 1, 0.0f, 0.0f, false, false},       {"moveleft", 5, 4, 0, 0, 0.0f, -12.0f, false, true},
+      {"moveright", 5, 4, 0, 0, 0.0f, 12.0f, false, true}, {"reload", 5, 4, 0, 0, 0.0f, 0.0f, false, false},
+      {"left", 5, 4, 0, 0, 0.0f, 0.0f, false, false},      {"score", 5, 4, 0, 0, 0.0f, 0.0f, false, false},
   };
   for (const Case& c : cases) {
-    g_hud.m_spectator.m_lastPressed = g_hud.m_spectator.m_lastReleased = 0;
+    CHudSpectator& spec = g_hud.m_spectator;
+    SpectatorState.mode = 5;
+    SpectatorState.target = 4;
+    engine.cvars.Set("spec_pip_internal", "0");
+    spec.m_zoomSpeed = spec.m_moveSpeed = 0.0f;
+    spec.m_nextInput = 0.0f;
+    g_hud.m_spectatorGui.m_menu = 0;
+    size_t mark = engine.log.Mark();
     engine.commands.Run(std::string("+") + c.command + " 5");
-    EXPECT_EQ(g_hud.m_spectator.m_lastPressed, c.pressed) << c.command;
+    EXPECT_EQ(SpectatorState.mode, c.mode) << c.command;
+    EXPECT_EQ(SpectatorState.target, c.target) << c.command;
+    EXPECT_EQ(engine.log.Count("mobileApi.setClientOnly", mark), c.menuCalls) << c.command;
+    EXPECT_EQ(engine.cvars.Float("spec_pip_internal"), static_cast<float>(c.pip)) << c.command;
+    EXPECT_EQ(spec.m_zoomSpeed, c.zoom) << c.command;
+    EXPECT_EQ(spec.m_moveSpeed, c.move) << c.command;
+    spec.m_zoomSpeed = spec.m_moveSpeed = 1.0f;
     engine.commands.Run(std::string("-") + c.command + " 5");
-    EXPECT_EQ(g_hud.m_spectator.m_lastReleased, c.released) << c.command;
+    EXPECT_EQ(spec.m_zoomSpeed, c.zoomStops ? 0.0f : 1.0f) << c.command;
+    EXPECT_EQ(spec.m_moveSpeed, c.moveStops ? 0.0f : 1.0f) << c.command;
   }
+  SpectatorState = SpectatorStateRecord{};
 }
 
 // The weight of the forward button, seen as the forward move of each frame (no speed limit).

@@ -218,9 +218,10 @@ TEST_F(Scoreboard, TheLocalPlayerRowIsLitAndRowsStopAtTheBoxBottom) {
   // The last row starts at int(100 + 16 x 37.2) = 695; the next (711) is past 700.
   EXPECT_EQ(rows, 37);
 
+  // The spectator HUD's own InitHUD step leaves spectating first, so the board's step runs alone here.
   SpectatorState.mode = 4;
   SpectatorState.target = 9;
-  engine.messages.Send("InitHUD");
+  g_hud.m_scoreboard.OnInitHUD();
   EXPECT_EQ(g_hud.m_scoreboard.m_localPlayer, 9) << "in-eye, the watched player stands for the local one";
   SpectatorState = SpectatorStateRecord{};
 }

@@ -184,8 +184,8 @@ TEST_F(ViewScenario, AWatchOnlySpectatorGetsTheChaseViewAndTheInEyeInset) {
   engine.screen.height = 960;
   ASSERT_TRUE(lib.Start(engine));
   engine.spectatorOnly = 1;
-  engine.cvars.Register("spec_pip_internal", "3", 0);
-  engine.cvars.Register("spec_autodirector_internal", "0", 0);
+  engine.cvars.Set("spec_pip_internal", "3");
+  engine.cvars.Set("spec_autodirector_internal", "0");
   EntityRecord* target = engine.Entity(2);
   target->player = 1;
   target->curState.solid = 3;

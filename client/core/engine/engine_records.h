@@ -326,8 +326,9 @@ struct ModelRecord {
   int32_t frameCount;  // frames of a sprite
   float mins[3];
   float maxs[3];
-  void* engineData;    // the engine's own
-  void* studioGroups;  // the renderer's sequence-group table of this model, null until first needed
+  void* engineData;      // the engine's own
+  void* studioGroups;    // the renderer's sequence-group table of this model, null until first needed
+  const char* entities;  // the world's model: the map's entity text; null for every other model
 };
 
 // Model animation event handed to HUD_StudioEvent.

@@ -325,7 +325,8 @@ int SpectatorOnly() {
 }
 ModelRecord* LoadMapImage(const char* path) {
   E().log.Record("loadMapImage", path);
-  return nullptr;
+  auto it = path ? E().mapImages.find(path) : E().mapImages.end();
+  return it == E().mapImages.end() ? nullptr : E().sprites.Model(it->second);
 }
 const char* PlayerInfoValue(int player, const char* key) {
   E().log.Record("playerInfoValue", player, key);

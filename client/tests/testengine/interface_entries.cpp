@@ -1,4 +1,7 @@
 // Fakes of the render, mobile and studio interfaces.
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/testengine/test_engine.h"
@@ -53,12 +56,22 @@ std::string Button(const char* name, const char* texture, const char* command, f
 void AddClientButton(const char* name, const char* texture, const char* command, float x1, float y1, float x2, float y2,
                      const uint8_t* color, int mode, float ratio, int flags) {
   E().log.Add("mobileApi.addClientButton", Button(name, texture, command, x1, y1, x2, y2, color, mode, ratio, flags));
+  if (!name) return;
+  std::vector<std::string>& rows = E().touchButtons;
+  if (std::find(rows.begin(), rows.end(), name) == rows.end()) rows.push_back(name);
 }
 void AddDefaultButton(const char* name, const char* texture, const char* command, float x1, float y1, float x2,
                       float y2, const uint8_t* color, int mode, float ratio, int flags) {
   E().log.Add("mobileApi.addDefaultButton", Button(name, texture, command, x1, y1, x2, y2, color, mode, ratio, flags));
 }
-void RemoveButtons(const char* pattern) { E().log.Record("mobileApi.removeButtons", pattern); }
+void RemoveButtons(const char* pattern) {
+  E().log.Record("mobileApi.removeButtons", pattern);
+  if (!pattern) return;
+  std::vector<std::string>& rows = E().touchButtons;
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [pattern](const std::string& row) { return fnmatch(pattern, row.c_str(), 0) == 0; }),
+             rows.end());
+}
 void SetClientOnly(uint8_t on) { E().log.Record("mobileApi.setClientOnly", on); }
 void ResetDefaultButtons() { E().log.Record("mobileApi.resetDefaultButtons"); }
 int DrawScaledCharacter(int x, int y, int character, int r, int g, int b, float scale) {

@@ -26,8 +26,9 @@ int UseSpriteFrame(ModelRecord* sprite, int frame) {
   return sprite ? 1 : 0;
 }
 int ProjectToScreen(const float* world, float* screen) {
-  E().log.Add("triangleApi.projectToScreen", Vec(world));
+  if (E().log.enabled) E().log.Add("triangleApi.projectToScreen", Vec(world));
   if (screen) screen[0] = screen[1] = screen[2] = 0.0f;
+  if (E().project && world && screen) return E().project(world, screen);
   return 0;
 }
 void Fog(float* color, float start, float end, int on) {

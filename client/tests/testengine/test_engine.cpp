@@ -1,6 +1,7 @@
 // The test engine's state and its reset.
 #include "tests/testengine/test_engine.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "tests/testengine/traps.h"
@@ -50,6 +51,11 @@ void CTestEngine::Reset() {
   hiddenAreas.clear();
   pvsCalls = 0;
   sampledLight[0] = sampledLight[1] = sampledLight[2] = 1.0f;
+  mapImages.clear();
+  project = nullptr;
+  touchButtons.clear();
+  worldModel = ModelRecord{};
+  mapEntities.clear();
 
   log.Clear();
   cvars.Clear();
@@ -110,6 +116,15 @@ DynamicLight* CTestEngine::AllocLight(int key) {
   *light = DynamicLight{};
   light->key = key;
   return light;
+}
+
+void CTestEngine::SetMapEntities(const std::string& text) {
+  mapEntities = text;
+  worldModel = ModelRecord{};
+  std::snprintf(worldModel.name, sizeof worldModel.name, "maps/world.bsp");
+  worldModel.type = 0;
+  worldModel.entities = mapEntities.c_str();
+  entities[0].model = &worldModel;
 }
 
 EntityRecord* CTestEngine::Entity(int index) { return index >= 0 && index < kEntities ? &entities[index] : nullptr; }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -148,6 +149,16 @@ class CTestEngine {
   std::vector<CBox> hiddenAreas;
   int pvsCalls = 0;
   float sampledLight[3]{1.0f, 1.0f, 1.0f};  // what sampleLight answers
+  // loadMapImage answers the sprite registered here under the path, null for any other.
+  std::map<std::string, SpriteHandle> mapImages;
+  // projectToScreen: when set, answers for every point (0 in view, nonzero behind); else the centre, in view.
+  std::function<int(const float* world, float* screen)> project;
+  // The mobile interface's client buttons as the engine keeps them: added by name, removed by pattern.
+  std::vector<std::string> touchButtons;
+  // The world's model, whose entity text entityByIndex(0) carries.
+  ModelRecord worldModel{};
+  std::string mapEntities;
+  void SetMapEntities(const std::string& text);
 
   // The tables handed to the library.
   EngineFuncTable table{};
