@@ -33,7 +33,8 @@ const Bots& Catching() {
 }
 // Names past eight bytes that share their first ones, and no bot that matches every name.
 const Bots& Narrow() {
-  static Bots* bots = new Bots({"Commander", "Commandos_x", "Commando", "Al", "Alice", "Bob2", "B\xC3\xA9la", "x"});
+  static Bots* bots = new Bots({"Commander", "Commandos_x", "Commando", "Al", "Alice", "Bob2", "B\xC3\xA9la", "x",
+                                "Sergeant Bartholomew the Second", "Sergeant Bartholomew the Sec0nd"});
   return *bots;
 }
 
