@@ -33,6 +33,10 @@ class PlayTimeSnapshot {
     // The fake duration of the first bot whose name begins the given name
     // (name_length bytes, no terminator needed), else fallback.
     float Lookup(const char* name, size_t name_length, float fallback, float now) const;
+    // The same answer as a roster position, or -1; head holds the name's
+    // first bytes (up to 8, the rest zero).
+    int Find(const char* name, size_t name_length, uint64_t head) const;
+    float Played(int bot, float now) const { return now - s_.entries_[bot].start; }
 
    private:
     const PlayTimeSnapshot& s_;
@@ -49,15 +53,11 @@ class PlayTimeSnapshot {
  private:
   mutable tstd::Mutex lock_;  // guards the fields below
   Entry entries_[kMaxBots];
-  // Side by side for a quick scan: each name's first bytes (up to 8), which
-  // of them count, and its length.
-  uint64_t heads_[kMaxBots] = {};
-  uint64_t masks_[kMaxBots] = {};
   uint32_t lengths_[kMaxBots] = {};
-  // Per position of a name's first 8 bytes and per byte: the entries with that byte there. An entry shorter than
-  // the position does not constrain it: short_[k] holds the entries of length k or less.
+  // Per position of a name's first 8 bytes and per byte: the entries with that byte there or no longer than the
+  // position. no_longer_[k] holds the entries of length k or less, no_longer_[8] every entry.
   uint32_t by_position_[8][256] = {};
-  uint32_t short_[9] = {};
+  uint32_t no_longer_[9] = {};
   size_t count_ = 0;
 };
 
