@@ -150,9 +150,11 @@ TEST_P(QueryWorld, RepliesOfADedicatedServerShowItsBotsAsPlayers) {
   EXPECT_EQ(got[info.bots_at], 0);
   EXPECT_EQ(got[info.bots_at - 2], 2);
 
-  // The variable at 0 at the next level start takes the detour away again.
-  w.level.End();
+  // The variable at 0 at the next level start takes the detour away again. Every level start applies the main
+  // config, which the first level wrote with the hook on, so the operator saves it again.
   SetVariable("tn_enable_query_hook", "0");
+  w.engine.commands.Execute("tn cvars save");
+  w.level.End();
   w.level.Start("de_cycle", {});
   EXPECT_EQ(CodeOf("sendto"), before);
   EXPECT_EQ(pair.RoundTrip(info.bytes), info.bytes);
