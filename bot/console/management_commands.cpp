@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "behaviour/bot.h"
 #include "console/build_info.h"
@@ -44,6 +47,10 @@ bool WriteReplacing(const String& path, StringRef bytes) {
     written = file.is_open() && file.write(bytes) && file.flush();
   }
   String native_tmp = tstd::Path::native(temporary.view());
+#if !defined(_WIN32)
+  // The saved variables include the remote-access password: only the server's own account reads the file.
+  written = written && ::chmod(native_tmp.c_str(), S_IRUSR | S_IWUSR) == 0;
+#endif
   if (!written || std::rename(native_tmp.c_str(), tstd::Path::native(path.view()).c_str()) != 0) {
     std::remove(native_tmp.c_str());
     return false;

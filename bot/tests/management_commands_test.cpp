@@ -1,6 +1,7 @@
 // The bot management commands from the server console: adding, kicking, removing, killing, fill, vote, modes,
 // version, list, the console-variable listing and file, and the custom values.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -346,6 +347,10 @@ TEST_F(CvarsFile, SaveWritesTheHeaderAndEachVariableInItsNumberForm) {
   EXPECT_EQ(file.find("tn_version"), std::string::npos);
   EXPECT_EQ(file.find("mp_freezetime"), std::string::npos);
   EXPECT_FALSE(Exists(kTrevin + "conf/trevin.cfg.tmp"));
+  // It holds the remote-access password: readable by the owner only.
+  struct stat st {};
+  ASSERT_EQ(::stat(std::string(folder_->Path(kTrevin + "conf/trevin.cfg")).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(CvarsFile, AHelpTextOfSeveralLinesStaysAComment) {
