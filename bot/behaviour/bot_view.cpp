@@ -4,8 +4,6 @@
 
 namespace bot {
 
-void Bot::ChooseLookAt() {}
-
 void Bot::UpdateViewAngles() {}
 
 bool Bot::IsVisible(const tstd::Vec3D& point) {

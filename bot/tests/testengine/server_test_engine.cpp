@@ -289,6 +289,9 @@ void RunPlayerMove(Edict* client, const float* angles, float forward, float side
   E().log.Record("RunPlayerMove", E().edicts.IndexOf(client), Vec(angles), forward, side, up, static_cast<int>(buttons),
                  static_cast<int>(impulse), static_cast<int>(msec));
   E().mover.Run(client, angles, forward, side, up, buttons, msec, E().world, E().cvars, E().edicts.At(0));
+  // The game looks at the command's buttons after the move, as it does after each player command.
+  if (EntityApiFunctions* game = E().game_entity_api())
+    if (auto post = game->get<EntitySlot::PlayerPostThink>()) post(client);
 }
 void TraceModel(const float* start, const float* end, int hull, Edict* entity, TraceResult* out) {
   E().log.Record("TraceModel", Vec(start), Vec(end), hull, E().edicts.IndexOf(entity));
