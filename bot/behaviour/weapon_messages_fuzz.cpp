@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case kSelect: b.SelectBestWeapon(); break;
       case kReload: b.CheckReload(); break;
       case kState:
-        b.reloadState = r.byte() % 4;
+        b.reloadState = r.byte() % 3;
         b.isReloading = (r.byte() & 1) != 0;
         b.lastButtons = r.int32();
         break;
