@@ -422,6 +422,18 @@ class Bot {
   // The engine's visible (or audible) leaf set of the eye point; null when the engine has none.
   const uint8_t* GetEyeSet(bool visible);
 
+  // Look-at choice (bot_look_at.cpp).
+  void LookAtHeardSound(bool& looked);
+  bool IsPredictNodeUsable(int32_t& node, int32_t& hops);
+  // The branches of the look-at choice: the predicted node, a danger node, the walking look.
+  void LookAtPrediction(float eye_height);
+  bool WatchDangerNode();
+  void LookAlongPath();
+
+  // Aim point and wall penetration.
+  tstd::Vec3D GetEnemyAimPoint();
+  bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
+
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();
   int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
@@ -432,6 +444,29 @@ class Bot {
   void CheckReload();
   void SelectBestWeapon();
   bool ShouldUseKnife();
+  bool HasShield();
+  bool IsShieldRaised();
+  bool IsEnemyShieldProtected(Edict* other);
+  bool IsClipLow(int32_t id, float ratio);
+  bool HasLoadedWeapon();
+  bool HasOtherLoadedWeapon(int32_t id);
+  bool HasReserveAmmo();
+  int32_t BestOwnedWeaponIndex();
+  int32_t BestPistolIndex();
+  int32_t CurrentReserveAmmo();
+  // The reserve of a weapon's primary ammunition; -1 when it has none or the index lies outside 0..31.
+  int32_t ReserveAmmoOf(int32_t id);
+  void CheckSilencer();
+  // A weapon lying on the ground beats what the bot carries.
+  bool IsBetterWeapon(Edict* weapon);
+  // The entity's weapon bit set.
+  uint32_t OwnedWeapons() const;
+  // Cartridges in a weapon's clip; 0 for an id outside 0..31.
+  int32_t ClipOf(int32_t id) const;
+  // Sends the weapon's class name as the bot's own command.
+  void SwitchToWeapon(int32_t id);
+  // The best usable weapon, without the knife rule: the common tail of the weapon choice and the reload check.
+  void ChooseBestWeapon();
 
   // Combat movement (bot_combat.cpp).
   bool CanEngageEnemy();

@@ -8,8 +8,6 @@
 
 namespace bot {
 
-void Bot::ChooseLookAt() {}
-
 namespace {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fakegame/fake_game_control.h"
+#include "tests/fakegame/fake_weapons.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -115,9 +116,12 @@ void SendSpawnMessages(Edict* client, int pistol) {
   }
 }
 
+// The spawn point each team used last; forgotten with the engine table that found them.
+Edict* g_last_spawn[3] = {};
+
 // The team's next spawn point, in the order the level holds them.
 Edict* NextSpawn(int team) {
-  static Edict* last[3] = {};
+  Edict** last = g_last_spawn;
   auto find = g_engine.get<EngineSlot::FindEntityByString>();
   if (find == nullptr) return nullptr;
   const char* name = team == 1 ? "info_player_deathmatch" : "info_player_start";
@@ -141,6 +145,7 @@ void SpawnPlayer(Edict* client, int index) {
   client->v.weapons = (1 << kKnife) | (1 << pistol);
   client->v.maxspeed = g_control.freeze_over != 0 || g_control.freeze_time <= 0.0f ? 250.0f : 1.0f;
   if (Edict* spot = NextSpawn(team)) std::memcpy(client->v.origin, spot->v.origin, sizeof client->v.origin);
+  bot::test::WeaponsSpawn(client, index, pistol);
   SendSpawnMessages(client, pistol);
 }
 
@@ -287,6 +292,7 @@ void StartFrame() {
   ++g_control.start_frame_calls;
   RunRoundClock();
   RunFlashlights();
+  bot::test::WeaponsFrame(Now());
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   ++g_control.connect_calls;
@@ -319,6 +325,7 @@ void ClientCommand(Edict* client) {
   int index = IndexOf(client);
   if (argv != nullptr && ClientSlot(index) && std::strcmp(argv(0), "nightvision") == 0)
     return ToggleNightVision(client, index);
+  if (argv != nullptr && ClientSlot(index) && bot::test::WeaponsCommand(client, index, argv(0))) return;
   if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
   ++g_control.menuselect_calls;
   int choice = std::atoi(argv(1));
@@ -335,6 +342,8 @@ void ClientCommand(Edict* client) {
     SendToOne(client, g_control.reset_hud_id, 0, false);
   }
 }
+// After each command of a client: what its buttons did to its weapons.
+void PlayerPostThink(Edict* client) { bot::test::WeaponsPostThink(client, IndexOf(client)); }
 void ClientKill(Edict* client) {
   ++g_control.client_kill_calls;
   if (client != nullptr) KillClient(client, client, "world");
@@ -417,6 +426,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
   g_control.globals = globals;
   if (table == nullptr) return;
   std::memcpy(&g_engine, table, sizeof g_engine);
+  for (Edict*& spot : g_last_spawn) spot = nullptr;
   // The game registers its user messages through the table it was given.
   if (auto reg = g_engine.get<EngineSlot::RegUserMsg>()) {
     g_control.text_msg_id = reg("TextMsg", -1);
@@ -433,7 +443,10 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.round_time_id = reg("RoundTime", -1);
     g_control.nvg_toggle_id = reg("NVGToggle", -1);
     g_control.flash_bat_id = reg("FlashBat", -1);
+    g_control.weapon_list_id = reg("WeaponList", -1);
+    g_control.ammo_x_id = reg("AmmoX", -1);
   }
+  bot::test::WeaponsAttach(&g_engine, &g_control);
 }
 #endif
 
@@ -458,6 +471,7 @@ FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
   table->set<EntitySlot::ServerActivate>(&ServerActivate);
   table->set<EntitySlot::ServerDeactivate>(&ServerDeactivate);
   table->set<EntitySlot::StartFrame>(&StartFrame);
+  table->set<EntitySlot::PlayerPostThink>(&PlayerPostThink);
   return 1;
 }
 

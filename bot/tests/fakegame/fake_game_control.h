@@ -9,6 +9,25 @@
 
 namespace bot::test {
 
+// One client's weapons in the scripted game (fake_weapons.cpp).
+struct FakeWeapons {
+  int held;            // weapon id in hand
+  int clip[32];        // by weapon id; -1 for weapons without a clip
+  int reserve[32];     // by ammunition index
+  int deploying;       // weapon id being switched to, 0 for none
+  float deploy_until;  // engine time the switch completes
+  float reload_until;  // engine time the running reload completes, 0 for none
+  int silencer[32];    // by weapon id: the silencer is on
+  int shield_raised;   // the shield is held up (weapon animation 6)
+  int buttons;         // the buttons of the previous command
+  int fire_presses;    // presses counted over the client's life
+  int reload_presses;
+  int fire2_presses;
+  int reloads_done;      // reloads that completed
+  int switches;          // weapon switches that completed
+  char last_switch[32];  // class name of the last "weapon_..." command
+};
+
 struct FakeGameControl {
   const char* variant;  // "modern", "legacy", "regamelib", "no_newdll"
   // GiveFnptrsToDll
@@ -86,6 +105,20 @@ struct FakeGameControl {
   int night_vision_on[33];
   int flash_battery[33];  // percent, 100 at the start
   void (*send_flash_battery)(Edict* to, int percent);
+  // Scripted weapons, while script_weapons is set: WeaponList at each spawn, CurWeapon and AmmoX on every
+  // change; "weapon_<name>" switches after deploy_time; Reload refills the clip from the reserve after
+  // reload_time; each Fire press takes one cartridge; Fire2 flips the silencer of the usp and the m4a1 (weapon
+  // animation 0 on, 7 off) and raises or lowers a shield (animation 6 up, 0 down).
+  int script_weapons;
+  float deploy_time;
+  float reload_time;
+  int weapon_list_id;
+  int ammo_x_id;
+  FakeWeapons weapons[33];  // by client index
+  // Gives a weapon with its clip and the reserve of its ammunition; held: it is taken in hand at once.
+  void (*give_weapon)(Edict* client, int id, int clip, int reserve, int held);
+  // A shield on the arm: the shield view model of the weapon in hand.
+  void (*give_shield)(Edict* client);
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

@@ -289,6 +289,9 @@ void RunPlayerMove(Edict* client, const float* angles, float forward, float side
   E().log.Record("RunPlayerMove", E().edicts.IndexOf(client), Vec(angles), forward, side, up, static_cast<int>(buttons),
                  static_cast<int>(impulse), static_cast<int>(msec));
   E().mover.Run(client, angles, forward, side, up, buttons, msec, E().world, E().cvars, E().edicts.At(0));
+  // The game looks at the command's buttons after the move, as it does after each player command.
+  if (EntityApiFunctions* game = E().game_entity_api())
+    if (auto post = game->get<EntitySlot::PlayerPostThink>()) post(client);
 }
 uint8_t* LeafSet(std::vector<uint8_t>& set, const float* origin) {
   for (int i = 0; i < 3; ++i) E().last_set_origin[i] = origin[i];

@@ -1,0 +1,148 @@
+// Fuzzes the weapon messages into a bot, then its weapon choice and reload machine, with any weapon bit set.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "behaviour/bot.h"
+#include "console/config.h"
+#include "engine/engine.h"
+#include "engine/game.h"
+#include "engine/hooks.h"
+#include "engine/message_dispatch.h"
+#include "engine/roster.h"
+#include "engine/weapon_table.h"
+
+using namespace bot;
+
+namespace {
+
+// The script: one operation byte, then its operands.
+enum Op : uint8_t { kWeaponList, kCurWeapon, kAmmo, kOwned, kSenses, kSelect, kReload, kState, kOps };
+
+constexpr int kEdicts = 8;
+constexpr int kWeaponListId = 64, kCurWeaponId = 65, kAmmoId = 66;
+
+Edict g_edicts[kEdicts];
+EngineGlobals g_globals{};
+EngineFunctions g_table{};
+int g_next_id = kWeaponListId;
+
+void NoBegin(int, int, const float*, Edict*) {}
+void NoEnd() {}
+void NoInt(int) {}
+void NoText(const char*) {}
+int Reg(const char*, int) { return g_next_id++; }
+Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
+EngineVariableRecord* NoVariable(const char*) { return nullptr; }
+float NoFloatVariable(const char*) { return 0.0f; }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  int32_t int32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
+    return static_cast<int32_t>(v);
+  }
+};
+
+struct World {
+  World() {
+    g_table.set<EngineSlot::MessageBegin>(&NoBegin);
+    g_table.set<EngineSlot::MessageEnd>(&NoEnd);
+    g_table.set<EngineSlot::WriteByte>(&NoInt);
+    g_table.set<EngineSlot::WriteChar>(&NoInt);
+    g_table.set<EngineSlot::WriteShort>(&NoInt);
+    g_table.set<EngineSlot::WriteLong>(&NoInt);
+    g_table.set<EngineSlot::WriteString>(&NoText);
+    g_table.set<EngineSlot::RegUserMsg>(&Reg);
+    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
+    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
+    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
+    g_globals.max_clients = 4;
+    engine().take(&g_table, &g_globals);
+    hooks = g_table;
+    WriteEngineHooks(hooks);
+    game().world = &g_edicts[0];
+    FillBuiltinWeapons(config().weapons);
+    config().ResetWeaponRules();
+    g_edicts[1].v.flags = kFlagFakeClient;
+    bot = std::make_unique<Bot>(&g_edicts[1], 3, 0, -1, 0, true);
+    roster().bots.push_back(bot->node);
+    roster().slots[0] = bot.get();
+    for (const char* name : {"WeaponList", "CurWeapon", "AmmoX"}) hooks.get<EngineSlot::RegUserMsg>()(name, -1);
+  }
+  ~World() {
+    roster().bots.unlink(bot->node);
+    roster().slots[0] = nullptr;
+  }
+  // One whole message to the bot: the numbers as bytes (the dispatcher keeps them as written), a text first.
+  void Send(int id, const char* text, const int32_t* values, int count) {
+    hooks.get<EngineSlot::MessageBegin>()(kMsgOne, id, nullptr, &g_edicts[1]);
+    if (text != nullptr) hooks.get<EngineSlot::WriteString>()(text);
+    for (int i = 0; i < count; ++i) hooks.get<EngineSlot::WriteByte>()(values[i]);
+    hooks.get<EngineSlot::MessageEnd>()();
+  }
+  EngineFunctions hooks{};
+  std::unique_ptr<Bot> bot;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  Bot& b = *world.bot;
+  Reader r{data, size};
+  int steps = 0;
+  while (r.more() && ++steps < 2048) {
+    switch (r.byte() % kOps) {
+      case kWeaponList: {
+        char name[24];
+        size_t n = r.byte() % sizeof name;
+        size_t i = 0;
+        for (; i + 1 < sizeof name && i < n && r.more(); ++i) name[i] = static_cast<char>(r.byte());
+        name[i] = '\0';
+        int32_t values[8];
+        int count = r.byte() % 9;
+        for (int k = 0; k < count; ++k) values[k] = r.int32();
+        world.Send(kWeaponListId, name, values, count);
+        break;
+      }
+      case kCurWeapon: {
+        int32_t values[3] = {r.int32(), r.int32(), r.int32()};
+        world.Send(kCurWeaponId, nullptr, values, r.byte() % 4);
+        break;
+      }
+      case kAmmo: {
+        int32_t values[2] = {r.int32(), r.int32()};
+        world.Send(kAmmoId, nullptr, values, r.byte() % 3);
+        break;
+      }
+      case kOwned: g_edicts[1].v.weapons = r.int32(); break;
+      case kSenses: b.senseFlags = r.byte(); break;
+      case kSelect: b.SelectBestWeapon(); break;
+      case kReload: b.CheckReload(); break;
+      case kState:
+        b.reloadState = r.byte() % 3;
+        b.isReloading = (r.byte() & 1) != 0;
+        b.lastButtons = r.int32();
+        break;
+      default: break;
+    }
+  }
+  b.SelectBestWeapon();
+  b.CheckReload();
+  // The queries answer from inside the arrays whatever was sent.
+  if (b.currentWeapon < 0 || b.currentWeapon > 31 || b.reloadState < 0 || b.reloadState > 2) __builtin_trap();
+  for (int id = -2; id < 34; ++id) {
+    if ((id < 0 || id > 31) && (b.ReserveAmmoOf(id) != -1 || b.ClipOf(id) != 0)) __builtin_trap();
+    (void)b.IsClipLow(id, 0.75f);
+    (void)b.HasOtherLoadedWeapon(id);
+  }
+  (void)b.HasLoadedWeapon();
+  (void)b.HasReserveAmmo();
+  return 0;
+}
