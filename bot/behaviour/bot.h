@@ -463,7 +463,7 @@ class Bot {
   uint32_t OwnedWeapons() const;
   // Cartridges in a weapon's clip; 0 for an id outside 0..31.
   int32_t ClipOf(int32_t id) const;
-  // Sends the weapon's class name as the bot's own command.
+  // Sends the class name of an owned weapon as the bot's own command.
   void SwitchToWeapon(int32_t id);
   // The best usable weapon, without the knife rule: the common tail of the weapon choice and the reload check.
   void ChooseBestWeapon();

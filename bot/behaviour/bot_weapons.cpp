@@ -60,7 +60,8 @@ int32_t Bot::ReserveAmmoOf(int32_t id) {
 int32_t Bot::CurrentReserveAmmo() { return ReserveAmmoOf(currentWeapon); }
 
 void Bot::SwitchToWeapon(int32_t id) {
-  if (!InRange(id)) return;
+  // Nothing to take in hand before the spawn hands out weapons (the bit set is still empty then).
+  if (!InRange(id) || (OwnedWeapons() & (1u << id)) == 0) return;
   const WeaponInfo& row = config().FindWeaponInfo(id);
   const char* name = nullptr;
   if (row.id == id && !row.name.empty()) name = row.name.data;

@@ -174,6 +174,18 @@ TEST_F(WeaponsTest, TheBestWeaponChoice) {
   EXPECT_TRUE(bot_->isReloading);
 }
 
+TEST_F(WeaponsTest, NothingIsAskedForBeforeTheSpawnHandsOutWeapons) {
+  bot_->entity->v.weapons = 0;
+  bot_->currentWeapon = 0;
+  bot_->currentWeaponType = 0;
+  int mark = Mark();
+  bot_->SelectBestWeapon();  // no row qualifies: the knife, which the bot does not carry yet
+  cv("jasonmode").set(1.0f);
+  bot_->SelectBestWeapon();
+  cv("jasonmode").set(0.0f);
+  EXPECT_TRUE(Switches(mark).empty());
+}
+
 // One step of the reload machine, called directly.
 struct ReloadCase {
   const char* name;
