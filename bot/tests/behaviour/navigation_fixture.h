@@ -1,4 +1,4 @@
-// NavigationTest: the behaviour fixture with a hand graph laid (visibility all clear, practice empty and loaded,
+// NavigationTest: the scripted-game fixture with a hand graph laid (visibility all clear, practice empty and loaded,
 // the path matrix built) and bots placed on it by hand.
 #pragma once
 
@@ -11,15 +11,15 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
-#include "tests/behaviour/behaviour_fixture.h"
+#include "tests/behaviour/scripted_game_fixture.h"
 #include "tests/behaviour/walk_fixtures.h"
 
 namespace bot::test {
 
-class NavigationTest : public BehaviourTest {
+class NavigationTest : public ScriptedGameTest {
  protected:
   void SetUp() override {
-    BehaviourTest::SetUp();
+    ScriptedGameTest::SetUp();
     ModeWalls::instance().Reset();
     PathPlanner::instance().pool = nullptr;
     PathPlanner::instance().useShortestPath = false;
@@ -33,7 +33,7 @@ class NavigationTest : public BehaviourTest {
     graph().header.options = 0;
     Vistable::instance().data.clear();
     Vistable::instance().nodeCount = 0;
-    BehaviourTest::TearDown();
+    ScriptedGameTest::TearDown();
   }
 
   // Lays the graph with every pair visible, empty loaded practice and the matrix built.
@@ -65,6 +65,7 @@ class NavigationTest : public BehaviourTest {
     Bot* b = ReadyBot(name, team);
     if (b == nullptr) return nullptr;
     Put(b, x, y, z);
+    b->team = team;
     b->thinkInterval = 0.025f;
     b->lastUpdateTime = E().globals()->time;
     return b;

@@ -88,10 +88,12 @@ constexpr const char* kLadderMap =
     "point info_player_deathmatch 0 0 36\n"
     "point info_player_start 0 0 36\n";
 
+// The top two nodes sit 14 units above standing height on the platform, so that the climb carries the bot over
+// the edge before it turns to walk on.
 inline std::vector<HandNode> LadderNodes() {
   return {
       {0, 0, 36, 0, 0, {1}},           {80, 0, 36, Ladder, 0, {0, 2}}, {80, 0, 136, Ladder, 0, {1, 3}},
-      {80, 0, 236, Ladder, 0, {2, 4}}, {180, 0, 236, 0, 0, {3}},
+      {80, 0, 250, Ladder, 0, {2, 4}}, {180, 0, 250, 0, 0, {3}},
   };
 }
 
