@@ -240,6 +240,8 @@ class Bot {
 
   // Task handlers (bot_task_handlers.cpp).
   void TaskNormal();
+  // Normal's arrival at its goal: camp, plant, defend or deliver, by what the node and the bot are.
+  void ArriveAtGoal(float walkSpeed);
   void TaskPause();
   void TaskMoveTo();
   void TaskFollowUser();

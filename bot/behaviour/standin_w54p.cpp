@@ -107,11 +107,4 @@ bool Graph::IsSearchedGoal(int32_t node) const {
   return false;
 }
 
-// A random node until goal choice lands.
-int32_t Bot::ChooseGoal() { return graph().RandomNodeOfKind(6); }
-
-bool Bot::ShouldHurry() { return false; }
-
-void Graph::MarkGoalsSearched(int32_t node) { searchedGoals.push(node); }
-
 }  // namespace bot
