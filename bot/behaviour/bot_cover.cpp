@@ -87,7 +87,7 @@ int32_t Bot::FindDefendNode(const tstd::Vec3D& point) {
   ScoreAndSort(team, slots);
   if (slots[0].node == -1) {
     NodeList near = g.CollectNodesInRadius(point, radius);
-    tstd::Array<int32_t> usable;
+    NodeList usable;
     for (int32_t n : near)
       if (g.in_range(n) && Sees(vis, n, a) && !IsNodeOccupied(n, false)) usable.push(n);
     if (!usable.empty()) return *usable.random();

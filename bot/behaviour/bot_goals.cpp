@@ -353,7 +353,9 @@ int32_t Bot::PickGoalOfKind(int32_t kind, int32_t ownSide, int32_t enemySide) {
 
 void Bot::SampleGoalCandidates(const int32_t* list, int32_t count, int32_t (&out)[4]) {
   Graph& g = graph();
-  tstd::Array<int32_t> shuffled;
+  // One scratch copy for every call (server thread only): a steady think allocates nothing.
+  static tstd::Array<int32_t> shuffled;
+  shuffled.clear();
   for (int32_t i = 0; i < count; ++i) shuffled.push(list[i]);
   shuffled.shuffle();
   int32_t taken = 0;
