@@ -271,6 +271,8 @@ class Bot {
 
   // Task handlers (bot_task_handlers.cpp).
   void TaskNormal();
+  // Normal's arrival at its goal: camp, plant, defend or deliver, by what the node and the bot are.
+  void ArriveAtGoal(float walkSpeed);
   void TaskPause();
   void TaskMoveTo();
   void TaskFollowUser();
@@ -339,15 +341,58 @@ class Bot {
   void CheckParachute();
   void ShowDebugText();
 
-  // Navigation (bot_navigation.cpp).
+  // Navigation state (bot_navigation.cpp).
   // Makes the node current, shifting the previous-node history; -1 changes nothing.
   int32_t SetCurrentNode(int32_t node);
+  // The node to fall back on when the bot has lost the graph; -1 only on an empty graph.
+  int32_t FindNearestReachableNode();
+  // Makes a node near where the bot will be after one think current; false when none was found.
+  bool FindNodeAtPredictedPosition();
+  bool PickNearbyNode(const int32_t* list, int32_t count, bool smallGraph);
   // Forgets the path and the chosen goal, so the next think plans again.
-  void ClearPath() {
-    path.clear();
-    goalNode = -1;
-  }
-  void ResetNavigationTimeout() { navigationTimeout.set(0.65f); }
+  void ClearPath();
+  // Seconds the bot may take to reach its current node.
+  float GetNodeTimeBudget();
+  // The guard before each advance: time-out with its practice penalty, re-planning, the path shortcut.
+  void CheckNodeProgress();
+  void Replan();
+  void ResetStuckState();
+  void ResetNavigationTimeout();
+  // The current task's node is the current node (recorded as reached), or the path still ends there.
+  bool IsGoalReachedOrPathed();
+  // The graph came from an analysis: its file says so, or this level's analysis finished.
+  static bool IsGraphAnalysed();
+
+  // Path following (bot_path_following.cpp).
+  // One step along the path; true when the task's node is reached.
+  bool Navigate();
+  // Moves on to the next path node; false once the path is exhausted.
+  bool AdvancePath();
+  bool DetourAroundOccupiedNode();
+  // Walking straight from one point to the other never drops more than a step between two 5-unit samples.
+  bool IsClimbable(const tstd::Vec3D& from, const tstd::Vec3D& to);
+
+  // Goals (bot_goals.cpp).
+  int32_t ChooseGoal();
+  bool ShouldHurry();
+  int32_t FindBestGoalWhenBombAction();
+  int32_t ChooseHostageGoal(int32_t ownSide, int32_t enemySide);
+  int32_t PickGoalOfKind(int32_t kind, int32_t ownSide, int32_t enemySide);
+  // Up to four candidate nodes of the list into out (-1 where none).
+  void SampleGoalCandidates(const int32_t* list, int32_t count, int32_t (&out)[4]);
+  int32_t ChooseBombSiteToCheck();
+
+  // Defensive and cover positions (bot_cover.cpp).
+  int32_t FindDefendNode(const tstd::Vec3D& point);
+  int32_t FindCoverNode(float maxDistance);
+
+  // Lifts (bot_movement.cpp), the camp stance and teammates' nodes (bot_teamplay.cpp), the heard bomb
+  // (bot_periodic.cpp).
+  bool HandleLift();
+  bool CheckLiftTimeout();
+  void ChooseCampStance(int32_t node);
+  bool IsNodeTakenByTeammate(int32_t node);
+  tstd::Vec3D GetHeardBombOrigin();
   // Plans a route from source to goal and stores it as the bot's path (at most one search per 0.1 s).
   void FindPath(int32_t source, int32_t goal, int32_t type);
   // The route from the shared shortest-path service into path, with its outcome in meta.
@@ -381,8 +426,6 @@ class Bot {
   bool IsPreviousNodeLadder();
   // Before a jump link to a higher node: the horizontal jump speed that lands on the path origin.
   void AdjustJumpVelocity();
-  // Path following's climb test (owned there).
-  bool IsClimbable(const tstd::Vec3D& from, const tstd::Vec3D& to);
 
   // Node services (bot_node_services.cpp).
   // The exact walking point at the current node: ladder side, or a spread over the node's radius.
@@ -401,8 +444,6 @@ class Bot {
   void EnsureCurrentNode();
   // Orders the nodes by rising practice value (team, current node, node).
   void SortNodesByPracticeValue(int32_t* nodes, int32_t count);
-  // Path state's fallback node (owned there).
-  int32_t FindNearestReachableNode();
 
   // View (bot_view.cpp).
   void ChooseLookAt();

@@ -13,4 +13,9 @@ void Bot::CheckFall() {}
 
 void Bot::ApplyMovementButtons() {}
 
+// Until lifts are handled: a lift never holds the bot.
+bool Bot::HandleLift() { return true; }
+
+bool Bot::CheckLiftTimeout() { return true; }
+
 }  // namespace bot

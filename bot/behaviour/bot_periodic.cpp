@@ -7,4 +7,7 @@ void Bot::UpdatePeriodic() { periodicTimer.set(0.5f); }
 
 bool Bot::ShouldEscapeFromBomb() { return false; }
 
+// Until hearing is built: no bomb was heard.
+tstd::Vec3D Bot::GetHeardBombOrigin() { return tstd::Vec3D(); }
+
 }  // namespace bot

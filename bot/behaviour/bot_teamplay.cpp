@@ -3,6 +3,7 @@
 
 #include "behaviour/bot.h"
 #include "engine/game.h"
+#include "graph/graph.h"
 #include "support/format.h"
 
 namespace bot {
@@ -50,5 +51,13 @@ void Bot::DropWeapon(Edict* player, bool drop_bomb) {
   }
   IssueCommand("drop");
 }
+
+// Until team play is built: crouch where the node says so, and no node is a teammate's.
+void Bot::ChooseCampStance(int32_t node) {
+  const Graph& g = graph();
+  preferCrouch = g.in_range(node) && (g.node(node).flags & Crouch) != 0;
+}
+
+bool Bot::IsNodeTakenByTeammate(int32_t) { return false; }
 
 }  // namespace bot

@@ -232,18 +232,23 @@ void Bot::FindShortestPath(int32_t source, int32_t goal, PathWalk& out, Navigate
   out.cursor = out.length = 0;
   meta.startNode = source;
   meta.value = 0.0f;
-  const Graph& g = graph();
-  const ModeWalls& walls = ModeWalls::instance();
-  bool blocked = false;
-  int32_t previous = -1;
-  const bool walked = PathPlanner::instance().WalkShortestPath(source, goal, [&](int32_t node) {
-    if (out.length < out.capacity()) out.nodes[static_cast<size_t>(out.length++)] = node;
-    if (!blocked && previous >= 0 && g.in_range(previous) && g.in_range(node) && walls.active() &&
-        walls.IsSegmentBlocked(g.node(previous).origin, g.node(node).origin))
-      blocked = true;
-    previous = node;
+  // The visitor captures one pointer, so it stays inline and a search allocates nothing.
+  struct Walk {
+    PathWalk& out;
+    const Graph& g;
+    const ModeWalls& walls;
+    bool blocked;
+    int32_t previous;
+  } w{out, graph(), ModeWalls::instance(), false, -1};
+  const bool walked = PathPlanner::instance().WalkShortestPath(source, goal, [&w](int32_t node) {
+    if (w.out.length < w.out.capacity()) w.out.nodes[static_cast<size_t>(w.out.length++)] = node;
+    if (!w.blocked && w.previous >= 0 && w.g.in_range(w.previous) && w.g.in_range(node) && w.walls.active() &&
+        w.walls.IsSegmentBlocked(w.g.node(w.previous).origin, w.g.node(node).origin))
+      w.blocked = true;
+    w.previous = node;
     return true;
   });
+  const bool blocked = w.blocked;
   if (walked && !blocked) {
     meta.applyPath = true;
     meta.setGoal = meta.clearTaskGoal = meta.replaceGoal = false;

@@ -68,6 +68,7 @@ void Graph::InitNodeLists() {
   const int32_t kinds[] = {TerroristOnly, CTOnly, Goal, Camp, Sniper, Rescue};
   for (NodeList* list : lists) list->clear();
   allPoints.clear();
+  searchedGoals.clear();
   for (size_t i = 0; i < nodes.length(); ++i) {
     int32_t number = static_cast<int32_t>(i);
     for (size_t k = 0; k < 6; ++k) {

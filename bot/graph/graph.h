@@ -211,6 +211,10 @@ class Graph {
   // A random node of a kind list (0 terrorist, 1 CT, 2 goal, 3 camp, 4 sniper, 5 rescue) or of the whole
   // graph (6), avoiding the walls mode's boxes in up to 8 draws; -1 when there is nothing to draw.
   int32_t RandomNodeOfKind(int32_t kind) const;
+  // Adds every Goal node within 1024 units of the node to the searched goals.
+  void MarkGoalsSearched(int32_t node);
+  // The node farthest from the point beyond the distance that no walls-mode box separates from it.
+  int32_t FindFarthestOpenNode(const tstd::Vec3D& point, float minDistance) const;
   // The graph check. This form prints nothing and never moves the editor: node numbers, link targets in
   // range and not the node itself, reachability from node 0; an empty graph passes only when silent.
   bool CheckIntegrity(bool teleportEditor, bool silent) const;
@@ -243,7 +247,7 @@ class Graph {
   tstd::HashMap<int32_t, tstd::Array<int32_t>> buckets{tstd::eight_slots};
   NodeList terroristPoints, ctPoints, goalPoints, campPoints, sniperPoints, rescuePoints;
   tstd::Array<int32_t> allPoints;
-  tstd::Array<int32_t> searchedGoals;  // goal nodes already searched for the bomb
+  NodeList searchedGoals;  // Goal nodes searched for the planted bomb; emptied with the lists
   String author;
   String modifiedBy;
   AuthorBlock authorBlock;

@@ -217,9 +217,12 @@ TEST_P(QueryWorld, LoadUnloadCyclesLeaveNothingBehind) {
         EXPECT_EQ(line, "modern dlsym=intact dlclose=intact sendto=intact");
       EXPECT_GE(seen, 1) << "the game library stayed loaded";
     }
-    // No practice data was written at unload.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
-      EXPECT_NE(entry.path().extension(), ".prc") << entry.path();
+    // A stand-alone unload in mid-level writes no practice data; a detach from the host saves what the bots
+    // learnt, by design.
+    if (!Hosted()) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        EXPECT_NE(entry.path().extension(), ".prc") << entry.path();
+    }
     world_.reset();
 
     ProcessState now = ProcessState::Now();

@@ -1,0 +1,417 @@
+// Path following: one step along the planned path: jump links, ladders, the arrival radius, arrival bookkeeping,
+// advancing to the next node, the detour around an occupied node and the walkable-segment test.
+#include <cmath>
+
+#include "behaviour/bot.h"
+#include "behaviour/client_table.h"
+#include "console/config.h"
+#include "console/convar.h"
+#include "engine/game.h"
+#include "engine/game_flags.h"
+#include "engine/roster.h"
+#include "engine/round_state.h"
+#include "graph/graph.h"
+#include "graph/practice.h"
+#include "graph/vistable.h"
+
+namespace bot {
+
+namespace {
+
+constexpr uint16_t kJumpLink = static_cast<uint16_t>(LinkFlag::Jump);
+constexpr int32_t kKnifeId = 29;
+constexpr int32_t kChatterSectorClear = 24;
+
+float Dist2(const tstd::Vec3D& a, const tstd::Vec3D& b) { return (a - b).length_sq(); }
+
+const Link* LinkBetween(const Graph& g, int32_t from, int32_t to) {
+  if (!g.in_range(from) || !g.in_range(to)) return nullptr;
+  for (const Link& l : g.node(from).links)
+    if (l.index == to) return &l;
+  return nullptr;
+}
+
+float EngineVariable(const char* name, float fallback) {
+  EngineVariableRecord* r = game().FindEngineVariable(name);
+  return r != nullptr ? r->value : fallback;
+}
+
+bool Finite(const tstd::Vec3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A rise between two nodes that walking cannot take counts as a jump on an analysed graph.
+bool IsUnwalkableRise(Bot& b, const Graph& g, int32_t from, int32_t to) {
+  if (!Bot::IsGraphAnalysed() || !g.in_range(from) || !g.in_range(to)) return false;
+  const Node& a = g.node(from);
+  const Node& c = g.node(to);
+  if ((a.flags & Ladder) != 0) return false;
+  return c.origin.z - a.origin.z > cv("graph_slope_height").value() && !b.IsClimbable(a.origin, c.origin);
+}
+
+}  // namespace
+
+bool Bot::IsClimbable(const tstd::Vec3D& from, const tstd::Vec3D& to) {
+  const float step = EngineVariable("sv_stepsize", 18.0f);
+  if (!(step > 0.0f) || !Finite(from) || !Finite(to)) return false;
+  if (from.distance2d(to) < 1.0f) return to.z - from.z <= step;
+  auto depth = [this](const tstd::Vec3D& p) {
+    TraceResult tr;
+    game().TraceLine(p, p - tstd::Vec3D(0, 0, 1000.0f), kTraceIgnoreMonsters, entity, tr);
+    return tr.fraction * 1000.0f;
+  };
+  const float total = from.distance(to);
+  const tstd::Vec3D dir = (to - from).normalize();
+  // Bounded: a walk of any length ends after its samples, whatever the points hold.
+  const int32_t samples = static_cast<int32_t>(std::ceil(total / 5.0f)) + 1;
+  float previous = depth(from);
+  for (int32_t i = 1; i <= samples; ++i) {
+    tstd::Vec3D p = from + dir * (5.0f * static_cast<float>(i));
+    float d = depth(p);
+    if (d - previous > step) return false;
+    previous = d;
+    if (p.distance(to) <= 5.0f) return true;
+  }
+  return true;
+}
+
+bool Bot::Navigate() {
+  Graph& g = graph();
+  EntityVars& v = *entityVars;
+  const float now = tstd::engine_time();
+  // 1. No current node: re-plan; still none and the bot stands where it is.
+  if (!g.in_range(currentNode)) {
+    CheckNodeProgress();
+    if (!g.in_range(currentNode)) {
+      destination = origin();
+      forwardSpeed = sideSpeed = 0.0f;
+      return false;
+    }
+    SetPathOrigin();
+    nodeTime.start();
+  }
+  // 2.
+  destination = pathOrigin;
+  const tstd::Vec3D here = origin();
+  const bool onGround = (v.flags & (kFlagOnGround | kFlagPartialGround)) != 0;
+  const bool onLadder = v.movetype == kMoveFly;
+  const bool ducking = (v.flags & kFlagDucking) != 0;
+  const bool analysed = IsGraphAnalysed();
+  Task& task = GetCurrentTask();
+  // 3. The jump of a jump link.
+  if ((currentLinkFlags & kJumpLink) != 0 && !jumpDone && (onGround || onLadder)) {
+    if (jumpVelocity.length2d() > 0.0f) {
+      AdjustJumpVelocity();
+      v.velocity[0] = jumpVelocity.x;
+      v.velocity[1] = jumpVelocity.y;
+      v.velocity[2] = jumpVelocity.z;
+    } else if (analysed) {
+      const float gravity = EngineVariable("sv_gravity", 800.0f);
+      const float target = pathOrigin.z - ((currentNodeFlags & Crouch) != 0 ? 18.0f : 36.0f);
+      const float feet = here.z + v.mins[2];
+      const float disc = 71824.0f - 2.0f * gravity * (target - feet);
+      float vx = 0.0f, vy = 0.0f;
+      if (std::fabs(gravity) >= 0.01f && disc >= 0.0f) {
+        float t = (std::sqrt(disc) + 268.0f) / gravity;
+        if (t > 0.0f) {
+          vx = (pathOrigin.x - here.x) / t;
+          vy = (pathOrigin.y - here.y) / t;
+        }
+      }
+      if (vx == 0.0f && vy == 0.0f) {
+        v.velocity[0] *= 1.0f + 2.0f * thinkInterval;
+        v.velocity[1] *= 1.0f + 2.0f * thinkInterval;
+      } else {
+        v.velocity[0] = vx;
+        v.velocity[1] = vy;
+      }
+      v.velocity[2] = 0.0f;
+    }
+    SetInputFlags(kButtonJump, 0.0f);
+    jumpDone = true;
+    terrainCheck = false;
+    jumpVelocity = tstd::Vec3D();
+    afterJumpTimer.set(0.5f + 0.5f * random.get_float(0.0f, 1.0f));
+    if (analysed) currentLinkFlags &= static_cast<uint16_t>(~kJumpLink);
+    if (longJumpPending) {
+      StartTask(kTaskPause, 36.0f, -1, now + 0.75f + 0.5f * random.get_float(0.0f, 1.0f) + thinkInterval, false);
+      longJumpPending = false;
+    }
+  }
+  // 4. Back from the knife once landed.
+  if (knifeForJump && currentWeaponType == kWeaponMelee && onGround && afterJumpTimer.passed()) {
+    knifeForJump = false;
+    if (random.get_int(0, 99) < 90 && !ShouldUseKnife() && HasReserveAmmo() &&
+        GetCurrentTask().kind != kTaskEscapeFromBomb)
+      SelectBestWeapon();
+  }
+  // 5. Ladders.
+  if ((currentNodeFlags & Ladder) != 0) {
+    const int32_t prev = previousNodes[0];
+    const bool prevValid = g.in_range(prev);
+    const bool prevLadder = prevValid && (g.node(prev).flags & Ladder) != 0;
+    const float distance = here.distance(pathOrigin);
+    if (prevValid && !prevLadder && distance < 64.0f) {
+      if (!ducking) forwardSpeed = 0.4f * v.maxspeed;
+      if (!onLadder) ReleaseButton(kButtonDuck);
+      ladderApproachTimer.set(0.5f);
+    } else if (!onLadder && onGround && !ducking && !IsPreviousNodeLadder()) {
+      forwardSpeed = std::fmin(std::fmax(distance, 160.0f), std::fmax(v.maxspeed, 160.0f));
+    }
+    if ((!prevValid || !prevLadder) && onLadder && pathOrigin.z < here.z && !ladderUp) SetInputFlags(kButtonJump, 0.0f);
+    ClientTable& clients = ClientTable::instance();
+    for (int i = 1; i < ClientTable::kSlots; ++i) {
+      const ClientEntry& c = clients.entry(i);
+      if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == entity ||
+          c.team != team)
+        continue;
+      if (c.origin.distance2d(pathOrigin) >= 40.0f) continue;
+      TraceResult tr;
+      game().TraceHull(eyes(), pathOrigin, kTraceIgnoreMonsters, ducking ? 3 : 1, entity, tr);
+      if (tr.hit != c.entity || std::fabs(here.z - c.origin.z) <= 15.0f) continue;
+      int32_t retreat = -1;
+      for (int32_t p : previousNodes)
+        if (g.in_range(p) && (g.node(p).flags & Ladder) == 0) {
+          retreat = p;
+          break;
+        }
+      Task& top = GetCurrentTask();
+      if (retreat != -1 && !(top.kind == kTaskMoveTo && std::fabs(top.desire - 89.0f) < 0.001f)) {
+        if (prevValid) SetCurrentNode(prev);
+        StartTask(kTaskMoveTo, 89.0f, retreat, 0.0f, true);
+      }
+      break;
+    }
+  }
+  // 6. Lifts hold the bot while their handling says so.
+  if ((currentNodeFlags & Lift) != 0 && (!HandleLift() || !CheckLiftTimeout())) return false;
+  if (!g.in_range(currentNode)) return false;
+  // 7. Doors belong to the door handling, which runs from its own concern.
+  // 8. The arrival radius.
+  const Node& node = g.node(currentNode);
+  const float d2 = Dist2(here, pathOrigin);
+  const int32_t next = path.ahead(1);
+  const bool nextLadder = g.in_range(next) && (g.node(next).flags & Ladder) != 0;
+  const bool hostageMap = (game().map_flags & MapHostage) != 0;
+  float radius;
+  if ((node.flags & Lift) != 0) {
+    radius = 8100.0f;
+  } else if (ducking || (node.flags & Goal) != 0) {
+    radius = (node.flags & Goal) != 0 && hostageMap ? 9216.0f : 625.0f;
+  } else if ((node.flags & Ladder) != 0) {
+    const int32_t prev = previousNodes[0];
+    if (path.remaining() < 2) {
+      radius = 225.0f;
+    } else if (nextLadder && g.in_range(prev)) {
+      float lo = std::fmin(g.node(prev).origin.z, g.node(next).origin.z);
+      float hi = std::fmax(g.node(prev).origin.z, g.node(next).origin.z);
+      radius = here.z > lo && here.z < hi ? 5184.0f : 225.0f;
+    } else if (nextLadder) {
+      radius = 225.0f;
+    } else {
+      radius = 2304.0f;
+    }
+  } else if ((currentLinkFlags & kJumpLink) != 0) {
+    radius = v.velocity[2] > 16.0f ? 64.0f : 0.0f;
+  } else if ((node.flags & Crouch) != 0) {
+    radius = 36.0f;
+  } else if (currentNode == static_cast<int32_t>(cv("debug_goal").value())) {
+    radius = 0.0f;
+  } else {
+    radius = std::fmax(node.radius * node.radius, 2304.0f);
+  }
+  bool flagged = false;
+  for (const Link& l : node.links) flagged = flagged || l.flags != 0;
+  if (flagged) radius = 0.0f;
+  if (!nodeApproachTimer.passed()) radius = 0.0f;
+  if (!doorBackoffTimer.passed() && !flagged) {
+    radius = 2304.0f;
+  } else if (radius < 256.0f && d2 < 900.0f) {
+    tstd::Vec3D predicted = here + tstd::Vec3D(v.velocity[0], v.velocity[1], v.velocity[2]) * thinkInterval;
+    float ahead = Dist2(pathOrigin, predicted);
+    if (ahead > d2 || ahead <= radius) radius = d2 + 1.0f;
+  }
+  // 9. A teammate on the last node: this is as far as the bot gets.
+  if (path.remaining() >= 2 && next == path.nodes[static_cast<size_t>(path.length - 1)] &&
+      IsNodeOccupied(next, flagged)) {
+    CheckNodeProgress();
+    return true;
+  }
+  // 10.
+  if (d2 >= radius) return false;
+  GameState& state = GameState::instance();
+  const bool bombMap = (game().map_flags & MapBomb) != 0;
+  // 11. The task's node.
+  if (task.data == currentNode) {
+    if (team == 1 && state.bomb_planted && task.kind != kTaskEscapeFromBomb && !g.IsSearchedGoal(currentNode)) {
+      if (random.get_int(0, 99) < 25 * difficulty / 2 + 50) PushChatterMessage(kChatterSectorClear);
+      g.MarkGoalsSearched(currentNode);
+    }
+    if (goalNode != -1) {
+      int32_t value = static_cast<int32_t>(health * 0.5f + practiceBonus * 0.5f);
+      value += static_cast<int16_t>(practice().GetValue(team, goalNode, currentNode));
+      value = value < -2040 ? -2040 : value > 2040 ? 2040 : value;
+      practice().SetValue(team, goalNode, currentNode, value);
+      ResetNavigationTimeout();
+    }
+    return true;
+  }
+  // 12. An intermediate node.
+  if (path.cursor < path.length) {
+    const int32_t goal = task.data;
+    if (bombMap && state.bomb_planted && team == 1 && task.kind != kTaskEscapeFromBomb && g.in_range(goal)) {
+      tstd::Vec3D heard = GetHeardBombOrigin();
+      if (!heard.empty() && heard.distance(g.node(goal).origin) > 512.0f) {
+        if (random.get_int(0, 99) < 50 && !g.IsSearchedGoal(goal)) PushChatterMessage(kChatterSectorClear);
+        g.MarkGoalsSearched(goal);
+      }
+    }
+    AdvancePath();
+    destination = pathOrigin;
+  }
+  return false;
+}
+
+bool Bot::AdvancePath() {
+  Graph& g = graph();
+  CheckNodeProgress();
+  if (path.cursor >= path.length) return false;
+  // 2. Teammates waiting on the next node make room.
+  if (path.remaining() >= 2) {
+    const int32_t n = path.ahead(1);
+    for (Bot* other : roster().bots) {
+      if (other == this || !other->alive || other->team != team || other->currentNode != n) continue;
+      int32_t kind = other->GetCurrentTask().kind;
+      if (kind != kTaskPause && kind != kTaskCamp && kind != kTaskHide) continue;
+      other->ResetTasks();
+      other->CheckNodeProgress();
+    }
+  }
+  // 3.
+  ++path.cursor;
+  if (path.cursor > path.length) path.cursor = path.length;
+  currentLinkFlags = 0;
+  if (path.cursor < path.length) {
+    EntityVars& v = *entityVars;
+    const bool onLadder = v.movetype == kMoveFly;
+    const float now = tstd::engine_time();
+    // a. Around a teammate in the way; the route ahead decides the pace.
+    if (path.remaining() >= 2 && path.nodes[static_cast<size_t>(path.length - 1)] != path.ahead(0)) {
+      DetourAroundOccupiedNode();
+      moveSpeed = v.maxspeed;
+      GameState& state = GameState::instance();
+      if (GetCurrentTask().kind == kTaskNormal && state.round_middle < now - 5.0f && campEndTime < now - 5.0f &&
+          !state.bomb_planted && personality != kPersonalityRusher && !hasBomb && !isVip && droppedBombNode == -1 &&
+          !hasHostages && !nonHumanRole && !ShouldHurry()) {
+        preferCrouch = false;
+        const Link* entry = LinkBetween(g, currentNode, path.ahead(0));
+        const bool jump = entry != nullptr && (entry->flags & kJumpLink) != 0;
+        float share = 0.0f;
+        const int32_t after = path.ahead(1);
+        if (team == 0 || team == 1) {
+          float damage = static_cast<float>(practice().GetDamage(team, after, after));
+          share = damage / std::fmax(1.0f, static_cast<float>(practice().highestDamage[team]));
+        }
+        if (personality == kPersonalityCareful) share *= 0.5f;
+        else if (personality == kPersonalityNormal) share /= 3.0f;
+        if (roster().behaviourRoundFlag && !onLadder && v.waterlevel < 2 && !jump &&
+            (v.flags & (kFlagOnGround | kFlagPartialGround)) != 0) {
+          if (share >= 0.5f * baseAggression) preferCrouch = true;
+          else if (random.get_int(0, 99) < 25 * difficulty) moveSpeed = GetMoveSpeed();
+        }
+      }
+    }
+    // b. The link into the next node.
+    longJumpPending = false;
+    const int32_t c = currentNode;
+    const int32_t n = path.ahead(0);
+    bool entryJump = false;
+    if (const Link* link = LinkBetween(g, c, n)) {
+      currentLinkFlags = link->flags;
+      jumpVelocity = link->velocity;
+      jumpDone = false;
+      if (IsUnwalkableRise(*this, g, c, n)) {
+        currentLinkFlags |= kJumpLink;
+        jumpVelocity = tstd::Vec3D();
+        entryJump = true;
+      } else {
+        entryJump = (link->flags & kJumpLink) != 0;
+      }
+    }
+    // c. Hostage leaders take no jumps and no nodes hostages cannot use.
+    const bool hostageMap = (game().map_flags & MapHostage) != 0;
+    if (hostageMap && hasHostages && g.in_range(n) &&
+        ((currentLinkFlags & kJumpLink) != 0 || (g.node(n).flags & NoHostage) != 0)) {
+      Task& task = GetCurrentTask();
+      previousGoal = task.data = -1;
+      int32_t goal = ChooseGoal();
+      previousGoal = goalNode = task.data = goal;
+      if (g.in_range(goal) && goal != currentNode) FindPath(currentNode, goal, pathType);
+      return true;
+    }
+    // d. The leg after it.
+    bool nextJump = false;
+    float legSq = 0.0f, rise = 0.0f;
+    if (path.remaining() >= 2 && g.in_range(n)) {
+      const int32_t m = path.ahead(1);
+      const Link* leg = LinkBetween(g, n, m);
+      nextJump = (leg != nullptr && (leg->flags & kJumpLink) != 0) || IsUnwalkableRise(*this, g, n, m);
+      if (nextJump && g.in_range(m)) {
+        legSq = Dist2(g.node(n).origin, g.node(m).origin);
+        rise = g.node(m).origin.z - g.node(n).origin.z;
+      }
+    }
+    // e.
+    if (entryJump) longJumpPending = nextJump && (legSq > 9216.0f || std::fabs(rise) > 36.0f);
+    // f. The knife is lighter for a long jump.
+    if (nextJump && !knifeForJump && currentWeaponType != kWeaponMelee && currentWeaponType != kWeaponPistol &&
+        currentWeapon != 3 && currentWeapon != 4 && !isReloading && (senseFlags & kSenseSee) == 0 &&
+        (legSq > 21025.0f || (rise > 32.0f && legSq > 15625.0f))) {
+      const char* knife = "weapon_knife";
+      for (const WeaponInfo& w : config().weapons)
+        if (w.id == kKnifeId && !w.name.empty()) knife = w.name.data;
+      IssueCommand(knife);
+      knifeForJump = true;
+      afterJumpTimer.set(9999999.0f);
+    }
+    // g. One bot on a ladder at a time.
+    if (g.in_range(n) && (g.node(n).flags & Ladder) != 0 && !onLadder) {
+      for (Bot* other : roster().bots) {
+        if (other == this || !other->alive || other->currentNode != n || other->entityVars == nullptr ||
+            other->entityVars->movetype != kMoveFly)
+          continue;
+        StartTask(kTaskPause, 36.0f, -1, now + 3.0f, false);
+        return true;
+      }
+    }
+    // h.
+    SetCurrentNode(n);
+  }
+  SetPathOrigin();
+  nodeTime.start();
+  return true;
+}
+
+bool Bot::DetourAroundOccupiedNode() {
+  const Graph& g = graph();
+  if (entityVars == nullptr || entityVars->movetype == kMoveFly || path.remaining() < 2) return false;
+  const int32_t a = currentNode;
+  const int32_t u = path.ahead(0);
+  const int32_t w = path.ahead(1);
+  if (!g.in_range(a) || !IsNodeOccupied(u, false)) return false;
+  const Vistable& vis = Vistable::instance();
+  const bool hostageLeader = (game().map_flags & MapHostage) != 0 && hasHostages;
+  const float z = origin().z;
+  for (const Link& l : g.node(a).links) {
+    const int32_t b = l.index;
+    if (!g.in_range(b) || b == u) continue;
+    const Node& nb = g.node(b);
+    if (!g.FindLink(b, w) || !g.FindLink(b, a) || !vis.CanSee(a, b, 3) || !vis.CanSee(b, w, 3)) continue;
+    if (std::fabs(nb.origin.z - z) > 60.0f || (nb.flags & (Camp | Ladder)) != 0 || (l.flags & kJumpLink) != 0) continue;
+    if (hostageLeader && (nb.flags & NoHostage) != 0) continue;
+    if (IsNodeOccupied(b, false)) continue;
+    path.nodes[static_cast<size_t>(path.cursor)] = b;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace bot

@@ -1,0 +1,102 @@
+// NavigationTest: the scripted-game fixture with a hand graph laid (visibility all clear, practice empty and loaded,
+// the path matrix built) and bots placed on it by hand.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "engine/round_state.h"
+#include "graph/graph_analyze.h"
+#include "graph/mode_walls.h"
+#include "graph/path_planner.h"
+#include "graph/practice.h"
+#include "graph/vistable.h"
+#include "tests/behaviour/scripted_game_fixture.h"
+#include "tests/behaviour/walk_fixtures.h"
+
+namespace bot::test {
+
+class NavigationTest : public ScriptedGameTest {
+ protected:
+  void SetUp() override {
+    ScriptedGameTest::SetUp();
+    ModeWalls::instance().Reset();
+    PathPlanner::instance().pool = nullptr;
+    PathPlanner::instance().useShortestPath = false;
+    GraphAnalyze::instance().completed = false;
+    graph().header.options = 0;
+  }
+  void TearDown() override {
+    ModeWalls::instance().Reset();
+    PathPlanner::instance().useShortestPath = false;
+    GraphAnalyze::instance().completed = false;
+    graph().header.options = 0;
+    Vistable::instance().data.clear();
+    Vistable::instance().nodeCount = 0;
+    ScriptedGameTest::TearDown();
+  }
+
+  // Lays the graph with every pair visible, empty loaded practice and the matrix built.
+  void Lay(const std::vector<HandNode>& spec, const tstd::Vec3D& jumpVelocity = {}) {
+    LayHandGraph(graph(), spec, jumpVelocity);
+    FillVisibility(0);
+    practice().Reset();
+    PathPlanner::instance().matrix.Rebuild();
+  }
+  static void FillVisibility(int entry) {
+    Vistable& v = Vistable::instance();
+    const int n = graph().node_count();
+    v.nodeCount = n;
+    v.rowBytes = (n + 3) / 4;
+    v.data.clear();
+    uint8_t byte = static_cast<uint8_t>(entry * 0x55);
+    for (int64_t i = 0; i < v.rowBytes * n; ++i) v.data.push(byte);
+    v.rebuilding = false;
+  }
+  static void SetVisibility(int from, int to, int entry) {
+    Vistable& v = Vistable::instance();
+    uint8_t& byte = v.data[static_cast<size_t>(from * v.rowBytes + to / 4)];
+    int shift = (to % 4) * 2;
+    byte = static_cast<uint8_t>((byte & ~(3 << shift)) | (entry << shift));
+  }
+
+  // A ready bot standing at the point, on the ground, not moving.
+  Bot* Placed(const char* name, float x, float y, float z, int team = 0) {
+    Bot* b = ReadyBot(name, team);
+    if (b == nullptr) return nullptr;
+    Put(b, x, y, z);
+    b->team = team;
+    b->thinkInterval = 0.025f;
+    b->lastUpdateTime = E().globals()->time;
+    return b;
+  }
+  void Put(Bot* b, float x, float y, float z) {
+    float o[3] = {x, y, z};
+    std::memcpy(b->entity->v.origin, o, sizeof o);
+    std::memset(b->entity->v.velocity, 0, sizeof b->entity->v.velocity);
+    b->entity->v.flags |= kFlagOnGround;
+    b->entity->v.movetype = kMoveWalk;
+    b->entity->v.solid = 3;
+    b->entity->v.mins[2] = -36.0f;
+    ClientTable::instance().Refresh();
+  }
+  // A path laid by hand, cursor at its start, the first node current.
+  static void GivePath(Bot* b, const std::vector<int>& nodes) {
+    b->path.clear();
+    for (int n : nodes) b->path.push(n);
+    b->currentNode = -1;
+    b->SetCurrentNode(nodes.front());
+  }
+  static std::vector<int> PathOf(const Bot* b) {
+    std::vector<int> out;
+    for (int32_t i = b->path.cursor; i < b->path.length; ++i) out.push_back(b->path.nodes[static_cast<size_t>(i)]);
+    return out;
+  }
+  void SetVariable(const char* name, float value) {
+    if (EngineVariableRecord* r = E().cvars.Find(name)) r->value = value;
+    else E().cvars.Define(name, std::to_string(value).c_str());
+    if (EngineVariableRecord* r = E().cvars.Find(name)) r->value = value;
+  }
+};
+
+}  // namespace bot::test

@@ -1,0 +1,128 @@
+// Whole walks through the box world with the mover: the L-shaped corridor within its time bound, the ladder column
+// and the gap crossed by its jump link, each by path following alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/behaviour/navigation_fixture.h"
+
+namespace bot::test {
+namespace {
+
+// The test's task: plan to the goal node once and follow the path; it also plays the view's part and looks
+// where the bot walks.
+int g_goal = -1;
+bool g_arrived = false;
+float g_arrival_time = 0.0f;
+float g_lowest = 0.0f;
+
+void Face(Bot& b, const tstd::Vec3D& point) {
+  tstd::Vec3D to = point - b.origin();
+  if (to.length_sq() < 1.0f) return;
+  tstd::Vec3D angles = to.to_angles();
+  angles.normalize_angles();
+  angles.x = -angles.x;
+  b.entityVars->v_angle[0] = angles.x;
+  b.entityVars->v_angle[1] = angles.y;
+  b.entityVars->v_angle[2] = 0.0f;
+}
+
+void WalkToGoal(Bot& b) {
+  g_lowest = std::fmin(g_lowest, b.origin().z);
+  if (g_arrived) {
+    b.forwardSpeed = 0.0f;
+    return;
+  }
+  Graph& g = graph();
+  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
+  Task& t = b.GetCurrentTask();
+  t.data = g_goal;
+  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
+  if (b.Navigate()) {
+    g_arrived = true;
+    g_arrival_time = tstd::engine_time();
+    b.forwardSpeed = 0.0f;
+  }
+  Face(b, b.destination);
+}
+
+class Walking : public NavigationTest {
+ protected:
+  void SetUp() override {
+    NavigationTest::SetUp();
+    g_goal = -1;
+    g_arrived = false;
+    g_lowest = 1e9f;
+    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
+  }
+  void TearDown() override {
+    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    NavigationTest::TearDown();
+  }
+  // Walks the bot from its spot to the goal; answers the seconds it took, or -1 when it never arrived.
+  float Walk(Bot* b, int goal, double limit) {
+    g_goal = goal;
+    b->tasks.clear();
+    b->GetCurrentTask();
+    float start = E().globals()->time;
+    bool arrived = TickUntil([] { return g_arrived; }, limit);
+    return arrived ? g_arrival_time - start : -1.0f;
+  }
+  TaskHandler normal_ = nullptr;
+};
+
+TEST_F(Walking, TheLCorridorIsWalkedWithinHalfAgainTheIdealTime) {
+  LayMap(kCorridorMap);
+  Lay(CorridorNodes());
+  Bot* b = Placed("Runner", 0, 0, 36);
+  ASSERT_NE(b, nullptr);
+  float seconds = Walk(b, 11, 30.0);
+  ASSERT_GT(seconds, 0.0f) << "never arrived; stopped at " << b->origin().x << " " << b->origin().y;
+  RecordProperty("seconds", std::to_string(seconds));
+  // The ideal: the path's length at the running speed of 250 units a second.
+  EXPECT_LT(seconds, 1.5f * kCorridorPathLength / 250.0f);
+  EXPECT_LT(b->origin().distance2d(graph().node(11).origin), 48.0f);
+  EXPECT_NEAR(g_lowest, 36.0f, 1.0f) << "on the floor all the way";
+}
+
+TEST_F(Walking, TheLadderColumnIsClimbedToThePlatform) {
+  LayMap(kLadderMap);
+  Lay(LadderNodes());
+  Bot* b = Placed("Climber", 0, 0, 36);
+  ASSERT_NE(b, nullptr);
+  float seconds = Walk(b, 4, 30.0);
+  ASSERT_GT(seconds, 0.0f) << "never arrived; stopped at " << b->origin().x << " " << b->origin().z;
+  EXPECT_NEAR(b->origin().z, 236.0f, 2.0f) << "standing on the platform";
+  EXPECT_GT(b->origin().x, 116.0f);
+}
+
+TEST_F(Walking, TheGapIsCrossedByItsJumpLink) {
+  struct Case {
+    const char* name;
+    tstd::Vec3D stored;
+    bool analysed;
+  };
+  const Case cases[] = {
+      {"stored velocity", {250, 0, 0}, false},
+      {"computed launch on an analysed graph", {}, true},
+  };
+  LayMap(kGapMap);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(GapNodes(), c.stored);
+    graph().header.options = c.analysed ? 0x80 : 0;
+    Bot* b = Placed(c.analysed ? "Leaper" : "Jumper", 0, 0, 36);
+    ASSERT_NE(b, nullptr);
+    g_arrived = false;
+    g_lowest = 1e9f;
+    float seconds = Walk(b, 3, 20.0);
+    ASSERT_GT(seconds, 0.0f) << "never arrived; stopped at " << b->origin().x << " " << b->origin().z;
+    EXPECT_GT(g_lowest, 30.0f) << "never fell into the pit";
+    EXPECT_LT(b->origin().distance2d(graph().node(3).origin), 48.0f);
+    roster().ResetForLevel();
+  }
+}
+
+}  // namespace
+}  // namespace bot::test
