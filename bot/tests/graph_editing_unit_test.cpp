@@ -223,7 +223,7 @@ TEST_F(GraphEditing, ALadderNodeLinksOtherLadderNodesCloseInXAndYWithinTheAutopa
   const int32_t wide = Put(70, 0, 0, Ladder);          // 70 across in x
   const int32_t high = Put(0, 0, 260, Ladder);         // above the autopath reach of 250
   const int32_t blocked = Put(0, -40, 120, Ladder);    // behind a wall
-  const int32_t floor = Put(-300, 0, 0);               // the nearest node that is no ladder
+  const int32_t floor = Put(-200, 0, 0);               // the nearest node that is no ladder
   E().world.Add(Box{{-20, -30, 50}, {20, -25, 200}});  // the wall
   At(0, 0, 0);
   editor_->v.movetype = kMoveFly;
