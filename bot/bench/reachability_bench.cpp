@@ -2,6 +2,7 @@
 // the walk and jump tests over a box-world floor with the engine traces each one costs.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 
 #include "engine/edict.h"
@@ -30,12 +31,17 @@ void TraceHull(const float* a, const float* b, int ignore, int hull, bot::Edict*
   g_boxes.EngineTrace(a, b, hull, ignore, skip, &g_edicts[0], *out);
 }
 int PointContents(const float* p) { return g_boxes.PointContents(p); }
+bot::EngineVariableRecord g_gravity{"sv_gravity", "800", 0, 800.0f, nullptr, "", nullptr};
+bot::EngineVariableRecord* FindVariable(const char* name) {
+  return std::strcmp(name, "sv_gravity") == 0 ? &g_gravity : nullptr;
+}
 
 void Engine() {
   static bool done = [] {
     g_table.set<bot::EngineSlot::TraceLine>(&TraceLine);
     g_table.set<bot::EngineSlot::TraceHull>(&TraceHull);
     g_table.set<bot::EngineSlot::PointContents>(&PointContents);
+    g_table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
     g_globals.time = 10.0f;
     bot::engine().take(&g_table, &g_globals);
     tstd::set_engine_time_source(&g_globals.time);

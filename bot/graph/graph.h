@@ -218,8 +218,9 @@ class Graph {
   int32_t RandomNodeOfKind(int32_t kind) const;
   // The graph check: stops at the first fault, names it unless silent (or quiet) and may move the editor to it.
   bool CheckIntegrity(bool teleportEditor, bool silent);
-  // Nodes at ladders, spawn points, items and goals (this form adds none).
-  void SeedBasicNodes() {}
+  // Nodes up every ladder and at spawn points, weapon pickups and the scenario's targets; a seed within 50 units
+  // of a node is skipped, so seeding twice adds nothing.
+  void SeedBasicNodes();
   // Every reset, load, import and edit calls it, so results computed for an older graph are dropped.
   void BumpGeneration() { generation.fetch_add(1); }
 

@@ -654,8 +654,8 @@ TEST_F(GraphEditing, TheAnalyserAddsQuietlyWithItsOwnSpacingAndMarksItsNodes) {
   g.AddNode(AddNormal, tstd::Vec3D(35, 0, 0));
   ASSERT_EQ(g.node_count(), 2);
   EXPECT_EQ(g.node(1).flags & Crouch, Crouch);
-  EXPECT_EQ(analyze.marks[1][0], 1);
-  EXPECT_EQ(analyze.marks[1][1], 1);
+  EXPECT_EQ(analyze.bypassed[0], 1);
+  EXPECT_EQ(analyze.bypassed[1], 1);
   EXPECT_NE(LinkOf(0, 1), nullptr);
   EXPECT_NE(LinkOf(1, 0), nullptr);
   EXPECT_TRUE(Printed(mark).empty());
