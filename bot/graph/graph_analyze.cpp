@@ -69,6 +69,8 @@ void GraphAnalyze::Start() {
   reachesStart.clear();
   running = true;
   finished = false;
+  expandingNode = -1;
+  nextProbe = 0;
   graph().silent = true;
   std::memset(expanded, 0, sizeof expanded);
   std::memset(bypassed, 0, sizeof bypassed);
@@ -84,6 +86,8 @@ void GraphAnalyze::Reset() {
   reachedFromStart.clear();
   reachesStart.clear();
   crouch = false;
+  expandingNode = -1;
+  nextProbe = 0;
 }
 
 bool GraphAnalyze::SliceRemains() const {
@@ -110,12 +114,19 @@ void GraphAnalyze::Update() {
   }
   const int32_t countBefore = g.node_count();
   bool worked = false;
+  // The expansion a spent slice interrupted goes on first.
+  if (expandingNode != -1) {
+    worked = true;
+    if (!ExpandNode(expandingNode)) return;
+  }
   for (int32_t i = 0; i < g.node_count() && i < kMaxNodes; ++i) {
     if (!SliceRemains()) return;
     if (expanded[i] != 0) continue;
     expanded[i] = 1;
     worked = true;
-    ExpandNode(i);
+    expandingNode = i;
+    nextProbe = 0;
+    if (!ExpandNode(i)) return;
   }
   if (worked || g.node_count() != countBefore) {
     settleUntil = -1.0f;
@@ -330,16 +341,20 @@ void GraphAnalyze::LogStats(const char* label) const {
                        noOutgoing, marked, CountReachableFromStart());
 }
 
-void GraphAnalyze::ExpandNode(int32_t index) {
+bool GraphAnalyze::ExpandNode(int32_t index) {
   const float d = Variable("graph_analyze_distance", 64.0f);
   const tstd::Vec3D offsets[8] = {{d, 0, 0}, {-d, 0, 0}, {0, d, 0},  {0, -d, 0},
                                   {d, d, 0}, {-d, d, 0}, {d, -d, 0}, {-d, -d, 0}};
-  for (int up = 0; up < 2; ++up)
-    for (const tstd::Vec3D& offset : offsets) {
-      // The node array may grow under the probe: the origin is read afresh.
-      const tstd::Vec3D from = graph().node(index).origin;
-      ProbeAndAddNode(from, from + offset + tstd::Vec3D(0, 0, up == 0 ? 0.0f : 128.0f), d);
-    }
+  while (nextProbe < 16) {
+    const int32_t k = nextProbe++;
+    // The node array may grow under the probe: the origin is read afresh.
+    const tstd::Vec3D from = graph().node(index).origin;
+    ProbeAndAddNode(from, from + offsets[k % 8] + tstd::Vec3D(0, 0, k < 8 ? 0.0f : 128.0f), d);
+    if (nextProbe < 16 && checkBetweenProbes && !SliceRemains()) return false;
+  }
+  expandingNode = -1;
+  nextProbe = 0;
+  return true;
 }
 
 bool GraphAnalyze::FixGraph() {

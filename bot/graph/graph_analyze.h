@@ -76,8 +76,9 @@ class GraphAnalyze {
   // Level end: idle far into the future, nothing running or finished, nothing blocked.
   void Reset();
 
-  // Growth: the sixteen probes around one node, and one probe.
-  void ExpandNode(int32_t index);
+  // Growth: the sixteen probes around one node from nextProbe on; false when the slice ran out between two probes
+  // (the node stays in expandingNode for the next frame).
+  bool ExpandNode(int32_t index);
   void ProbeAndAddNode(const tstd::Vec3D& from, const tstd::Vec3D& to, float d);
 
   // Link pruning of one node (entered through Graph::CleanUselessLinks).
@@ -122,6 +123,10 @@ class GraphAnalyze {
   bool running = false;   // while set, the quota creates no bot and nodes are not added by hand
   bool finished = false;  // this level's analysis completed; saves carry the analysed option
   bool blocked = false;   // an analysis failed on this level: no new start until the level ends
+  // One expansion can cost several slices on a big map, so the slice is also checked between its probes.
+  bool checkBetweenProbes = true;
+  int32_t expandingNode = -1;  // the node whose probes a spent slice interrupted
+  int32_t nextProbe = 0;
   uint8_t expanded[kMaxNodes] = {};
   uint8_t bypassed[kMaxNodes] = {};
 

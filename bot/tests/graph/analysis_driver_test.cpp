@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,12 +67,27 @@ TEST_F(Driver, StartsAfterThreeSecondsSkipsLongFramesAndSlicesTheGrowth) {
   EXPECT_TRUE((graph().node(0).origin - Vec3D(-150, -150, 36)).length() < 0.01f);
   EXPECT_EQ(std::count(a.expanded, a.expanded + 16, 1), 0);
   EXPECT_EQ(Frame(0.2f), 0) << "a frame over 0.1 s does nothing";
-  // Each frame one more node, in index order: growth resumes where it stopped.
-  for (int k = 1; k <= 12; ++k) {
+  // Checked before each expansion only: each frame one more node, in index order.
+  a.checkBetweenProbes = false;
+  for (int k = 1; k <= 6; ++k) {
     Frame();
     ASSERT_EQ(std::count(a.expanded, a.expanded + 4096, 1), k);
     for (int i = 0; i < k; ++i) ASSERT_EQ(a.expanded[i], 1) << i;
   }
+  // Checked between probes too: each frame one probe further, resuming where the last stopped.
+  a.checkBetweenProbes = true;
+  auto progress = [&a] {
+    const auto done = std::count(a.expanded, a.expanded + 4096, 1);
+    return a.expandingNode == -1 ? done * 16 : (done - 1) * 16 + a.nextProbe;
+  };
+  for (int frame = 0; frame < 40; ++frame) {
+    const auto before = progress();
+    Frame();
+    ASSERT_EQ(progress(), before + 1) << frame;
+  }
+  const auto expandedNow = std::count(a.expanded, a.expanded + 4096, 1);
+  for (int i = 0; i < expandedNow; ++i) ASSERT_EQ(a.expanded[i], 1) << i;
+  a.checkBetweenProbes = true;
 }
 
 TEST_F(Driver, ARoomAnalysedFromNothingIsSavedLoadedAndPassesTheCheck) {
@@ -137,6 +153,49 @@ TEST_F(Driver, ARoomAnalysedFromNothingIsSavedLoadedAndPassesTheCheck) {
   EXPECT_EQ(g.node_count(), count);
   EXPECT_EQ(Console(again).find("Starting map analysis."), std::string::npos);
   EXPECT_FALSE(GraphAnalyze::instance().running);
+}
+
+// A room with a raised tunnel under a low ceiling in the east and a pit 60 deep in the south: the tunnel's mouth gets a
+// crouching node, the pit none, since nothing climbs back out of it.
+TEST_F(Driver, ATunnelGetsACrouchNodeAndAOneWayPitNone) {
+  BoxWorld& w = E().world;
+  w.Add(Box{{-306, -306, -100}, {0, 306, 0}});
+  w.Add(Box{{100, -306, -100}, {306, 306, 0}});
+  w.Add(Box{{0, -150, -100}, {100, 306, 0}});
+  w.Add(Box{{0, -306, -160}, {100, -150, -60}});  // the pit's floor
+  w.Add(Box{{-306, -306, -160}, {-256, 306, 200}});
+  w.Add(Box{{256, -306, -160}, {306, 306, 200}});
+  w.Add(Box{{-256, -306, -160}, {256, -256, 200}});
+  w.Add(Box{{-256, 256, -160}, {256, 306, 200}});
+  w.Add(Box{{150, -40, 0}, {256, 40, 20}});    // the tunnel's floor, 20 up
+  w.Add(Box{{150, -40, 80}, {256, 40, 200}});  // and its ceiling, 60 over it
+  w.Add(Box{{150, -60, 0}, {256, -40, 200}});
+  w.Add(Box{{150, 40, 0}, {256, 60, 200}});
+  Point("info_player_deathmatch", -150, -150, 20);
+  Point("info_player_start", -150, 150, 20);
+  SetVar("graph_analyze_on_finish", "optimize|clean");
+  nanos_per_trace_ = 10000;
+  ASSERT_FALSE(graph().LoadGraphData());
+  RunToEnd();
+  ASSERT_FALSE(GraphAnalyze::instance().running);
+  ASSERT_TRUE(fs::exists(GraphFile()));
+  Graph& g = graph();
+  ASSERT_GT(g.node_count(), 30);
+  EXPECT_TRUE(g.CheckIntegrity(false, true)) << "every node both ways after the reload";
+  int crouching = 0, inPit = 0;
+  for (int32_t i = 0; i < g.node_count(); ++i) {
+    const Vec3D o = g.node(i).origin;
+    if ((g.node(i).flags & Crouch) != 0) {
+      ++crouching;
+      EXPECT_GE(o.x, 150.0f - 16.0f) << "in the tunnel's mouth";
+      EXPECT_LT(std::fabs(o.y), 40.0f);
+      EXPECT_FLOAT_EQ(o.z, 48.0f) << "10 over the crouching hull's rest on the tunnel floor";
+    }
+    if (o.z < 0.0f) ++inPit;
+    for (int32_t j = i + 1; j < g.node_count(); ++j) EXPECT_GE(o.distance(g.node(j).origin), 47.99f);
+  }
+  EXPECT_GE(crouching, 1);
+  EXPECT_EQ(inPit, 0) << "a one-way drop gets no node";
 }
 
 TEST_F(Driver, WithoutAutoSaveNothingIsWritten) {

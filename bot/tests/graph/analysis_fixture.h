@@ -63,6 +63,7 @@ class AnalysisTest : public BotWorldTest {
   void TearDown() override {
     GraphAnalyze& a = GraphAnalyze::instance();
     a.Reset();
+    a.checkBetweenProbes = true;
     a.readCounter = &GraphAnalyze::SteadyCounter;
     graph().Reset();
     graph().silent = false;
