@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,37 @@ TEST_F(Driver, AFailedRepairBlocksANewStartUntilTheLevelEnds) {
   again = Mark();
   EXPECT_FALSE(graph().LoadGraphData());
   EXPECT_NE(Console(again).find("Starting map analysis."), std::string::npos);
+}
+
+TEST_F(Driver, ASaveThatFailsIsNamedAndStartsNothingNew) {
+  BombRoom();
+  // The graph folder is a file: nothing can be written below it.
+  fs::remove_all(folder_->Path(kAnalysisData + "graph"));
+  { std::ofstream(folder_->Path(kAnalysisData + "graph")) << "not a folder"; }
+  nanos_per_trace_ = 10000;
+  ASSERT_FALSE(graph().LoadGraphData());
+  const size_t mark = Mark();
+  RunToEnd();
+  ASSERT_FALSE(GraphAnalyze::instance().running);
+  EXPECT_NE(Console(mark).find("Can't save analyzed graph. Internal error."), std::string::npos) << Console(mark);
+  EXPECT_GT(graph().node_count(), 40) << "the analysed graph stays in memory";
+  const size_t again = Mark();
+  EXPECT_FALSE(graph().LoadGraphData());
+  EXPECT_EQ(Console(again).find("Starting map analysis."), std::string::npos) << "no new start on this level";
+}
+
+TEST_F(Driver, NonFiniteProbesAddNothingAndTraceNothing) {
+  BombRoom();
+  AddNode(0, 0, 37);
+  GraphAnalyze& a = GraphAnalyze::instance();
+  a.running = true;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const int before = E().world.traces;
+  a.ProbeAndAddNode(Vec3D(nan, 0, 37), Vec3D(64, 0, 37), 64.0f);
+  a.ProbeAndAddNode(Vec3D(0, 0, 37), Vec3D(inf, 0, 37), 64.0f);
+  a.running = false;
+  EXPECT_EQ(E().world.traces, before);
+  EXPECT_EQ(graph().node_count(), 1);
 }
 
 TEST_F(Driver, TheHostSeesTheBannerEveryFrameOfTheAnalysis) {
