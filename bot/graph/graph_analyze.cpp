@@ -69,6 +69,7 @@ void GraphAnalyze::Start() {
   reachesStart.clear();
   running = true;
   finished = false;
+  crouch = false;  // a seed must not take the last probe's mark
   expandingNode = -1;
   nextProbe = 0;
   graph().silent = true;

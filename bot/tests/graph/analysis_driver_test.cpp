@@ -267,6 +267,20 @@ TEST_F(Driver, NonFiniteProbesAddNothingAndTraceNothing) {
   EXPECT_EQ(graph().node_count(), 1);
 }
 
+TEST_F(Driver, TheNodeCapStopsAnExpansionHalfway) {
+  E().world.Add(Box{{-1000, -1000, -100}, {1000, 1000, 0}});
+  Graph& g = graph();
+  AddNode(0, 0, 37);
+  for (int i = 1; i < kMaxNodes - 1; ++i) AddNode(5000.0f + 40.0f * static_cast<float>(i % 64), 40.0f * (i / 64), 37);
+  GraphAnalyze& a = GraphAnalyze::instance();
+  a.running = true;
+  a.nextProbe = 0;
+  EXPECT_TRUE(a.ExpandNode(0)) << "the probes all ran";
+  a.running = false;
+  EXPECT_EQ(g.node_count(), kMaxNodes) << "one more node, then no more";
+  EXPECT_EQ(a.expandingNode, -1);
+}
+
 TEST_F(Driver, TheHostSeesTheBannerEveryFrameOfTheAnalysis) {
   BombRoom();
   Edict* host = E().ConnectHuman("Host", "loopback");
