@@ -68,6 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (link.index < -1 || link.index >= static_cast<int32_t>(nodes.length())) std::abort();
         }
         if (std::strlen(graph.authorBlock.author) > 30 || std::strlen(graph.authorBlock.modifiedBy) > 30) std::abort();
+        // What the matrix rebuild and the analysis ask of a loaded graph: the silent check and both marks, which
+        // must agree with the plain scan; then the walk and jump tests between the first nodes' origins.
+        graph.nodes.clear();
+        for (size_t i = 0; i < nodes.length(); ++i) graph.nodes.push(nodes[i]);
+        graph.CheckIntegrity(false, true);
+        tstd::Array<uint8_t> from, to, scan;
+        graph.MarkReachableFromStart(from);
+        graph.MarkReachingStart(to);
+        graph.MarkReachingStartByScan(scan);
+        if (from.length() != nodes.length() || to.length() != nodes.length() || scan.length() != nodes.length())
+          std::abort();
+        if (!nodes.empty() && (from[0] != 1 || to[0] != 1)) std::abort();
+        for (size_t i = 0; i < nodes.length(); ++i)
+          if (to[i] != scan[i] || from[i] > 1) std::abort();
+        const size_t pairs = nodes.length() < 6 ? nodes.length() : 6;
+        for (size_t a = 0; a < pairs; ++a)
+          for (size_t b = 0; b < pairs; ++b) {
+            graph.IsNodeReachable(nodes[a].origin, nodes[b].origin, 45.0f);
+            graph.IsJumpReachable(nodes[a].origin, nodes[b].origin);
+          }
       }
       break;
     }

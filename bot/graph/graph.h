@@ -205,9 +205,16 @@ class Graph {
   NodeList CollectNodesInRadius(const tstd::Vec3D& origin, float radius, int32_t maxCount = -1) const;
   bool IsGroundContinuous(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
   bool IsFallReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
-  bool IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const;
-  // Whether a jump from one point reaches the other (this form: within a jump's rise and reach).
-  bool IsJumpReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const;
+  // Whether a player walks (or swims) from src to dst: rise, reach, hull and line probes, then the floor below.
+  bool IsNodeReachable(const tstd::Vec3D& src, const tstd::Vec3D& dst, float maxStepHeight) const;
+  // Whether a standing jump from src lands at dst along a free arc.
+  bool IsJumpReachable(const tstd::Vec3D& src, const tstd::Vec3D& dst) const;
+  // One byte per node: 1 where the node is reached from node 0 along links.
+  void MarkReachableFromStart(tstd::Array<uint8_t>& marks) const;
+  // One byte per node: 1 where node 0 is reached from the node (through the links turned round once per call).
+  void MarkReachingStart(tstd::Array<uint8_t>& marks) const;
+  // The same marks by scanning every node's links for each dequeued node; the yardstick of the above.
+  void MarkReachingStartByScan(tstd::Array<uint8_t>& marks) const;
   // A random node of a kind list (0 terrorist, 1 CT, 2 goal, 3 camp, 4 sniper, 5 rescue) or of the whole
   // graph (6), avoiding the walls mode's boxes in up to 8 draws; -1 when there is nothing to draw.
   int32_t RandomNodeOfKind(int32_t kind) const;
@@ -215,11 +222,11 @@ class Graph {
   void MarkGoalsSearched(int32_t node);
   // The node farthest from the point beyond the distance that no walls-mode box separates from it.
   int32_t FindFarthestOpenNode(const tstd::Vec3D& point, float minDistance) const;
-  // The graph check. This form prints nothing and never moves the editor: node numbers, link targets in
-  // range and not the node itself, reachability from node 0; an empty graph passes only when silent.
-  bool CheckIntegrity(bool teleportEditor, bool silent) const;
-  // Nodes at ladders, spawn points, items and goals (this form adds none).
-  void SeedBasicNodes() {}
+  // The graph check: stops at the first fault, names it unless silent (or quiet) and may move the editor to it.
+  bool CheckIntegrity(bool teleportEditor, bool silent);
+  // Nodes up every ladder and at spawn points, weapon pickups and the scenario's targets; a seed within 50 units
+  // of a node is skipped, so seeding twice adds nothing.
+  void SeedBasicNodes();
   // Every reset, load, import and edit calls it, so results computed for an older graph are dropped.
   void BumpGeneration() { generation.fetch_add(1); }
 

@@ -200,7 +200,7 @@ void Graph::AddNode(int32_t kind, const tstd::Vec3D& requested) {
   if (kind == AddJumpStart) jumpStartNode = index;
 
   Node& n = nodes[static_cast<size_t>(index)];
-  if (analyze.crouchProbe || (!analysing && hasEditor && (editor->v.flags & kFlagDucking) != 0)) n.flags |= Crouch;
+  if (analyze.crouch || (!analysing && hasEditor && (editor->v.flags & kFlagDucking) != 0)) n.flags |= Crouch;
   if ((!analysing && hasEditor && editor->v.movetype == kMoveFly) || placingLadder) n.flags |= Ladder;
   switch (kind) {
     case AddTOnly: n.flags |= TerroristOnly | Crossing; break;
@@ -223,7 +223,7 @@ void Graph::AddNode(int32_t kind, const tstd::Vec3D& requested) {
     Node& added = nodes[static_cast<size_t>(index)];
     for (const Link& l : added.links)
       if (l.index != -1 && (l.flags & static_cast<uint16_t>(LinkFlag::Jump)) != 0) added.radius = 0.0f;
-    if (index < kMaxNodes) analyze.marks[1][index] = 1;
+    if (index < kMaxNodes) analyze.bypassed[index] = 1;
   }
 }
 
@@ -522,12 +522,14 @@ int32_t Graph::GetFacingNode() const {
 
 int32_t Graph::CleanUselessLinks(int32_t index) {
   if (!in_range(index)) return 0;
-  bool linked = false;
-  for (const Link& l : node(index).links) linked = linked || (in_range(l.index) && l.index != index);
-  if (!linked) {
+  LinkPruneState state{*this, nodes[static_cast<size_t>(index)], index};
+  GraphAnalyze::CollectLinks(state);
+  if (state.count == 0) {
     Say(*this, "Cannot find path to the closest connected node to node number %d.", index);
     return 0;
   }
+  GraphAnalyze::SortLinksByDistance(state);
+  GraphAnalyze::SortLinksByAngle(state);
   Control& c = control();
   // Restored however the passes end.
   struct QueueScope {
@@ -536,7 +538,8 @@ int32_t Graph::CleanUselessLinks(int32_t index) {
     ~QueueScope() { control.queueReplies = before; }
   } scope{c, c.queueReplies};
   c.queueReplies = true;
-  const int32_t removed = GraphAnalyze::instance().RemoveUselessLinks(index);
+  GraphAnalyze::RemoveUselessLinks(state);
+  const int32_t removed = state.removed;
   if (removed > 0) BumpGeneration();
   return removed;
 }

@@ -60,11 +60,7 @@ bool Graph::LoadGraphData() {
       control().PrintReply(
           "Binary graph not found, but a text graph exists. Run '%s g import' + '%s g apply' to use it.", "tn", "tn");
     text.close();
-    GraphAnalyze& analyze = GraphAnalyze::instance();
-    if (!analyze.running) {
-      if (Above("graph_analyze_auto_start", 1.0f)) analyze.Start();
-      else analyze.nextStepTime = -1.0f;
-    }
+    GraphAnalyze::instance().Start();
     return false;
   }
   BumpGeneration();
@@ -112,7 +108,7 @@ bool Graph::SaveGraphData() {
   } else {
     name.assign(kProductName);
   }
-  if (GraphAnalyze::instance().completed) options |= OptionAnalyzed;
+  if (GraphAnalyze::instance().finished) options |= OptionAnalyzed;
   if (name.view().starts_with(kProductName)) options |= OptionOfficial;
   AuthorBlock block{};
   const String kept = FieldText(authorBlock.author, sizeof authorBlock.author);

@@ -169,15 +169,6 @@ bool Graph::IsFallReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) cons
   return true;
 }
 
-bool Graph::IsNodeReachable(const tstd::Vec3D& from, const tstd::Vec3D& to, float height_limit) const {
-  return to.z - from.z <= height_limit;
-}
-
-bool Graph::IsJumpReachable(const tstd::Vec3D& from, const tstd::Vec3D& to) const {
-  // A running jump rises about 64 units and carries about 250 across.
-  return to.z - from.z <= 64.0f && from.distance2d(to) <= 250.0f;
-}
-
 int32_t Graph::RandomNodeOfKind(int32_t kind) const {
   if (kind < 0 || kind > 6 || nodes.empty()) return -1;
   const NodeList* lists[] = {&terroristPoints, &ctPoints, &goalPoints, &campPoints, &sniperPoints, &rescuePoints};

@@ -22,15 +22,15 @@ bool SegmentHitsBox(const tstd::Vec3D& from, const tstd::Vec3D& to, const ModeWa
   const float hi[3] = {box.maxs.x, box.maxs.y, box.maxs.z};
   float enter = 0.0f, leave = 1.0f;
   for (int a = 0; a < 3; ++a) {
-    if (std::fabs(d[a]) < 1e-6f) {
-      if (p[a] < lo[a] || p[a] > hi[a]) return false;  // parallel and outside this slab
+    if (std::fabs(d[a]) < 0.01f) {
+      if (!(p[a] >= lo[a] && p[a] <= hi[a])) return false;  // parallel and outside this slab
       continue;
     }
     float t1 = (lo[a] - p[a]) / d[a], t2 = (hi[a] - p[a]) / d[a];
     if (t1 > t2) std::swap(t1, t2);
     if (t1 > enter) enter = t1;
     if (t2 < leave) leave = t2;
-    if (enter > leave) return false;
+    if (!(leave >= enter)) return false;  // a NaN end misses rather than blocks
   }
   return true;
 }

@@ -109,7 +109,7 @@ TEST_F(EditorScenario, WalkPlaceLinkFlagSaveAndLoadTheSame) {
     if (i == 12) key = 3;  // counter-terrorist important
     if (i == 20) key = 6;  // camping
     if (i == 33) key = 8;  // map goal
-    route.push_back({90.0f * static_cast<float>(column), 300.0f * static_cast<float>(row), key});
+    route.push_back({90.0f * static_cast<float>(column), 240.0f * static_cast<float>(row), key});  // rows within reach
   }
   for (size_t i = 0; i < route.size(); ++i) {
     ed.At(route[i].x, route[i].y, 0).Look(0, 90.0f);
@@ -135,12 +135,12 @@ TEST_F(EditorScenario, WalkPlaceLinkFlagSaveAndLoadTheSame) {
   // A recorded jump: the menu arms it, the display (played here) adds take-off and landing.
   Key(9);
   ASSERT_TRUE(g.learnJump);
-  ed.At(0, 1200, 0).Moving(0, 250, 0);
-  g.jumpStartOrigin = tstd::Vec3D(0, 1200, 0);
+  ed.At(0, 900, 0).Moving(0, 250, 0);
+  g.jumpStartOrigin = tstd::Vec3D(0, 900, 0);
   g.jumpVelocity = tstd::Vec3D(0, 250, 268);
   ed.Jump(true);
   g.AddNode(AddJumpStart);
-  ed.At(0, 1350, 30).Jump(false).Moving(0, 0, 0);
+  ed.At(0, 1050, 30).Jump(false).Moving(0, 0, 0);
   g.AddNode(AddJumpEnd);
   g.learnJump = false;
   ASSERT_EQ(g.node_count(), 42);
@@ -149,7 +149,7 @@ TEST_F(EditorScenario, WalkPlaceLinkFlagSaveAndLoadTheSame) {
   // Back to page 1: cache the landing, walk to node 0 and link both ways; then the flags of node 7.
   Key(10);
   ASSERT_TRUE(Send("tn graphmenu"));
-  ed.At(0, 1350, 30);
+  ed.At(0, 1050, 30);
   Key(2);
   EXPECT_EQ(g.cachedNode, landing);
   ed.At(route[0].x, route[0].y, 0).Look(0, 0);

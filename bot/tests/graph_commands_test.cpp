@@ -355,6 +355,11 @@ TEST_F(GraphCommands, EveryCommandTakesAnyArguments) {
 }
 
 TEST_F(GraphCommands, FixAndCheckReportTheGraphsState) {
+  // The corridor has no important points yet: the check names the first one missing.
+  EXPECT_EQ(Type("tn graph check"), Lines({"You didn't set any terrorist important point."}));
+  graph().nodes[1].flags |= TerroristOnly;
+  graph().nodes[3].flags |= CTOnly;
+  graph().nodes[5].flags |= Goal;
   EXPECT_EQ(Type("tn graph check"), Lines({"Graph seems to be OK."}));
   EXPECT_EQ(Type("tn graph fix"),
             Lines({"Graph repair finished (sanity OK). Run \"graph check\" to verify and \"graph save\" to persist."}));

@@ -223,7 +223,7 @@ TEST_F(GraphEditing, ALadderNodeLinksOtherLadderNodesCloseInXAndYWithinTheAutopa
   const int32_t wide = Put(70, 0, 0, Ladder);          // 70 across in x
   const int32_t high = Put(0, 0, 260, Ladder);         // above the autopath reach of 250
   const int32_t blocked = Put(0, -40, 120, Ladder);    // behind a wall
-  const int32_t floor = Put(-300, 0, 0);               // the nearest node that is no ladder
+  const int32_t floor = Put(-200, 0, 0);               // the nearest node that is no ladder
   E().world.Add(Box{{-20, -30, 50}, {20, -25, 200}});  // the wall
   At(0, 0, 0);
   editor_->v.movetype = kMoveFly;
@@ -654,8 +654,8 @@ TEST_F(GraphEditing, TheAnalyserAddsQuietlyWithItsOwnSpacingAndMarksItsNodes) {
   g.AddNode(AddNormal, tstd::Vec3D(35, 0, 0));
   ASSERT_EQ(g.node_count(), 2);
   EXPECT_EQ(g.node(1).flags & Crouch, Crouch);
-  EXPECT_EQ(analyze.marks[1][0], 1);
-  EXPECT_EQ(analyze.marks[1][1], 1);
+  EXPECT_EQ(analyze.bypassed[0], 1);
+  EXPECT_EQ(analyze.bypassed[1], 1);
   EXPECT_NE(LinkOf(0, 1), nullptr);
   EXPECT_NE(LinkOf(1, 0), nullptr);
   EXPECT_TRUE(Printed(mark).empty());

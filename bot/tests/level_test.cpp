@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/graph/graph_builders.h"
 #include "tests/world_fixture.h"
 
 namespace bot::test {
@@ -56,7 +57,11 @@ TEST(LevelModes, AScriptedLevelMakesTheSameCallsStandaloneAndHosted) {
   for (int hosted = 0; hosted < 2; ++hosted) {
     auto w = std::make_unique<ServerTestWorld>();
     w->engine.OnTrap([](int slot) { ADD_FAILURE() << "engine slot " << slot << " was called"; });
-    w->Lay({});
+    // With a graph the level starts no map analysis, whose slices follow the wall clock and would differ.
+    ServerTestWorld::Layout layout;
+    layout.files.push_back(
+        {"dunmark/addons/trevin/data/graph/de_scripted.graph", BuildFile(GraphFile(LineOfNodes(8)))});
+    w->Lay(layout);
     if (hosted == 1) {
       FakePluginHost::Options options;
       options.game_library = w->GameLibraryPath();

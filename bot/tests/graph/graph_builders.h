@@ -76,6 +76,7 @@ struct TestNode {
   int32_t flags = 0;
   float origin[3] = {0, 0, 0};
   float radius = 0, light = 0;
+  float campStart[3] = {0, 0, 0}, campEnd[3] = {0, 0, 0};
   TestLink links[8];
   int16_t stand = 0, crouch = 0;
 };
@@ -84,7 +85,8 @@ struct TestNode {
 inline void AppendNode(Bytes& b, const TestNode& n) {
   b.I32(n.number).I32(n.flags);
   for (float f : n.origin) b.F32(f);
-  for (int i = 0; i < 6; ++i) b.F32(0);  // camp start, camp end
+  for (float f : n.campStart) b.F32(f);
+  for (float f : n.campEnd) b.F32(f);
   b.F32(n.radius).F32(n.light).F32(0);
   for (const TestLink& l : n.links) {
     for (float f : l.velocity) b.F32(f);

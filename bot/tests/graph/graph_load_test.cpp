@@ -141,6 +141,7 @@ TEST_F(GraphFiles, ALoadFillsTheIndexesAndResetsTheDebugGoal) {
   std::vector<TestNode> nodes = Ring();
   nodes[3].flags = Goal;
   nodes[5].flags = TerroristOnly | Camp;
+  nodes[5].campEnd[1] = 90.0f;  // a camp needs its end direction to pass the check
   nodes[6].origin[1] = 5000.0f;
   WriteGraph(nodes, OptionGraph, "", "");
   cv("debug_goal").set(5.0f);

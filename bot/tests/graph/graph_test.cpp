@@ -354,9 +354,11 @@ TEST_F(GraphWorld, TheCheckWantsNumbersLinkTargetsAndReachabilityFromNodeZero) {
     g.nodes.clear();
     Ring(g);
     r.spoil(g);
-    for (bool silent : {true, false}) EXPECT_EQ(g.CheckIntegrity(true, silent), r.passes) << r.what;
+    const size_t mark = engine_->log.Mark();
+    EXPECT_EQ(g.CheckIntegrity(true, true), r.passes) << r.what;
+    EXPECT_EQ(engine_->log.Count("ServerPrint", mark), 0) << "a silent check prints nothing";
+    EXPECT_FALSE(g.CheckIntegrity(true, false)) << r.what << ": the ring has no important points";
   }
-  EXPECT_EQ(engine_->log.Count("ServerPrint"), 0) << "this form prints nothing";
   g.nodes.clear();
   Ring(g);
   g.nodes[0].links[0].index = 4;

@@ -1,0 +1,145 @@
+// The map analysis per frame against its slice, with the slice clock injected: every engine trace counts 2 us, the
+// engine's cost on a real map. For a 512-unit and a 2048-unit room: frames and CPU to the finishing step and the
+// largest growth frame's modelled work, with the slice checked before each expansion only and also between probes,
+// against the largest single expansion and probe (measured with one of them a frame).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "engine/edict.h"
+#include "engine/engine.h"
+#include "engine/engine_api.h"
+#include "engine/game.h"
+#include "engine/trace_cache.h"
+#include "graph/graph.h"
+#include "graph/graph_analyze.h"
+#include "support/timers.h"
+#include "tests/testengine/box_world.h"
+
+namespace {
+
+constexpr int64_t kNanosPerTrace = 2000;
+constexpr double kSliceMs = 4.0;  // the variable's default
+
+bot::test::BoxWorld g_boxes;
+bot::Edict g_edicts[2];
+bot::EngineFunctions g_table{};
+bot::EngineGlobals g_globals{};
+int64_t g_nanosPerTrace = kNanosPerTrace;
+
+void TraceLine(const float* a, const float* b, int ignore, bot::Edict* skip, bot::TraceResult* out) {
+  g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
+}
+void TraceHull(const float* a, const float* b, int ignore, int hull, bot::Edict* skip, bot::TraceResult* out) {
+  g_boxes.EngineTrace(a, b, hull, ignore, skip, &g_edicts[0], *out);
+}
+int PointContents(const float* p) { return g_boxes.PointContents(p); }
+bot::EngineVariableRecord g_gravity{"sv_gravity", "800", 0, 800.0f, nullptr, "", nullptr};
+bot::EngineVariableRecord g_step{"sv_stepsize", "18", 0, 18.0f, nullptr, "", nullptr};
+bot::EngineVariableRecord* FindVariable(const char* name) {
+  if (std::strcmp(name, "sv_gravity") == 0) return &g_gravity;
+  if (std::strcmp(name, "sv_stepsize") == 0) return &g_step;
+  return nullptr;
+}
+int64_t TraceClock() { return static_cast<int64_t>(g_boxes.traces) * g_nanosPerTrace; }
+
+void Engine() {
+  static bool done = [] {
+    g_table.set<bot::EngineSlot::TraceLine>(&TraceLine);
+    g_table.set<bot::EngineSlot::TraceHull>(&TraceHull);
+    g_table.set<bot::EngineSlot::PointContents>(&PointContents);
+    g_table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
+    g_globals.time = 10.0f;
+    bot::engine().take(&g_table, &g_globals);
+    tstd::set_engine_time_source(&g_globals.time);
+    bot::game().world = &g_edicts[0];
+    return true;
+  }();
+  (void)done;
+}
+
+// A square room of the given side with walls, and one seed in its middle; the analysis started on it.
+void StartRoom(float side) {
+  const float h = side * 0.5f;
+  g_boxes.Clear();
+  g_boxes.Add({{-h - 50, -h - 50, -100}, {h + 50, h + 50, 0}});
+  g_boxes.Add({{-h - 50, -h - 50, 0}, {-h, h + 50, 200}});
+  g_boxes.Add({{h, -h - 50, 0}, {h + 50, h + 50, 200}});
+  g_boxes.Add({{-h, -h - 50, 0}, {h, -h, 200}});
+  g_boxes.Add({{-h, h, 0}, {h, h + 50, 200}});
+  bot::TraceCache::instance().Clear();
+  bot::Graph& g = bot::graph();
+  g.Reset();
+  g.nodes.clear();
+  bot::GraphAnalyze& a = bot::GraphAnalyze::instance();
+  a.Reset();
+  a.readCounter = &TraceClock;
+  a.counterFrequency = 1000000000;
+  a.Start();
+  a.seeded = true;
+  bot::Node seed{};
+  seed.origin = tstd::Vec3D(1, 1, 36);
+  for (bot::Link& l : seed.links) l.index = -1;
+  g.nodes.push(seed);
+}
+
+struct Run {
+  int frames = 0;
+  int64_t largestTraces = 0;  // the busiest growth frame
+  double cpuMs = 0;
+};
+
+// Frames until the analysis reaches its finishing step (saving is left out).
+Run Analyse(float side, int64_t nanosPerTrace, bool betweenProbes) {
+  g_nanosPerTrace = nanosPerTrace;
+  StartRoom(side);
+  bot::GraphAnalyze& a = bot::GraphAnalyze::instance();
+  a.checkBetweenProbes = betweenProbes;
+  g_globals.time += 3.01f;
+  Run r;
+  const auto start = std::chrono::steady_clock::now();
+  while (a.running && a.phase != 4 && r.frames < 200000) {
+    g_globals.time += 0.01f;
+    g_globals.frame_time = 0.01f;
+    const bool growing = a.phase == 0;
+    const int before = g_boxes.traces;
+    a.Update();
+    ++r.frames;
+    if (growing) r.largestTraces = std::max<int64_t>(r.largestTraces, g_boxes.traces - before);
+  }
+  r.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+void BM_AnalysisFramesAgainstTheSlice(benchmark::State& state) {
+  Engine();
+  const float side = static_cast<float>(state.range(0));
+  Run expansionsOnly, sliced, oneExpansion, oneProbe;
+  for (auto _ : state) {
+    // The slice checked before each expansion only, and also between probes.
+    expansionsOnly = Analyse(side, kNanosPerTrace, false);
+    sliced = Analyse(side, kNanosPerTrace, true);
+    // A second of clock per trace: each frame makes exactly one expansion, or one probe.
+    oneExpansion = Analyse(side, 1000000000, false);
+    oneProbe = Analyse(side, 1000000000, true);
+  }
+  const double traceMs = static_cast<double>(kNanosPerTrace) * 1e-6;
+  state.counters["nodes"] = bot::graph().node_count();
+  state.counters["slice_ms"] = kSliceMs;
+  state.counters["frames_expansion_check"] = expansionsOnly.frames;
+  state.counters["cpu_ms_expansion_check"] = expansionsOnly.cpuMs;
+  state.counters["largest_frame_ms_expansion_check"] = static_cast<double>(expansionsOnly.largestTraces) * traceMs;
+  state.counters["frames_probe_check"] = sliced.frames;
+  state.counters["cpu_ms_probe_check"] = sliced.cpuMs;
+  state.counters["largest_frame_ms_probe_check"] = static_cast<double>(sliced.largestTraces) * traceMs;
+  state.counters["largest_expansion_ms"] = static_cast<double>(oneExpansion.largestTraces) * traceMs;
+  state.counters["largest_probe_ms"] = static_cast<double>(oneProbe.largestTraces) * traceMs;
+  bot::GraphAnalyze::instance().Reset();
+  bot::GraphAnalyze::instance().readCounter = &bot::GraphAnalyze::SteadyCounter;
+  bot::GraphAnalyze::instance().checkBetweenProbes = true;
+}
+BENCHMARK(BM_AnalysisFramesAgainstTheSlice)->Arg(512)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
