@@ -101,26 +101,29 @@ void Bot::ProcessMessageQueue() {
       // Sent already, or suppressed: nothing goes out twice.
       if (queuedRadio == -1) return;
       float w = 1.0f + 2.0f * random.get_float(0.0f, 1.0f);
-      bool teamed = IsTeam(team);
-      TeamState* record = teamed ? &roster().teams[team] : nullptr;
+      TeamState* record = IsTeam(team) ? &roster().teams[team] : nullptr;
       float t = record != nullptr ? record->lastMessageTime : 0.0f;
+      int32_t c = queuedRadio;
+      bool checked = record != nullptr && c != 21 && c != 28;
+      // A command the team said within half the interval is dropped before it waits: waiting first would always
+      // outlast that half. It is neither sent nor relayed, and the team's time stays.
+      if (checked && c == record->lastMessageKind && now < t + w / 2.0f) {
+        queuedRadio = -1;
+        forceRadioMenu = false;
+        return;
+      }
       if (!(now > t + w)) {
         messageQueue.push_back(kRadio);
         return;
       }
-      int32_t c = queuedRadio;
       queuedRadio = -1;
       // A bot without a team has no record: it neither checks repetitions nor records or relays its command.
-      if (record != nullptr && c != 21 && c != 28) {
-        if (c == record->lastMessageKind && now < t + w / 2.0f) {
-          c = -1;
-        } else {
-          record->lastMessageKind = c == 26 ? -1 : c;
-          for (Bot* other : roster().bots) {
-            if (other == this || other->team != team) continue;
-            other->pendingRadio = c;
-            other->radioSender = entity;
-          }
+      if (checked) {
+        record->lastMessageKind = c == 26 ? -1 : c;
+        for (Bot* other : roster().bots) {
+          if (other == this || other->team != team) continue;
+          other->pendingRadio = c;
+          other->radioSender = entity;
         }
       }
       if (c != -1) {

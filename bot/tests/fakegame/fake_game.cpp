@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fakegame/fake_game_control.h"
+#include "tests/fakegame/fake_game_shared.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -102,15 +103,7 @@ void SendSpawnMessages(Edict* client, int pistol) {
     WriteByte(pistol == kGlock ? 20 : 12);
     g_engine.get<EngineSlot::MessageEnd>()();
   }
-  if (g_control.buy_zone != 0 && g_control.status_icon_id > 0) {
-    begin(kMsgOne, g_control.status_icon_id, nullptr, client);
-    WriteByte(1);
-    g_engine.get<EngineSlot::WriteString>()("buyzone");
-    WriteByte(0);
-    WriteByte(160);
-    WriteByte(0);
-    g_engine.get<EngineSlot::MessageEnd>()();
-  }
+  bot::test::fake::OnSpawn(client, IndexOf(client));
 }
 
 // The team's next spawn point, in the order the level holds them.
@@ -226,7 +219,7 @@ void SendDeath(Edict* killer, Edict* victim, const char* weapon) {
 }
 
 // The command as the game read it back through the engine's argument queries.
-void NoteCommand() {
+void NoteCommand(int client) {
   auto argc = g_engine.get<EngineSlot::Cmd_Argc>();
   auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   auto args = g_engine.get<EngineSlot::Cmd_Args>();
@@ -235,6 +228,7 @@ void NoteCommand() {
   for (int i = 0; i < argc(); ++i) line += std::string("|") + argv(i);
   const char* rest = args();
   line += std::string("|") + (rest != nullptr ? rest : "");
+  g_control.command_client[g_control.command_count % 256] = client;
   char* slot = g_control.commands[g_control.command_count % 256];
   std::snprintf(slot, sizeof g_control.commands[0], "%s", line.c_str());
   ++g_control.command_count;
@@ -249,6 +243,7 @@ int Spawn(Edict* e) {
 void StartFrame() {
   ++g_control.start_frame_calls;
   RunRoundClock();
+  bot::test::fake::UpdateBuyZones();
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   ++g_control.connect_calls;
@@ -276,9 +271,10 @@ void ClientPutInServer(Edict* client) {
 // "menuselect": the team, then the class; the class spawns the player.
 void ClientCommand(Edict* client) {
   ++g_control.client_command_calls;
-  NoteCommand();
-  auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   int index = IndexOf(client);
+  NoteCommand(index);
+  auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
+  if (argv != nullptr && ClientSlot(index) && bot::test::fake::HandleBuyCommand(client, index)) return;
   if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
   ++g_control.menuselect_calls;
   int choice = std::atoi(argv(1));
@@ -291,7 +287,7 @@ void ClientCommand(Edict* client) {
     g_control.client_menu[index] = 0;
     g_control.spawned[index] = 1;
     SpawnPlayer(client, index);
-    SendToOne(client, g_control.money_id, g_control.start_money, true);
+    bot::test::fake::OnFirstSpawn(client, index);
     SendToOne(client, g_control.reset_hud_id, 0, false);
   }
 }
@@ -368,6 +364,11 @@ __attribute__((destructor)) void NoteUnload() {
 
 }  // namespace
 
+namespace bot::test::fake {
+FakeGameControl& Control() { return g_control; }
+const EngineFunctions& Engine() { return g_engine; }
+}  // namespace bot::test::fake
+
 FAKE_EXPORT FakeGameControl* fake_game_control() { return &g_control; }
 
 #ifndef FAKE_GAME_NO_GIVE
@@ -391,6 +392,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.damage_id = reg("Damage", -1);
     g_control.screen_fade_id = reg("ScreenFade", -1);
     g_control.round_time_id = reg("RoundTime", -1);
+    g_control.item_status_id = reg("ItemStatus", -1);
   }
 }
 #endif
