@@ -2,7 +2,11 @@
 // sent as the game read them ("argc|argv0|argv1...", the argument text left out).
 #pragma once
 
+// The library's regular expressions trip a false maybe-uninitialized warning of the compiler in its own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
@@ -40,6 +44,8 @@ class BuyingTest : public ScriptedGameTest {
     SetEngineVariable("mp_startmoney", "800");
     SetEngineVariable("mp_buytime", "1.5");
     SetEngineVariable("mp_maxmoney", "16000");
+    // Bots stand where they are: only their buying is under test.
+    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, [](Bot& b) { b.forwardSpeed = 0.0f; });
   }
   // An engine variable with a value, the bot's variable of that name reading it.
   void SetEngineVariable(const char* name, const char* text) {
@@ -48,8 +54,10 @@ class BuyingTest : public ScriptedGameTest {
   }
   void TearDown() override {
     for (const char* name : {"restricted_weapons", "radio_mode", "botbuy", "jasonmode"}) cv(name).revert();
+    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
     ScriptedGameTest::TearDown();
   }
+  TaskHandler normal_ = nullptr;
 
   // Bots made through the roster that join through the game's menus and stand spawned.
   std::vector<Bot*> Join(const std::vector<std::pair<int, int>>& teams_and_personalities) {
