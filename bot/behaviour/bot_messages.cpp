@@ -100,10 +100,19 @@ void Bot::ProcessMessageQueue() {
       if (nonHumanRole || g.flags.has(GameFlag::FreeForAll)) return;
       // Sent already, or suppressed: nothing goes out twice.
       if (queuedRadio == -1) return;
+      int32_t c = queuedRadio;
+      // The radio menus have items for the radio commands only: another event that cannot go out as chatter is
+      // dropped at once, neither sent nor relayed.
+      bool menu = (c != 26 && forceRadioMenu) || cv("radio_mode").int_value() != 2 || !HasChatterSounds(c) ||
+                  !g.flags.has(GameFlag::BotVoice);
+      if (menu && !IsRadioCommand(c)) {
+        queuedRadio = -1;
+        forceRadioMenu = false;
+        return;
+      }
       float w = 1.0f + 2.0f * random.get_float(0.0f, 1.0f);
       TeamState* record = IsTeam(team) ? &roster().teams[team] : nullptr;
       float t = record != nullptr ? record->lastMessageTime : 0.0f;
-      int32_t c = queuedRadio;
       bool checked = record != nullptr && c != 21 && c != 28;
       // A command the team said within half the interval is dropped before it waits: waiting first would always
       // outlast that half. It is neither sent nor relayed, and the team's time stays.
@@ -126,18 +135,12 @@ void Bot::ProcessMessageQueue() {
           other->radioSender = entity;
         }
       }
-      if (c != -1) {
-        bool menu = (c != 26 && forceRadioMenu) || cv("radio_mode").int_value() != 2 || !HasChatterSounds(c) ||
-                    !g.flags.has(GameFlag::BotVoice);
-        if (menu) {
-          if (IsRadioCommand(c)) {
-            int32_t page = c <= 10 ? 1 : c <= 20 ? 2 : 3;
-            IssueCommandInt("radio%d", page);
-            IssueCommandInt("menuselect %d", c - (page - 1) * 10);
-          }
-        } else if (c != 26) {
-          PlayChatter(c);
-        }
+      if (menu) {
+        int32_t page = c <= 10 ? 1 : c <= 20 ? 2 : 3;
+        IssueCommandInt("radio%d", page);
+        IssueCommandInt("menuselect %d", c - (page - 1) * 10);
+      } else if (c != 26) {
+        PlayChatter(c);
       }
       forceRadioMenu = false;
       if (record != nullptr) record->lastMessageTime = now;
