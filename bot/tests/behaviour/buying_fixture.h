@@ -55,6 +55,9 @@ class BuyingTest : public ScriptedGameTest {
   void TearDown() override {
     for (const char* name : {"restricted_weapons", "radio_mode", "botbuy", "jasonmode"}) cv(name).revert();
     Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    // The game library stays loaded for the process: its buy zones go with the test.
+    fake_->buy_zone = fake_->buy_zone_count = 0;
+    fake_->buy_time = 0.0f;
     ScriptedGameTest::TearDown();
   }
   TaskHandler normal_ = nullptr;
