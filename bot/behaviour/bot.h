@@ -21,6 +21,7 @@ namespace bot {
 
 struct DifficultyTweaks;
 struct Node;
+struct WeaponInfo;
 enum class EntitySearchResult : int;
 class Bot;
 
@@ -207,6 +208,29 @@ struct HeardSound {
   Edict* entity = nullptr;
 };
 
+// Up to four weapon-table indices a buy step chooses from, the most preferred first.
+struct BuyCandidates {
+  int32_t index[4] = {-1, -1, -1, -1};
+  int32_t count = 0;
+  void add(int32_t i) {
+    if (count < 4) index[count++] = i;
+  }
+};
+
+// What the chat code was last asked to say (the lines are not sent until the chat code does so).
+struct SaidLine {
+  String text;
+  bool teamOnly = false;
+  int32_t source = 0;  // 1 the bot's own chat, 2 a line of the plug-in chat interface
+  bool force = false;
+  bool approved = false;
+};
+
+// The weapon or item with this game id may not be bought (tn_restricted_weapons, then the AMX strings).
+bool IsWeaponRestricted(int32_t id);
+// The AMX Mod X part of the restriction test; only under Metamod.
+bool IsRestrictedByAmx(int32_t id);
+
 // A chat line handed in through the plug-in chat interface.
 struct ApiChatLine {
   String text;
@@ -298,6 +322,8 @@ class Bot {
   bool ShouldEscapeFromBomb();
 
   // Message queue and votes (bot_messages.cpp).
+  // Queues a message id; false when a chat line (10000, 10001) is refused.
+  bool PushRadioMessage(int32_t id);
   void ProcessMessageQueue();
   void PushMessage(int32_t id) { messageQueue.push_back(id); }
   void CastVotes();
@@ -522,6 +548,8 @@ class Bot {
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
   void PushChatterMessage(int32_t message);
+  // Plays a chatter event as a voice clip (kept for the chatter code: it counts the call and plays nothing).
+  void PlayChatter(int32_t event);
 
   // Commands and darkness (bot_commands.cpp).
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
@@ -539,8 +567,23 @@ class Bot {
   // Buying (bot_buying.cpp).
   void DonatePrimaryWeapon();
   void RebuyInBuyZone();
+  // Runs the buy step buyState, then advances it and queues the next step.
+  void BuyItems();
+  void BuyPrimaryWeapon(const tstd::Array<int32_t>& preferences, const tstd::Array<WeaponInfo>& table);
+  void BuySecondaryWeapon(const tstd::Array<int32_t>& preferences, const tstd::Array<WeaponInfo>& table);
+  // The weapon to buy, or null for none.
+  const WeaponInfo* PickPrimaryWeapon(const tstd::Array<int32_t>& preferences, const tstd::Array<WeaponInfo>& table,
+                                      int32_t reserve);
+  const WeaponInfo* PickSecondaryWeapon(const tstd::Array<int32_t>& preferences, const tstd::Array<WeaponInfo>& table);
+  bool EconomyAllows(const WeaponInfo& weapon, int32_t prostock, int32_t chance);
+  // The chosen weapon-table index among the candidates; -1 for none.
+  int32_t ChooseWeapon(const BuyCandidates& candidates, int32_t reserve);
 
   // Chat (bot_chat.cpp).
+  // Sends a chat line (kept for the chat code: it records the line and sends nothing).
+  void Say(const char* text, bool teamOnly, int32_t source, bool force, bool approved);
+  // Says the oldest line of the plug-in chat interface; false when none waits.
+  bool SendQueuedApiChat();
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
   void SayText(const char* text, bool team_only);
   // A line of a chat kind from the configuration, to everybody or to the team.
@@ -621,6 +664,11 @@ class Bot {
   bool apiActive = true;
   std::atomic<int32_t> latency{0};
   tstd::Deadline standStillTimer;  // 5 s standing still restarts nodeTime
+  // What the chat and chatter code were asked to do; they send nothing yet.
+  SaidLine lastSaid;
+  int32_t saidCount = 0;
+  int32_t lastChatterPlayed = -1;
+  int32_t chatterPlayedCount = 0;
 
   // ---- behaviour fields, in the record's order ----
   int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary

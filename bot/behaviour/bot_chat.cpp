@@ -12,4 +12,20 @@ void Bot::SayText(const char* text, bool team_only) {
 
 void Bot::SayFromGroup(int32_t, bool) {}
 
+void Bot::Say(const char* text, bool teamOnly, int32_t source, bool force, bool approved) {
+  lastSaid.text.assign(text != nullptr ? text : "");
+  lastSaid.teamOnly = teamOnly;
+  lastSaid.source = source;
+  lastSaid.force = force;
+  lastSaid.approved = approved;
+  ++saidCount;
+}
+
+bool Bot::SendQueuedApiChat() {
+  if (apiChatQueue.empty()) return false;
+  ApiChatLine line = apiChatQueue.pop_front();
+  Say(line.text.c_str(), line.teamOnly, 2, line.force, false);
+  return true;
+}
+
 }  // namespace bot

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
+#include "console/config.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 #include "support/format.h"
@@ -39,17 +40,35 @@ void Bot::AcceptHelpRequest(Edict* player) {
 }
 
 void Bot::DropWeapon(Edict* player, bool drop_bomb) {
-  if (entity == nullptr || !game().IsAlive(player)) return;
+  Game& g = game();
+  if (entity == nullptr || !g.IsAlive(player)) return;
   if (money < 2000 || (entity->v.weapons & kPrimaryWeapons) == 0) return;
   const float* a = player->v.origin;
   const float* b = entity->v.origin;
   float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   if (dx * dx + dy * dy + dz * dz > kDropReach * kDropReach) return;
-  if (drop_bomb) {
-    if (!hasBomb) return;
-    IssueCommand("weapon_c4");
+  aimFlags |= kAimEntity;
+  lookAt = tstd::Vec3D(a[0], a[1], a[2]);
+  if (!drop_bomb) {
+    SelectBestWeapon();
+    IssueCommand("drop");
+  } else if (hasBomb) {
+    // The bomb's class name from the game's weapon list; the usual one before the list came.
+    const String& name = config().weapon_properties[6].name;
+    IssueCommand(name.empty() ? "weapon_c4" : name.c_str());
+    IssueCommand("drop");
   }
-  IssueCommand("drop");
+  // The gift is not picked up again.
+  itemSearchTimer.set(5.0f);
+  pickupItem = nullptr;
+  pickupType = 0;
+  if (inBuyZone) {
+    fastBuy = true;
+    buyingDone = false;
+    buyState = 0;
+    PushRadioMessage(100);
+    buyTimer.set(0.0f);
+  }
 }
 
 // Until team play is built: crouch where the node says so, and no node is a teammate's.

@@ -69,6 +69,7 @@ void GameState::ForgetBomb() {
 void GameState::OnNewRound() {
   round_ended = false;
   plant_time = 0.0f;
+  donations[0] = donations[1] = 0;
   roster().OnNewRound();
   if ((game().map_flags & MapBomb) != 0 && bomb_planted) ForgetBomb();
   float now = tstd::engine_time();

@@ -75,6 +75,7 @@ class GameState {
   tstd::HashMap<Edict*, tstd::Vec3D> smoke_bursts{tstd::eight_slots};
   float interesting_updated = -1.0f;
   float grenades_updated = -1.0f;
+  int32_t donations[2] = {0, 0};  // weapons the bots of each team gave away this round
 
   // Planted flag, position and the bomb's entity forgotten.
   void ForgetBomb();

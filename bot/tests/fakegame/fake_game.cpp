@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fakegame/fake_game_control.h"
+#include "tests/fakegame/fake_game_shared.h"
 #include "tests/fakegame/fake_weapons.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -105,15 +106,7 @@ void SendSpawnMessages(Edict* client, int pistol) {
     WriteByte(pistol == kGlock ? 20 : 12);
     g_engine.get<EngineSlot::MessageEnd>()();
   }
-  if (g_control.buy_zone != 0 && g_control.status_icon_id > 0) {
-    begin(kMsgOne, g_control.status_icon_id, nullptr, client);
-    WriteByte(1);
-    g_engine.get<EngineSlot::WriteString>()("buyzone");
-    WriteByte(0);
-    WriteByte(160);
-    WriteByte(0);
-    g_engine.get<EngineSlot::MessageEnd>()();
-  }
+  bot::test::fake::OnSpawn(client, IndexOf(client));
 }
 
 // The spawn point each team used last; forgotten with the engine table that found them.
@@ -233,7 +226,7 @@ void SendDeath(Edict* killer, Edict* victim, const char* weapon) {
 }
 
 // The command as the game read it back through the engine's argument queries.
-void NoteCommand() {
+void NoteCommand(int client) {
   auto argc = g_engine.get<EngineSlot::Cmd_Argc>();
   auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   auto args = g_engine.get<EngineSlot::Cmd_Args>();
@@ -243,6 +236,7 @@ void NoteCommand() {
   const char* rest = args();
   line += std::string("|") + (rest != nullptr ? rest : "");
   g_control.last_args_length = rest != nullptr ? static_cast<int>(std::strlen(rest)) : 0;
+  g_control.command_client[g_control.command_count % 256] = client;
   char* slot = g_control.commands[g_control.command_count % 256];
   std::snprintf(slot, sizeof g_control.commands[0], "%s", line.c_str());
   ++g_control.command_count;
@@ -293,6 +287,7 @@ void StartFrame() {
   RunRoundClock();
   RunFlashlights();
   bot::test::WeaponsFrame(Now());
+  bot::test::fake::UpdateBuyZones();
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   ++g_control.connect_calls;
@@ -320,12 +315,13 @@ void ClientPutInServer(Edict* client) {
 // "menuselect": the team, then the class; the class spawns the player.
 void ClientCommand(Edict* client) {
   ++g_control.client_command_calls;
-  NoteCommand();
-  auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   int index = IndexOf(client);
+  NoteCommand(index);
+  auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   if (argv != nullptr && ClientSlot(index) && std::strcmp(argv(0), "nightvision") == 0)
     return ToggleNightVision(client, index);
   if (argv != nullptr && ClientSlot(index) && bot::test::WeaponsCommand(client, index, argv(0))) return;
+  if (argv != nullptr && ClientSlot(index) && bot::test::fake::HandleBuyCommand(client, index)) return;
   if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
   ++g_control.menuselect_calls;
   int choice = std::atoi(argv(1));
@@ -338,7 +334,7 @@ void ClientCommand(Edict* client) {
     g_control.client_menu[index] = 0;
     g_control.spawned[index] = 1;
     SpawnPlayer(client, index);
-    SendToOne(client, g_control.money_id, g_control.start_money, true);
+    bot::test::fake::OnFirstSpawn(client, index);
     SendToOne(client, g_control.reset_hud_id, 0, false);
   }
 }
@@ -417,6 +413,11 @@ __attribute__((destructor)) void NoteUnload() {
 
 }  // namespace
 
+namespace bot::test::fake {
+FakeGameControl& Control() { return g_control; }
+const EngineFunctions& Engine() { return g_engine; }
+}  // namespace bot::test::fake
+
 FAKE_EXPORT FakeGameControl* fake_game_control() { return &g_control; }
 
 #ifndef FAKE_GAME_NO_GIVE
@@ -445,6 +446,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.flash_bat_id = reg("FlashBat", -1);
     g_control.weapon_list_id = reg("WeaponList", -1);
     g_control.ammo_x_id = reg("AmmoX", -1);
+    g_control.item_status_id = reg("ItemStatus", -1);
   }
   bot::test::WeaponsAttach(&g_engine, &g_control);
 }

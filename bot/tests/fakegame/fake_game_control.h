@@ -119,6 +119,26 @@ struct FakeGameControl {
   void (*give_weapon)(Edict* client, int id, int clip, int reserve, int held);
   // A shield on the arm: the shield view model of the weapon in hand.
   void (*give_shield)(Edict* client);
+  // The buy table (fake_game_buying.cpp): "buy" and "buyequip" open their menus, "menuselect" picks a page and an
+  // item, "buyammo1/2", "defuser" and "nvgs" buy at once. A purchase needs a spawned, living player in a buy zone
+  // within the buy time, the team's item and the money; each purchase tells the client its Money.
+  int buy_zone_count;     // boxes below; 0: the whole map while buy_zone is set
+  float buy_zones[8][6];  // minimum x y z, maximum x y z
+  float buy_time;         // seconds after the round start that purchases are taken; 0: no limit
+  int legacy_menus;       // weapon items by their one legacy number instead of each team's number
+  int money[33];          // each client's money
+  int has_defuser[33];
+  int has_nvgs[33];
+  int in_buy_zone[33];  // what the buy-zone icon last told the client
+  int item_status_id;
+  int purchases;    // purchases the game took
+  int refusals;     // buy commands it turned down (money, zone, time, team, unknown item)
+  int radio_calls;  // radio menu items chosen
+  int votes;        // votemap commands
+  int drops;        // drop commands that dropped a weapon
+  // Sets a client's money and tells it with Money.
+  void (*set_money)(Edict* client, int amount);
+  int command_client[256];  // the client index of each entry of commands
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

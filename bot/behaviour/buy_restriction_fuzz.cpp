@@ -1,0 +1,130 @@
+// Fuzzes the restriction texts and the money through the restriction test and one whole buy chain of a bot.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "behaviour/bot.h"
+#include "console/config.h"
+#include "console/convar.h"
+#include "engine/engine.h"
+#include "engine/game.h"
+#include "engine/game_flags.h"
+#include "engine/roster.h"
+#include "engine/weapon_table.h"
+#include "graph/graph.h"
+
+using namespace bot;
+
+namespace {
+
+constexpr int kEdicts = 8;
+Edict g_edicts[kEdicts];
+EngineGlobals g_globals{};
+EngineFunctions g_table{};
+std::string g_amx_weapons, g_amx_equipment;
+
+Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
+EngineVariableRecord* NoVariable(const char*) { return nullptr; }
+float NoFloatVariable(const char*) { return 0.0f; }
+const char* AmxString(const char* name) {
+  if (std::strcmp(name, "amx_restrweapons") == 0) return g_amx_weapons.c_str();
+  if (std::strcmp(name, "amx_restrequipammo") == 0) return g_amx_equipment.c_str();
+  return nullptr;
+}
+const char* NoString(EngineString) { return ""; }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  int32_t int32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
+    return static_cast<int32_t>(v);
+  }
+  // Bytes up to a zero byte or the end; any length.
+  std::string text() {
+    std::string out;
+    while (at < size && data[at] != 0) out.push_back(static_cast<char>(data[at++]));
+    if (at < size) ++at;
+    return out;
+  }
+};
+
+struct World {
+  World() {
+    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
+    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
+    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
+    g_table.set<EngineSlot::CvarGetString>(&AmxString);
+    g_table.set<EngineSlot::StringFromOffset>(&NoString);
+    g_globals.max_clients = 4;
+    g_globals.time = 10.0f;
+    engine().take(&g_table, &g_globals);
+    tstd::set_engine_time_source(&g_globals.time);
+    game().world = &g_edicts[0];
+    FillBuiltinWeapons(config().weapons);
+    config().ResetWeaponRules();
+    restricted.name = "tn_restricted_weapons";
+    restricted.text = "";
+    cv("restricted_weapons").bind(&restricted);
+    g_edicts[1].v.flags = kFlagFakeClient;
+    bot = std::make_unique<Bot>(&g_edicts[1], 3, 0, -1, 0, true);
+  }
+  EngineVariableRecord restricted{};
+  std::unique_ptr<Bot> bot;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  Reader r{data, size};
+  int32_t money = r.int32();
+  uint8_t choice = r.byte();
+  uint8_t weapons = r.byte();
+  std::string restricted = r.text();
+  g_amx_weapons = r.text();
+  g_amx_equipment = r.text();
+  world.restricted.text = restricted.c_str();
+  game().flags.assign(((choice & 1) != 0 ? static_cast<uint32_t>(GameFlag::Metamod) : 0u) |
+                      ((choice & 2) != 0 ? static_cast<uint32_t>(GameFlag::Legacy) : 0u));
+  game().map_flags = ((choice & 4) != 0 ? MapVip : 0u) | ((choice & 8) != 0 ? MapBomb : 0u);
+
+  for (int32_t id = -2; id < 40; ++id) (void)IsWeaponRestricted(id);
+
+  Bot& b = *world.bot;
+  b.personality = (choice >> 4) % 3;
+  b.team = (choice >> 6) & 1;
+  b.money = money;
+  b.inBuyZone = true;
+  b.entityVars->weapons = (1 << 29) | (weapons & 1 ? 1 << 17 : 0) | (weapons & 2 ? 1 << 28 : 0);
+  b.buyState = 0;
+  b.fastBuy = true;
+  b.buyingDone = false;
+  b.messageQueue.clear();
+  // One whole chain, every step due at once.
+  for (int step = 0; step < 7; ++step) {
+    b.BuyItems();
+    // Buying never spends money on its own; the game tells the bot what it has left.
+    if (b.money != money) __builtin_trap();
+    if (b.messageQueue.length() != static_cast<size_t>(step + 1)) __builtin_trap();
+  }
+  if (b.buyState != 7) __builtin_trap();
+  const Config& c = config();
+  const WeaponInfo* w = b.PickPrimaryWeapon(c.weaponPrefsNormal, c.weapons, 0);
+  if (w != nullptr && (w < &c.weapons[0] || w > &c.weapons[c.weapons.length() - 1])) __builtin_trap();
+  if (w != nullptr && IsWeaponRestricted(w->id)) __builtin_trap();
+  w = b.PickSecondaryWeapon(c.weaponPrefsCareful, c.weapons);
+  if (w != nullptr && (w->buy_group != 1 || IsWeaponRestricted(w->id))) __builtin_trap();
+  b.lastBuyTime.clear();
+  b.RebuyInBuyZone();
+  b.donationChecked = false;
+  b.DonatePrimaryWeapon();
+  if (!b.donationChecked) __builtin_trap();
+  world.restricted.text = "";
+  return 0;
+}
