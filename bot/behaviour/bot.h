@@ -499,15 +499,30 @@ class Bot {
 
   // Aim point and wall penetration.
   tstd::Vec3D GetEnemyAimPoint();
+  // The coarse aim error of the two lowest difficulties, renewed every 0.4..0.8 s; zero for an invalid entity.
+  tstd::Vec3D AimErrorOffset(Edict* target, float distance);
+  // The error of following a target that moves across the view (z = 0); zero for an invalid entity.
+  tstd::Vec3D AimTrackingError(Edict* target, float distance);
   bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();
   int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
   int32_t CountEnemiesNear(const tstd::Vec3D& point, float radius);
+  // At least two living players of other teams near the point that the bot can see.
+  bool SeesSeveralEnemiesNear(const tstd::Vec3D& point, float radius);
 
   // Weapons and firing (bot_weapons.cpp).
   void FireWeapons();
+  // Firing (bot_firing.cpp). True: hold fire now (a recoil pause runs or starts).
+  bool CheckRecoilPause(float distance);
+  // Switches to, zooms, bursts and presses the trigger of one weapon; sets the next allowed shot.
+  void FireWeapon(float distance, int32_t id, int32_t position);
+  // True: busy with the zoom this think, no shot.
+  bool CheckZoom(float distance);
+  bool IsFriendInLineOfFire(float distance);
+  // The entry of the fire-delay arrays the difficulty uses.
+  int32_t FireDelayEntry() const;
   void CheckReload();
   void SelectBestWeapon();
   bool ShouldUseKnife();

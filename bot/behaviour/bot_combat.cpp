@@ -7,7 +7,4 @@ bool Bot::CanEngageEnemy() { return true; }
 
 void Bot::CallSeekingCover() {}
 
-// Until the aim point is built: the predicted point, else where the enemy was last seen.
-tstd::Vec3D Bot::GetEnemyAimPoint() { return enemyAimPoint.empty() ? lastEnemyOrigin : enemyAimPoint; }
-
 }  // namespace bot

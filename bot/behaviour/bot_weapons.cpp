@@ -283,6 +283,4 @@ bool Bot::IsBetterWeapon(Edict* weapon) {
   return true;
 }
 
-void Bot::FireWeapons() {}
-
 }  // namespace bot
