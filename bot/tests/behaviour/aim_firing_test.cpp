@@ -269,5 +269,225 @@ TEST_F(AimFiringTest, FireDelayEntryByDifficulty) {
   }
 }
 
+// The bot holds one loaded weapon (and the knife); the game's view of what it carries is set directly.
+class FiringTest : public AimFiringTest {
+ protected:
+  void SetUp() override {
+    AimFiringTest::SetUp();
+    ASSERT_GT(config().weapons.length(), 20u);
+  }
+  void Hold(int id, int type, int clip = 10) {
+    bot_->entity->v.weapons = (1 << kKnife) | (1 << id);
+    for (int& c : bot_->clipAmmo) c = 0;
+    bot_->clipAmmo[id] = clip;
+    bot_->currentWeapon = id;
+    bot_->currentWeaponType = type;
+    bot_->isReloading = false;
+    Clear();
+  }
+  void Clear() {
+    bot_->entity->v.button = 0;
+    bot_->lastButtons = 0;
+    bot_->zoomTimer.clear();
+    bot_->recoilPauseTime = 0.0f;
+    bot_->keepFiringTimer.clear();
+  }
+  int Position(int id) const {
+    const auto& table = config().weapons;
+    for (size_t i = 0; i < table.length(); ++i)
+      if (table[i].id == id) return static_cast<int>(i);
+    return -1;
+  }
+  void SetGameVariable(const char* name, const char* text) {
+    EngineVariableRecord* r = E().cvars.Find(name);
+    if (r == nullptr) {
+      E().cvars.Define(name, text);
+      r = E().cvars.Find(name);
+    }
+    E().cvars.SetText(r, text);
+  }
+};
+
+TEST_F(FiringTest, BurstModeFollowsTheDistance) {
+  struct Case {
+    int id;
+    float distance;
+    int burst;  // 1 on, 2 off
+    bool toggles;
+  } cases[] = {
+      {kGlock, 299, 2, true}, {kGlock, 300, 2, false}, {kGlock, 300, 1, true}, {kGlock, 299, 1, false},
+      {kFamas, 401, 2, true}, {kFamas, 400, 2, false}, {kFamas, 400, 1, true}, {kFamas, 401, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " at " << c.distance << " burst " << c.burst);
+    Hold(c.id, c.id == kGlock ? kWeaponPistol : kWeaponRifle);
+    bot_->burstMode = c.burst;
+    bot_->FireWeapon(c.distance, c.id, Position(c.id));
+    EXPECT_EQ((Buttons() & kButtonAttack2) != 0, c.toggles);
+    EXPECT_NE(Buttons() & kButtonAttack, 0);  // the shot itself
+  }
+}
+
+TEST_F(FiringTest, ASemiAutomaticShotWaitsTheDifficultysFireDelay) {
+  Config::FireDelay& fd = config().fireDelay;
+  Config::FireDelay saved = fd;
+  fd.pistolBase = 0.1f;
+  fd.deagleExtra = 0.0f;
+  for (int k = 0; k < 6; ++k) {
+    fd.pistolMin[k] = 0.01f * static_cast<float>(k + 1);
+    fd.pistolMax[k] = fd.pistolMin[k] + 0.005f;
+  }
+  bot_->thinkInterval = 0.05f;
+  for (int d : {0, 3, 4}) {
+    SCOPED_TRACE(d);
+    bot_->difficulty = d;
+    Hold(kUsp, kWeaponPistol);
+    tweaks_.maxRecoil = 100;  // no recoil pause
+    bot_->FireWeapon(500, kUsp, Position(kUsp));
+    EXPECT_NE(Buttons() & kButtonAttack, 0);
+    const int k = bot_->FireDelayEntry();
+    float gap = bot_->shootTime - (Now() - 0.05f) - 0.1f;
+    EXPECT_GE(gap, fd.pistolMin[k] - 1e-4f);
+    EXPECT_LT(gap, fd.pistolMax[k] + 1e-4f);
+    // Fire held from the previous command is not pressed again.
+    Clear();
+    bot_->lastButtons = kButtonAttack;
+    bot_->FireWeapon(500, kUsp, Position(kUsp));
+    EXPECT_EQ(Buttons() & kButtonAttack, 0);
+  }
+  fd = saved;
+}
+
+TEST_F(FiringTest, AMovingSniperStopsAndDoesNotShoot) {
+  Hold(kAwp, kWeaponSniper);
+  bot_->entity->v.fov = 40.0f;  // zoomed once: right for 500 units
+  bot_->aimFlags = kAimEnemy;
+  bot_->forwardSpeed = bot_->sideSpeed = 250.0f;
+  bot_->entity->v.velocity[0] = 6.0f;
+  bot_->FireWeapon(500, kAwp, Position(kAwp));
+  EXPECT_EQ(bot_->forwardSpeed, 0.0f);
+  EXPECT_EQ(bot_->sideSpeed, 0.0f);
+  EXPECT_EQ(Buttons() & kButtonAttack, 0);
+  EXPECT_NEAR(bot_->sniperStandTimer.remaining(), 2.0f, 0.01f);
+  // Slow enough: it stops and shoots.
+  Clear();
+  bot_->sniperStandTimer.clear();
+  bot_->entity->v.velocity[0] = 4.0f;
+  bot_->FireWeapon(500, kAwp, Position(kAwp));
+  EXPECT_NE(Buttons() & kButtonAttack, 0);
+  EXPECT_TRUE(bot_->sniperStandTimer.passed());
+}
+
+TEST_F(FiringTest, TheSniperZoomStepsWithTheDistance) {
+  struct Case {
+    float fov, distance;
+    bool press;
+  } cases[] = {{90, 100, false}, {40, 100, true},   {90, 500, true}, {40, 500, false},
+               {40, 1600, true}, {10, 1600, false}, {90, 1600, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fov << " at " << c.distance);
+    Hold(kAwp, kWeaponSniper);
+    bot_->entity->v.fov = c.fov;
+    EXPECT_EQ(bot_->CheckZoom(c.distance), c.press);
+    EXPECT_EQ((Buttons() & kButtonAttack2) != 0, c.press);
+    if (c.press) {
+      // The next press waits 0.5 s, but the zoom still holds the shot.
+      bot_->entity->v.button = 0;
+      EXPECT_TRUE(bot_->CheckZoom(c.distance));
+      EXPECT_EQ(Buttons() & kButtonAttack2, 0);
+    }
+  }
+}
+
+TEST_F(FiringTest, RecoilPausesStartAt272Units) {
+  bot_->difficulty = 4;  // m = 0
+  tweaks_.maxRecoil = 5;
+  Hold(kM4a1, kWeaponRifle);
+  bot_->entity->v.punchangle[0] = -3.0f;  // tan(3 deg) x 272 = 14.3 > 5 + 2
+  bot_->thinkInterval = 0.0f;
+  EXPECT_FALSE(bot_->CheckRecoilPause(271.0f));
+  EXPECT_TRUE(bot_->CheckRecoilPause(272.0f));
+  EXPECT_NEAR(bot_->recoilPauseTime - Now(), 0.38f, 0.001f);  // d = 0.38, m = 0 adds nothing
+  // While the pause runs it holds at any distance beyond zero.
+  EXPECT_TRUE(bot_->CheckRecoilPause(100.0f));
+  // Beyond 544 the pause is longer; a small punch pauses nothing.
+  Clear();
+  EXPECT_TRUE(bot_->CheckRecoilPause(600.0f));
+  EXPECT_NEAR(bot_->recoilPauseTime - Now(), 0.55f, 0.001f);
+  Clear();
+  bot_->entity->v.punchangle[0] = -0.5f;  // tan(0.5 deg) x 600 = 5.2 < 5 + 3
+  EXPECT_FALSE(bot_->CheckRecoilPause(600.0f));
+  // A sniper rifle and a running keep-firing window never pause.
+  bot_->entity->v.punchangle[0] = -3.0f;
+  bot_->keepFiringTimer.set(1.0f);
+  EXPECT_FALSE(bot_->CheckRecoilPause(600.0f));
+  Clear();
+  bot_->currentWeaponType = kWeaponSniper;
+  EXPECT_FALSE(bot_->CheckRecoilPause(600.0f));
+  // An automatic weapon in a pause does not press Fire.
+  Hold(kM4a1, kWeaponRifle);
+  bot_->entity->v.punchangle[0] = -3.0f;
+  bot_->FireWeapon(600, kM4a1, Position(kM4a1));
+  EXPECT_EQ(Buttons() & kButtonAttack, 0);
+  bot_->entity->v.punchangle[0] = 0.0f;
+  Clear();
+  bot_->FireWeapon(600, kM4a1, Position(kM4a1));
+  EXPECT_NE(Buttons() & kButtonAttack, 0);
+}
+
+TEST_F(FiringTest, ATeammateInTheLineOfFireBlocksOnlyWithFriendlyFire) {
+  Bot* mate = ReadyBot("Mate", 0);
+  ASSERT_NE(mate, nullptr);
+  mate->thinkAllowed = false;
+  Put(mate->entity, 300, 0, 36);
+  mate->entity->v.health = 100.0f;
+  ClientTable& clients = ClientTable::instance();
+  clients.Refresh();
+  bot_->viewAngles = tstd::Vec3D(0, 0, 0);  // facing +x
+  bot_->team = 0;
+  bot_->lookAt = tstd::Vec3D(1000, 0, 53);
+  Hold(kM4a1, kWeaponRifle);
+  SetGameVariable("mp_friendlyfire", "1");
+  bot_->FireWeapons();
+  EXPECT_TRUE(bot_->friendInLineOfFire);
+  EXPECT_EQ(Buttons() & kButtonAttack, 0);
+  SetGameVariable("mp_friendlyfire", "0");
+  Clear();
+  bot_->FireWeapons();
+  EXPECT_FALSE(bot_->friendInLineOfFire);
+  EXPECT_NE(Buttons() & kButtonAttack, 0);
+  // Friendly fire on, the teammate off to the side: nothing blocks.
+  SetGameVariable("mp_friendlyfire", "1");
+  Put(mate->entity, 0, 400, 36);
+  clients.Refresh();
+  Clear();
+  bot_->FireWeapons();
+  EXPECT_FALSE(bot_->friendInLineOfFire);
+  SetGameVariable("mp_friendlyfire", "0");
+}
+
+TEST_F(FiringTest, WithoutAmmunitionTheBotReloadsSwitchesOrTakesTheKnife) {
+  // An empty rifle in hand with a reserve: the reload of the primary is asked for.
+  Hold(kM4a1, kWeaponRifle, 0);
+  bot_->reserveAmmo[config().weapon_properties[kM4a1].ammo_index] = 60;
+  bot_->reloadState = 0;
+  bot_->lookAt = tstd::Vec3D(1000, 0, 53);
+  bot_->FireWeapons();
+  EXPECT_EQ(bot_->reloadState, 1);
+  EXPECT_EQ(Buttons() & kButtonAttack, 0);
+  // An empty pistol in hand: the secondary's reload.
+  Hold(kUsp, kWeaponPistol, 0);
+  bot_->reserveAmmo[config().weapon_properties[kUsp].ammo_index] = 24;
+  bot_->reloadState = 0;
+  bot_->FireWeapons();
+  EXPECT_EQ(bot_->reloadState, 2);
+  // Nothing loaded and nothing to reload: the knife is taken.
+  Hold(kUsp, kWeaponPistol, 0);
+  for (int& r : bot_->reserveAmmo) r = 0;
+  bot_->FireWeapons();
+  EXPECT_EQ(bot_->lastShotTime, -1.0f);
+  EXPECT_GE(bot_->weaponSwitchTime.stamp, 0.0f);
+}
+
 }  // namespace
 }  // namespace bot::test
