@@ -553,6 +553,10 @@ class Bot {
   // Combat movement (bot_combat.cpp).
   bool CanEngageEnemy();
   void CallSeekingCover();
+  // Moves the bot during a fight: approach or retreat, the fight style, strafing, ducking, no deadly drops.
+  void AttackMovement();
+  // A random wish to close in on the enemy at the distance; always for a fast enemy, never on a ladder.
+  bool ShouldCharge(float distance);
 
   // Items (bot_items.cpp).
   void FindPickupItem();
