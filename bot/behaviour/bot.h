@@ -293,7 +293,7 @@ class Bot {
     if (t.handler != nullptr) t.handler(*this);
   }
 
-  // Task handlers (bot_task_handlers.cpp).
+  // Task handlers (bot_task_handlers.cpp; the combat ones in bot_combat_tasks.cpp).
   void TaskNormal();
   // Normal's arrival at its goal: camp, plant, defend or deliver, by what the node and the bot are.
   void ArriveAtGoal(float walkSpeed);
@@ -344,12 +344,19 @@ class Bot {
   void AvoidGrenades();
   void HandleTouch(Edict* touched);
   void CheckGrenadeThrow();
+  // A bot that fights with grenades: it throws even at close range and with no clear trajectory.
+  bool IsGrenadier();
+  // The throw velocity of a direct or a lobbed throw from the point to the target; zero when none works.
+  tstd::Vec3D CheckThrow(const tstd::Vec3D& from, const tstd::Vec3D& target);
+  tstd::Vec3D CheckToss(const tstd::Vec3D& from, const tstd::Vec3D& target);
 
   // Team play (bot_teamplay.cpp).
   void DonateC4ToHuman();
   bool HasHostages();
   void CheckHostagePause();
   float GetMoveSpeed();
+  // Where a hiding bot watches for the threat; zero when nowhere.
+  tstd::Vec3D GetCampLookPoint(const tstd::Vec3D& threat);
   // Goes to help a player: the double-jump task toward the player and a chat answer.
   void AcceptHelpRequest(Edict* player);
   // Drops the current weapon (or, with the flag, the bomb) for a nearby, living player.

@@ -246,27 +246,11 @@ void Bot::TaskPlantBomb() { ResetTasks(); }
 
 void Bot::TaskDefuseBomb() { ResetTasks(); }
 
-void Bot::TaskAttack() { ResetTasks(); }
-
-void Bot::TaskHunt() { ResetTasks(); }
-
-void Bot::TaskSeekCover() { ResetTasks(); }
-
-void Bot::TaskThrowExplosive() { ResetTasks(); }
-
-void Bot::TaskThrowFlashbang() { ResetTasks(); }
-
-void Bot::TaskThrowSmoke() { ResetTasks(); }
-
 void Bot::TaskDoubleJump() { ResetTasks(); }
 
 void Bot::TaskEscapeFromBomb() { ResetTasks(); }
 
-void Bot::TaskShootBreakable() { ResetTasks(); }
-
 void Bot::TaskHide() { ResetTasks(); }
-
-void Bot::TaskBlind() { ResetTasks(); }
 
 void Bot::TaskSpraypaint() { ResetTasks(); }
 
