@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/game.h"
+#include "engine/round_state.h"
+#include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "tests/behaviour/behaviour_fixture.h"
 
@@ -153,6 +155,59 @@ TEST_F(CombatTasksTest, GrenadeThrowsCancelCloseTargetsAndImpossibleThrows) {
     EXPECT_TRUE(bot_->isThrowingGrenade);
     bot_->isThrowingGrenade = false;
   }
+}
+
+TEST_F(CombatTasksTest, TheWindowIsShotAndGivenUpAfter3Point5Seconds) {
+  // A func_breakable window of health 50 straight ahead.
+  Edict* window = Make("func_breakable");
+  window->free = 0;
+  window->v.solid = 4;
+  window->v.health = 50.0f;
+  window->v.takedamage = 1.0f;
+  window->v.movetype = kMovePush;
+  E().world.AddEntity(window, Box{{100, -32, 0}, {110, 32, 96}}, EntityKind::Player);
+  TraceCache::instance().Clear();
+  Breakables& set = Breakables::instance();
+  set.present = true;
+  set.known.add(game().EntityIndex(window));
+  ASSERT_TRUE(set.IsShootable(window, false));
+  bot_->entity->v.v_angle[0] = bot_->entity->v.v_angle[1] = 0.0f;
+  bot_->entity->v.weapons = (1 << 29) | (1 << 22);
+  bot_->clipAmmo[22] = 30;
+  bot_->currentWeapon = 22;
+  bot_->currentWeaponType = kWeaponRifle;
+  bot_->breakable = window;
+  bot_->breakableOrigin = tstd::Vec3D(105, 0, 53);
+  bot_->breakableTimer.clear();
+  Top(kTaskShootBreakable);
+  bot_->RunCurrentTask();
+  EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskShootBreakable);
+  EXPECT_TRUE(bot_->aimOnTarget);
+  EXPECT_NE(bot_->aimFlags & kAimOverride, 0u);
+  EXPECT_NEAR(bot_->shootTime, tstd::engine_time(), 1e-4f);
+  EXPECT_NEAR(bot_->breakableTimer.remaining(), 3.5f, 0.01f);
+  // Still standing after 3.5 s: remembered as given up, never taken on again.
+  Frame(3.6);
+  bot_->RunCurrentTask();
+  EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskNormal);
+  ASSERT_EQ(bot_->breakableList.length(), 1u);
+  EXPECT_EQ(bot_->breakableList[0], window);
+  EXPECT_EQ(bot_->breakable, nullptr);
+  bot_->breakable = window;
+  Top(kTaskShootBreakable);
+  bot_->aimOnTarget = false;
+  bot_->RunCurrentTask();
+  EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskNormal);
+  EXPECT_FALSE(bot_->aimOnTarget);
+  // A seen enemy ends the task at once.
+  bot_->breakableList.clear();
+  Top(kTaskShootBreakable);
+  bot_->enemy = foe_->entity;
+  bot_->senseFlags = kSenseSee;
+  bot_->RunCurrentTask();
+  EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskNormal);
+  set.known.clear();
+  set.present = false;
 }
 
 }  // namespace
