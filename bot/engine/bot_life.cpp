@@ -419,13 +419,4 @@ void Bot::Release(bool kicked) {
   }
 }
 
-void Bot::HandleResetHUD() {
-  RosterEvent event;
-  event.kind = 0;
-  event.subject = index + 1;
-  event.fromBot = 1;
-  roster().SendEvent(event);
-  if (game().flags.has(GameFlag::Deathmatch) || game().flags.has(GameFlag::Zombie)) NewRound();
-}
-
 }  // namespace bot
