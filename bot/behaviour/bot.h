@@ -323,6 +323,18 @@ class Bot {
   // Periodic duties and the bomb (bot_periodic.cpp).
   void UpdatePeriodic();
   bool ShouldEscapeFromBomb();
+  void ReactToPlantedBomb();
+  void CheckSpawnActions();
+  // Follows a visible human teammate picked at random; nobody when none is visible.
+  void FindUserToFollow();
+  bool IsBombHandledByTeammate(const tstd::Vec3D& bombOrigin);
+  // The walls mode's sealed bomb (answers false until that mode is built).
+  bool CheckSealedBomb();
+  void ChatWhenDead();
+  void UpdateVoiceIcons();
+  void CheckBreakablesAround();
+  // A tn_debug line about the bot.
+  void DebugMessage(const char* text);
 
   // Message queue and votes (bot_messages.cpp).
   // Queues a message id; false when a chat line (10000, 10001) is refused.
@@ -339,6 +351,8 @@ class Bot {
 
   // Senses: hearing, team sightings, prediction (bot_senses.cpp).
   void ListenForEnemies();
+  // The heard enemy's origin with an error that grows with the distance.
+  tstd::Vec3D GetHeardPosition(float squaredDistance);
   void CheckTeamSightings();
   void JoinTeammate();
   void UpdatePredictedIndex();
@@ -506,6 +520,10 @@ class Bot {
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();
+  bool IsInvulnerable(Edict* other);
+  // Some body part of the entity shows; enemyAimPoint is the visible point.
+  bool CheckBodyParts(Edict* other);
+  bool RollChance(int32_t chance);
   int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
   int32_t CountEnemiesNear(const tstd::Vec3D& point, float radius);
 
@@ -672,6 +690,9 @@ class Bot {
   int32_t saidCount = 0;
   int32_t lastChatterPlayed = -1;
   int32_t chatterPlayedCount = 0;
+  // What the stand-ins of calls not built yet were asked (sealed bomb, dead chat, voice icons, breakables).
+  int32_t standinCalls = 0;
+  String lastDebugMessage;
 
   // ---- behaviour fields, in the record's order ----
   int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary
