@@ -383,7 +383,8 @@ bool Bot::IsStuck(const tstd::Vec3D& direction) {
     stuckMarked = false;
     slowTime = 0.0f;
   }
-  if (forwardSpeed > 20.0f && smoothedSpeed < 60.0f) {
+  // A climber has no horizontal speed to speak of: on a ladder slow pushing is not judged.
+  if (forwardSpeed > 20.0f && smoothedSpeed < 60.0f && !OnLadder(v)) {
     slowTime += thinkInterval;
     if (slowTime >= 0.75f - 1e-4f) {
       MarkStuck(true);

@@ -175,6 +175,15 @@ TEST_F(Obstacles, ASuddenStopIsStuckAtOnceAndSlowPushingAfterThreeQuartersOfASec
   int steps = 0;
   while (!b_->IsStuck(east) && steps < 100) ++steps;
   EXPECT_EQ(steps + 1, 15) << "15 steps of 0.05 s";
+  // Climbing a ladder has no horizontal speed and never counts as slow pushing.
+  b_->slowTime = 0.0f;
+  b_->smoothedSpeed = 0.0f;
+  b_->entity->v.velocity[0] = 0.0f;
+  b_->entity->v.velocity[2] = 200.0f;
+  b_->entity->v.movetype = kMoveFly;
+  for (int i = 0; i < 40; ++i) ASSERT_FALSE(b_->IsStuck(east)) << i;
+  b_->entity->v.movetype = kMoveWalk;
+  b_->entity->v.velocity[2] = 0.0f;
   // Walking at speed never counts.
   b_->slowTime = 0.0f;
   b_->smoothedSpeed = 250.0f;
