@@ -205,6 +205,32 @@ TEST_F(Obstacles, ACrateInTheWayIsStuckOnlyAfterItsGraceTime) {
   EXPECT_TRUE(b_->IsStuck(east));
 }
 
+TEST_F(Obstacles, ABreakableInTheWayIsShotAfterTheRoundStartInsteadOfCountingAsStuck) {
+  Edict* crate = MakeBreakable();
+  Box box{{20, -20, 0}, {60, 20, 40}};
+  box.owner = crate;
+  E().world.AddEntity(crate, box, EntityKind::Player);
+  TraceCache::instance().Clear();
+  Breakables& known = Breakables::instance();
+  known.present = true;
+  known.known.insert(game().EntityIndex(crate));
+  b_->tasks.clear();
+  b_->GetCurrentTask();
+  b_->recentMoveDistSq = 100.0f;
+  // Within the round's first seconds the crate is only an obstacle.
+  b_->roundStartTime.start();
+  EXPECT_FALSE(b_->IsStuck(tstd::Vec3D(1, 0, 0)));
+  EXPECT_NE(b_->GetCurrentTask().kind, kTaskShootBreakable);
+  Advance(6.0);
+  b_->stuckCheck.clear();
+  EXPECT_FALSE(b_->IsStuck(tstd::Vec3D(1, 0, 0)));
+  EXPECT_EQ(b_->GetCurrentTask().kind, kTaskShootBreakable);
+  EXPECT_EQ(b_->breakable, crate);
+  EXPECT_TRUE(tstd::is_unset_time(b_->stuckCheck.time));
+  known.known.clear();
+  known.present = false;
+}
+
 TEST_F(Obstacles, RemediesAreOrderedByScoreWithOneStrafeAndADurationFromTheSpread) {
   struct Case {
     const char* name;
