@@ -153,6 +153,12 @@ struct ButtonSearch {
   bool skipTriggers = false;
 };
 
+// One stuck remedy and its score.
+struct StuckScore {
+  int32_t id = 0;
+  float score = 0.0f;
+};
+
 // A planned path: the node indices, how far along the bot is and how many are planned.
 struct PathWalk {
   int32_t cursor = 0;
@@ -429,7 +435,7 @@ class Bot {
   int32_t FindDefendNode(const tstd::Vec3D& point);
   int32_t FindCoverNode(float maxDistance);
 
-  // Lifts (bot_movement.cpp), the camp stance and teammates' nodes (bot_teamplay.cpp), the heard bomb
+  // Lifts (bot_doors.cpp), the camp stance and teammates' nodes (bot_teamplay.cpp), the heard bomb
   // (bot_periodic.cpp).
   bool HandleLift();
   bool CheckLiftTimeout();
@@ -453,6 +459,28 @@ class Bot {
   void AvoidTeammates(const tstd::Vec3D& direction);
   void CheckFall();
   void ApplyMovementButtons();
+  // Teammate avoidance: a side 40 units along the direction is blocked for the bot's hull.
+  bool IsSideBlocked(const tstd::Vec3D& direction);
+  // How near a teammate comes before he is avoided: wider for weaker bots.
+  float AvoidanceRadius() const;
+  // How long a hold between two bots lasts, staggered by client index so two bots never move in step.
+  float AvoidanceHold(bool coming) const;
+  // Stuck detection and recovery.
+  bool IsStuck(const tstd::Vec3D& direction);
+  void MarkStuck(bool fromMotion);
+  void ScoreStuckRemedies(const tstd::Vec3D& direction, StuckScore (&scores)[4]);
+  // Sorts the scores into the order the remedies are tried; answers how long the first one runs.
+  static float OrderStuckRemedies(StuckScore (&scores)[4], int32_t (&order)[4]);
+  void ApplyStuckRemedy();
+
+  // Doors, lifts and trains (bot_doors.cpp).
+  // The per-step door handling of path following.
+  void HandleDoors();
+  // The door's button the bot may walk to (named target, within 500 units, visible); null for none.
+  Edict* DoorButton(Edict* door);
+  // Opens the door as a player would, and sets the door timers.
+  void UseDoor(Edict* door);
+  void StopAndWait();
 
   // Movement probes and the jump speed (bot_movement_probes.cpp).
   // What blocks a step in the direction: the entity hit, or null.
@@ -517,6 +545,7 @@ class Bot {
   // Aim point and wall penetration.
   tstd::Vec3D GetEnemyAimPoint();
   bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
+  bool IsPenetrableObstacle(const tstd::Vec3D& point);
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();

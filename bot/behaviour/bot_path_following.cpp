@@ -177,7 +177,8 @@ bool Bot::Navigate() {
   // 6. Lifts hold the bot while their handling says so.
   if ((currentNodeFlags & Lift) != 0 && (!HandleLift() || !CheckLiftTimeout())) return false;
   if (!g.in_range(currentNode)) return false;
-  // 7. Doors belong to the door handling, which runs from its own concern.
+  // 7. Doors, on maps that have them or at button nodes.
+  if ((game().map_flags & MapDoors) != 0 || (currentNodeFlags & Button) != 0) HandleDoors();
   // 8. The arrival radius.
   const Node& node = g.node(currentNode);
   const float d2 = Dist2(here, pathOrigin);
