@@ -217,7 +217,7 @@ struct BuyCandidates {
   }
 };
 
-// What the chat code was last asked to say (the lines are not sent until the chat code does so).
+// The last chat line the bot sent, as it went out.
 struct SaidLine {
   String text;
   bool teamOnly = false;
@@ -230,6 +230,12 @@ struct SaidLine {
 bool IsWeaponRestricted(int32_t id);
 // The AMX Mod X part of the restriction test; only under Metamod.
 bool IsRestrictedByAmx(int32_t id);
+
+// Player names as a bot writes them in chat.
+String StripClanTags(tstd::StringRef name);
+String HumanizeName(tstd::StringRef name);
+// The name of client slot (0-based), humanised; "unknown" for no valid player.
+String GetHumanizedPlayerName(int32_t slot);
 
 // A chat line handed in through the plug-in chat interface.
 struct ApiChatLine {
@@ -580,20 +586,29 @@ class Bot {
   int32_t ChooseWeapon(const BuyCandidates& candidates, int32_t reserve);
 
   // Chat (bot_chat.cpp).
-  // Sends a chat line (kept for the chat code: it records the line and sends nothing).
+  // Sends a chat line as one say or say_team argument (or the legacy SayText), asking the chat hook.
   void Say(const char* text, bool teamOnly, int32_t source, bool force, bool approved);
+  void DeliverChatLegacy(const char* text, bool teamOnly);
+  // Dead chat, every 0.5 s of the periodic update.
+  void ChatWhenDead();
+  // Answers the last line that reached the bot; true when a reply was queued.
+  bool ReplyToChat();
+  // Fills chatText from a configured line: placeholders, then the typing imitation.
+  void PrepareChatMessage(tstd::StringRef text);
+  void HumanizeChatText(String& text);
+  String TopFraggerName();
+  String TeammateName();
+  // The keyword reply for a received line; false for none.
+  bool NormalizeChatText(tstd::StringRef text, String& out);
   // Says the oldest line of the plug-in chat interface; false when none waits.
   bool SendQueuedApiChat();
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
   void SayText(const char* text, bool team_only);
   // A line of a chat kind from the configuration, to everybody or to the team.
   void SayFromGroup(int32_t kind, bool team_only);
-  // Another module's chat line for the bot; false without a text.
-  bool SendChat(const char* text, bool team_only) {
-    if (text == nullptr || text[0] == '\0') return false;
-    SayText(text, team_only);
-    return true;
-  }
+  // A line of the plug-in chat interface; false when refused (empty, chat mode 2, 8 lines waiting).
+  bool SendChat(const char* text, bool teamOnly, bool force);
+  bool SendChat(const char* text, bool team_only) { return SendChat(text, team_only, false); }
   // Forgets an entity the engine releases.
   void ForgetEntity(const Edict* released) {
     if (enemy == released) enemy = nullptr;
@@ -664,7 +679,7 @@ class Bot {
   bool apiActive = true;
   std::atomic<int32_t> latency{0};
   tstd::Deadline standStillTimer;  // 5 s standing still restarts nodeTime
-  // What the chat and chatter code were asked to do; they send nothing yet.
+  // What the chat and chatter code last sent.
   SaidLine lastSaid;
   int32_t saidCount = 0;
   int32_t lastChatterPlayed = -1;
@@ -848,7 +863,7 @@ class Bot {
   float chatReplyTime = 0.0f;
   int32_t chatSenderIndex = -1;
   String receivedText;
-  tstd::Array<tstd::StringRef> saidLines;
+  tstd::Array<String> saidLines;  // copies: a configuration reload frees the chat table
   int32_t queuedRadio = -1;
   int32_t radioObeyPercent = 0;
   int32_t voicePitch = 0;
