@@ -231,6 +231,9 @@ bool IsWeaponRestricted(int32_t id);
 // The AMX Mod X part of the restriction test; only under Metamod.
 bool IsRestrictedByAmx(int32_t id);
 
+// The game's BotVoice message to one client: the icon of a player shown or hidden.
+void SendBotVoiceMessage(bool show, Edict* client, int32_t playerIndex);
+
 // Player names as a bot writes them in chat.
 String StripClanTags(tstd::StringRef name);
 String HumanizeName(tstd::StringRef name);
@@ -553,9 +556,14 @@ class Bot {
   void RespondToRadio();
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
+
+  // Chatter and voice icons (bot_chatter.cpp).
+  // Queues a chatter event (message 200) when it may be said now, or as a radio command.
   void PushChatterMessage(int32_t message);
-  // Plays a chatter event as a voice clip (kept for the chatter code: it counts the call and plays nothing).
+  // Plays a chatter event as a voice clip to the bot's team and their spectators.
   void PlayChatter(int32_t event);
+  // Shows or hides this bot's voice icon on the human clients.
+  void UpdateVoiceIcons(bool show, bool force);
 
   // Commands and darkness (bot_commands.cpp).
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
