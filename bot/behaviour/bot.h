@@ -374,6 +374,8 @@ class Bot {
   // Special modes and debug (bot_modes.cpp).
   void CheckZombieTeam();
   void CheckParachute();
+  // A debug event line for the log (and the listen-server host's chat) under tn_debug 3 and above.
+  void DebugMessage(tstd::StringRef text);
   void ShowDebugText();
 
   // Navigation state (bot_navigation.cpp).
