@@ -223,7 +223,7 @@ struct BuyCandidates {
   }
 };
 
-// What the chat code was last asked to say (the lines are not sent until the chat code does so).
+// The last chat line the bot sent, as it went out.
 struct SaidLine {
   String text;
   bool teamOnly = false;
@@ -236,6 +236,15 @@ struct SaidLine {
 bool IsWeaponRestricted(int32_t id);
 // The AMX Mod X part of the restriction test; only under Metamod.
 bool IsRestrictedByAmx(int32_t id);
+
+// The game's BotVoice message to one client: the icon of a player shown or hidden.
+void SendBotVoiceMessage(bool show, Edict* client, int32_t playerIndex);
+
+// Player names as a bot writes them in chat.
+String StripClanTags(tstd::StringRef name);
+String HumanizeName(tstd::StringRef name);
+// The name of client slot (0-based), humanised; "unknown" for no valid player.
+String GetHumanizedPlayerName(int32_t slot);
 
 // A chat line handed in through the plug-in chat interface.
 struct ApiChatLine {
@@ -388,6 +397,8 @@ class Bot {
   // Special modes and debug (bot_modes.cpp).
   void CheckZombieTeam();
   void CheckParachute();
+  // A debug event line for the log (and the listen-server host's chat) under tn_debug 3 and above.
+  void DebugMessage(tstd::StringRef text);
   void ShowDebugText();
 
   // Navigation state (bot_navigation.cpp).
@@ -597,9 +608,14 @@ class Bot {
   void RespondToRadio();
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
+
+  // Chatter and voice icons (bot_chatter.cpp).
+  // Queues a chatter event (message 200) when it may be said now, or as a radio command.
   void PushChatterMessage(int32_t message);
-  // Plays a chatter event as a voice clip (kept for the chatter code: it counts the call and plays nothing).
+  // Plays a chatter event as a voice clip to the bot's team and their spectators.
   void PlayChatter(int32_t event);
+  // Shows or hides this bot's voice icon on the human clients.
+  void UpdateVoiceIcons(bool show, bool force);
 
   // Commands and darkness (bot_commands.cpp).
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
@@ -630,20 +646,29 @@ class Bot {
   int32_t ChooseWeapon(const BuyCandidates& candidates, int32_t reserve);
 
   // Chat (bot_chat.cpp).
-  // Sends a chat line (kept for the chat code: it records the line and sends nothing).
+  // Sends a chat line as one say or say_team argument (or the legacy SayText), asking the chat hook.
   void Say(const char* text, bool teamOnly, int32_t source, bool force, bool approved);
+  void DeliverChatLegacy(const char* text, bool teamOnly);
+  // Dead chat, every 0.5 s of the periodic update.
+  void ChatWhenDead();
+  // Answers the last line that reached the bot; true when a reply was queued.
+  bool ReplyToChat();
+  // Fills chatText from a configured line: placeholders, then the typing imitation.
+  void PrepareChatMessage(tstd::StringRef text);
+  void HumanizeChatText(String& text);
+  String TopFraggerName();
+  String TeammateName();
+  // The keyword reply for a received line; false for none.
+  bool NormalizeChatText(tstd::StringRef text, String& out);
   // Says the oldest line of the plug-in chat interface; false when none waits.
   bool SendQueuedApiChat();
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
   void SayText(const char* text, bool team_only);
   // A line of a chat kind from the configuration, to everybody or to the team.
   void SayFromGroup(int32_t kind, bool team_only);
-  // Another module's chat line for the bot; false without a text.
-  bool SendChat(const char* text, bool team_only) {
-    if (text == nullptr || text[0] == '\0') return false;
-    SayText(text, team_only);
-    return true;
-  }
+  // A line of the plug-in chat interface; false when refused (empty, chat mode 2, 8 lines waiting).
+  bool SendChat(const char* text, bool teamOnly, bool force);
+  bool SendChat(const char* text, bool team_only) { return SendChat(text, team_only, false); }
   // Forgets an entity the engine releases.
   void ForgetEntity(const Edict* released) {
     if (enemy == released) enemy = nullptr;
@@ -714,7 +739,7 @@ class Bot {
   bool apiActive = true;
   std::atomic<int32_t> latency{0};
   tstd::Deadline standStillTimer;  // 5 s standing still restarts nodeTime
-  // What the chat and chatter code were asked to do; they send nothing yet.
+  // What the chat and chatter code last sent.
   SaidLine lastSaid;
   int32_t saidCount = 0;
   int32_t lastChatterPlayed = -1;
@@ -901,7 +926,7 @@ class Bot {
   float chatReplyTime = 0.0f;
   int32_t chatSenderIndex = -1;
   String receivedText;
-  tstd::Array<tstd::StringRef> saidLines;
+  tstd::Array<String> saidLines;  // copies: a configuration reload frees the chat table
   int32_t queuedRadio = -1;
   int32_t radioObeyPercent = 0;
   int32_t voicePitch = 0;
