@@ -153,6 +153,12 @@ struct ButtonSearch {
   bool skipTriggers = false;
 };
 
+// One stuck remedy and its score.
+struct StuckScore {
+  int32_t id = 0;
+  float score = 0.0f;
+};
+
 // A planned path: the node indices, how far along the bot is and how many are planned.
 struct PathWalk {
   int32_t cursor = 0;
@@ -217,7 +223,7 @@ struct BuyCandidates {
   }
 };
 
-// What the chat code was last asked to say (the lines are not sent until the chat code does so).
+// The last chat line the bot sent, as it went out.
 struct SaidLine {
   String text;
   bool teamOnly = false;
@@ -231,12 +237,24 @@ bool IsWeaponRestricted(int32_t id);
 // The AMX Mod X part of the restriction test; only under Metamod.
 bool IsRestrictedByAmx(int32_t id);
 
+// The game's BotVoice message to one client: the icon of a player shown or hidden.
+void SendBotVoiceMessage(bool show, Edict* client, int32_t playerIndex);
+
+// Player names as a bot writes them in chat.
+String StripClanTags(tstd::StringRef name);
+String HumanizeName(tstd::StringRef name);
+// The name of client slot (0-based), humanised; "unknown" for no valid player.
+String GetHumanizedPlayerName(int32_t slot);
+
 // A chat line handed in through the plug-in chat interface.
 struct ApiChatLine {
   String text;
   bool teamOnly = false;
   bool force = false;
 };
+
+// A game or engine variable: the console's bound reference, else the engine's own record, else 0.
+float GameValue(const char* name);
 
 class Bot {
  public:
@@ -320,6 +338,18 @@ class Bot {
   // Periodic duties and the bomb (bot_periodic.cpp).
   void UpdatePeriodic();
   bool ShouldEscapeFromBomb();
+  void ReactToPlantedBomb();
+  void CheckSpawnActions();
+  // Follows a visible human teammate picked at random; nobody when none is visible.
+  void FindUserToFollow();
+  bool IsBombHandledByTeammate(const tstd::Vec3D& bombOrigin);
+  // The walls mode's sealed bomb (answers false until that mode is built).
+  bool CheckSealedBomb();
+  void ChatWhenDead();
+  void UpdateVoiceIcons();
+  void CheckBreakablesAround();
+  // A tn_debug line about the bot.
+  void DebugMessage(const char* text);
 
   // Message queue and votes (bot_messages.cpp).
   // Queues a message id; false when a chat line (10000, 10001) is refused.
@@ -336,6 +366,8 @@ class Bot {
 
   // Senses: hearing, team sightings, prediction (bot_senses.cpp).
   void ListenForEnemies();
+  // The heard enemy's origin with an error that grows with the distance.
+  tstd::Vec3D GetHeardPosition(float squaredDistance);
   void CheckTeamSightings();
   void JoinTeammate();
   void UpdatePredictedIndex();
@@ -372,6 +404,8 @@ class Bot {
   // Special modes and debug (bot_modes.cpp).
   void CheckZombieTeam();
   void CheckParachute();
+  // A debug event line for the log (and the listen-server host's chat) under tn_debug 3 and above.
+  void DebugMessage(tstd::StringRef text);
   void ShowDebugText();
 
   // Navigation state (bot_navigation.cpp).
@@ -419,7 +453,7 @@ class Bot {
   int32_t FindDefendNode(const tstd::Vec3D& point);
   int32_t FindCoverNode(float maxDistance);
 
-  // Lifts (bot_movement.cpp), the camp stance and teammates' nodes (bot_teamplay.cpp), the heard bomb
+  // Lifts (bot_doors.cpp), the camp stance and teammates' nodes (bot_teamplay.cpp), the heard bomb
   // (bot_periodic.cpp).
   bool HandleLift();
   bool CheckLiftTimeout();
@@ -443,6 +477,28 @@ class Bot {
   void AvoidTeammates(const tstd::Vec3D& direction);
   void CheckFall();
   void ApplyMovementButtons();
+  // Teammate avoidance: a side 40 units along the direction is blocked for the bot's hull.
+  bool IsSideBlocked(const tstd::Vec3D& direction);
+  // How near a teammate comes before he is avoided: wider for weaker bots.
+  float AvoidanceRadius() const;
+  // How long a hold between two bots lasts, staggered by client index so two bots never move in step.
+  float AvoidanceHold(bool coming) const;
+  // Stuck detection and recovery.
+  bool IsStuck(const tstd::Vec3D& direction);
+  void MarkStuck(bool fromMotion);
+  void ScoreStuckRemedies(const tstd::Vec3D& direction, StuckScore (&scores)[4]);
+  // Sorts the scores into the order the remedies are tried; answers how long the first one runs.
+  static float OrderStuckRemedies(StuckScore (&scores)[4], int32_t (&order)[4]);
+  void ApplyStuckRemedy();
+
+  // Doors, lifts and trains (bot_doors.cpp).
+  // The per-step door handling of path following.
+  void HandleDoors();
+  // The door's button the bot may walk to (named target, within 500 units, visible); null for none.
+  Edict* DoorButton(Edict* door);
+  // Opens the door as a player would, and sets the door timers.
+  void UseDoor(Edict* door);
+  void StopAndWait();
 
   // Movement probes and the jump speed (bot_movement_probes.cpp).
   // What blocks a step in the direction: the entity hit, or null.
@@ -511,9 +567,14 @@ class Bot {
   // The error of following a target that moves across the view (z = 0); zero for an invalid entity.
   tstd::Vec3D AimTrackingError(Edict* target, float distance);
   bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
+  bool IsPenetrableObstacle(const tstd::Vec3D& point);
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();
+  bool IsInvulnerable(Edict* other);
+  // Some body part of the entity shows; enemyAimPoint is the visible point.
+  bool CheckBodyParts(Edict* other);
+  bool RollChance(int32_t chance);
   int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
   int32_t CountEnemiesNear(const tstd::Vec3D& point, float radius);
   // At least two living players of other teams near the point that the bot can see.
@@ -573,9 +634,14 @@ class Bot {
   void RespondToRadio();
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
+
+  // Chatter and voice icons (bot_chatter.cpp).
+  // Queues a chatter event (message 200) when it may be said now, or as a radio command.
   void PushChatterMessage(int32_t message);
-  // Plays a chatter event as a voice clip (kept for the chatter code: it counts the call and plays nothing).
+  // Plays a chatter event as a voice clip to the bot's team and their spectators.
   void PlayChatter(int32_t event);
+  // Shows or hides this bot's voice icon on the human clients.
+  void UpdateVoiceIcons(bool show, bool force);
 
   // Commands and darkness (bot_commands.cpp).
   // Runs the text as the bot's own client command, literally, at most 2047 bytes.
@@ -606,20 +672,29 @@ class Bot {
   int32_t ChooseWeapon(const BuyCandidates& candidates, int32_t reserve);
 
   // Chat (bot_chat.cpp).
-  // Sends a chat line (kept for the chat code: it records the line and sends nothing).
+  // Sends a chat line as one say or say_team argument (or the legacy SayText), asking the chat hook.
   void Say(const char* text, bool teamOnly, int32_t source, bool force, bool approved);
+  void DeliverChatLegacy(const char* text, bool teamOnly);
+  // Dead chat, every 0.5 s of the periodic update.
+  void ChatWhenDead();
+  // Answers the last line that reached the bot; true when a reply was queued.
+  bool ReplyToChat();
+  // Fills chatText from a configured line: placeholders, then the typing imitation.
+  void PrepareChatMessage(tstd::StringRef text);
+  void HumanizeChatText(String& text);
+  String TopFraggerName();
+  String TeammateName();
+  // The keyword reply for a received line; false for none.
+  bool NormalizeChatText(tstd::StringRef text, String& out);
   // Says the oldest line of the plug-in chat interface; false when none waits.
   bool SendQueuedApiChat();
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
   void SayText(const char* text, bool team_only);
   // A line of a chat kind from the configuration, to everybody or to the team.
   void SayFromGroup(int32_t kind, bool team_only);
-  // Another module's chat line for the bot; false without a text.
-  bool SendChat(const char* text, bool team_only) {
-    if (text == nullptr || text[0] == '\0') return false;
-    SayText(text, team_only);
-    return true;
-  }
+  // A line of the plug-in chat interface; false when refused (empty, chat mode 2, 8 lines waiting).
+  bool SendChat(const char* text, bool teamOnly, bool force);
+  bool SendChat(const char* text, bool team_only) { return SendChat(text, team_only, false); }
   // Forgets an entity the engine releases.
   void ForgetEntity(const Edict* released) {
     if (enemy == released) enemy = nullptr;
@@ -690,11 +765,14 @@ class Bot {
   bool apiActive = true;
   std::atomic<int32_t> latency{0};
   tstd::Deadline standStillTimer;  // 5 s standing still restarts nodeTime
-  // What the chat and chatter code were asked to do; they send nothing yet.
+  // What the chat and chatter code last sent.
   SaidLine lastSaid;
   int32_t saidCount = 0;
   int32_t lastChatterPlayed = -1;
   int32_t chatterPlayedCount = 0;
+  // What the stand-ins of calls not built yet were asked (sealed bomb, dead chat, voice icons, breakables).
+  int32_t standinCalls = 0;
+  String lastDebugMessage;
 
   // ---- behaviour fields, in the record's order ----
   int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary
@@ -874,7 +952,7 @@ class Bot {
   float chatReplyTime = 0.0f;
   int32_t chatSenderIndex = -1;
   String receivedText;
-  tstd::Array<tstd::StringRef> saidLines;
+  tstd::Array<String> saidLines;  // copies: a configuration reload frees the chat table
   int32_t queuedRadio = -1;
   int32_t radioObeyPercent = 0;
   int32_t voicePitch = 0;

@@ -9,14 +9,4 @@ void Bot::ChatterOnSight() {}
 
 void Bot::ChatterOnTask(int32_t) {}
 
-void Bot::PlayChatter(int32_t event) {
-  lastChatterPlayed = event;
-  ++chatterPlayedCount;
-}
-
-void Bot::PushChatterMessage(int32_t message) {
-  queuedRadio = message;
-  messageQueue.push_back(200);
-}
-
 }  // namespace bot

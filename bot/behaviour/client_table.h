@@ -26,6 +26,11 @@ struct ClientEntry {
   int32_t radio_menu = 0;  // 0 to 3
   int32_t menu = 0;        // current menu id
   HeardNoise noise;        // the last noise this player made
+  // Per bot, by client index: whether its voice icon shows on this client, and until when.
+  struct VoiceIcon {
+    int32_t flags = 0;  // 2: shown
+    float hideTime = 0.0f;
+  } voiceIcons[33];
   // A used, living client of the team that is not the excluded entity.
   bool IsLivingTeammate(int32_t team, const Edict* exclude) const;
 };

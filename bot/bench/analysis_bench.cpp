@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "engine/edict.h"
@@ -141,5 +142,89 @@ void BM_AnalysisFramesAgainstTheSlice(benchmark::State& state) {
   bot::GraphAnalyze::instance().checkBetweenProbes = true;
 }
 BENCHMARK(BM_AnalysisFramesAgainstTheSlice)->Arg(512)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A square grid of nodes 64 apart at standing height over one floor, each linked both ways to its four neighbours;
+// every tenth node (when asked) keeps its incoming links but loses its way out, so the repair must relink it.
+void Grid(int nodes, bool oneWayTenth) {
+  const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(nodes))));
+  const float extent = static_cast<float>(side) * 64.0f;
+  g_boxes.Clear();
+  g_boxes.Add({{-100, -100, -100}, {extent + 100, extent + 100, 0}});
+  bot::TraceCache::instance().Clear();
+  bot::Graph& g = bot::graph();
+  g.Reset();
+  g.nodes.clear();
+  g.silent = true;
+  for (int i = 0; i < side * side; ++i) {
+    bot::Node n{};
+    n.number = i;
+    n.origin =
+        tstd::Vec3D(static_cast<float>(i % side) * 64.0f + 32.0f, static_cast<float>(i / side) * 64.0f + 32.0f, 36.0f);
+    for (bot::Link& l : n.links) l.index = -1;
+    g.nodes.push(n);
+  }
+  for (int i = 0; i < side * side; ++i) {
+    const int x = i % side, y = i / side;
+    int slot = 0;
+    auto link = [&](int to) {
+      g.nodes[static_cast<size_t>(i)].links[slot++] = bot::Link{{}, 64, 0, static_cast<int16_t>(to)};
+    };
+    if (oneWayTenth && i % 10 == 5) continue;
+    if (x > 0) link(i - 1);
+    if (x + 1 < side) link(i + 1);
+    if (y > 0) link(i - side);
+    if (y + 1 < side) link(i + side);
+  }
+}
+
+// The repair of phase 4 in one frame: a grid where one node in ten cannot return.
+void BM_RepairInOneFrame(benchmark::State& state) {
+  Engine();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Grid(static_cast<int>(state.range(0)), true);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(bot::GraphAnalyze::instance().Repair());
+  }
+  state.counters["nodes"] = bot::graph().node_count();
+  state.counters["relinked"] = bot::GraphAnalyze::instance().relinked;
+}
+BENCHMARK(BM_RepairInOneFrame)->Arg(1000)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The marks towards node 0 as the repair takes them (five times a repair): links turned round once per call, against
+// scanning every node's links for each dequeued node.
+void BM_RepairReachingMarks(benchmark::State& state) {
+  Engine();
+  Grid(static_cast<int>(state.range(0)), true);
+  tstd::Array<uint8_t> marks;
+  const bool scan = state.range(1) != 0;
+  for (auto _ : state)
+    for (int k = 0; k < 5; ++k) {
+      if (scan) bot::graph().MarkReachingStartByScan(marks);
+      else bot::graph().MarkReachingStart(marks);
+      benchmark::DoNotOptimize(marks.data());
+    }
+}
+BENCHMARK(BM_RepairReachingMarks)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// One step of phase 1 on a 4096-node grid: the three passes until the first change.
+void BM_SimplificationStep(benchmark::State& state) {
+  Engine();
+  bot::GraphAnalyze& a = bot::GraphAnalyze::instance();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Grid(4096, false);
+    std::memset(a.bypassed, 0, sizeof a.bypassed);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(a.BypassCollinearNode() || a.MergeCloseNodes() || a.DropIsolatedNode());
+  }
+}
+BENCHMARK(BM_SimplificationStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -206,6 +206,8 @@ class Config {
   // A name of the game being played; empty for a game of none of the known kinds.
   tstd::StringRef GameTitle();
   void BuildKeywordIndex();
+  // A reply to a lower-cased line: by keyword hash, then by substring; false for none.
+  bool FindKeywordReply(tstd::StringRef text, String& out);
 
   tstd::Array<LoadedConfigFile> loadedFiles;  // parsed files, in the order of first load
   tstd::Array<WeaponInfo> weapons;            // room for 64

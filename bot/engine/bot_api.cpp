@@ -372,9 +372,9 @@ void Module::SetEventCallback(BotEventCallback callback) { roster().chatEventCal
 
 IBotChatAPI* Module::GetChatApi() { return this; }
 
-bool Module::SendChat(int32_t player, const char* text, bool team_only, bool) {
+bool Module::SendChat(int32_t player, const char* text, bool team_only, bool force) {
   Bot* b = BotOf(player);
-  return b != nullptr && b->SendChat(text, team_only);
+  return b != nullptr && b->SendChat(text, team_only, force);
 }
 
 bool Module::SetChatMode(int32_t player, int32_t mode) {

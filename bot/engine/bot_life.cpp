@@ -32,10 +32,16 @@ void SetClientKey(Edict* e, const char* key, const char* value) {
   engine().call<EngineSlot::SetClientKeyValue>(game().EntityIndex(e), buffer, key, value);
 }
 
-void IssueKick(const char* name) {
+void IssueKick(const char* name, Edict* client) {
   if (!engine().has<EngineSlot::EngineServerCommand>()) return;
   String line;
-  line.assignf("kick \"%s\"\n", name);
+  // A quote, separator or line break in the name would end the kick and start another command: kick by id.
+  bool unsafe = false;
+  for (const char* c = name; *c != '\0'; ++c) unsafe = unsafe || *c == '"' || *c == ';' || *c == '\n' || *c == '\r';
+  if (unsafe && client != nullptr && engine().has<EngineSlot::GetPlayerUserId>())
+    line.assignf("kick #%d\n", engine().call<EngineSlot::GetPlayerUserId>(client));
+  else if (unsafe) return;
+  else line.assignf("kick \"%s\"\n", name);
   engine().call<EngineSlot::EngineServerCommand>(line.c_str());
 }
 
@@ -87,7 +93,7 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
     // 5. Refused: the object stays until the engine reports the disconnection.
     refused = true;
     tstd::logger().error("Server refused '%s' connection (%s)", name, reject);
-    if (!g.DropClientBySlot(client, reject)) IssueKick(name);
+    if (!g.DropClientBySlot(client, reject)) IssueKick(name, e);
     e->v.flags |= kFlagKillMe;
     return;
   }
@@ -396,7 +402,7 @@ void Bot::KickBot(bool silent) {
   beingKicked = true;
   Release(true);
   if (game().DropClientBySlot(game().EntityIndex(entity), "Kicked")) return;
-  IssueKick(name.c_str());
+  IssueKick(name.c_str(), entity);
   if (!silent) control().PrintReply("Bot '%s' kicked.", name.c_str());
 }
 
@@ -417,15 +423,6 @@ void Bot::Release(bool kicked) {
     entity->v.flags &= ~kFlagFakeClient;
     entity->v.flags |= kFlagDormant;
   }
-}
-
-void Bot::HandleResetHUD() {
-  RosterEvent event;
-  event.kind = 0;
-  event.subject = index + 1;
-  event.fromBot = 1;
-  roster().SendEvent(event);
-  if (game().flags.has(GameFlag::Deathmatch) || game().flags.has(GameFlag::Zombie)) NewRound();
 }
 
 }  // namespace bot

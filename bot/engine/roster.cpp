@@ -399,6 +399,7 @@ void BotRoster::OnNewRound() {
   for (TeamState& t : teams) {
     t.objectiveCallMade = false;
     t.chatterFlag = false;
+    t.bombSiteKnown = false;
     t.lastMessageTime = 0.0f;
     t.lastAllowedTime = 0.0f;
     for (float& c : t.categoryTimes) c = 0.0f;

@@ -39,6 +39,7 @@ struct TeamState {
   bool objectiveCallMade = false;
   bool economicsFlag = true;
   bool chatterFlag = false;
+  bool bombSiteKnown = false;  // a counter-terrorist knows where the planted bomb is
   float lastMessageTime = 0.0f;
   float lastAllowedTime = 0.0f;
   float categoryTimes[5] = {0, 0, 0, 0, 0};

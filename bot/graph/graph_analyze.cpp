@@ -358,13 +358,4 @@ bool GraphAnalyze::ExpandNode(int32_t index) {
   return true;
 }
 
-bool GraphAnalyze::FixGraph() {
-  Graph& g = graph();
-  bool was_silent = g.silent;
-  g.silent = true;
-  bool passed = g.CheckIntegrity(false, false);
-  g.silent = was_silent;
-  return passed;
-}
-
 }  // namespace bot

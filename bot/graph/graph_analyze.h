@@ -94,6 +94,16 @@ class GraphAnalyze {
   bool MergeCloseNodes();
   bool DropIsolatedNode();
   void EraseDeadNodes();
+  // Redirects the node's incoming links to its targets and empties it; it stays in the array until erased.
+  void BypassNode(int32_t node);
+  float NodeScore(int32_t node) const;
+  bool HasJumpLink(int32_t node) const;
+  // True when the link exists afterwards.
+  bool AddLinkIfMissing(int32_t from, int32_t to);
+  // The first free slot, or -1.
+  int32_t FindFreeLinkSlot(int32_t node) const;
+  bool IsBypassed(int32_t node) const;
+  void MarkBypassed(int32_t node);
   void MarkGoals();
   // True when the corner-camp pass is done.
   bool MarkCornerCamps();
@@ -101,6 +111,8 @@ class GraphAnalyze {
   void SanityBreakdown();
   // True when the graph is fit to be saved.
   bool Repair();
+  // Adds a walked or jumped link from one node to another; true when one was added.
+  bool TryRelink(int32_t from, int32_t to);
   // The editor's repair; the graph is silent while it runs. True when the check after it passes.
   bool FixGraph();
 
@@ -129,6 +141,10 @@ class GraphAnalyze {
   int32_t nextProbe = 0;
   uint8_t expanded[kMaxNodes] = {};
   uint8_t bypassed[kMaxNodes] = {};
+  // The repair's counters, zeroed by each repair.
+  int32_t relinkAttempts = 0;
+  int32_t relinked = 0;
+  int32_t erasedNodes = 0;
 
   // Earlier names kept for callers not yet moved over.
   bool& completed = finished;

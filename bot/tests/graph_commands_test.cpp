@@ -361,11 +361,34 @@ TEST_F(GraphCommands, FixAndCheckReportTheGraphsState) {
   graph().nodes[3].flags |= CTOnly;
   graph().nodes[5].flags |= Goal;
   EXPECT_EQ(Type("tn graph check"), Lines({"Graph seems to be OK."}));
-  EXPECT_EQ(Type("tn graph fix"),
-            Lines({"Graph repair finished (sanity OK). Run \"graph check\" to verify and \"graph save\" to persist."}));
+  // The fix thins the straight corridor out and reports that first, then the command gives its answer.
+  const auto fixed = Type("tn graph fix");
+  ASSERT_EQ(fixed.size(), 2u);
+  EXPECT_EQ(fixed[0].rfind("Graph repair finished. Nodes: 8 -> ", 0), 0u) << fixed[0];
+  EXPECT_NE(fixed[0].find(", sanity OK.\n"), std::string::npos) << fixed[0];
+  EXPECT_EQ(
+      fixed[1],
+      Lines({"Graph repair finished (sanity OK). Run \"graph check\" to verify and \"graph save\" to persist."})[0]);
   GraphAnalyze::instance().running = true;
   EXPECT_EQ(Type("tn graph fix"), Lines({"Graph analysis is in progress, wait for it to finish before fixing."}));
   GraphAnalyze::instance().running = false;
+  // Too small to repair, with a node that nothing reaches from node 0: the fix cannot pass.
+  graph().nodes.clear();
+  for (int i = 0; i < 3; ++i) {
+    Node n{};
+    n.number = i;
+    n.origin = tstd::Vec3D(300.0f * static_cast<float>(i), i == 1 ? 300.0f : 0.0f, 36);
+    for (Link& l : n.links) l.index = -1;
+    graph().nodes.push(n);
+  }
+  graph().nodes[0].links[0].index = 1;
+  graph().nodes[1].links[0].index = 0;
+  graph().nodes[2].links[0].index = 1;
+  const auto failed = Type("tn graph fix");
+  ASSERT_FALSE(failed.empty());
+  EXPECT_EQ(failed.front(), "Graph repair finished. Nodes: 3 -> 3, sanity FAILED.\n");
+  EXPECT_EQ(failed.back(),
+            Lines({"Graph repair finished, but sanity check FAILED. Do not save; inspect with \"graph check\"."})[0]);
   graph().nodes.clear();
   EXPECT_EQ(Type("tn graph fix"), Lines({"Graph is empty, nothing to fix."}));
 }

@@ -176,8 +176,9 @@ TEST_F(ThinkCycle, ATeleportTakesTheNearestNodeAndStandingStillRestartsTheNodeTi
   g.nodes[1].origin = tstd::Vec3D(600, 0, 0);
   g.nodes[2].origin = tstd::Vec3D(1200, 0, 0);
   Bot* b = ReadyBot("Jumper");
-  // Normal keeps the path this time, so that only the teleport can drop it.
-  TaskHandler normal = Bot::ReplaceTaskHandler(kTaskNormal, [](Bot&) {});
+  // Normal keeps the path this time, so that only the teleport can drop it; it walks nowhere, so it asks for no
+  // movement checks either.
+  TaskHandler normal = Bot::ReplaceTaskHandler(kTaskNormal, [](Bot& bot) { bot.movementChecks = false; });
   Lay(*b, {{kTaskNormal, 35, true}});
   Frames(30, 0.01);  // the first check takes the spawn point
   b->SetCurrentNode(0);
@@ -194,6 +195,8 @@ TEST_F(ThinkCycle, ATeleportTakesTheNearestNodeAndStandingStillRestartsTheNodeTi
   // Moving keeps the node time; five seconds still start it again.
   float started = b->nodeTime.stamp;
   b->entity->v.velocity[0] = 100.0f;
+  // The speed is set by hand while the origin stays put: keep the stuck recovery out of it.
+  b->useCooldown.set(100.0f);
   Frames(600, 0.01);
   EXPECT_FLOAT_EQ(b->nodeTime.stamp, started);
   b->entity->v.velocity[0] = 0.0f;

@@ -118,7 +118,8 @@ TEST_F(Walking, TheGapIsCrossedByItsJumpLink) {
     g_lowest = 1e9f;
     float seconds = Walk(b, 3, 20.0);
     ASSERT_GT(seconds, 0.0f) << "never arrived; stopped at " << b->origin().x << " " << b->origin().z;
-    EXPECT_GT(g_lowest, 30.0f) << "never fell into the pit";
+    // A crouch jump lowers the origin by 18; the pit lies 400 below the floor.
+    EXPECT_GT(g_lowest, 0.0f) << "never fell into the pit";
     EXPECT_LT(b->origin().distance2d(graph().node(3).origin), 48.0f);
     roster().ResetForLevel();
   }

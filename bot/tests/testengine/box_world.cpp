@@ -86,7 +86,13 @@ void BoxWorld::EngineTrace(const float* start, const float* end, int hull, int i
     if (e.kind == EntityKind::Monster && (ignore & 1) != 0) continue;
     if (e.kind == EntityKind::Glass && (ignore & 0x100) != 0) continue;
     BoxWorld single;
-    single.Add(e.box);
+    Box box = e.box;
+    if (e.follows && e.entity != nullptr)
+      for (int i = 0; i < 3; ++i) {
+        box.mins[i] += e.entity->v.origin[i];
+        box.maxs[i] += e.entity->v.origin[i];
+      }
+    single.Add(box);
     TraceResult r;
     single.Trace(start, end, hull, e.entity, r);
     if (r.fraction < out.fraction || (r.startsolid != 0 && out.startsolid == 0)) {

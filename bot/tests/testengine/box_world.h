@@ -33,6 +33,10 @@ class BoxWorld {
   void AddEntity(Edict* entity, const Box& box, EntityKind kind, int hit_group = 0) {
     entities_.push_back({entity, box, kind, hit_group});
   }
+  // A box that moves with its entity: the box is given around the entity's origin (players walking about).
+  void AddFollowingEntity(Edict* entity, const Box& around, EntityKind kind) {
+    entities_.push_back({entity, around, kind, 0, true});
+  }
   void AddWater(const Volume& v) { water_.push_back(v); }
   void AddLadder(const Volume& v) { ladders_.push_back(v); }
   const std::vector<Volume>& ladders() const { return ladders_; }
@@ -69,6 +73,7 @@ class BoxWorld {
     Box box;
     EntityKind kind;
     int hit_group;
+    bool follows = false;  // the box lies around the entity's current origin
   };
   std::vector<Box> boxes_;
   std::vector<EntityBox> entities_;
