@@ -345,7 +345,6 @@ class Bot {
   bool IsBombHandledByTeammate(const tstd::Vec3D& bombOrigin);
   // The walls mode's sealed bomb (answers false until that mode is built).
   bool CheckSealedBomb();
-  void ChatWhenDead();
   void UpdateVoiceIcons();
   void CheckBreakablesAround();
   // A tn_debug line about the bot.

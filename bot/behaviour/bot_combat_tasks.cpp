@@ -15,12 +15,6 @@ namespace {
 
 bool Above(const char* name, float value) { return cv(name).value() > value; }
 
-float GameValue(const char* name) {
-  if (ConVar* var = ConVarRegistry::instance().Find(name); var != nullptr && var->bound()) return var->value();
-  if (EngineVariableRecord* record = game().FindEngineVariable(name)) return record->value;
-  return 0.0f;
-}
-
 // A living player: valid, not dead, health above 0, not flying through walls.
 bool IsLivingPlayer(const Edict* e) {
   Game& g = game();

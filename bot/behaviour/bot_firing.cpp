@@ -17,12 +17,6 @@ constexpr int32_t kChatterNeedBackup = 23;
 
 bool InRange(int32_t id) { return id >= 0 && id <= 31; }
 
-float GameValue(const char* name) {
-  if (ConVar* var = ConVarRegistry::instance().Find(name); var != nullptr && var->bound()) return var->value();
-  if (EngineVariableRecord* record = game().FindEngineVariable(name)) return record->value;
-  return 0.0f;
-}
-
 // The fire-delay entry of a difficulty: 5, 4, 3, 2, 0 for 0..4; entry 1 is never chosen.
 int32_t FireDelayIndex(int32_t difficulty) {
   int32_t k = difficulty * 25 / 20 - 5;

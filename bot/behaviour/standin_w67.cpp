@@ -22,8 +22,6 @@ bool Bot::CheckSealedBomb() {
   return false;
 }
 
-void Bot::ChatWhenDead() { ++standinCalls; }
-
 void Bot::UpdateVoiceIcons() { ++standinCalls; }
 
 void Bot::CheckBreakablesAround() { ++standinCalls; }

@@ -243,6 +243,7 @@ TEST_F(CombatMovementTest, ALeaderAloneSaysNothingWhenItSeeksCover) {
   mate->thinkAllowed = false;
   Put(mate->entity, -200, 0, 36);
   mate->entity->v.health = 100.0f;
+  bot_->aliveTeammates = 1;
   ClientTable::instance().Refresh();
   bot_->CallSeekingCover();
   EXPECT_TRUE(bot_->messageQueue.empty());
