@@ -197,6 +197,11 @@ TEST_F(Selection, TheStrongestReactionWinsByTheTieRules) {
        [](Selection& s, Bot& b) {
          s.PlaceItem(100.0f);
          b.senseFlags = kSenseSee;
+         // A close enemy whose engagement answer is still cached.
+         b.enemy = s.human_;
+         for (int i = 0; i < 3; ++i) s.human_->v.origin[i] = b.entity->v.origin[i] + (i == 0 ? 100.0f : 0.0f);
+         b.canEngage = true;
+         b.engageTimer.set(0.75f);
        },
        kTaskAttack, 90.0f},
       {"hunting 2048 units away with aggression 0.5 is worth 75",
