@@ -6,6 +6,7 @@
 #include "behaviour/bot.h"
 #include "console/config.h"
 #include "engine/engine.h"
+#include "engine/fuzz_quiet_engine.h"
 #include "engine/game.h"
 #include "engine/hooks.h"
 #include "engine/message_dispatch.h"
@@ -22,55 +23,21 @@ enum Op : uint8_t { kWeaponList, kCurWeapon, kAmmo, kOwned, kSenses, kSelect, kR
 constexpr int kEdicts = 8;
 constexpr int kWeaponListId = 64, kCurWeaponId = 65, kAmmoId = 66;
 
-Edict g_edicts[kEdicts];
-EngineGlobals g_globals{};
-EngineFunctions g_table{};
-int g_next_id = kWeaponListId;
-
-void NoBegin(int, int, const float*, Edict*) {}
-void NoEnd() {}
-void NoInt(int) {}
-void NoText(const char*) {}
-int Reg(const char*, int) { return g_next_id++; }
-Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
-EngineVariableRecord* NoVariable(const char*) { return nullptr; }
-float NoFloatVariable(const char*) { return 0.0f; }
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  int32_t int32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
-    return static_cast<int32_t>(v);
-  }
-};
+using Quiet = fuzz::QuietEngine<kEdicts>;
+using fuzz::Reader;
 
 struct World {
   World() {
-    g_table.set<EngineSlot::MessageBegin>(&NoBegin);
-    g_table.set<EngineSlot::MessageEnd>(&NoEnd);
-    g_table.set<EngineSlot::WriteByte>(&NoInt);
-    g_table.set<EngineSlot::WriteChar>(&NoInt);
-    g_table.set<EngineSlot::WriteShort>(&NoInt);
-    g_table.set<EngineSlot::WriteLong>(&NoInt);
-    g_table.set<EngineSlot::WriteString>(&NoText);
-    g_table.set<EngineSlot::RegUserMsg>(&Reg);
-    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
-    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
-    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
-    g_globals.max_clients = 4;
-    engine().take(&g_table, &g_globals);
-    hooks = g_table;
+    Quiet::Fill(kWeaponListId);
+    Quiet::globals.max_clients = 4;
+    engine().take(&Quiet::table, &Quiet::globals);
+    hooks = Quiet::table;
     WriteEngineHooks(hooks);
-    game().world = &g_edicts[0];
+    game().world = &Quiet::edicts[0];
     FillBuiltinWeapons(config().weapons);
     config().ResetWeaponRules();
-    g_edicts[1].v.flags = kFlagFakeClient;
-    bot = std::make_unique<Bot>(&g_edicts[1], 3, 0, -1, 0, true);
+    Quiet::edicts[1].v.flags = kFlagFakeClient;
+    bot = std::make_unique<Bot>(&Quiet::edicts[1], 3, 0, -1, 0, true);
     roster().bots.push_back(bot->node);
     roster().slots[0] = bot.get();
     for (const char* name : {"WeaponList", "CurWeapon", "AmmoX"}) hooks.get<EngineSlot::RegUserMsg>()(name, -1);
@@ -81,7 +48,7 @@ struct World {
   }
   // One whole message to the bot: the numbers as bytes (the dispatcher keeps them as written), a text first.
   void Send(int id, const char* text, const int32_t* values, int count) {
-    hooks.get<EngineSlot::MessageBegin>()(kMsgOne, id, nullptr, &g_edicts[1]);
+    hooks.get<EngineSlot::MessageBegin>()(kMsgOne, id, nullptr, &Quiet::edicts[1]);
     if (text != nullptr) hooks.get<EngineSlot::WriteString>()(text);
     for (int i = 0; i < count; ++i) hooks.get<EngineSlot::WriteByte>()(values[i]);
     hooks.get<EngineSlot::MessageEnd>()();
@@ -121,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.Send(kAmmoId, nullptr, values, r.byte() % 3);
         break;
       }
-      case kOwned: g_edicts[1].v.weapons = r.int32(); break;
+      case kOwned: Quiet::edicts[1].v.weapons = r.int32(); break;
       case kSenses: b.senseFlags = r.byte(); break;
       case kSelect: b.SelectBestWeapon(); break;
       case kReload: b.CheckReload(); break;

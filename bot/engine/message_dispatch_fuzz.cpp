@@ -6,6 +6,7 @@
 
 #include "behaviour/bot.h"
 #include "engine/engine.h"
+#include "engine/fuzz_quiet_engine.h"
 #include "engine/game.h"
 #include "engine/hooks.h"
 #include "engine/message_dispatch.h"
@@ -27,58 +28,20 @@ const char* const kNames[] = {"TextMsg",     "KGUIMenu",    "ShowMenu", "WeaponL
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 constexpr int kEdicts = 48;
 
-Edict g_edicts[kEdicts];
-EngineGlobals g_globals{};
-EngineFunctions g_table{};
-int g_next_id = 64;
-
-void NoBegin(int, int, const float*, Edict*) {}
-void NoEnd() {}
-void NoInt(int) {}
-void NoFloat(float) {}
-void NoText(const char*) {}
-int Reg(const char*, int) { return g_next_id++; }
-Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
-EngineVariableRecord* NoVariable(const char*) { return nullptr; }
-float NoFloatVariable(const char*) { return 0.0f; }
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  int32_t int32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
-    return static_cast<int32_t>(v);
-  }
-};
+using Quiet = fuzz::QuietEngine<kEdicts>;
+using fuzz::Reader;
 
 struct World {
   World() {
-    g_table.set<EngineSlot::MessageBegin>(&NoBegin);
-    g_table.set<EngineSlot::MessageEnd>(&NoEnd);
-    g_table.set<EngineSlot::WriteByte>(&NoInt);
-    g_table.set<EngineSlot::WriteChar>(&NoInt);
-    g_table.set<EngineSlot::WriteShort>(&NoInt);
-    g_table.set<EngineSlot::WriteLong>(&NoInt);
-    g_table.set<EngineSlot::WriteAngle>(&NoFloat);
-    g_table.set<EngineSlot::WriteCoord>(&NoFloat);
-    g_table.set<EngineSlot::WriteString>(&NoText);
-    g_table.set<EngineSlot::WriteEntity>(&NoInt);
-    g_table.set<EngineSlot::RegUserMsg>(&Reg);
-    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
-    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
-    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
-    g_globals.max_clients = 8;
-    engine().take(&g_table, &g_globals);
-    hooks = g_table;
+    Quiet::Fill(64);
+    Quiet::globals.max_clients = 8;
+    engine().take(&Quiet::table, &Quiet::globals);
+    hooks = Quiet::table;
     WriteEngineHooks(hooks);
-    game().world = &g_edicts[0];
+    game().world = &Quiet::edicts[0];
     for (int i = 1; i <= 3; ++i) {
-      g_edicts[i].v.flags = kFlagFakeClient;
-      bots[i - 1] = std::make_unique<Bot>(&g_edicts[i], 3, 0, -1, 0, true);
+      Quiet::edicts[i].v.flags = kFlagFakeClient;
+      bots[i - 1] = std::make_unique<Bot>(&Quiet::edicts[i], 3, 0, -1, 0, true);
       roster().bots.push_back(bots[i - 1]->node);
       roster().slots[i - 1] = bots[i - 1].get();
     }
@@ -107,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int target = r.byte();
         // Known names use the number the engine gave them at registration, the last entry any number.
         int number = name < kNameCount - 1 ? 64 + name : r.int32();
-        Edict* to = target < kEdicts ? &g_edicts[target] : nullptr;
+        Edict* to = target < kEdicts ? &Quiet::edicts[target] : nullptr;
         h.get<EngineSlot::MessageBegin>()(destination, number, nullptr, to);
         break;
       }

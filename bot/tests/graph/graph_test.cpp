@@ -362,7 +362,9 @@ TEST_F(GraphWorld, TheCheckWantsNumbersLinkTargetsAndReachabilityFromNodeZero) {
   g.nodes.clear();
   Ring(g);
   g.nodes[0].links[0].index = 4;
-  EXPECT_FALSE(GraphAnalyze::instance().FixGraph());
+  // The fix clears the link that leads nowhere; the ring then passes.
+  EXPECT_TRUE(GraphAnalyze::instance().FixGraph());
+  for (const Link& l : g.nodes[0].links) EXPECT_NE(l.index, 4);
   EXPECT_FALSE(g.silent) << "the repair leaves the graph as loud as it found it";
 }
 
