@@ -238,6 +238,14 @@ struct ApiChatLine {
   bool force = false;
 };
 
+// One weapon's reach through walls: how many, the distance step one wall costs, and the range.
+struct PenetrationRow {
+  int32_t weapon;
+  int32_t walls;
+  int32_t step;
+  int32_t range;
+};
+
 class Bot {
  public:
   // Builds the bot on a fresh fake client and connects it to the game.
@@ -499,7 +507,21 @@ class Bot {
 
   // Aim point and wall penetration.
   tstd::Vec3D GetEnemyAimPoint();
+  // Wall penetration (bot_penetration.cpp): a difficulty roll, then the test chosen by tn_shoots_thru_walls.
+  bool IsPenetrableObstacle(const tstd::Vec3D& point);
+  // The answer reused for 0.25 s within 64 units of the point asked.
   bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
+  bool PenetrateByThickness(const tstd::Vec3D& point, int32_t power);
+  bool PenetrateByStepping(const tstd::Vec3D& point, int32_t power);
+  bool PenetrateByTracing(const tstd::Vec3D& point, int32_t power);
+  bool PenetrateByMaterial(const tstd::Vec3D& point, int32_t power);
+  static const PenetrationRow kPenetrationTable[22];
+  // The row of a weapon id; null for a weapon the table lacks.
+  static const PenetrationRow* FindPenetrationRow(int32_t weapon);
+  // The material letter of a texture name from the materials table; 'C' for a name it lacks.
+  static char TextureMaterialOf(const char* texture);
+  // Smoke (bot_smoke.cpp): the line runs through more than 0.7 radius of landed smoke.
+  static bool SmokeBlocksLine(const tstd::Vec3D& from, const tstd::Vec3D& to);
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();

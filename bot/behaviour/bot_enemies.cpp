@@ -8,9 +8,6 @@ namespace bot {
 
 void Bot::UpdateEnemy() {}
 
-// Until the wall penetration test is built: no wall is shot through.
-bool Bot::IsPenetrableObstacleCached(const tstd::Vec3D&) { return false; }
-
 namespace {
 
 // Living client records other than the bot strictly within radius of the point, of its team or of the others.
