@@ -527,6 +527,30 @@ class Bot {
   void UpdateEnemy();
   int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
   int32_t CountEnemiesNear(const tstd::Vec3D& point, float radius);
+  // At least two living enemies within radius of the point whose origins the bot sees.
+  bool SeesSeveralEnemiesNear(const tstd::Vec3D& point, float radius);
+  // A chance above 25 is first narrowed to a random value in [25, chance].
+  bool RollChance(int32_t chance);
+  float EnemyThreat(Edict* other);
+  int32_t CountTeammatesTargeting(Edict* other);
+  bool IsEnemyVisible(Edict* other);
+  // True when an enemy is engaged this think.
+  bool LookupEnemies();
+  bool NoticeEnemy(Edict* other);
+  bool IsInvisibleByRendering(Edict* other);
+  bool IsInvulnerable(Edict* other);
+  bool IsHiddenByDarkness(Edict* other);
+  bool CheckBodyParts(Edict* other);
+  bool CheckHitboxes(Edict* other);
+  // The line from the eyes reaches the point or stops on the entity; enemyAimPoint is its end.
+  bool IsPartVisible(Edict* other, const tstd::Vec3D& point);
+  bool TargetThroughWall(Edict* hidden);
+  // Switches to a teammate's enemy that threatens more, at most every 1.5 s.
+  void ProtectTeammate(Edict*& candidate);
+  // Teammates that see the firing bot learn of its enemy.
+  void ShareSighting(Edict* seen);
+  // The team's enemy-spotted call, rate-limited per team.
+  void MakeSpottedCall();
 
   // Weapons and firing (bot_weapons.cpp).
   void FireWeapons();
@@ -570,6 +594,8 @@ class Bot {
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
   void PushChatterMessage(int32_t message);
+  // The radio report of how many enemies are near the bot.
+  void ReportEnemyCount();
   // Plays a chatter event as a voice clip (kept for the chatter code: it counts the call and plays nothing).
   void PlayChatter(int32_t event);
 
@@ -734,6 +760,18 @@ class Bot {
   tstd::Deadline enemyUpdateTimer, engageTimer, ignoreEnemiesTimer;
   tstd::Stopwatch enemySeenTime;
   tstd::Deadline enemyReaction;
+  // Per enemy entity index: how far it has been noticed, and when the meter last moved.
+  struct NoticeMeter {
+    int32_t index;
+    float meter;
+    float last;
+  };
+  tstd::Array<NoticeMeter> noticeMeters;
+  tstd::Deadline darknessCache;  // the darkness answer, 0.1 s for one entity within 64 units
+  Edict* darknessEntity = nullptr;
+  tstd::Vec3D darknessPoint;
+  bool darknessResult = false;
+  int32_t enemyCountReports = 0;  // calls of ReportEnemyCount, until the radio report is built
   float baseReactionTime = 0.0f;
   float reactionTime = 0.0f;
   bool canEngage = false;
