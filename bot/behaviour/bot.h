@@ -246,6 +246,9 @@ struct PenetrationRow {
   int32_t range;
 };
 
+// A game or engine variable: the console's bound reference, else the engine's own record, else 0.
+float GameValue(const char* name);
+
 class Bot {
  public:
   // Builds the bot on a fresh fake client and connects it to the game.
