@@ -253,6 +253,14 @@ struct ApiChatLine {
   bool force = false;
 };
 
+// One weapon's reach through walls: how many, the distance step one wall costs, and the range.
+struct PenetrationRow {
+  int32_t weapon;
+  int32_t walls;
+  int32_t step;
+  int32_t range;
+};
+
 // A game or engine variable: the console's bound reference, else the engine's own record, else 0.
 float GameValue(const char* name);
 
@@ -345,10 +353,7 @@ class Bot {
   bool IsBombHandledByTeammate(const tstd::Vec3D& bombOrigin);
   // The walls mode's sealed bomb (answers false until that mode is built).
   bool CheckSealedBomb();
-  void UpdateVoiceIcons();
   void CheckBreakablesAround();
-  // A tn_debug line about the bot.
-  void DebugMessage(const char* text);
 
   // Message queue and votes (bot_messages.cpp).
   // Queues a message id; false when a chat line (10000, 10001) is refused.
@@ -565,19 +570,50 @@ class Bot {
   tstd::Vec3D AimErrorOffset(Edict* target, float distance);
   // The error of following a target that moves across the view (z = 0); zero for an invalid entity.
   tstd::Vec3D AimTrackingError(Edict* target, float distance);
-  bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
+  // Wall penetration (bot_penetration.cpp): a difficulty roll, then the test chosen by tn_shoots_thru_walls.
   bool IsPenetrableObstacle(const tstd::Vec3D& point);
+  // The answer reused for 0.25 s within 64 units of the point asked.
+  bool IsPenetrableObstacleCached(const tstd::Vec3D& point);
+  bool PenetrateByThickness(const tstd::Vec3D& point, int32_t power);
+  bool PenetrateByStepping(const tstd::Vec3D& point, int32_t power);
+  bool PenetrateByTracing(const tstd::Vec3D& point, int32_t power);
+  bool PenetrateByMaterial(const tstd::Vec3D& point, int32_t power);
+  static const PenetrationRow kPenetrationTable[22];
+  // The row of a weapon id; null for a weapon the table lacks.
+  static const PenetrationRow* FindPenetrationRow(int32_t weapon);
+  // The material letter of a texture name from the materials table; 'C' for a name it lacks.
+  static char TextureMaterialOf(const char* texture);
+  // Smoke (bot_smoke.cpp): the line runs through more than 0.7 radius of landed smoke.
+  static bool SmokeBlocksLine(const tstd::Vec3D& from, const tstd::Vec3D& to);
 
   // Enemies (bot_enemies.cpp).
   void UpdateEnemy();
-  bool IsInvulnerable(Edict* other);
-  // Some body part of the entity shows; enemyAimPoint is the visible point.
-  bool CheckBodyParts(Edict* other);
-  bool RollChance(int32_t chance);
   int32_t CountTeammatesNear(const tstd::Vec3D& point, float radius);
   int32_t CountEnemiesNear(const tstd::Vec3D& point, float radius);
-  // At least two living players of other teams near the point that the bot can see.
+  // At least two living enemies within radius of the point whose origins the bot sees.
   bool SeesSeveralEnemiesNear(const tstd::Vec3D& point, float radius);
+  // A chance above 25 is first narrowed to a random value in [25, chance].
+  bool RollChance(int32_t chance);
+  float EnemyThreat(Edict* other);
+  int32_t CountTeammatesTargeting(Edict* other);
+  bool IsEnemyVisible(Edict* other);
+  // True when an enemy is engaged this think.
+  bool LookupEnemies();
+  bool NoticeEnemy(Edict* other);
+  bool IsInvisibleByRendering(Edict* other);
+  bool IsInvulnerable(Edict* other);
+  bool IsHiddenByDarkness(Edict* other);
+  bool CheckBodyParts(Edict* other);
+  bool CheckHitboxes(Edict* other);
+  // The line from the eyes reaches the point or stops on the entity; enemyAimPoint is its end.
+  bool IsPartVisible(Edict* other, const tstd::Vec3D& point);
+  bool TargetThroughWall(Edict* hidden);
+  // Switches to a teammate's enemy that threatens more, at most every 1.5 s.
+  void ProtectTeammate(Edict*& candidate);
+  // Teammates that see the firing bot learn of its enemy.
+  void ShareSighting(Edict* seen);
+  // The team's enemy-spotted call, rate-limited per team.
+  void MakeSpottedCall();
 
   // Weapons and firing (bot_weapons.cpp).
   void FireWeapons();
@@ -637,6 +673,8 @@ class Bot {
   // Chatter and voice icons (bot_chatter.cpp).
   // Queues a chatter event (message 200) when it may be said now, or as a radio command.
   void PushChatterMessage(int32_t message);
+  // The radio report of how many enemies are near the bot.
+  void ReportEnemyCount();
   // Plays a chatter event as a voice clip to the bot's team and their spectators.
   void PlayChatter(int32_t event);
   // Shows or hides this bot's voice icon on the human clients.
@@ -771,7 +809,6 @@ class Bot {
   int32_t chatterPlayedCount = 0;
   // What the stand-ins of calls not built yet were asked (sealed bomb, dead chat, voice icons, breakables).
   int32_t standinCalls = 0;
-  String lastDebugMessage;
 
   // ---- behaviour fields, in the record's order ----
   int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary
@@ -815,6 +852,18 @@ class Bot {
   tstd::Deadline enemyUpdateTimer, engageTimer, ignoreEnemiesTimer;
   tstd::Stopwatch enemySeenTime;
   tstd::Deadline enemyReaction;
+  // Per enemy entity index: how far it has been noticed, and when the meter last moved.
+  struct NoticeMeter {
+    int32_t index;
+    float meter;
+    float last;
+  };
+  tstd::Array<NoticeMeter> noticeMeters;
+  tstd::Deadline darknessCache;  // the darkness answer, 0.1 s for one entity within 64 units
+  Edict* darknessEntity = nullptr;
+  tstd::Vec3D darknessPoint;
+  bool darknessResult = false;
+  int32_t enemyCountReports = 0;  // calls of ReportEnemyCount, until the radio report is built
   float baseReactionTime = 0.0f;
   float reactionTime = 0.0f;
   bool canEngage = false;

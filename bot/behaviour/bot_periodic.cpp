@@ -77,7 +77,7 @@ void Bot::UpdatePeriodic() {
   CheckSpawnActions();
   ChatWhenDead();
   CheckBreakablesAround();
-  UpdateVoiceIcons();
+  UpdateVoiceIcons(false, false);
 
   if (cv("rotate_bots").value() > 0.0f && stayTimer.time >= 0.0f && stayTimer.passed() && !leavingByRotation) {
     leavingByRotation = true;

@@ -12,7 +12,8 @@ void ClientTable::Refresh() {
   for (int i = 1; i < kSlots; ++i) {
     ClientEntry& e = entries_[i];
     Edict* entity = i <= g->max_clients ? engine().call<EngineSlot::EntityOfEntIndex>(i) : nullptr;
-    bool used = entity != nullptr && entity->free == 0 && (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0;
+    bool used = entity != nullptr && entity->free == 0 && (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0 &&
+                (entity->v.flags & kFlagDormant) == 0;
     if (!used) {
       e.entity = nullptr;
       e.flags &= ~(kClientUsed | kClientAlive | kClientBot);
@@ -28,7 +29,9 @@ void ClientTable::Refresh() {
     bool alive = entity->v.deadflag == 0 && entity->v.health > 0.0f && entity->v.movetype != kMoveNoClip;
     e.flags = alive ? (e.flags | kClientAlive) : (e.flags & ~kClientAlive);
     e.flags = (entity->v.flags & kFlagFakeClient) != 0 ? (e.flags | kClientBot) : (e.flags & ~kClientBot);
+    if (!alive) continue;
     e.origin = tstd::Vec3D(entity->v.origin[0], entity->v.origin[1], entity->v.origin[2]);
+    NoiseTable::instance().UpdateFootstepNoise(i - 1);  // it counts slots from 0
   }
 }
 

@@ -3,8 +3,6 @@
 
 namespace bot {
 
-bool Bot::SeesSeveralEnemiesNear(const tstd::Vec3D&, float) { return false; }
-
 bool Bot::IsGrenadier() { return false; }
 
 tstd::Vec3D Bot::CheckThrow(const tstd::Vec3D&, const tstd::Vec3D&) { return tstd::Vec3D(); }

@@ -404,6 +404,7 @@ void BotRoster::OnNewRound() {
     t.lastAllowedTime = 0.0f;
     for (float& c : t.categoryTimes) c = 0.0f;
     for (Sighting& s : t.sightings) s = Sighting();
+    for (float& c : t.enemyCallTimes) c = -1.0f;
   }
   chatterScanDeadline.clear();
   lastBotChatTime = -1.0f;

@@ -45,6 +45,7 @@ struct TeamState {
   float categoryTimes[5] = {0, 0, 0, 0, 0};
   int32_t lastMessageKind = -1;
   Sighting sightings[4];
+  float enemyCallTimes[2] = {-1.0f, -1.0f};  // the last enemy-spotted calls; -1 none
 };
 
 // What the chat-event callback of another server module gets; its layout is fixed.

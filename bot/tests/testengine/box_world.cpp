@@ -1,6 +1,7 @@
 // Slab tests of segments against boxes grown by the hull's extents.
 #include "tests/testengine/box_world.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/engine_api.h"
@@ -56,7 +57,9 @@ void BoxWorld::Trace(const float* start, const float* end, int hull, Edict* worl
       if (enter >= leave) missed = true;
     }
     if (inside) {
-      out.startsolid = out.allsolid = 1;
+      // Only a segment that never leaves the box lies in solid throughout.
+      out.startsolid = 1;
+      out.allsolid = leave >= 1.0f ? 1 : 0;
       best = 0.0f;
       best_axis = -1;
       best_owner = box.owner;
@@ -121,13 +124,19 @@ int BoxWorld::PointContents(const float* point) const {
 }
 
 std::string BoxWorld::TextureAt(const float* start, const float* end) const {
+  // A face the line ends on counts: callers ask with a trace's hit point as the end.
+  float reach[3] = {end[0], end[1], end[2]};
+  float length = std::sqrt((end[0] - start[0]) * (end[0] - start[0]) + (end[1] - start[1]) * (end[1] - start[1]) +
+                           (end[2] - start[2]) * (end[2] - start[2]));
+  if (length > 0.0f)
+    for (int i = 0; i < 3; ++i) reach[i] += (end[i] - start[i]) / length * 0.5f;
   float best = 1.0f;
   std::string name;
   for (const Box& box : boxes_) {
     BoxWorld single;
     single.Add(box);
     TraceResult r;
-    single.Trace(start, end, 0, nullptr, r);
+    single.Trace(start, reach, 0, nullptr, r);
     if (r.startsolid != 0 || r.fraction >= best) continue;
     best = r.fraction;
     int face = 0;
