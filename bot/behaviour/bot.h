@@ -316,10 +316,14 @@ class Bot {
   void TaskHide();
   void TaskBlind();
   void TaskSpraypaint();
+  // Where the camping bot looks next: the predicted enemy node, or a node around it (bot_objective_tasks.cpp).
+  void CampLookAround();
 
   // Periodic duties and the bomb (bot_periodic.cpp).
   void UpdatePeriodic();
+  // The bomb queries (bot_bomb_queries.cpp).
   bool ShouldEscapeFromBomb();
+  bool IsBombHandledByTeammate(const tstd::Vec3D& bomb);
 
   // Message queue and votes (bot_messages.cpp).
   // Queues a message id; false when a chat line (10000, 10001) is refused.
@@ -882,6 +886,7 @@ class Bot {
   float recentMoveDistSq = 0.0f;
   bool bombGuardChosen = false, escapingBomb = false, knowsBombPlanted = false, hostageGuardChosen = false;
   bool defuseCrouch = false;
+  tstd::Deadline defuseCrouchTimer;  // when the defusing stance is decided again
   bool isLeader = false;
   bool nonHumanRole = false, onZombieTeam = false, enemyNonHuman = false;
   Edict* breakable = nullptr;

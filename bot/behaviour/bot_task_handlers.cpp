@@ -232,19 +232,7 @@ void Bot::ArriveAtGoal(float walk) {
   }
 }
 
-void Bot::TaskPause() { ResetTasks(); }
-
-void Bot::TaskMoveTo() { ResetTasks(); }
-
-void Bot::TaskFollowUser() { ResetTasks(); }
-
 void Bot::TaskPickupItem() { ResetTasks(); }
-
-void Bot::TaskCamp() { ResetTasks(); }
-
-void Bot::TaskPlantBomb() { ResetTasks(); }
-
-void Bot::TaskDefuseBomb() { ResetTasks(); }
 
 void Bot::TaskAttack() { ResetTasks(); }
 
@@ -258,16 +246,8 @@ void Bot::TaskThrowFlashbang() { ResetTasks(); }
 
 void Bot::TaskThrowSmoke() { ResetTasks(); }
 
-void Bot::TaskDoubleJump() { ResetTasks(); }
-
-void Bot::TaskEscapeFromBomb() { ResetTasks(); }
-
 void Bot::TaskShootBreakable() { ResetTasks(); }
 
-void Bot::TaskHide() { ResetTasks(); }
-
 void Bot::TaskBlind() { ResetTasks(); }
-
-void Bot::TaskSpraypaint() { ResetTasks(); }
 
 }  // namespace bot
