@@ -232,8 +232,6 @@ void Bot::ArriveAtGoal(float walk) {
   }
 }
 
-void Bot::TaskPickupItem() { ResetTasks(); }
-
 void Bot::TaskAttack() { ResetTasks(); }
 
 void Bot::TaskHunt() { ResetTasks(); }
