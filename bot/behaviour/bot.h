@@ -20,6 +20,7 @@
 namespace bot {
 
 struct DifficultyTweaks;
+struct InterestingEntity;
 struct Node;
 struct WeaponInfo;
 enum class EntitySearchResult : int;
@@ -342,18 +343,21 @@ class Bot {
   void TaskHide();
   void TaskBlind();
   void TaskSpraypaint();
+  // Where the camping bot looks next: the predicted enemy node, or a node around it (bot_objective_tasks.cpp).
+  void CampLookAround();
 
   // Periodic duties and the bomb (bot_periodic.cpp).
   void UpdatePeriodic();
+  // The bomb queries (bot_bomb_queries.cpp).
   bool ShouldEscapeFromBomb();
   void ReactToPlantedBomb();
   void CheckSpawnActions();
   // Follows a visible human teammate picked at random; nobody when none is visible.
   void FindUserToFollow();
-  bool IsBombHandledByTeammate(const tstd::Vec3D& bombOrigin);
   // The walls mode's sealed bomb (answers false until that mode is built).
   bool CheckSealedBomb();
   void CheckBreakablesAround();
+  bool IsBombHandledByTeammate(const tstd::Vec3D& bomb);
 
   // Message queue and votes (bot_messages.cpp).
   // Queues a message id; false when a chat line (10000, 10001) is refused.
@@ -664,6 +668,22 @@ class Bot {
   // Items (bot_items.cpp).
   void FindPickupItem();
   void ForgetPickupItem();
+  // Keeps the held target when it is still listed, seen, lying free and in reach; else clears it.
+  bool IsPickupStillValid(const tstd::Array<InterestingEntity>& list, float maxDistSq);
+  // The pickup type of an entity; 0 when it is nothing to pick up.
+  int32_t ClassifyItem(Edict* e);
+  // 9 for ammunition, a kit or a grenade the bot needs, 1 otherwise (the model past its prefix).
+  int32_t ClassifyAmmoOrKit(const char* model);
+  bool MayPickUp(Edict* e, int32_t type);
+  // The team's reaction to a find; false when the bot does something else instead of picking it up.
+  bool AcceptItemForTeam(Edict* e, const tstd::Vec3D& at, int32_t type);
+  bool AcceptHostageAsTerrorist(Edict* hostage, const tstd::Vec3D& at);
+  bool IsHostageFree(Edict* hostage);
+  bool AcceptPlantedBombAsCT(Edict* bomb, const tstd::Vec3D& at);
+  void DropUnreachablePickup();
+  // Adds to the ignored list, which keeps its newest 64.
+  void IgnoreItem(Edict* item);
+  void DropOwnedWeapon(int32_t row);
 
   // Radio responses and chatter (bot_radio.cpp).
   void RespondToRadio();
@@ -1034,6 +1054,7 @@ class Bot {
   float recentMoveDistSq = 0.0f;
   bool bombGuardChosen = false, escapingBomb = false, knowsBombPlanted = false, hostageGuardChosen = false;
   bool defuseCrouch = false;
+  tstd::Deadline defuseCrouchTimer;  // when the defusing stance is decided again
   bool isLeader = false;
   bool nonHumanRole = false, onZombieTeam = false, enemyNonHuman = false;
   Edict* breakable = nullptr;

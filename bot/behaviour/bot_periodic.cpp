@@ -187,9 +187,4 @@ void Bot::FindUserToFollow() {
   StartTask(kTaskFollowUser, 39.0f, -1, 0.0f, true);
 }
 
-bool Bot::ShouldEscapeFromBomb() { return false; }
-
-// Until hearing is built: no bomb was heard.
-tstd::Vec3D Bot::GetHeardBombOrigin() { return tstd::Vec3D(); }
-
 }  // namespace bot

@@ -232,26 +232,4 @@ void Bot::ArriveAtGoal(float walk) {
   }
 }
 
-void Bot::TaskPause() { ResetTasks(); }
-
-void Bot::TaskMoveTo() { ResetTasks(); }
-
-void Bot::TaskFollowUser() { ResetTasks(); }
-
-void Bot::TaskPickupItem() { ResetTasks(); }
-
-void Bot::TaskCamp() { ResetTasks(); }
-
-void Bot::TaskPlantBomb() { ResetTasks(); }
-
-void Bot::TaskDefuseBomb() { ResetTasks(); }
-
-void Bot::TaskDoubleJump() { ResetTasks(); }
-
-void Bot::TaskEscapeFromBomb() { ResetTasks(); }
-
-void Bot::TaskHide() { ResetTasks(); }
-
-void Bot::TaskSpraypaint() { ResetTasks(); }
-
 }  // namespace bot

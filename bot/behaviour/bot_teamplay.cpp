@@ -22,14 +22,6 @@ void Bot::CheckHostagePause() {}
 
 float Bot::GetMoveSpeed() { return entityVars != nullptr ? entityVars->maxspeed : 0.0f; }
 
-void Bot::ResetNavigation() {
-  ResetTasks();
-  goalNode = -1;
-  previousGoal = -1;
-  ClearPath();
-  helpUser = nullptr;
-}
-
 void Bot::AcceptHelpRequest(Edict* player) {
   if (player == nullptr) return;
   ResetTasks();
