@@ -338,6 +338,7 @@ class Bot {
   void ListenForEnemies();
   void CheckTeamSightings();
   void JoinTeammate();
+  // Where the lost enemy will show up (bot_prediction.cpp).
   void UpdatePredictedIndex();
 
   // Grenades and breakables (bot_grenades.cpp).

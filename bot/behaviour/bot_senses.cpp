@@ -9,6 +9,4 @@ void Bot::CheckTeamSightings() {}
 
 void Bot::JoinTeammate() {}
 
-void Bot::UpdatePredictedIndex() {}
-
 }  // namespace bot
