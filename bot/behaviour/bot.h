@@ -345,6 +345,13 @@ class Bot {
   void AvoidGrenades();
   void HandleTouch(Edict* touched);
   void CheckGrenadeThrow();
+  // Owns grenades and no gun, or the grenadier mode or a grenade map holds.
+  bool IsGrenadier();
+  // The throw velocity of a direct throw and of a lob; zero when impossible.
+  tstd::Vec3D CheckThrow(const tstd::Vec3D& start, const tstd::Vec3D& target);
+  tstd::Vec3D CheckToss(const tstd::Vec3D& start, const tstd::Vec3D& target);
+  // The bot's own grenade of the model, given grenadeVelocity, with the throw task ended; null before the throw.
+  Edict* SetCorrectGrenadeVelocity(tstd::StringRef model);
 
   // Team play (bot_teamplay.cpp).
   void DonateC4ToHuman();
