@@ -553,6 +553,8 @@ class Bot {
 
   // Radio responses and chatter (bot_radio.cpp).
   void RespondToRadio();
+  // Goes to the radio's sender when he may be helped.
+  void HelpTeammate();
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
   void PushChatterMessage(int32_t message);
