@@ -238,6 +238,9 @@ struct ApiChatLine {
   bool force = false;
 };
 
+// A game or engine variable: the console's bound reference, else the engine's own record, else 0.
+float GameValue(const char* name);
+
 class Bot {
  public:
   // Builds the bot on a fresh fake client and connects it to the game.

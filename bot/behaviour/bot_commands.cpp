@@ -10,16 +10,12 @@
 
 namespace bot {
 
-namespace {
-
 // A game or engine variable: the console's bound reference, else the engine's own record, else 0.
 float GameValue(const char* name) {
   if (ConVar* var = ConVarRegistry::instance().Find(name); var != nullptr && var->bound()) return var->value();
   if (EngineVariableRecord* record = game().FindEngineVariable(name)) return record->value;
   return 0.0f;
 }
-
-}  // namespace
 
 void Bot::IssueCommand(const char* text) {
   if (entity == nullptr || text == nullptr) return;

@@ -11,13 +11,6 @@ namespace bot {
 
 namespace {
 
-// A game or engine variable: the console's bound reference, else the engine's own record, else 0.
-float GameValue(const char* name) {
-  if (ConVar* var = ConVarRegistry::instance().Find(name); var != nullptr && var->bound()) return var->value();
-  if (EngineVariableRecord* record = game().FindEngineVariable(name)) return record->value;
-  return 0.0f;
-}
-
 tstd::Vec3D ToVec(const float (&v)[3]) { return tstd::Vec3D(v[0], v[1], v[2]); }
 
 bool Finite(const tstd::Vec3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -42,13 +42,6 @@ struct NearestThree {
 
 float Dist2(const tstd::Vec3D& a, const tstd::Vec3D& b) { return (a - b).length_sq(); }
 
-const Link* LinkBetween(const Graph& g, int32_t from, int32_t to) {
-  if (!g.in_range(from) || !g.in_range(to)) return nullptr;
-  for (const Link& l : g.node(from).links)
-    if (l.index == to) return &l;
-  return nullptr;
-}
-
 }  // namespace
 
 bool Bot::IsGraphAnalysed() {
@@ -225,7 +218,7 @@ void Bot::CheckNodeProgress() {
     const Node& nb = g.node(b);
     float da = Dist2(here, na.origin);
     if (!(Dist2(here, nb.origin) < da) || da <= 2304.0f) break;
-    const Link* link = LinkBetween(g, a, b);
+    const Link* link = g.GetLink(a, b);
     if (link == nullptr || !vis.CanSeeMutual(a, b, 3)) break;
     if (((na.flags | nb.flags) & kShortcutBlockers) != 0 || (link->flags & static_cast<uint16_t>(LinkFlag::Jump)) != 0)
       break;

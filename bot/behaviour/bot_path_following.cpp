@@ -24,13 +24,6 @@ constexpr int32_t kChatterSectorClear = 24;
 
 float Dist2(const tstd::Vec3D& a, const tstd::Vec3D& b) { return (a - b).length_sq(); }
 
-const Link* LinkBetween(const Graph& g, int32_t from, int32_t to) {
-  if (!g.in_range(from) || !g.in_range(to)) return nullptr;
-  for (const Link& l : g.node(from).links)
-    if (l.index == to) return &l;
-  return nullptr;
-}
-
 float EngineVariable(const char* name, float fallback) {
   EngineVariableRecord* r = game().FindEngineVariable(name);
   return r != nullptr ? r->value : fallback;
@@ -302,7 +295,7 @@ bool Bot::AdvancePath() {
           !state.bomb_planted && personality != kPersonalityRusher && !hasBomb && !isVip && droppedBombNode == -1 &&
           !hasHostages && !nonHumanRole && !ShouldHurry()) {
         preferCrouch = false;
-        const Link* entry = LinkBetween(g, currentNode, path.ahead(0));
+        const Link* entry = g.GetLink(currentNode, path.ahead(0));
         const bool jump = entry != nullptr && (entry->flags & kJumpLink) != 0;
         float share = 0.0f;
         const int32_t after = path.ahead(1);
@@ -324,7 +317,7 @@ bool Bot::AdvancePath() {
     const int32_t c = currentNode;
     const int32_t n = path.ahead(0);
     bool entryJump = false;
-    if (const Link* link = LinkBetween(g, c, n)) {
+    if (const Link* link = g.GetLink(c, n)) {
       currentLinkFlags = link->flags;
       jumpVelocity = link->velocity;
       jumpDone = false;
@@ -352,7 +345,7 @@ bool Bot::AdvancePath() {
     float legSq = 0.0f, rise = 0.0f;
     if (path.remaining() >= 2 && g.in_range(n)) {
       const int32_t m = path.ahead(1);
-      const Link* leg = LinkBetween(g, n, m);
+      const Link* leg = g.GetLink(n, m);
       nextJump = (leg != nullptr && (leg->flags & kJumpLink) != 0) || IsUnwalkableRise(*this, g, n, m);
       if (nextJump && g.in_range(m)) {
         legSq = Dist2(g.node(n).origin, g.node(m).origin);

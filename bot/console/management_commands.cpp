@@ -2,9 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
 
 #include "behaviour/bot.h"
 #include "console/build_info.h"
@@ -36,27 +33,6 @@ int32_t TeamWord(StringRef name, StringRef argument) {
 }
 
 bool Contains(StringRef text, StringRef part) { return text.find(part) != tstd::npos; }
-
-// Writes the bytes beside the target first, so an old file stays whole until the new one is.
-bool WriteReplacing(const String& path, StringRef bytes) {
-  String temporary(path);
-  temporary.append(".tmp");
-  bool written = false;
-  {
-    tstd::File file(temporary, "wb");
-    written = file.is_open() && file.write(bytes) && file.flush();
-  }
-  String native_tmp = tstd::Path::native(temporary.view());
-#if !defined(_WIN32)
-  // The saved variables include the remote-access password: only the server's own account reads the file.
-  written = written && ::chmod(native_tmp.c_str(), S_IRUSR | S_IWUSR) == 0;
-#endif
-  if (!written || std::rename(native_tmp.c_str(), tstd::Path::native(path.view()).c_str()) != 0) {
-    std::remove(native_tmp.c_str());
-    return false;
-  }
-  return true;
-}
 
 // A value the console's exec reads back as it was: no quote to end the quoted word, no line end to end the line.
 bool WritableValue(StringRef text) {
@@ -284,7 +260,7 @@ CommandResult Control::CvarsCommand() {
       else text.appendf("%s \"%i\"\n", r.name.c_str(), r.owner->AsInt());
       text.append("\n");
     }
-    if (!WriteReplacing(path, text.view())) {
+    if (!tstd::write_file_replacing(path.view(), text.view(), true)) {
       tstd::logger().error("Unable to write the config file %s.", path.c_str());
       PrintReply("Unable to write cvars to config file. tstd::File not accessible");
       return CommandResult::Handled;

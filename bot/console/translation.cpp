@@ -85,23 +85,6 @@ size_t CountLines(tstd::StringRef text, tstd::Array<String>& lines) {
   return n;
 }
 
-// Writes the bytes to path through a temporary file beside it, so the old file stays until the new one is whole.
-bool WriteReplacing(const String& path, tstd::StringRef bytes) {
-  String temporary(path);
-  temporary.append(".tmp");
-  bool written = false;
-  {
-    tstd::File file(temporary, "wb");
-    written = file.is_open() && file.write(bytes) && file.flush();
-  }
-  String native_tmp = tstd::Path::native(temporary.view());
-  if (!written || std::rename(native_tmp.c_str(), tstd::Path::native(path.view()).c_str()) != 0) {
-    std::remove(native_tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 // The language file's block of texts: "Lang" when the top level has one, else the top level.
 tstd::ConfNode* TextBlock(tstd::ConfNode& root) {
   for (tstd::ConfNode* c : root.children)
@@ -306,9 +289,9 @@ int32_t Config::WriteMissingTranslationsAt(const String& relative, const String&
   if (!old.empty()) {
     String backup;
     backup.assignf("%s.bak", path.c_str());
-    WriteReplacing(backup, old.view());  // a backup that cannot be written does not stop the write
+    tstd::write_file_replacing(backup.view(), old.view());  // a backup that cannot be written does not stop the write
   }
-  if (!WriteReplacing(path, text.view())) {
+  if (!tstd::write_file_replacing(path.view(), text.view())) {
     tstd::logger().error("Couldn't write language configuration file.");
     return -1;
   }

@@ -475,16 +475,7 @@ bool DataStore::SaveStorage(StorageKind kind, const uint8_t* body, size_t bytes,
     at += sizeof(AuthorBlock);
   }
   // The old file stays until the new one is complete on disk.
-  String temporary(path);
-  temporary.append(".tmp");
-  bool written = false;
-  {
-    tstd::File file(temporary, "wb");
-    written = file.is_open() && file.write(output.data(), at) == at && file.flush();
-  }
-  String native_tmp = tstd::Path::native(temporary.view());
-  if (!written || std::rename(native_tmp.c_str(), tstd::Path::native(path.view()).c_str()) != 0) {
-    std::remove(native_tmp.c_str());
+  if (!tstd::write_file_replacing(path.view(), output.data(), at)) {
     tstd::logger().error("Unable to open %s file for writing (filename: '%s').", info.name, path.c_str());
     return false;
   }

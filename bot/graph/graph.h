@@ -197,7 +197,9 @@ class Graph {
   bool IsSearchedGoal(int32_t node) const;
 
   // Queries: node indices, -1 for none; distances strict.
-  bool FindLink(int32_t from, int32_t to) const;
+  bool FindLink(int32_t from, int32_t to) const { return GetLink(from, to) != nullptr; }
+  // The link from one node to the other, or null.
+  const Link* GetLink(int32_t from, int32_t to) const;
   int32_t FindNearestNode(const tstd::Vec3D& origin, float maxDistance = 9999999.0f, int32_t flags = -1) const;
   int32_t FindNearestNodeByScan(const tstd::Vec3D& origin, float maxDistance, int32_t flags) const;
   int32_t FindClosestNode(const tstd::Vec3D& origin, float maxDistance) const;

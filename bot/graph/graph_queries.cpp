@@ -43,11 +43,11 @@ void TraceDown(const tstd::Vec3D& from, tstd::Vec3D& ground, float& drop) {
 }
 }  // namespace
 
-bool Graph::FindLink(int32_t from, int32_t to) const {
-  if (!in_range(from) || !in_range(to)) return false;
+const Link* Graph::GetLink(int32_t from, int32_t to) const {
+  if (!in_range(from) || !in_range(to)) return nullptr;
   for (const Link& link : node(from).links)
-    if (link.index == to) return true;
-  return false;
+    if (link.index == to) return &link;
+  return nullptr;
 }
 
 int32_t Graph::FindNearestNodeByScan(const tstd::Vec3D& origin, float maxDistance, int32_t flags) const {

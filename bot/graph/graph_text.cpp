@@ -431,23 +431,6 @@ void Report(const TextGraphError& e) {
   }
 }
 
-// The whole text into a file beside the path, renamed over it only once complete.
-bool WriteWhole(const String& path, tstd::StringRef text) {
-  String temporary(path);
-  temporary.append(".tmp");
-  bool written = false;
-  {
-    tstd::File file(temporary, "wb");
-    written = file.is_open() && file.write(text) && file.flush();
-  }
-  const String native = tstd::Path::native(temporary.view());
-  if (!written || std::rename(native.c_str(), tstd::Path::native(path.view()).c_str()) != 0) {
-    std::remove(native.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 String Graph::TextGraphPath(bool relative) {
@@ -477,7 +460,7 @@ bool Graph::ExportText() {
   meta.options = header.options;
   const String text = EncodeGraphText(nodes, meta);
   const String path = TextGraphPath(false);
-  if (path.empty() || !WriteWhole(path, text.view())) {
+  if (path.empty() || !tstd::write_file_replacing(path.view(), text.view())) {
     control().PrintReply("Unable to write graph text file '%s'.", path.c_str());
     return false;
   }

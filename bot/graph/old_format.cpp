@@ -191,20 +191,7 @@ void Graph::ExportOldFormat() {
   const tstd::StringRef map(g.MapName());
   const tstd::Array<uint8_t> bytes = EncodeOldFormat(nodes, map, name.view());
   const String path = DataStore::instance().BuildFilePath(StorageKind::OldWaypoint, false);
-  bool written = false;
-  String temporary(path);
-  temporary.append(".tmp");
-  if (!path.empty()) {
-    {
-      tstd::File file(temporary, "wb");
-      written = file.is_open() && file.write(bytes.data(), bytes.length()) == bytes.length() && file.flush();
-    }
-    const String native = tstd::Path::native(temporary.view());
-    if (!written || std::rename(native.c_str(), tstd::Path::native(path.view()).c_str()) != 0) {
-      std::remove(native.c_str());
-      written = false;
-    }
-  }
+  const bool written = !path.empty() && tstd::write_file_replacing(path.view(), bytes.data(), bytes.length());
   if (!written) tstd::logger().error("Error writing '%s.owf' node file.", g.MapName());
 }
 

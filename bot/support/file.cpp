@@ -2,6 +2,9 @@
 #include "support/file.h"
 
 #include <cstring>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "support/array.h"
 #include "support/path.h"
@@ -61,6 +64,25 @@ size_t File::write(const void* bytes, size_t count) {
 }
 
 bool File::flush() { return handle_ != nullptr && std::fflush(handle_) == 0; }
+
+bool write_file_replacing(StringRef path, const void* bytes, size_t count, bool owner_only) {
+  String temporary(path);
+  temporary.append(".tmp");
+  bool written = false;
+  {
+    File file(temporary, "wb");
+    written = file.is_open() && file.write(bytes, count) == count && file.flush();
+  }
+  const String native_tmp = Path::native(temporary.view());
+#if !defined(_WIN32)
+  if (owner_only) written = written && ::chmod(native_tmp.c_str(), S_IRUSR | S_IWUSR) == 0;
+#endif
+  if (!written || std::rename(native_tmp.c_str(), Path::native(path).c_str()) != 0) {
+    std::remove(native_tmp.c_str());
+    return false;
+  }
+  return true;
+}
 
 bool File::seek(int64_t offset, int origin) {
   return handle_ != nullptr && std::fseek(handle_, static_cast<long>(offset), origin) == 0;

@@ -49,6 +49,14 @@ class File {
   size_t size_ = 0;         // bytes, measured when opened
 };
 
+// Writes the bytes to a temporary file beside the path and renames it over the path, so the old file stays
+// whole until the new one is; owner_only makes the file readable by its owner alone (it holds a secret).
+// False, with nothing left behind, when any step fails.
+bool write_file_replacing(StringRef path, const void* bytes, size_t count, bool owner_only = false);
+inline bool write_file_replacing(StringRef path, StringRef text, bool owner_only = false) {
+  return write_file_replacing(path, text.data, text.length, owner_only);
+}
+
 // The process-wide pair of callbacks behind MemFile; both empty until the
 // configuration subsystem installs them.
 class MemFileLoader {

@@ -146,6 +146,28 @@ TEST_F(FileTest, MemFileBeforeAndAfterTheCallbacks) {
   MemFileLoader::instance().release = nullptr;
 }
 
+TEST_F(FileTest, ReplacingWriteKeepsTheOldFileUntilTheNewOneIsWhole) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::string path = write("kept.cfg", "old");
+  ::chmod(path.c_str(), 0644);
+  ASSERT_TRUE(write_file_replacing(StringRef(path.c_str()), StringRef("new text")));
+  EXPECT_EQ(read(path), "new text");
+  ASSERT_TRUE(write_file_replacing(StringRef(path.c_str()), StringRef("secret"), true));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A folder where the temporary file should go: the write fails, the old file stays, nothing is left behind.
+  std::filesystem::create_directory(path + ".tmp");
+  EXPECT_FALSE(write_file_replacing(StringRef(path.c_str()), StringRef("lost")));
+  EXPECT_EQ(read(path), "secret");
+  std::filesystem::remove(path + ".tmp");
+  EXPECT_FALSE(write_file_replacing(StringRef((root_ + "/no/such/folder/x").c_str()), StringRef("x")));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/no"));
+}
+
 TEST(MemFileTest, OddLoaderAnswers) {
   static uint8_t bytes[4] = {1, 2, 3, 4};
   static int released = 0;
