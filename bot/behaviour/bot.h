@@ -378,17 +378,20 @@ class Bot {
   tstd::Vec3D GetHeardPosition(float squaredDistance);
   void CheckTeamSightings();
   void JoinTeammate();
+  // Where the lost enemy will show up (bot_prediction.cpp).
   void UpdatePredictedIndex();
 
   // Grenades and breakables (bot_grenades.cpp).
   void AvoidGrenades();
   void HandleTouch(Edict* touched);
   void CheckGrenadeThrow();
-  // A bot that fights with grenades: it throws even at close range and with no clear trajectory.
+  // Owns grenades and no gun, or the grenadier mode or a grenade map holds.
   bool IsGrenadier();
-  // The throw velocity of a direct or a lobbed throw from the point to the target; zero when none works.
-  tstd::Vec3D CheckThrow(const tstd::Vec3D& from, const tstd::Vec3D& target);
-  tstd::Vec3D CheckToss(const tstd::Vec3D& from, const tstd::Vec3D& target);
+  // The throw velocity of a direct throw and of a lob; zero when impossible.
+  tstd::Vec3D CheckThrow(const tstd::Vec3D& start, const tstd::Vec3D& target);
+  tstd::Vec3D CheckToss(const tstd::Vec3D& start, const tstd::Vec3D& target);
+  // The bot's own grenade of the model, given grenadeVelocity, with the throw task ended; null before the throw.
+  Edict* SetCorrectGrenadeVelocity(tstd::StringRef model);
 
   // Team play (bot_teamplay.cpp).
   void DonateC4ToHuman();
@@ -687,6 +690,8 @@ class Bot {
 
   // Radio responses and chatter (bot_radio.cpp).
   void RespondToRadio();
+  // Goes to the radio's sender when he may be helped.
+  void HelpTeammate();
   void ChatterOnSight();
   void ChatterOnTask(int32_t kind);
 

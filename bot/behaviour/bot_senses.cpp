@@ -223,6 +223,4 @@ void Bot::JoinTeammate() {
   }
 }
 
-void Bot::UpdatePredictedIndex() {}
-
 }  // namespace bot

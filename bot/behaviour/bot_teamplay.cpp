@@ -2,8 +2,12 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
+#include "behaviour/client_table.h"
 #include "console/config.h"
+#include "console/convar.h"
 #include "engine/game.h"
+#include "engine/game_flags.h"
+#include "engine/roster.h"
 #include "graph/graph.h"
 #include "support/format.h"
 
@@ -16,11 +20,60 @@ constexpr float kDropReach = 450.0f;
 
 void Bot::DonateC4ToHuman() {}
 
-bool Bot::HasHostages() { return false; }
+bool Bot::HasHostages() {
+  static ConVar& ignoreObjectives = cv("ignore_objectives");
+  Game& g = game();
+  if (ignoreObjectives.value() > 0.0f || (g.map_flags & MapHostage) == 0) return false;
+  const tstd::Vec3D here = origin();
+  for (size_t i = 0; i < hostages.length();) {
+    Edict* h = hostages[i];
+    if (!g.IsValidEntity(h)) {
+      ++i;
+      continue;
+    }
+    const bool near = (g.GetEntityOrigin(h) - here).length_sq() <= 600.0f * 600.0f;
+    if (h->v.health > 0.0f || near) return true;
+    // Dead and left behind: forgotten, the rest keep their order.
+    for (size_t j = i + 1; j < hostages.length(); ++j) hostages[j - 1] = hostages[j];
+    hostages.pop();
+  }
+  return false;
+}
 
-void Bot::CheckHostagePause() {}
+void Bot::CheckHostagePause() {
+  Game& g = game();
+  if (hasHostages || hostages.empty()) {
+    hostagePauseTimer.clear();
+    return;
+  }
+  if (team != 1 || (g.map_flags & MapHostage) == 0 || ShouldHurry()) return;
+  const bool windowOpen = hostagePauseTimer.time < 0.0f || !hostagePauseTimer.passed();
+  if (!windowOpen || g.IsValidEntity(enemy) || (senseFlags & kSenseSee) != 0) return;
+  if (!tasks.empty() && GetCurrentTask().kind == kTaskPause) return;
+  const tstd::Vec3D here = origin();
+  for (size_t i = 0; i < hostages.length(); ++i) {
+    Edict* h = hostages[i];
+    if (!g.IsValidEntity(h) || h->v.health <= 0.0f) continue;
+    if ((g.GetEntityOrigin(h) - here).length_sq() > 1500.0f * 1500.0f) continue;
+    StartTask(kTaskPause, 36.0f, -1, tstd::engine_time() + 0.5f + 0.5f * random.get_float(0.0f, 1.0f), false);
+    if (hostagePauseTimer.time < 0.0f) hostagePauseTimer.set(6.0f);
+    return;
+  }
+}
 
-float Bot::GetMoveSpeed() { return entityVars != nullptr ? entityVars->maxspeed : 0.0f; }
+float Bot::GetMoveSpeed() {
+  if (entityVars == nullptr) return 0.0f;
+  const EntityVars& v = *entityVars;
+  const bool seekingCover = !tasks.empty() && GetCurrentTask().kind == kTaskSeekCover;
+  const bool ducking = (v.flags & kFlagDucking) != 0 || ((v.button | v.oldbuttons) & kButtonDuck) != 0;
+  const bool climbing = (currentNodeFlags & Ladder) != 0 || v.movetype == kMoveFly;
+  const bool jumping = (currentLinkFlags & static_cast<uint16_t>(LinkFlag::Jump)) != 0;
+  // Near enemies the bot walks, quietly, unless something needs the full speed.
+  if (!seekingCover && (aimFlags & kAimEnemy) == 0 && !ducking && !jumping && !climbing && v.waterlevel < 2 &&
+      !ShouldUseKnife() && unstuckMoveTimer.passed() && aliveEnemies > 0 && nodeApproachTimer.passed())
+    return v.maxspeed * 0.4f;
+  return v.maxspeed;
+}
 
 void Bot::AcceptHelpRequest(Edict* player) {
   if (player == nullptr) return;
@@ -63,12 +116,40 @@ void Bot::DropWeapon(Edict* player, bool drop_bomb) {
   }
 }
 
-// Until team play is built: crouch where the node says so, and no node is a teammate's.
 void Bot::ChooseCampStance(int32_t node) {
   const Graph& g = graph();
-  preferCrouch = g.in_range(node) && (g.node(node).flags & Crouch) != 0;
+  if (!g.in_range(node)) return;
+  const Node& n = g.node(node);
+  if (personality == kPersonalityRusher || health >= 90)
+    preferCrouch = n.visibleCrouch < n.visibleStand && fear > aggression;
+  else preferCrouch = n.visibleStand >= n.visibleCrouch;
 }
 
-bool Bot::IsNodeTakenByTeammate(int32_t) { return false; }
+bool Bot::IsNodeTakenByTeammate(int32_t node) {
+  const Graph& g = graph();
+  if (!g.in_range(node)) return false;
+  const tstd::Vec3D at = g.node(node).origin;
+  ClientTable& table = ClientTable::instance();
+  for (int i = 1; i < ClientTable::kSlots; ++i) {
+    const ClientEntry& e = table.entry(i);
+    if ((e.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || e.entity == entity) continue;
+    Bot* other = roster().FindBot(e.entity);
+    if (other == nullptr || other == this || other->team != team || !other->alive || other->tasks.empty()) continue;
+    const Task& top = other->tasks[other->tasks.length() - 1];
+    const bool claiming = top.kind == kTaskMoveTo || top.kind == kTaskCamp;
+    if (claiming && top.data == node) return true;
+    bool seenMove = false, seenCamp = false;
+    for (size_t k = 0; k < other->tasks.length(); ++k) {
+      const Task& t = other->tasks[k];
+      bool& seen = t.kind == kTaskMoveTo ? seenMove : seenCamp;
+      if ((t.kind != kTaskMoveTo && t.kind != kTaskCamp) || seen) continue;
+      seen = true;
+      if (t.data == node) return true;
+    }
+    if (claiming && !other->moveToPosition.empty() && (other->moveToPosition - at).length_sq() <= 100.0f * 100.0f)
+      return true;
+  }
+  return false;
+}
 
 }  // namespace bot
