@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fakegame/fake_game_control.h"
+#include "tests/fakegame/fake_game_firing.h"
 #include "tests/fakegame/fake_game_shared.h"
 #include "tests/fakegame/fake_weapons.h"
 
@@ -287,6 +288,7 @@ void StartFrame() {
   RunRoundClock();
   RunFlashlights();
   bot::test::WeaponsFrame(Now());
+  bot::test::fake::FiringFrame();
   bot::test::fake::UpdateBuyZones();
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {

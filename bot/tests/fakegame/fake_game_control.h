@@ -26,6 +26,9 @@ struct FakeWeapons {
   int reloads_done;      // reloads that completed
   int switches;          // weapon switches that completed
   char last_switch[32];  // class name of the last "weapon_..." command
+  // Scripted firing (fake_game_firing.cpp)
+  int burst[32];    // by weapon id: the glock18's or the famas's burst is on
+  float next_shot;  // engine time an automatic weapon held on Fire fires again
 };
 
 struct FakeGameControl {
@@ -139,6 +142,19 @@ struct FakeGameControl {
   // Sets a client's money and tells it with Money.
   void (*set_money)(Edict* client, int amount);
   int command_client[256];  // the client index of each entry of commands
+  // Scripted firing (fake_game_firing.cpp), while script_firing is set with script_weapons: each shot traces from
+  // the shooter's eyes along its view angles and the punch and damages the first living player or standing
+  // breakable it meets (Damage to the victim, DeathMsg at 0 health; a breakable at 0 health stops being solid),
+  // kicks the punch pitch, which decays every frame; an automatic weapon held on Fire fires again every
+  // auto_cycle seconds; Fire2 toggles the burst of the glock18 and the famas (three shots a press, told with the
+  // game's TextMsg texts) and steps a sniper rifle's zoom through fov 90, 40 and 10.
+  int script_firing;
+  float auto_cycle;      // seconds between shots of a held automatic weapon; 0.1 when unset
+  int shots[33];         // by shooter: shots fired
+  int hits[33];          // by shooter: shots that hit a player or a breakable
+  int last_victim[33];   // by shooter: entity index of the last thing hit, 0 none
+  int damage_taken[33];  // by victim: health lost to shots
+  int kills[33];         // by shooter
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

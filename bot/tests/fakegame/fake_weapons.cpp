@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/fakegame/fake_game_firing.h"
+
 namespace bot::test {
 
 namespace {
@@ -188,7 +190,10 @@ void WeaponsPostThink(Edict* client, int index) {
   bool ready = w.deploying == 0 && w.reload_until <= 0.0f;
   if ((pressed & 1) != 0) {
     ++w.fire_presses;
-    if (ready && w.clip[w.held] > 0) SendCurWeapon(client, 1, w.held, --w.clip[w.held]);
+    if (ready && !fake::FiringFire(client, index, w, true) && w.clip[w.held] > 0)
+      SendCurWeapon(client, 1, w.held, --w.clip[w.held]);
+  } else if ((client->v.button & 1) != 0 && ready) {
+    fake::FiringFire(client, index, w, false);
   }
   if ((pressed & 0x2000) != 0) {
     ++w.reload_presses;
@@ -197,7 +202,8 @@ void WeaponsPostThink(Edict* client, int index) {
   }
   if ((pressed & 0x800) != 0) {
     ++w.fire2_presses;
-    if ((client->v.weapons & (1 << 2)) != 0) {
+    if (fake::FiringFire2(client, index, w)) {
+    } else if ((client->v.weapons & (1 << 2)) != 0) {
       w.shield_raised = w.shield_raised != 0 ? 0 : 1;
       client->v.weaponanim = w.shield_raised != 0 ? 6 : 0;
     } else if (w.held == 16 || w.held == 22) {
@@ -206,6 +212,8 @@ void WeaponsPostThink(Edict* client, int index) {
     }
   }
 }
+
+void WeaponsTellClip(Edict* client, int id, int clip) { SendCurWeapon(client, 1, id, clip); }
 
 void WeaponsFrame(float now) {
   if (g_control == nullptr || g_control->script_weapons == 0) return;

@@ -13,6 +13,8 @@ void WeaponsSpawn(Edict* client, int index, int pistol);
 bool WeaponsCommand(Edict* client, int index, const char* word);
 // After each of the client's commands: the buttons it pressed.
 void WeaponsPostThink(Edict* client, int index);
+// Tells the client the clip of a weapon in hand (CurWeapon).
+void WeaponsTellClip(Edict* client, int id, int clip);
 // Each frame: switches and reloads that are due.
 void WeaponsFrame(float now);
 
