@@ -21,8 +21,8 @@ inline constexpr const char* kDuelArena =
     "box -1200 600 0 1200 616 200\n"
     "box 240 -120 0 280 120 40 tex=crate\n"
     "box -260 100 0 -200 320 300 tex=pillar\n"
-    "point info_player_deathmatch -100 0 36\n"
-    "point info_player_start 700 0 36\n";
+    "point info_player_deathmatch 0 0 36\n"
+    "point info_player_start 600 0 36\n";
 
 // 0 the bot's start, 1 the human's spot, 2 and 3 the way west, 4 the cover node behind the pillar, 5 between,
 // round the crate (the way from 0 to 1 is 80 units longer than the straight line: worth closing in).
@@ -49,6 +49,11 @@ class ArenaTest : public NavigationTest {
     stand_ = Bot::ReplaceTaskHandler(kTaskNormal, &Stand);
     LayMap(kDuelArena);
     Lay(ArenaGraph());
+    // The pillar hides the cover node from the east end and the way round the crate, at both heights.
+    for (int east : {1, 5}) {
+      SetVisibility(east, kCoverNode, 3);
+      SetVisibility(kCoverNode, east, 3);
+    }
   }
   void TearDown() override {
     Bot::ReplaceTaskHandler(kTaskNormal, stand_);
@@ -66,6 +71,8 @@ class ArenaTest : public NavigationTest {
     if (b == nullptr || !TickUntil([&] { return !b->joinPending && b->alive; }, 5.0)) return nullptr;
     Stance(b->entity, x, y);
     b->entity->v.v_angle[0] = b->entity->v.v_angle[1] = 0.0f;
+    b->currentNode = -1;
+    b->SetCurrentNode(graph().FindNearestNode(b->origin(), 9999999.0f, -1));
     E().world.AddFollowingEntity(b->entity, Box{{-16, -16, -36}, {16, 16, 36}}, EntityKind::Monster);
     ClientTable::instance().Refresh();
     return b;

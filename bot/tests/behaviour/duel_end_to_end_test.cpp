@@ -91,5 +91,38 @@ TEST_P(DuelTest, TheBotWaitsItsReactionKeepsItsFireDelayAndHitsTheHuman) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDifficulty, DuelTest, testing::Range(0, 5));
 
+TEST_F(ArenaTest, ABadlyHurtBotLeavesTheFightForANodeTheEnemyCannotSeeAndHides) {
+  Edict* human = Human("Watcher", 600, 0);
+  ASSERT_NE(human, nullptr);
+  human->v.health = 1000.0f;  // the bot fires while it backs off: the enemy must outlive the walk to cover
+  Bot* b = Join("Hurt", 3, 0, 0);
+  ASSERT_NE(b, nullptr);
+  b->entity->v.health = 20.0f;
+  b->aggression = b->baseAggression = 0.8f;  // 20 x 0.8 = 16: far below the 30 that keeps it fighting
+  std::string stackAtCover;
+  bool hid = TickUntil(
+      [&] {
+        HumanCommand(human, b->entity, false);
+        const int32_t top = b->GetCurrentTask().kind;
+        if (stackAtCover.empty() && top == kTaskSeekCover) stackAtCover = KindsOf(*b);
+        return top == kTaskHide;
+      },
+      20.0);
+  ASSERT_TRUE(hid) << "stack " << KindsOf(*b) << ", at " << b->origin().x << " " << b->origin().y;
+  // Cover was sought from the fight itself: the attack was still below it.
+  EXPECT_NE(stackAtCover.find("Attack SeekCover"), std::string::npos) << stackAtCover;
+  const tstd::Vec3D cover = graph().node(kCoverNode).origin;
+  EXPECT_EQ(graph().FindNearestNode(b->origin(), 9999999.0f, -1), kCoverNode) << b->origin().x << " " << b->origin().y;
+  EXPECT_LT(b->origin().distance2d(cover), 80.0f);
+  // Where it hides the human's sight line to its head meets the pillar.
+  TraceResult tr{};
+  const float from[3] = {human->v.origin[0], human->v.origin[1], human->v.origin[2] + 17.0f};
+  const tstd::Vec3D eyes = b->eyes();
+  const float to[3] = {eyes.x, eyes.y, eyes.z};
+  E().world.EngineTrace(from, to, 0, 1, human, E().edicts.At(0), tr);
+  EXPECT_LT(tr.fraction, 1.0f);
+  EXPECT_FALSE(b->seekCoverTimer.passed());
+}
+
 }  // namespace
 }  // namespace bot::test
