@@ -167,7 +167,8 @@ tstd::Vec3D Bot::GetEnemyAimPoint() {
     float c = std::tan(entityVars->punchangle[0] * kPi / 180.0f) * d;
     float step = 10.0f * thinkInterval;
     recoilCompensation += (c - recoilCompensation) * (step < 1.0f ? step : 1.0f);
-    point.z -= recoilCompensation;
+    // A kick is a negative pitch that lifts the shot: aim that much lower, not higher.
+    point.z += recoilCompensation;
   } else {
     recoilCompensation = 0.0f;
   }

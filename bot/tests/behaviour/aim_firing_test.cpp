@@ -219,7 +219,9 @@ TEST_F(AimFiringTest, LeadAndRecoilCompensation) {
   bot_->entity->v.punchangle[0] = 0.0f;
   bot_->recoilCompensation = 0.0f;
   calm = CalmAim();
-  EXPECT_NEAR(first.z - calm.z, -0.5f * c, 0.01f);
+  // The kick lifts the shot: the point goes down by the compensation.
+  EXPECT_NEAR(first.z - calm.z, 0.5f * c, 0.01f);
+  EXPECT_LT(first.z, calm.z);
   // A sniper rifle forgets it.
   bot_->recoilCompensation = 10.0f;
   bot_->currentWeaponType = kWeaponSniper;

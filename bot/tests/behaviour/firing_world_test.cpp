@@ -108,6 +108,41 @@ TEST_F(FiringWorldTest, Fire2TogglesBurstWithTheGamesTextsAndStepsTheZoom) {
   }
 }
 
+TEST_F(FiringWorldTest, TheRecoilCompensatedAimPutsAKickedShotOnTheTarget) {
+  Edict* human = Human("Far", 1000, 0);
+  Bot* b = Join("Sprayer", 4, 0, 0);
+  ASSERT_NE(b, nullptr);
+  b->thinkAllowed = false;
+  const int slot = SlotOf(b->entity);
+  fake_->give_weapon(b->entity, 22, 30, 90, 1);
+  ASSERT_TRUE(TickUntil([&] { return b->currentWeapon == 22; }, 1.0));
+  // Three shots straight up into the sky kick the punch to -3.6 degrees.
+  b->entity->v.v_angle[0] = -80.0f;
+  for (int i = 0; i < 3; ++i) {
+    Press(b->entity, 0);
+    Press(b->entity, kButtonAttack);
+  }
+  ASSERT_FLOAT_EQ(b->entity->v.punchangle[0], -3.6f);
+  // The body point of the enemy at 1000 units, compensated at once (a think of 0.1 s takes the whole step).
+  b->enemy = human;
+  b->visibleParts = 2;
+  b->thinkInterval = 0.1f;
+  b->recoilCompensation = 0.0f;
+  b->trackingError = 0.0f;
+  b->trackingDirection = tstd::Vec3D();
+  b->trackingTime = tstd::engine_time();
+  const tstd::Vec3D aim = b->GetEnemyAimPoint();
+  // Looking at it, the next shot leaves along the view plus the punch and must still meet the human's box.
+  const tstd::Vec3D to = (aim - b->eyes()).to_angles();
+  b->entity->v.v_angle[0] = -to.x;
+  b->entity->v.v_angle[1] = to.y;
+  Press(b->entity, 0);
+  const int hits = fake_->hits[slot];
+  Press(b->entity, kButtonAttack);
+  EXPECT_EQ(fake_->hits[slot], hits + 1) << "aim z " << aim.z;
+  EXPECT_EQ(fake_->last_victim[slot], SlotOf(human));
+}
+
 TEST_F(FiringWorldTest, TheWindowTakesTwoHitsAndThenLetsBulletsThrough) {
   LayMap(kWindowRoom);
   Edict* window = laid_.entities.back();
