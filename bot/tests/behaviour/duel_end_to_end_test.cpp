@@ -124,5 +124,41 @@ TEST_F(ArenaTest, ABadlyHurtBotLeavesTheFightForANodeTheEnemyCannotSeeAndHides) 
   EXPECT_FALSE(b->seekCoverTimer.passed());
 }
 
+TEST_F(ArenaTest, AnEnemyWhoLeavesMidFightEndsTheCombatTaskWithoutBeingTouched) {
+  struct Case {
+    const char* name;
+    float health;
+    int32_t task;  // the task the drop lands in
+  } cases[] = {{"Fighter", 100.0f, kTaskAttack}, {"Coward", 20.0f, kTaskSeekCover}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Edict* human = Human((std::string("Leaver") + c.name).c_str(), 600, 0);
+    ASSERT_NE(human, nullptr);
+    human->v.health = 1000.0f;
+    Bot* b = Join(c.name, 4, 0, 0);
+    ASSERT_NE(b, nullptr);
+    b->entity->v.health = c.health;
+    b->aggression = b->baseAggression = 0.8f;
+    const bool reached = TickUntil(
+        [&] {
+          HumanCommand(human, b->entity, false);
+          return b->GetCurrentTask().kind == c.task;
+        },
+        10.0);
+    ASSERT_TRUE(reached) << KindsOf(*b);
+    E().DropClient(human);
+    const size_t mark = E().log.Mark();
+    Ticks(100, 0.01);
+    EXPECT_NE(b->enemy, human);
+    EXPECT_EQ(KindsOf(*b).find(c.task == kTaskAttack ? "Attack" : "SeekCover"), std::string::npos) << KindsOf(*b);
+    EXPECT_GT(Commands(b, mark), 20) << "the bot goes on thinking";
+    if (c.task == kTaskSeekCover) {
+      EXPECT_FALSE(b->seekCoverTimer.passed());
+    }
+    roster().RemoveAll(true, true, true);
+    Tick(0.01);
+  }
+}
+
 }  // namespace
 }  // namespace bot::test
