@@ -6,6 +6,7 @@
 
 #include "behaviour/client_table.h"
 #include "console/config.h"
+#include "console/convar.h"
 #include "engine/game.h"
 #include "engine/roster.h"
 #include "tests/behaviour/behaviour_fixture.h"
@@ -466,6 +467,54 @@ TEST_F(FiringTest, ATeammateInTheLineOfFireBlocksOnlyWithFriendlyFire) {
   bot_->FireWeapons();
   EXPECT_FALSE(bot_->friendInLineOfFire);
   SetGameVariable("mp_friendlyfire", "0");
+}
+
+TEST_F(FiringTest, AClosePlayerFacingAwayIsStabbedMostOften) {
+  cv("stab_close_enemies").SetFloat(1.0f);
+  Put(target_->entity, 60, 0, 36);
+  struct Case {
+    int difficulty;
+    float enemyYaw;  // 180 faces the bot, 0 turns its back
+    float health;
+    double stabs;
+  } cases[] = {
+      {4, 180.0f, 100.0f, 0.0}, {4, 90.0f, 100.0f, 0.45},
+      {4, 0.0f, 100.0f, 0.9},   {0, 0.0f, 100.0f, 0.225},  // the outer roll: max(0 x 25, 25) percent
+      {4, 0.0f, 80.0f, 0.0},                               // hurt: no stab
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " yaw " << c.enemyYaw << " health "
+                                    << c.health);
+    bot_->difficulty = c.difficulty;
+    bot_->health = c.health;
+    target_->entity->v.v_angle[1] = c.enemyYaw;
+    int stabs = 0;
+    const int runs = 2000;
+    for (int i = 0; i < runs; ++i) {
+      Hold(kM4a1, kWeaponRifle);
+      bot_->lookAt = tstd::Vec3D(60, 0, 53);
+      bot_->lastShotTime = 5.0f;
+      bot_->stabTimer.clear();
+      bot_->FireWeapons();
+      // The knife is not in hand: choosing it switches to it; otherwise the rifle fires.
+      const bool stabbed = bot_->lastShotTime == -1.0f;
+      stabs += stabbed ? 1 : 0;
+      EXPECT_EQ((Buttons() & kButtonAttack) != 0, !stabbed);
+    }
+    EXPECT_NEAR(static_cast<double>(stabs) / runs, c.stabs, 0.04);
+  }
+  // The decision sticks to the enemy until its timer runs out.
+  bot_->difficulty = 4;
+  bot_->health = 100.0f;
+  target_->entity->v.v_angle[1] = 180.0f;
+  Hold(kM4a1, kWeaponRifle);
+  bot_->stabTarget = target_->entity;
+  bot_->stabChosen = true;
+  bot_->stabTimer.set(1.0f);
+  bot_->lastShotTime = 5.0f;
+  bot_->FireWeapons();
+  EXPECT_EQ(bot_->lastShotTime, -1.0f);
+  cv("stab_close_enemies").Revert();
 }
 
 TEST_F(FiringTest, WithoutAmmunitionTheBotReloadsSwitchesOrTakesTheKnife) {

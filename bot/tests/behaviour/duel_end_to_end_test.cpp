@@ -160,5 +160,33 @@ TEST_F(ArenaTest, AnEnemyWhoLeavesMidFightEndsTheCombatTaskWithoutBeingTouched) 
   }
 }
 
+TEST_F(ArenaTest, AHuntWalksToTheLastEnemysNodeAndEndsThereOrWhenTheEnemyTurnsTeammate) {
+  cv("ignore_enemies").SetFloat(1.0f);  // the hunted enemy stays unseen: the walk is what is checked
+  Edict* human = Human("Hunted", 600, 0);
+  Bot* b = Join("Hunter", 3, 0, 0);
+  ASSERT_NE(b, nullptr);
+  const tstd::Vec3D last = graph().node(5).origin;
+  b->enemy = nullptr;
+  b->lastEnemy = human;
+  b->lastEnemyOrigin = last;
+  b->StartTask(kTaskHunt, 89.0f, -1, 0.0f, false);
+  const bool ended = TickUntil([&] { return KindsOf(*b).find("Hunt") == std::string::npos; }, 10.0);
+  ASSERT_TRUE(ended) << KindsOf(*b);
+  EXPECT_EQ(graph().FindNearestNode(b->origin(), 9999999.0f, -1), 5) << b->origin().x << " " << b->origin().y;
+  EXPECT_TRUE(b->lastEnemyOrigin.empty());
+  EXPECT_EQ(b->previousGoal, -1);
+  // The remembered enemy joined the bot's team: the hunt is called off where the bot stands.
+  b->lastEnemy = human;
+  b->lastEnemyOrigin = graph().node(2).origin;
+  SetTeam(human, 0);
+  b->StartTask(kTaskHunt, 89.0f, -1, 0.0f, false);
+  const tstd::Vec3D before = b->origin();
+  Ticks(10, 0.01);
+  EXPECT_EQ(KindsOf(*b).find("Hunt"), std::string::npos) << KindsOf(*b);
+  EXPECT_EQ(b->lastEnemy, nullptr);
+  EXPECT_LT(b->origin().distance2d(before), 40.0f);
+  cv("ignore_enemies").Revert();
+}
+
 }  // namespace
 }  // namespace bot::test
