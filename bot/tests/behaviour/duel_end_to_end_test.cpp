@@ -188,5 +188,35 @@ TEST_F(ArenaTest, AHuntWalksToTheLastEnemysNodeAndEndsThereOrWhenTheEnemyTurnsTe
   cv("ignore_enemies").Revert();
 }
 
+TEST_F(ArenaTest, TheGlockBurstsOnlyAtCloseRangeThroughTheGamesFire2) {
+  Edict* human = Human("Close", 200, 0);
+  human->v.health = 100000.0f;  // a long fight: the switches are what is watched
+  Bot* b = Join("Burster", 4, 0, 0);
+  ASSERT_NE(b, nullptr);
+  const int slot = SlotOf(b->entity);
+  FakeWeapons& w = fake_->weapons[slot];
+  ASSERT_EQ(w.held, 17);
+  // At 200 units the bot presses Fire2, the game answers with its burst text, and a press fires three rounds.
+  ASSERT_TRUE(TickUntil(
+      [&] {
+        HumanCommand(human, b->entity, false);
+        return b->burstMode == 1 && w.fire_presses > 0 && fake_->shots[slot] >= 3;
+      },
+      10.0))
+      << "burst " << b->burstMode << ", Fire2 " << w.fire2_presses << ", shots " << fake_->shots[slot];
+  EXPECT_EQ(w.burst[17], 1);
+  EXPECT_GE(w.fire2_presses, 1);
+  // Stepped back to 600 units: burst goes off again.
+  Stance(human, 600, 0);
+  ClientTable::instance().Refresh();
+  ASSERT_TRUE(TickUntil(
+      [&] {
+        HumanCommand(human, b->entity, false);
+        return b->burstMode == 2;
+      },
+      10.0));
+  EXPECT_EQ(w.burst[17], 0);
+}
+
 }  // namespace
 }  // namespace bot::test
