@@ -317,9 +317,11 @@ TEST_F(EnemySearchTest, KeepsAHiddenEnemyThroughAWallByRoll) {
     EXPECT_GE(bot_->wallShotTimer.remaining(), 0.99f);
     EXPECT_LE(bot_->wallShotTimer.remaining(), 1.51f);
     EXPECT_GE(bot_->wallShotRollTimer.remaining(), 0.74f);
-    // While the wall shot runs the enemy stays without a roll.
+    // While the wall shot runs the enemy stays without a roll, and the shot is not lengthened.
+    const float shot = bot_->wallShotTimer.remaining();
     Frame(0.1);
     EXPECT_TRUE(bot_->LookupEnemies());
+    EXPECT_NEAR(bot_->wallShotTimer.remaining(), shot - 0.1f, 0.01f);
   }
   EXPECT_GT(kept, 20);
   EXPECT_LT(kept, 55);
