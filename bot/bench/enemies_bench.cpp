@@ -12,6 +12,7 @@
 #include "console/config.h"
 #include "console/convar.h"
 #include "engine/round_state.h"
+#include "engine/trace_cache.h"
 #include "engine/weapon_table.h"
 
 using namespace bot;
@@ -31,13 +32,24 @@ int Contents(const float* p) {
   return ThinkHarness::side().world.PointContents(p);
 }
 
+// A console variable held at a value for one benchmark; the harness has no engine to store it.
+struct Setting {
+  EngineVariableRecord record;
+  const char* name;
+  Setting(const char* variable, const char* text, float value)
+      : record{variable, text, 0, value, nullptr, "", nullptr}, name(variable) {
+    cv(name).bind(&record);
+  }
+  ~Setting() { cv(name).bind(nullptr); }
+};
+
 // One bot at the origin facing +x; a wall 16 units thick across the south-east.
 Bot& Arena(ThinkHarness& h) {
   auto& side = ThinkHarness::side();
   if (side.globals.string_base == nullptr) side.globals.string_base = g_strings;
   side.table.set<EngineSlot::SetFatPVS>(&FatSet);
   side.table.set<EngineSlot::PointContents>(&Contents);
-  side.world.Add({{600, -900, 0}, {616, -60, 256}});
+  side.world.Add({{300, -900, 0}, {316, -10, 256}});
   if (config().weapons.empty()) FillBuiltinWeapons(config().weapons);
   Bot& b = h.bot(0);
   b.ignoreEnemiesTimer.clear();  // the spawn's grace time
@@ -54,8 +66,9 @@ Bot& Arena(ThinkHarness& h) {
   return b;
 }
 
-// Sixteen living enemies of the other team: eight in view to the north-east (leaf 1), eight behind the wall
-// (leaf 2, outside the bot's visible set).
+// Sixteen living enemies of the other team: eight in view to the north-east (leaf 1), each nearer than the one
+// before it in the table so that every one is tested, and eight nearer still behind the wall (leaf 2, outside the
+// bot's visible set), each of them tested and failing every body part.
 void Enemies() {
   auto& side = ThinkHarness::side();
   ClientTable& table = ClientTable::instance();
@@ -70,8 +83,8 @@ void Enemies() {
     e.v.movetype = kMoveWalk;
     const bool hidden = i >= 8;
     const float k = static_cast<float>(i % 8);
-    e.v.origin[0] = hidden ? 800.0f : 400.0f + 70.0f * k;
-    e.v.origin[1] = hidden ? -150.0f - 80.0f * k : 40.0f * k;
+    e.v.origin[0] = hidden ? 400.0f - 10.0f * k : 990.0f - 70.0f * k;
+    e.v.origin[1] = hidden ? -60.0f - 25.0f * k : 280.0f - 40.0f * k;
     e.v.origin[2] = 36.0f;
     e.headnode = -1;
     e.num_leafs = 1;
@@ -89,15 +102,25 @@ void BM_SlowThinkSixteenEnemies(benchmark::State& state) {
   ThinkHarness h(1);
   Bot& b = Arena(h);
   Enemies();
-  cv("use_engine_pvs_check").set(state.range(0) != 0 ? 1.0f : 0.0f);
+  const bool pvs = state.range(0) != 0;
+  Setting filter("tn_use_engine_pvs_check", pvs ? "1" : "0", pvs ? 1.0f : 0.0f);
   auto& side = ThinkHarness::side();
-  const long traces_before = side.traces;
-  int engaged = 0;
-  for (auto _ : state) {
+  // The notice meters filled first, as after a few thinks facing the enemies.
+  auto drop = [&] {
     side.globals.time += 0.1f;
     b.enemy = nullptr;
     b.enemyUpdateTimer.clear();
     b.senseFlags = 0;
+  };
+  for (int k = 0; k < 20; ++k) {
+    drop();
+    b.SlowThink();
+  }
+  const long traces_before = side.traces;
+  int engaged = 0;
+  for (auto _ : state) {
+    drop();
+    TraceCache::instance().Clear();  // the players move between slow thinks: no trace is answered twice
     const double engine_before = side.engine_seconds;
     const auto start = std::chrono::steady_clock::now();
     b.SlowThink();
@@ -108,7 +131,6 @@ void BM_SlowThinkSixteenEnemies(benchmark::State& state) {
   if (engaged == 0) state.SkipWithError("no enemy engaged");
   state.counters["traces_per_slow_think"] =
       static_cast<double>(side.traces - traces_before) / static_cast<double>(state.iterations());
-  cv("use_engine_pvs_check").Revert();
   ClientTable::instance().Clear();
 }
 BENCHMARK(BM_SlowThinkSixteenEnemies)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -143,13 +165,15 @@ void BM_PenetrationMode(benchmark::State& state) {
   ThinkHarness h(1);
   Bot& b = Arena(h);
   const int mode = static_cast<int>(state.range(0));
-  cv("shoots_thru_walls").set(static_cast<float>(mode));
+  const char* texts[] = {"0", "1", "2", "3", "4"};
+  Setting walls("tn_shoots_thru_walls", texts[mode], static_cast<float>(mode));
   if (mode == 4) config().materials.push(TextureMaterial{'W', String("wood01")});
   auto& side = ThinkHarness::side();
-  const tstd::Vec3D target(800, -300, 53);
+  const tstd::Vec3D target(500, -200, 53);
   const long traces_before = side.traces, contents_before = g_contents;
   int passed = 0;
   for (auto _ : state) {
+    TraceCache::instance().Clear();  // every trace asked of the engine
     const bool ok = b.IsPenetrableObstacle(target);
     benchmark::DoNotOptimize(ok);
     passed += ok ? 1 : 0;
@@ -158,7 +182,6 @@ void BM_PenetrationMode(benchmark::State& state) {
   state.counters["traces_per_call"] = static_cast<double>(side.traces - traces_before) / n;
   state.counters["contents_per_call"] = static_cast<double>(g_contents - contents_before) / n;
   state.counters["passed"] = passed / n;
-  cv("shoots_thru_walls").Revert();
   config().materials.clear();
 }
 BENCHMARK(BM_PenetrationMode)->DenseRange(1, 4);
