@@ -236,6 +236,13 @@ struct FileWorld {
     loader.release = [](uint8_t* data) { tstd::MemFileLoader::release_from_disk(data); };
   }
   ~FileWorld() { std::filesystem::remove_all(root); }
+  // A fresh analysis has no files of the map yet: nothing saved by an earlier run may serve the load.
+  void Empty() const {
+    for (const char* folder : {"/addons/trevin/data/graph", "/addons/trevin/data/train"}) {
+      std::filesystem::remove_all(root + folder);
+      std::filesystem::create_directories(root + folder);
+    }
+  }
 };
 
 // Phase 4 as the analyser runs it in one frame: the repair, the save and the load again as the map's graph, on a grid
@@ -251,6 +258,7 @@ void BM_RepairSaveReloadFrame(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Grid(static_cast<int>(state.range(0)), true);
+    files.Empty();
     bot::DataStore::instance().attempts = 0;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
