@@ -280,7 +280,9 @@ void Bot::MakeSpottedCall() {
 }
 
 bool Bot::TargetThroughWall(Edict* hidden) {
-  wallShotTimer.set(1.0f + 0.5f * random.get_float(0.0f, 1.0f));
+  // Only a new wall shot is timed; renewing a running one at every think would keep the hidden enemy for good
+  // and leave the chance roll nothing to decide.
+  if (wallShotTimer.passed()) wallShotTimer.set(1.0f + 0.5f * random.get_float(0.0f, 1.0f));
   enemySeenTime.start();
   senseFlags |= kSenseSuspect;
   aimFlags |= kAimLast;

@@ -1,21 +1,27 @@
 // The map analysis per frame against its slice, with the slice clock injected: every engine trace counts 2 us, the
 // engine's cost on a real map. For a 512-unit and a 2048-unit room: frames and CPU to the finishing step and the
 // largest growth frame's modelled work, with the slice checked before each expansion only and also between probes,
-// against the largest single expansion and probe (measured with one of them a frame).
+// against the largest single expansion and probe (measured with one of them a frame). Then phase 4 (repair, save,
+// reload) as one frame, the repair and the reaching marks alone, and one simplification step.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine/edict.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
+#include "graph/data_store.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
+#include "support/file.h"
 #include "support/timers.h"
 #include "tests/testengine/box_world.h"
 
@@ -212,6 +218,75 @@ BENCHMARK(BM_RepairReachingMarks)
     ->Args({4096, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// Phase 4's files: a temporary game folder read straight from disk, the map named "de_bench".
+struct FileWorld {
+  std::string root;
+  FileWorld() {
+    root = (std::filesystem::temp_directory_path() / ("trevin-analysis-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(root + "/addons/trevin/data/graph");
+    std::filesystem::create_directories(root + "/addons/trevin/data/train");
+    if (chdir(root.c_str()) != 0) std::abort();
+    static char strings[] = "\0de_bench";
+    g_globals.string_base = strings;
+    g_globals.map_name = 1;
+    bot::DataStore::instance().DetectLibraryFolder(tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
+    tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
+    loader.load = [](const char* path, int32_t* length) { return tstd::MemFileLoader::load_from_disk(path, length); };
+    loader.release = [](uint8_t* data) { tstd::MemFileLoader::release_from_disk(data); };
+  }
+  ~FileWorld() { std::filesystem::remove_all(root); }
+  // A fresh analysis has no files of the map yet: nothing saved by an earlier run may serve the load.
+  void Empty() const {
+    for (const char* folder : {"/addons/trevin/data/graph", "/addons/trevin/data/train"}) {
+      std::filesystem::remove_all(root + folder);
+      std::filesystem::create_directories(root + folder);
+    }
+  }
+};
+
+// Phase 4 as the analyser runs it in one frame: the repair, the save and the load again as the map's graph, on a grid
+// where one node in ten cannot return; the second argument 1 marks the nodes reaching node 0 by scanning every
+// node's links for each dequeued node, the yardstick of the reverse links.
+void BM_RepairSaveReloadFrame(benchmark::State& state) {
+  Engine();
+  static FileWorld files;
+  bot::Graph& g = bot::graph();
+  g.reachingByScan = state.range(1) != 0;
+  bool ok = true;
+  double repairMs = 0, saveMs = 0, loadMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Grid(static_cast<int>(state.range(0)), true);
+    files.Empty();
+    bot::DataStore::instance().attempts = 0;
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    ok = bot::GraphAnalyze::instance().Repair() && ok;
+    const auto t1 = std::chrono::steady_clock::now();
+    ok = g.SaveGraphData() && ok;
+    const auto t2 = std::chrono::steady_clock::now();
+    ok = g.LoadGraphData() && ok;
+    const auto t3 = std::chrono::steady_clock::now();
+    repairMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    saveMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    loadMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+  }
+  g.reachingByScan = false;
+  if (!ok) state.SkipWithError("the repaired graph did not save and load");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["nodes"] = g.node_count();
+  state.counters["repair_ms"] = repairMs / n;
+  state.counters["save_ms"] = saveMs / n;
+  state.counters["load_ms"] = loadMs / n;
+}
+BENCHMARK(BM_RepairSaveReloadFrame)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // One step of phase 1 on a 4096-node grid: the three passes until the first change.
 void BM_SimplificationStep(benchmark::State& state) {

@@ -264,6 +264,7 @@ class Graph {
   bool changed = false;  // unsaved edits: no bot is created
   bool silent = false;
   bool narrowMarked = false;
+  bool reachingByScan = false;  // benchmarks: MarkReachingStart takes the scan, the yardstick of a whole repair
   std::atomic<bool> lightReady{false};
   std::atomic<bool> lightQueued{false};  // a light computation waits or runs
   std::atomic<bool> collectBusy{false};

@@ -173,6 +173,7 @@ void Graph::MarkReachingStartByScan(tstd::Array<uint8_t>& marks) const {
 }
 
 void Graph::MarkReachingStart(tstd::Array<uint8_t>& marks) const {
+  if (reachingByScan) return MarkReachingStartByScan(marks);
   tstd::NodeQueue queue;
   if (!PrepareMarks(*this, marks, queue)) return;
   // The links turned round once, so each dequeued node visits only its own sources rather than every node.

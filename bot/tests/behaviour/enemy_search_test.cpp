@@ -2,6 +2,8 @@
 // shots through a wall, with a scripted human enemy in front of a bot facing +x.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "behaviour/bot.h"
 #include "behaviour/client_table.h"
 #include "console/config.h"
@@ -315,13 +317,306 @@ TEST_F(EnemySearchTest, KeepsAHiddenEnemyThroughAWallByRoll) {
     EXPECT_GE(bot_->wallShotTimer.remaining(), 0.99f);
     EXPECT_LE(bot_->wallShotTimer.remaining(), 1.51f);
     EXPECT_GE(bot_->wallShotRollTimer.remaining(), 0.74f);
-    // While the wall shot runs the enemy stays without a roll.
+    // While the wall shot runs the enemy stays without a roll, and the shot is not lengthened.
+    const float shot = bot_->wallShotTimer.remaining();
     Frame(0.1);
     EXPECT_TRUE(bot_->LookupEnemies());
+    EXPECT_NEAR(bot_->wallShotTimer.remaining(), shot - 0.1f, 0.01f);
   }
   EXPECT_GT(kept, 20);
   EXPECT_LT(kept, 55);
   bot_->difficultyData = nullptr;
+}
+
+TEST_F(EnemySearchTest, TheViewVolumeSphereFollowsTheStance) {
+  // The bot's volume is 75 degrees wide with a 16:9 height, so its top plane through the eyes rises at
+  // atan(tan(37.5) / 1.7777778) while the 90-degree view cone still holds points well above it. An enemy whose
+  // origin lies 48 units above that plane is inside with the standing sphere (39.4 + 16 >= 48) and outside with
+  // the ducking one (24.1 + 16 < 48).
+  const double rise = std::atan(std::tan(37.5 * 3.14159265358979 / 180.0) / (16.0 / 9.0));
+  const double x = 500.0;
+  const double above = (48.0 + x * std::sin(rise)) / std::cos(rise);
+  Edict* e = Enemy("High", static_cast<float>(x), 0);
+  Move(e, static_cast<float>(x), 0, static_cast<float>(53.0 + above));
+  ASSERT_TRUE(bot_->IsInViewCone(tstd::Vec3D(e->v.origin[0], e->v.origin[1], e->v.origin[2])));
+  EXPECT_TRUE(bot_->IsEnemyVisible(e)) << "standing";
+  e->v.flags |= kFlagDucking;
+  EXPECT_FALSE(bot_->IsEnemyVisible(e)) << "ducking";
+  // 36 units above the plane both spheres reach.
+  Move(e, static_cast<float>(x), 0, static_cast<float>(53.0 + (36.0 + x * std::sin(rise)) / std::cos(rise)));
+  EXPECT_TRUE(bot_->IsEnemyVisible(e)) << "ducking, closer to the plane";
+}
+
+TEST_F(EnemySearchTest, DarknessByNodeLightSkyAndTheEnemysOwnLight) {
+  cv("check_darkness").SetFloat(1.0f);
+  graph().nodes.clear();
+  Node n{};
+  n.origin = tstd::Vec3D(500, 0, 36);
+  for (Link& l : n.links) l.index = -1;
+  graph().nodes.push(n);
+  struct Case {
+    const char* what;
+    float light;
+    const char* sky;  // each colour component
+    bool firing, armed, goggles, hidden;
+  };
+  const Case cases[] = {
+      {"pitch dark under any sky", 2, "255", false, false, false, true},
+      {"dim under a dark sky", 20, "40", false, false, false, true},
+      {"dim under a bright sky", 20, "60", false, false, false, false},
+      {"dim, the sky's average just at 50", 20, "50", false, false, false, true},
+      {"lit", 31, "0", false, false, false, false},
+      {"light 30 under a dark sky: neither below 3 nor below 25", 30, "0", false, false, false, false},
+      {"an armed enemy that fires shows", 2, "0", true, true, false, false},
+      {"firing without a gun does not", 2, "0", true, false, false, true},
+      {"night vision sees it", 2, "0", false, false, true, false},
+  };
+  Edict* e = Enemy("Target", 500, 0);
+  for (const Case& c : cases) {
+    for (const char* name : {"sv_skycolor_r", "sv_skycolor_g", "sv_skycolor_b"}) E().cvars.Define(name, c.sky);
+    graph().nodes[0].light = c.light;
+    e->v.button = c.firing ? kButtonAttack : 0;
+    e->v.weapons = c.armed ? 1 << 28 : 0;
+    bot_->nightVisionOn = c.goggles;
+    Frame(0.2);  // past the cached answer
+    EXPECT_EQ(bot_->IsEnemyVisible(e), !c.hidden) << c.what;
+  }
+  bot_->nightVisionOn = false;
+  e->v.button = 0;
+  // The answer is kept for 0.1 s for the same entity nearby, even when the light changes meanwhile.
+  graph().nodes[0].light = 2.0f;
+  Frame(0.2);
+  EXPECT_FALSE(bot_->IsEnemyVisible(e));
+  graph().nodes[0].light = 200.0f;
+  Move(e, 500, 60);
+  EXPECT_FALSE(bot_->IsEnemyVisible(e)) << "cached within 64 units";
+  Move(e, 500, 70);
+  EXPECT_TRUE(bot_->IsEnemyVisible(e)) << "a new point beyond 64 units";
+}
+
+TEST_F(EnemySearchTest, AShieldProtectedEnemyIsOnlyAFallback) {
+  Edict* shield = Enemy("Shield", 300, 0);
+  shield->v.weaponanim = 6;
+  shield->v.viewmodel = E().strings.Alloc("models/shield/v_shield_usp.mdl");
+  shield->v.v_angle[1] = shield->v.angles[1] = 180.0f;  // facing the bot
+  shield->v.fov = 90.0f;
+  Edict* far = Enemy("Far", 700, 100);
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, far) << "the farther enemy without a shield";
+  // Once the other is gone the shield carrier is taken after all.
+  Move(far, -700, 0);
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, shield);
+  // Turned away, the shield protects nothing.
+  Move(far, 700, 100);
+  shield->v.v_angle[1] = shield->v.angles[1] = 0.0f;
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, shield) << "the nearer one";
+}
+
+TEST_F(EnemySearchTest, ATeammatesThreatTakesOverForOneAndAHalfSeconds) {
+  Bot* mate = ReadyBot("Mate", 0);
+  ASSERT_NE(mate, nullptr);
+  mate->team = 0;
+  mate->alive = true;
+  mate->thinkAllowed = false;
+  mate->entity->v.origin[0] = 0.0f;
+  mate->entity->v.origin[1] = 400.0f;
+  mate->entity->v.origin[2] = 36.0f;
+  Edict* near = Enemy("Near", 500, 0);
+  Edict* threat = Enemy("Threat", 700, 250);
+  // Ours: 800 / 628 = 1.27 with nobody else on it; theirs: 1.5 (the mate) + 800 / 871 + 2 (it fires) + 0.5.
+  threat->v.button = kButtonAttack;
+  mate->enemy = threat;
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, threat);
+  EXPECT_NEAR(bot_->protectTeammateTimer.remaining(), 1.5f, 0.01f);
+  // Within the timer a new search keeps the nearer enemy.
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  Frame(1.0);
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, near);
+  Frame(0.6);
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, threat) << "the timer has passed";
+  // An enemy two bots already fight needs no help.
+  Bot* other = ReadyBot("Other", 0);
+  ASSERT_NE(other, nullptr);
+  other->team = 0;
+  other->alive = true;
+  other->thinkAllowed = false;
+  other->enemy = threat;
+  Frame(1.6);
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, near) << "two bots already fight it";
+  // Beyond 900 units the mate is not protected.
+  other->enemy = nullptr;
+  mate->entity->v.origin[1] = 950.0f;
+  Frame(1.6);
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, near) << "a mate too far away";
+}
+
+TEST_F(EnemySearchTest, AFiringBotSharesItsSightingWithTeammatesWhoWatchIt) {
+  Bot* watcher = ReadyBot("Watching", 0);
+  Bot* away = ReadyBot("LookingAway", 0);
+  ASSERT_NE(watcher, nullptr);
+  ASSERT_NE(away, nullptr);
+  for (Bot* b : {watcher, away}) {
+    b->team = 0;
+    b->alive = true;
+    b->thinkAllowed = false;
+    b->entity->v.origin[0] = -300.0f;
+    b->entity->v.origin[2] = 36.0f;
+    b->entity->v.view_ofs[2] = 17.0f;
+    b->entity->v.fov = 90.0f;
+  }
+  watcher->entity->v.origin[1] = 40.0f;
+  away->entity->v.origin[1] = -40.0f;
+  watcher->entity->v.v_angle[1] = 0.0f;  // towards the bot
+  away->entity->v.v_angle[1] = 180.0f;
+  Edict* e = Enemy("Target", 500, 0);
+
+  // Not firing: nothing is shared.
+  bot_->lastButtons = 0;
+  bot_->UpdateEnemy();
+  ASSERT_EQ(bot_->enemy, e);
+  EXPECT_EQ(watcher->lastEnemy, nullptr);
+
+  Edict* second = Enemy("Second", 400, -60);
+  bot_->lastButtons = kButtonAttack;
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  ASSERT_EQ(bot_->enemy, second);
+  EXPECT_EQ(watcher->lastEnemy, second);
+  EXPECT_FLOAT_EQ(watcher->lastEnemyOrigin.x, 400.0f);
+  EXPECT_EQ(watcher->senseFlags & (kSenseHear | kSenseSuspect), kSenseHear | kSenseSuspect);
+  EXPECT_NE(watcher->aimFlags & kAimLast, 0u);
+  EXPECT_LT(watcher->enemySeenTime.elapsed(), 0.01f);
+  EXPECT_EQ(away->lastEnemy, nullptr) << "the bot is outside its view cone";
+
+  // A teammate that saw an enemy of its own lately is left alone.
+  watcher->lastEnemy = nullptr;
+  Frame(1.0);
+  Move(second, -800, 0);
+  Edict* third = Enemy("Third", 450, 30);
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  ASSERT_EQ(bot_->enemy, third);
+  EXPECT_EQ(watcher->lastEnemy, nullptr) << "it saw one a second ago";
+}
+
+TEST_F(EnemySearchTest, CalmBotsReloadAndSnipersZoomOut) {
+  struct Case {
+    const char* what;
+    uint32_t aim;
+    double since_seen;  // seconds since the last sighting; < 0 for never
+    bool remembered, round_ended;
+    int32_t task;
+    int32_t reload;
+  };
+  const Case cases[] = {
+      {"walking calmly", kAimNav, -1, false, false, kTaskNormal, 1},
+      {"camping calmly", kAimCamp | kAimPredict, 4.0, false, false, kTaskNormal, 1},
+      {"seen an enemy lately", kAimNav, 2.0, false, false, kTaskNormal, 0},
+      {"still remembers one", kAimNav, 4.0, true, false, kTaskNormal, 0},
+      {"looking at danger", kAimNav | kAimDanger, -1, false, false, kTaskNormal, 0},
+      {"planting", kAimNav, -1, false, false, kTaskPlantBomb, 0},
+      {"round over, whatever the aim", kAimDanger, 1.0, false, true, kTaskNormal, 1},
+  };
+  Edict* remembered = Enemy("Remembered", -900, 0);
+  for (const Case& c : cases) {
+    if (c.task == kTaskNormal) Lay(*bot_, {{kTaskNormal, 0, true}});
+    else Lay(*bot_, {{kTaskNormal, 0, true}, {c.task, 80, false}});
+    bot_->aimFlags = c.aim;
+    bot_->enemy = nullptr;
+    bot_->lastEnemy = c.remembered ? remembered : nullptr;
+    bot_->lastEnemyOrigin = tstd::Vec3D();
+    bot_->enemySeenTime.clear();
+    if (c.since_seen >= 0) bot_->enemySeenTime.stamp = static_cast<float>(clock_ - c.since_seen);
+    GameState::instance().round_ended = c.round_ended;
+    bot_->reloadState = 0;
+    bot_->LookupEnemies();
+    EXPECT_EQ(bot_->reloadState, c.reload) << c.what;
+  }
+  GameState::instance().round_ended = false;
+  // A busy reload state is left as it is.
+  bot_->aimFlags = kAimNav;
+  bot_->lastEnemy = nullptr;
+  bot_->enemySeenTime.clear();
+  bot_->reloadState = 2;
+  bot_->LookupEnemies();
+  EXPECT_EQ(bot_->reloadState, 2);
+
+  // A zoomed sniper rifle: Fire2 once more than a second has passed since the zoom.
+  bot_->currentWeaponType = kWeaponSniper;
+  bot_->entityVars->fov = 40.0f;
+  bot_->entityVars->button = 0;
+  bot_->zoomTimer.set(-0.5f);
+  bot_->LookupEnemies();
+  EXPECT_EQ(bot_->entityVars->button & kButtonAttack2, 0) << "zoomed half a second ago";
+  bot_->zoomTimer.set(-1.5f);
+  bot_->LookupEnemies();
+  EXPECT_NE(bot_->entityVars->button & kButtonAttack2, 0);
+  bot_->entityVars->button = 0;
+  bot_->zoomTimer.clear();
+  bot_->LookupEnemies();
+  EXPECT_NE(bot_->entityVars->button & kButtonAttack2, 0) << "never zoomed on the timer";
+  // Not zoomed in: the timer is only cleared.
+  bot_->entityVars->button = 0;
+  bot_->entityVars->fov = 90.0f;
+  bot_->zoomTimer.set(-1.5f);
+  bot_->LookupEnemies();
+  EXPECT_EQ(bot_->entityVars->button & kButtonAttack2, 0);
+  EXPECT_TRUE(bot_->zoomTimer.passed());
+  EXPECT_LT(bot_->zoomTimer.remaining(), -1e8f);
+  // Other weapons keep their zoom.
+  bot_->currentWeaponType = kWeaponRifle;
+  bot_->entityVars->fov = 40.0f;
+  bot_->zoomTimer.set(-1.5f);
+  bot_->LookupEnemies();
+  EXPECT_EQ(bot_->entityVars->button & kButtonAttack2, 0);
+}
+
+TEST_F(EnemySearchTest, FlashedBotsSeeOnlyFiringEnemiesFarOffWithTheDaddyRule) {
+  Edict* e = Enemy("Far", 1500, 0);
+  bot_->viewDistance = 1000.0f;
+  bot_->maxViewDistance = 4096.0f;
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, nullptr) << "beyond the view distance";
+  cv("whose_your_daddy").SetFloat(1.0f);
+  bot_->enemyUpdateTimer.clear();
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, nullptr) << "a quiet enemy stays unseen";
+  e->v.button = kButtonAttack;
+  bot_->enemyUpdateTimer.clear();
+  bot_->reactionTime = 0.4f;
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, e) << "a firing one is found up to the undisturbed distance";
+  EXPECT_NEAR(bot_->enemyReaction.remaining(), 0.2f, 0.01f) << "half the reaction time";
+  cv("whose_your_daddy").Revert();
+  // While blinded nothing at all is found.
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->viewDistance = 4096.0f;
+  bot_->blindTimer.set(1.0f);
+  Move(e, 300, 0);
+  bot_->UpdateEnemy();
+  EXPECT_EQ(bot_->enemy, nullptr);
+  EXPECT_EQ(bot_->senseFlags & kSenseSee, 0u);
 }
 
 }  // namespace

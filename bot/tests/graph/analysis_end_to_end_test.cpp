@@ -1,5 +1,6 @@
 // The three-room bomb map analysed from nothing with every finishing pass: objective, camp and team marks, saved,
-// loaded again as the analysed graph and passing the graph check.
+// loaded again as the analysed graph and passing the graph check; then ten bots play it and reach both sites.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "behaviour/bot.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
+#include "engine/hooks.h"
+#include "engine/message_dispatch.h"
+#include "engine/roster.h"
 #include "tests/graph/analysis_fixture.h"
 
 namespace bot::test {
@@ -23,6 +28,7 @@ class AnalysisEndToEnd : public AnalysisTest {
     saved_flags_ = game().map_flags;
   }
   void TearDown() override {
+    cv("ignore_enemies").Revert();
     game().map_flags = saved_flags_;
     AnalysisTest::TearDown();
   }
@@ -55,7 +61,33 @@ class AnalysisEndToEnd : public AnalysisTest {
     control().FlushReplies();
     return E().world.traces - before;
   }
+  // The scripted round on the analysed map: the game gets the plug-in's hooked engine table (its messages and
+  // argument queries reach the bots), spawns players at the map's spawn points and the mover walks the bots.
+  void StartScriptedRound() {
+    game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
+    hooks_ = *E().table();
+    WriteEngineHooks(hooks_);
+    dispatch().ForgetEngineIds();
+    auto give = reinterpret_cast<GiveFnptrsToDllFn>(dlsym(library_, "GiveFnptrsToDll"));
+    ASSERT_NE(give, nullptr);
+    give(&hooks_, E().globals());
+    fake_->freeze_time = fake_->round_time = fake_->round_start = 0.0f;
+    fake_->round_number = fake_->restart_round = fake_->freeze_over = fake_->round_ended = 0;
+    fake_->command_count = 0;
+    E().mover.enabled = true;
+    E().log.Mute("TraceLine");
+    E().log.Mute("TraceHull");
+  }
+  // One server frame of the scripted round: the game's frame, then the plug-in's per-frame driver.
+  void Play(float dt = 0.01f) {
+    E().globals()->time += dt;
+    E().globals()->frame_time = dt;
+    E().commands.RunQueue();
+    if (auto start = game_link().entity_api.get<EntitySlot::StartFrame>()) start();
+    game().AfterFrame();
+  }
   uint32_t saved_flags_ = 0;
+  EngineFunctions hooks_{};
 };
 
 bool Inside(const Vec3D& p, float x0, float y0, float x1, float y1) {
@@ -116,6 +148,52 @@ TEST_F(AnalysisEndToEnd, ThreeRoomBombMap) {
   control().FlushReplies();
   EXPECT_EQ(Console(mark).find("Starting map analysis."), std::string::npos);
   EXPECT_FALSE(g.silent);
+
+  // Ten bots, five a team, play the analysed graph until bots of each team have stood on a Goal node of each site.
+  Vistable& vis = Vistable::instance();
+  for (int i = 0; i < 1000000 && vis.rebuilding; ++i) vis.RebuildStep();
+  ASSERT_FALSE(vis.rebuilding);
+  StartScriptedRound();
+  // Nobody is hurt in the scripted round, so teams that see each other down the doorways would fight for good.
+  cv("ignore_enemies").set(1.0f);
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(roster().CreateBot(("Player" + std::to_string(i)).c_str(), 3, i % 3, i % 2, 1, true), kCreated);
+  std::vector<Bot*> bots;
+  for (Bot* b : roster().bots) bots.push_back(b);
+  ASSERT_EQ(bots.size(), 10u);
+  auto ready = [&] {
+    return std::all_of(bots.begin(), bots.end(), [](Bot* b) { return !b->joinPending && b->alive; });
+  };
+  for (int i = 0; i < 1000 && !ready(); ++i) Play();
+  ASSERT_TRUE(ready());
+  int perTeam[2] = {0, 0};
+  for (Bot* b : bots)
+    if (b->team == 0 || b->team == 1) ++perTeam[b->team];
+  EXPECT_EQ(perTeam[0], 5);
+  EXPECT_EQ(perTeam[1], 5);
+
+  bool stood[2][2] = {{false, false}, {false, false}};  // [team][site]
+  auto atSite = [&](const Vec3D& p, int site) {
+    for (const Node& n : g.nodes) {
+      if ((n.flags & Goal) == 0 || n.origin.distance2d(p) >= 40.0f || std::fabs(n.origin.z - p.z) > 40.0f) continue;
+      if (site == 0 ? Inside(n.origin, -350, 200, -200, 350) : Inside(n.origin, 200, -350, 350, -200)) return true;
+    }
+    return false;
+  };
+  auto all = [&] { return stood[0][0] && stood[0][1] && stood[1][0] && stood[1][1]; };
+  double played = 0.0;
+  for (; played < 240.0 && !all(); played += 0.01) {
+    Play();
+    for (Bot* b : bots) {
+      if (!b->alive || (b->team != 0 && b->team != 1)) continue;
+      for (int site = 0; site < 2; ++site)
+        if (atSite(b->origin(), site)) stood[b->team][site] = true;
+    }
+  }
+  EXPECT_TRUE(stood[0][0]) << "a terrorist at site A";
+  EXPECT_TRUE(stood[0][1]) << "a terrorist at site B";
+  EXPECT_TRUE(stood[1][0]) << "a counter-terrorist at site A";
+  EXPECT_TRUE(stood[1][1]) << "a counter-terrorist at site B";
 }
 
 }  // namespace
