@@ -233,7 +233,10 @@ void Bot::Think() {
     Edict* editor = graph().editor;
     float d2 = (ToVec(editor->v.origin) - here).length_sq();
     bool spectated = editor->v.iuser[1] == index + 1 && d2 < 65536.0f;
-    if (spectated || (cv("debug").value() >= 2.0f && d2 < 16384.0f)) ShowDebugText();
+    if (spectated || (cv("debug").value() >= 2.0f && d2 < 16384.0f)) {
+      ShowDebugText();
+      DrawDebugBeams();
+    }
   }
   // 30.
   lastForwardSpeed = std::fabs(forwardSpeed);

@@ -45,6 +45,23 @@ struct HudTextEntity {
 // False when the message is not one whole text entity (wrong kinds, counts or a field of the wrong width).
 bool DecodeHudText(const Message& m, HudTextEntity& out);
 
+// The engine's beam between two points (kind 0 of message 23), decoded from its fields.
+struct BeamEntity {
+  float start[3] = {0, 0, 0};
+  float end[3] = {0, 0, 0};
+  int sprite = 0;  // model index
+  int start_frame = 0, frame_rate = 0, life = 0, width = 0, noise = 0;
+  int color[3] = {0, 0, 0};
+  int brightness = 0, speed = 0;
+  Edict* target = nullptr;  // the one receiver
+};
+// False when the message is not one whole point beam.
+bool DecodeBeam(const Message& m, BeamEntity& out);
+// Every point beam among the messages, in order.
+std::vector<BeamEntity> Beams(const std::vector<Message>& messages, size_t from = 0);
+// Every HUD text entity among the messages, in order.
+std::vector<HudTextEntity> HudTexts(const std::vector<Message>& messages, size_t from = 0);
+
 // The game's screen-shake message: three 16-bit values.
 struct ScreenShake {
   int amplitude = 0, duration = 0, frequency = 0;
