@@ -412,7 +412,7 @@ TEST_F(Teams, TheClientCommandHookWatchesHumansOnlyAndNeverABotsOwnCommand) {
   mate->chatSenderIndex = -1;
   int before = fake_->client_command_calls;
   Command(human, "say through the hook");
-  EXPECT_STREQ(mate->chatText.c_str(), "through the hook");
+  EXPECT_STREQ(mate->receivedText.c_str(), "through the hook");
   EXPECT_EQ(fake_->client_command_calls, before + 1);  // the game still saw it
   // While a bot's own command runs, nothing is watched.
   mate->chatSenderIndex = -1;

@@ -139,6 +139,15 @@ struct FakeGameControl {
   // Sets a client's money and tells it with Money.
   void (*set_money)(Edict* client, int amount);
   int command_client[256];  // the client index of each entry of commands
+  // Chat (fake_game_chat.cpp): "say" and "say_team" send SayText (a byte with the sender's client index, then the
+  // line "<name> :  <text>" and a line feed) to every client that hears it: team chat only to the sender's team,
+  // a dead sender's line to no living player. The text is the whole argument text, surrounding quotes dropped.
+  int say_text_id;
+  int say_count;        // say and say_team commands the game took
+  char last_say[192];   // the text of the last one
+  int last_say_team;    // it was team chat
+  int last_say_client;  // the sender's client index
+  int say_recipients;   // clients it went to
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

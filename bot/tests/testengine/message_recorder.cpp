@@ -1,6 +1,7 @@
 // Recording of engine messages and the register of user-message numbers.
 #include "tests/testengine/message_recorder.h"
 
+#include <initializer_list>
 #include <iterator>
 
 namespace bot::test {
@@ -133,6 +134,42 @@ std::vector<HudTextEntity> HudTexts(const std::vector<Message>& messages, size_t
     if (DecodeHudText(messages[i], h)) out.push_back(h);
   }
   return out;
+}
+
+namespace {
+bool Kinds(const Message& m, std::initializer_list<MessageField::Kind> kinds) {
+  if (m.fields.size() != kinds.size()) return false;
+  size_t i = 0;
+  for (MessageField::Kind k : kinds)
+    if (m.fields[i++].kind != k) return false;
+  return true;
+}
+}  // namespace
+
+bool DecodeSayText(const Message& m, SayTextLine& out) {
+  if (!Kinds(m, {MessageField::Byte, MessageField::String})) return false;
+  out.sender = m.fields[0].number;
+  out.text = m.fields[1].text;
+  out.target = m.target;
+  return true;
+}
+
+bool DecodeSendAudio(const Message& m, SendAudioClip& out) {
+  if (!Kinds(m, {MessageField::Byte, MessageField::String, MessageField::Short})) return false;
+  out.sender = m.fields[0].number;
+  out.path = m.fields[1].text;
+  out.pitch = m.fields[2].number;
+  out.target = m.target;
+  return true;
+}
+
+bool DecodeBotVoice(const Message& m, BotVoiceIcon& out) {
+  if (!Kinds(m, {MessageField::Byte, MessageField::Byte}) || (m.fields[0].number != 0 && m.fields[0].number != 1))
+    return false;
+  out.shown = m.fields[0].number == 1;
+  out.player = m.fields[1].number;
+  out.target = m.target;
+  return true;
 }
 
 bool DecodeScreenShake(const Message& m, ScreenShake& out) {
