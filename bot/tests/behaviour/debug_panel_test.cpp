@@ -1,6 +1,7 @@
 // The debug panel of a watched bot: its lines, the three columns the host receives, the colour and the refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class DebugPanelTest : public ScriptedGameTest {
   void TearDown() override {
     graph().editor = nullptr;
     cv("debug_overlay_color").Revert();
+    cv("debug").Revert();
     ScriptedGameTest::TearDown();
   }
   std::vector<std::string> Section(int s) const {
@@ -178,6 +180,37 @@ TEST_F(DebugPanelTest, TheHostGetsThreeColumnsEveryHalfSecondWhileTheBotHasTasks
   mark = E().messages.Messages().size();
   b_->ShowDebugText();
   EXPECT_EQ(Sent(mark).size(), 3u);
+}
+
+TEST_F(DebugPanelTest, AtLevelTwoTheNearestLivingBotWithin128UnitsIsShown) {
+  Bot* far = ReadyBot("Far", 1);
+  ASSERT_NE(far, nullptr);
+  cv("debug").SetFloat(2.0f);
+  host_->At(0, 0, 36);
+  auto titles = [&](float oddX, float farX) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 100; ++i) {
+      b_->entity->v.origin[0] = oddX;
+      far->entity->v.origin[0] = farX;
+      for (Bot* b : {b_, far}) {
+        b->entity->v.origin[1] = 0;
+        b->entity->v.origin[2] = 36;
+      }
+      size_t mark = E().messages.Messages().size();
+      Tick(0.01);
+      for (const HudTextEntity& h : Sent(mark))
+        if (h.channel == 2) out.push_back(h.text.substr(0, h.text.find('\n', 12)));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  EXPECT_EQ(titles(50, 100), std::vector<std::string>{"Debug panel\nspectating Odd"});
+  EXPECT_EQ(titles(120, 60), std::vector<std::string>{"Debug panel\nspectating Far"});
+  EXPECT_TRUE(titles(130, 140).empty());  // beyond 128 units: nobody
+  cv("debug").SetFloat(1.0f);
+  EXPECT_TRUE(titles(50, 100).empty());  // level 1 shows only a spectated bot
+  cv("debug").Revert();
 }
 
 }  // namespace
