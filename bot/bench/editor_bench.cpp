@@ -133,7 +133,11 @@ BENCHMARK(BM_GetEditorNearestNode4096)->Unit(benchmark::kMicrosecond);
 // visibility, the beams go out once a second per node, the details every 0.96 s.
 void BM_DrawEditor3072(benchmark::State& state) {
   const std::vector<EditorPose>& poses = SetUp();
-  bot::cv("graph_draw_distance").SetFloat(3072.0f);
+  // No engine holds the variable here: the display reads this record instead.
+  static bot::EngineVariableRecord distance{"tn_graph_draw_distance", "3072", 0, 3072.0f, nullptr, "", nullptr};
+  bot::ConVar& variable = bot::cv("graph_draw_distance");
+  bot::EngineVariableRecord* bound = variable.engine_record();
+  variable.bind(&distance);
   bot::Graph& g = bot::graph();
   size_t i = 0;
   const int64_t traces = g_boxes.traces, messages = g_messages;
@@ -144,7 +148,7 @@ void BM_DrawEditor3072(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["traces_per_frame"] = static_cast<double>(g_boxes.traces - traces) / frames;
   state.counters["messages_per_frame"] = static_cast<double>(g_messages - messages) / frames;
-  bot::cv("graph_draw_distance").Revert();
+  variable.bind(bound);
 }
 BENCHMARK(BM_DrawEditor3072)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
 #include "graph/path_planner.h"
 #include "graph/practice.h"
@@ -113,6 +114,11 @@ void RunFrames(benchmark::State& state, float period, float frame_time, bool roo
         b.buyingDone = true;
         b.entityVars->origin[0] = b.team == 0 ? -800.0f : 800.0f;
         b.entityVars->origin[1] = -880.0f + 110.0f * static_cast<float>(i / 2);
+        // The game would have told each client its team.
+        ClientEntry& e = ClientTable::instance().entry(static_cast<int>(i) + 1);
+        e.entity = b.entity;
+        e.team = e.compare_team = b.team;
+        e.flags |= kClientUsed | kClientBot | kClientAlive;
       }
     }
     if (period >= 0.0f) h.SetThinkPeriod(period);

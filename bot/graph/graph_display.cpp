@@ -162,10 +162,9 @@ void Graph::DrawEditor() {
   facingNode = GetFacingNode();
 
   // The node beams, each at most once a second.
-  if (nodeDisplayTimes.length() != nodes.length()) {
-    nodeDisplayTimes.clear();
-    for (size_t i = 0; i < nodes.length(); ++i) nodeDisplayTimes.push(-1e9f);
-  }
+  // Added nodes get a time of their own; an erase renumbers the nodes, so every node is drawn again.
+  if (nodeDisplayTimes.length() > nodes.length()) nodeDisplayTimes.clear();
+  while (nodeDisplayTimes.length() < nodes.length()) nodeDisplayTimes.push(-1e9f);
   const float drawDistance = cv("graph_draw_distance").value();
   const bool seesAll = !alive || v.movetype == kMoveNoclipType;
   float nearestSq = kNoDistance;
@@ -174,7 +173,8 @@ void Graph::DrawEditor() {
     const Node& n = node(i);
     const float d2 = (n.origin - here).length_sq();
     if (d2 >= drawDistance * drawDistance) continue;
-    if (!seesAll && d2 >= 4096.0f && !(g.CanSeePoint(editor, n.origin) && IsInViewCone(n.origin, editor))) continue;
+    // The cone first: it is free, the line of sight costs a trace.
+    if (!seesAll && d2 >= 4096.0f && !(IsInViewCone(n.origin, editor) && g.CanSeePoint(editor, n.origin))) continue;
     if (d2 < nearestSq) {
       nearestSq = d2;
       nearest = n.number;
