@@ -359,6 +359,18 @@ TEST_F(EditorDisplay, NothingWithoutALiveEditor) {
   player_->entity()->free = 0;
 }
 
+TEST_F(EditorDisplay, TheFrameDrawsOnlyWhileTheEditorIsOn) {
+  Lay(10, 0, 0);
+  graph().editFlags = 0;
+  mark_ = E().messages.Messages().size();
+  game().BeforeFrame();
+  EXPECT_TRUE(Sent().empty());
+  graph().editFlags = kEditFlagEditor;
+  E().globals()->time += 0.1f;
+  game().BeforeFrame();
+  EXPECT_EQ(NodeBeams(graph().node(0).origin).size(), 1u);
+}
+
 TEST_F(EditorDisplay, NoclipIsKeptForTheLivingEditor) {
   graph().editFlags |= kEditFlagNoclip;
   Step(0.0f);
