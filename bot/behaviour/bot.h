@@ -354,8 +354,6 @@ class Bot {
   void CheckSpawnActions();
   // Follows a visible human teammate picked at random; nobody when none is visible.
   void FindUserToFollow();
-  // The walls mode's sealed bomb (answers false until that mode is built).
-  bool CheckSealedBomb();
   void CheckBreakablesAround();
   bool IsBombHandledByTeammate(const tstd::Vec3D& bomb);
 
@@ -417,7 +415,12 @@ class Bot {
   void CheckParachute();
   // A debug event line for the log (and the listen-server host's chat) under tn_debug 3 and above.
   void DebugMessage(tstd::StringRef text);
+  // The debug panel for the watching player, every 0.5 s while the bot has tasks.
   void ShowDebugText();
+  // The watching player's beams: destination, view directions, the path and (tn_debug 3 and above) the senses.
+  void DrawDebugBeams();
+  // The walls mode has sealed the planted bomb off: the bot is put next to it; true when it was moved.
+  bool CheckSealedBomb();
 
   // Navigation state (bot_navigation.cpp).
   // Makes the node current, shifting the previous-node history; -1 changes nothing.

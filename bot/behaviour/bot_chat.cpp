@@ -423,13 +423,23 @@ bool Config::FindKeywordReply(tstd::StringRef text, String& out) {
     size_t n = group.replies.length();
     if (n == 0) return false;
     if (group.usedReplies.count() >= n) group.usedReplies.clear();
-    tstd::Random& r = tstd::RandomInstance();
-    const String* pick = nullptr;
-    for (size_t i = 0; i < 2 * n && pick == nullptr; ++i) {
-      const String& candidate = group.replies[static_cast<size_t>(r.get_int(0, static_cast<int32_t>(n - 1)))];
-      if (!group.usedReplies.contains(candidate.hash())) pick = &candidate;
+    // A random one of the replies not used yet, so each is said once before any repeats.
+    int32_t unused = 0;
+    for (const String& reply : group.replies) unused += group.usedReplies.contains(reply.hash()) ? 0 : 1;
+    if (unused == 0) {
+      group.usedReplies.clear();
+      unused = static_cast<int32_t>(n);
     }
-    if (pick == nullptr) pick = &group.replies[static_cast<size_t>(r.get_int(0, static_cast<int32_t>(n - 1)))];
+    int32_t k = tstd::RandomInstance().get_int(0, unused - 1);
+    const String* pick = nullptr;
+    for (const String& reply : group.replies) {
+      if (group.usedReplies.contains(reply.hash())) continue;
+      if (k-- == 0) {
+        pick = &reply;
+        break;
+      }
+    }
+    if (pick == nullptr) return false;
     out = *pick;
     *group.usedReplies.insert(pick->hash()) = true;
     return true;

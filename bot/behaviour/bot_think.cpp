@@ -9,6 +9,7 @@
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/round_state.h"
+#include "engine/utility.h"
 #include "graph/graph.h"
 
 namespace bot {
@@ -233,7 +234,18 @@ void Bot::Think() {
     Edict* editor = graph().editor;
     float d2 = (ToVec(editor->v.origin) - here).length_sq();
     bool spectated = editor->v.iuser[1] == index + 1 && d2 < 65536.0f;
-    if (spectated || (cv("debug").value() >= 2.0f && d2 < 16384.0f)) ShowDebugText();
+    bool nearest = false;
+    if (!spectated && cv("debug").value() >= 2.0f && d2 < 16384.0f) {
+      NearestClientQuery query;
+      query.entity = editor;
+      query.radius = 128.0f;
+      query.alive_only = true;
+      nearest = g.FindNearestClient(query) == entity;
+    }
+    if (spectated || nearest) {
+      ShowDebugText();
+      DrawDebugBeams();
+    }
   }
   // 30.
   lastForwardSpeed = std::fabs(forwardSpeed);

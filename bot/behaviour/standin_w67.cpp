@@ -3,11 +3,6 @@
 
 namespace bot {
 
-bool Bot::CheckSealedBomb() {
-  ++standinCalls;
-  return false;
-}
-
 void Bot::CheckBreakablesAround() { ++standinCalls; }
 
 }  // namespace bot

@@ -1,10 +1,12 @@
 // The editor's per-frame queries at the graph's full size: the faced node (a cone test over every node and a line
-// trace for each candidate) and the nearest node within the editor radius, in a box world with pillars.
+// trace for each candidate), the nearest node within the editor radius, and the whole display step at the largest
+// draw distance, in a box world with pillars.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "console/convar.h"
 #include "engine/edict.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
@@ -27,6 +29,16 @@ void EngineTraceLine(const float* a, const float* b, int ignore, bot::Edict* ski
   g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
 }
 
+// Messages are counted, not kept: the display's beams and panels cost what building them costs.
+int64_t g_messages = 0;
+void MessageBegin(int, int, const float*, bot::Edict*) { ++g_messages; }
+void MessageEnd() {}
+void WriteInt(int) {}
+void WriteFloat(float) {}
+void WriteText(const char*) {}
+int IndexOfEdict(const bot::Edict* e) { return static_cast<int>(e - g_edicts); }
+const char g_strings[] = "\0Editor";
+
 struct EditorPose {
   float x, y, yaw;
 };
@@ -39,6 +51,15 @@ const std::vector<EditorPose>& SetUp() {
         g_boxes.Add({{static_cast<float>(x) + 100, static_cast<float>(y) + 100, -40},
                      {static_cast<float>(x) + 116, static_cast<float>(y) + 116, 128}});
     g_table.set<bot::EngineSlot::TraceLine>(&EngineTraceLine);
+    g_table.set<bot::EngineSlot::MessageBegin>(&MessageBegin);
+    g_table.set<bot::EngineSlot::MessageEnd>(&MessageEnd);
+    g_table.set<bot::EngineSlot::WriteByte>(&WriteInt);
+    g_table.set<bot::EngineSlot::WriteShort>(&WriteInt);
+    g_table.set<bot::EngineSlot::WriteCoord>(&WriteFloat);
+    g_table.set<bot::EngineSlot::WriteString>(&WriteText);
+    g_table.set<bot::EngineSlot::IndexOfEdict>(&IndexOfEdict);
+    g_globals.string_base = g_strings;
+    g_globals.max_entities = 4;
     g_globals.time = 10.0f;
     bot::engine().take(&g_table, &g_globals);
     tstd::set_engine_time_source(&g_globals.time);
@@ -56,6 +77,9 @@ const std::vector<EditorPose>& SetUp() {
     g.FillBuckets();
     bot::Edict* editor = &g_edicts[1];
     editor->v.view_ofs[2] = 17.0f;
+    editor->v.netname = 1;
+    editor->v.flags = bot::kFlagClient;
+    editor->v.health = 100.0f;
     g.editor = editor;
     g.editFlags = bot::kEditFlagEditor;
     std::vector<EditorPose> out;
@@ -104,5 +128,28 @@ void BM_GetEditorNearestNode4096(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetEditorNearestNode4096)->Unit(benchmark::kMicrosecond);
+
+// One display step of a living editor on foot at draw distance 3072: every node in range is traced for its
+// visibility, the beams go out once a second per node, the details every 0.96 s.
+void BM_DrawEditor3072(benchmark::State& state) {
+  const std::vector<EditorPose>& poses = SetUp();
+  // No engine holds the variable here: the display reads this record instead.
+  static bot::EngineVariableRecord distance{"tn_graph_draw_distance", "3072", 0, 3072.0f, nullptr, "", nullptr};
+  bot::ConVar& variable = bot::cv("graph_draw_distance");
+  bot::EngineVariableRecord* bound = variable.engine_record();
+  variable.bind(&distance);
+  bot::Graph& g = bot::graph();
+  size_t i = 0;
+  const int64_t traces = g_boxes.traces, messages = g_messages;
+  for (auto _ : state) {
+    Place(poses[i++ & 511]);
+    g.DrawEditor();
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["traces_per_frame"] = static_cast<double>(g_boxes.traces - traces) / frames;
+  state.counters["messages_per_frame"] = static_cast<double>(g_messages - messages) / frames;
+  variable.bind(bound);
+}
+BENCHMARK(BM_DrawEditor3072)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -98,7 +98,7 @@ bool IsReleasePhrase(tstd::StringRef phrase) {
 void Game::BeforeFrame() {
   AnimateLightStyles();
   Graph& g = graph();
-  if (g.editing && g.editor != nullptr) g.DrawEditor();
+  if ((g.editFlags & kEditFlagEditor) != 0 && g.editor != nullptr) g.DrawEditor();
   GraphAnalyze::instance().Update();
   SlowFrame();
   Vistable::instance().RebuildStep();

@@ -145,6 +145,9 @@ class Game {
   void ServerPrintTranslated(const char* format, int32_t value) const;
   void ServerPrintLine(const char* text) const;
   void ShowHudText(Edict* entity, const HudTextParams& params, tstd::StringRef text) const;
+  // One temporary-entity beam to that player only (sprite 0 the laser beam, 1 the arrow; life in tenths of a second).
+  void DrawBeam(Edict* client, const tstd::Vec3D& start, const tstd::Vec3D& end, int32_t width, int32_t red,
+                int32_t green, int32_t blue, int32_t brightness, int32_t speed, int32_t life, int32_t sprite) const;
   // A server command with one text argument, at most 2047 bytes with its line end.
   void ServerCommand(const char* format, const char* text) const;
 

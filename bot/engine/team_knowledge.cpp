@@ -200,7 +200,8 @@ void BotRoster::HandleHumanCommand(const char* command, const char* argument, Ed
       if (b == nullptr) continue;
       b->chatSenderIndex = speaker_index - 1;
       if (text[0] == '\0') continue;
-      b->chatText.assign(text);
+      // The raw line the bot may answer; its own chatText is the line it will say and stays as it is.
+      b->receivedText.assign(text);
       b->chatReplyTime = now + b->chatReplyDelay;
     }
     if (text[0] != '\0') {

@@ -41,6 +41,7 @@ void Graph::Reset() {
   autoPathDistance = 250.0f;
   displayTime = -1.0f;
   displayTime2 = -1.0f;
+  nodeDisplayTimes.clear();
   jumpVelocity = jumpStartOrigin = lastAddOrigin = tstd::Vec3D();
 }
 

@@ -170,7 +170,10 @@ class Graph {
   void PlayEditorSound(int32_t kind) const;
   // Empties the graph for a new map or a failed load (header, author block and per-kind lists stay).
   void Reset();
-  void DrawEditor() {}
+  // The editor's per-frame display (beams and panels to the editing player) with its editing assists.
+  void DrawEditor();
+  // A node's text block for the editor's panels, headed by the label ("Current", "Cached", "Facing").
+  String DescribeNode(tstd::StringRef label, int32_t index) const;
   // Queues the light levels on the pool (inline without workers); nothing while a computation is queued.
   void InitLightLevels(tstd::ThreadPool* pool);
   // Every node's light at 16 units above its origin; then lightReady and the end of light-style capture.
@@ -290,9 +293,10 @@ class Graph {
   float autoPathDistance = 250.0f;  // vertical reach of ladder links
   float displayTime = -1.0f;
   float displayTime2 = -1.0f;
-  tstd::Vec3D jumpVelocity;     // the editor's velocity just before the jump
-  tstd::Vec3D jumpStartOrigin;  // and its origin
-  tstd::Vec3D lastAddOrigin;    // the editor's origin at the last addition
+  tstd::Vec3D jumpVelocity;             // the editor's velocity just before the jump
+  tstd::Vec3D jumpStartOrigin;          // and its origin
+  tstd::Vec3D lastAddOrigin;            // the editor's origin at the last addition
+  tstd::Array<float> nodeDisplayTimes;  // per node: when the editor display last sent its beam
   uint64_t round_marker = 0;
 
   // Earlier names kept for callers not yet moved over.

@@ -323,7 +323,7 @@ TEST_F(Teams, ChatReachesTheBotsThatCanHearItWithTheCallbackAroundIt) {
   EXPECT_EQ(alive_t->chatSenderIndex, speaker - 1);
   EXPECT_EQ(alive_ct->chatSenderIndex, speaker - 1);
   EXPECT_EQ(dead_t->chatSenderIndex, -1);  // the dead do not hear the living
-  EXPECT_STREQ(alive_t->chatText.c_str(), "hello there");
+  EXPECT_STREQ(alive_t->receivedText.c_str(), "hello there");
   EXPECT_FLOAT_EQ(alive_t->chatReplyTime, 100.0f + alive_t->chatReplyDelay);
   ASSERT_EQ(g_events.size(), 2u);
   EXPECT_EQ(g_events[0].kind, 3);
@@ -348,7 +348,7 @@ TEST_F(Teams, ChatReachesTheBotsThatCanHearItWithTheCallbackAroundIt) {
   EXPECT_EQ(alive_t->chatSenderIndex, -1);
   EXPECT_EQ(alive_ct->chatSenderIndex, -1);
   EXPECT_EQ(dead_t->chatSenderIndex, speaker - 1);
-  EXPECT_STREQ(dead_t->chatText.c_str(), "gg");
+  EXPECT_STREQ(dead_t->receivedText.c_str(), "gg");
 
   // A callback that takes the line stops the relay; an empty line names the speaker but carries no text.
   g_events.clear();
@@ -359,7 +359,7 @@ TEST_F(Teams, ChatReachesTheBotsThatCanHearItWithTheCallbackAroundIt) {
   EXPECT_EQ(g_events.size(), 1u);
   Command(human, "say");
   EXPECT_EQ(dead_t->chatSenderIndex, speaker - 1);
-  EXPECT_STREQ(dead_t->chatText.c_str(), "gg");
+  EXPECT_STREQ(dead_t->receivedText.c_str(), "gg");
   EXPECT_EQ(g_events.size(), 1u);
 }
 
@@ -414,7 +414,7 @@ TEST_F(Teams, TheClientCommandHookWatchesHumansOnlyAndNeverABotsOwnCommand) {
   mate->chatSenderIndex = -1;
   int before = fake_->client_command_calls;
   Command(human, "say through the hook");
-  EXPECT_STREQ(mate->chatText.c_str(), "through the hook");
+  EXPECT_STREQ(mate->receivedText.c_str(), "through the hook");
   EXPECT_EQ(fake_->client_command_calls, before + 1);  // the game still saw it
   // While a bot's own command runs, nothing is watched.
   mate->chatSenderIndex = -1;

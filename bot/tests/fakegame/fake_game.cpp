@@ -324,6 +324,7 @@ void ClientCommand(Edict* client) {
     return ToggleNightVision(client, index);
   if (argv != nullptr && ClientSlot(index) && bot::test::WeaponsCommand(client, index, argv(0))) return;
   if (argv != nullptr && ClientSlot(index) && bot::test::fake::HandleBuyCommand(client, index)) return;
+  if (ClientSlot(index) && bot::test::fake::HandleSayCommand(client, index)) return;
   if (argv == nullptr || !ClientSlot(index) || std::strcmp(argv(0), "menuselect") != 0) return;
   ++g_control.menuselect_calls;
   int choice = std::atoi(argv(1));
@@ -449,6 +450,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.weapon_list_id = reg("WeaponList", -1);
     g_control.ammo_x_id = reg("AmmoX", -1);
     g_control.item_status_id = reg("ItemStatus", -1);
+    g_control.say_text_id = reg("SayText", -1);
   }
   bot::test::WeaponsAttach(&g_engine, &g_control);
 }

@@ -155,6 +155,15 @@ struct FakeGameControl {
   int last_victim[33];   // by shooter: entity index of the last thing hit, 0 none
   int damage_taken[33];  // by victim: health lost to shots
   int kills[33];         // by shooter
+  // Chat (fake_game_chat.cpp): "say" and "say_team" send SayText (a byte with the sender's client index, then the
+  // line "<name> :  <text>" and a line feed) to every client that hears it: team chat only to the sender's team,
+  // a dead sender's line to no living player. The text is the whole argument text, surrounding quotes dropped.
+  int say_text_id;
+  int say_count;        // say and say_team commands the game took
+  char last_say[192];   // the text of the last one
+  int last_say_team;    // it was team chat
+  int last_say_client;  // the sender's client index
+  int say_recipients;   // clients it went to
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

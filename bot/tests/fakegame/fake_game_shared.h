@@ -13,6 +13,8 @@ const EngineFunctions& Engine();
 // Buy, equipment, ammunition, radio and vote commands of a spawned client; true when the command was one of them
 // (a "menuselect" counts only while a buy or radio menu of the client is open).
 bool HandleBuyCommand(Edict* client, int index);
+// "say" and "say_team" (fake_game_chat.cpp): SayText to every client that hears the line; true for either.
+bool HandleSayCommand(Edict* client, int index);
 // A client chose its class for the first time: its money starts at the start money.
 void OnFirstSpawn(Edict* client, int index);
 // Each spawn: the equipment of the last life is gone, the menus are closed, the buy-zone icon is told again.

@@ -1,6 +1,7 @@
 // Recording of engine messages and the register of user-message numbers.
 #include "tests/testengine/message_recorder.h"
 
+#include <initializer_list>
 #include <iterator>
 
 namespace bot::test {
@@ -87,6 +88,87 @@ bool DecodeHudText(const Message& m, HudTextEntity& out) {
   if (is(next, K::Short)) out.effect_time = f[next++].number;
   if (!is(next, K::String) || next + 1 != f.size()) return false;
   out.text = f[next].text;
+  return true;
+}
+
+bool DecodeBeam(const Message& m, BeamEntity& out) {
+  using K = MessageField;
+  const auto& f = m.fields;
+  auto is = [&](size_t i, K::Kind kind) { return i < f.size() && f[i].kind == kind; };
+  if (m.type != 23 || f.size() != 18 || !is(0, K::Byte) || f[0].number != 0) return false;
+  for (size_t i = 1; i <= 6; ++i)
+    if (!is(i, K::Coord)) return false;
+  if (!is(7, K::Short)) return false;
+  for (size_t i = 8; i < 18; ++i)
+    if (!is(i, K::Byte)) return false;
+  for (int i = 0; i < 3; ++i) {
+    out.start[i] = f[1 + i].real;
+    out.end[i] = f[4 + i].real;
+  }
+  out.sprite = f[7].number;
+  out.start_frame = f[8].number;
+  out.frame_rate = f[9].number;
+  out.life = f[10].number;
+  out.width = f[11].number;
+  out.noise = f[12].number;
+  for (int i = 0; i < 3; ++i) out.color[i] = f[13 + i].number;
+  out.brightness = f[16].number;
+  out.speed = f[17].number;
+  out.target = m.target;
+  return true;
+}
+
+std::vector<BeamEntity> Beams(const std::vector<Message>& messages, size_t from) {
+  std::vector<BeamEntity> out;
+  for (size_t i = from; i < messages.size(); ++i) {
+    BeamEntity b;
+    if (DecodeBeam(messages[i], b)) out.push_back(b);
+  }
+  return out;
+}
+
+std::vector<HudTextEntity> HudTexts(const std::vector<Message>& messages, size_t from) {
+  std::vector<HudTextEntity> out;
+  for (size_t i = from; i < messages.size(); ++i) {
+    HudTextEntity h;
+    if (DecodeHudText(messages[i], h)) out.push_back(h);
+  }
+  return out;
+}
+
+namespace {
+bool Kinds(const Message& m, std::initializer_list<MessageField::Kind> kinds) {
+  if (m.fields.size() != kinds.size()) return false;
+  size_t i = 0;
+  for (MessageField::Kind k : kinds)
+    if (m.fields[i++].kind != k) return false;
+  return true;
+}
+}  // namespace
+
+bool DecodeSayText(const Message& m, SayTextLine& out) {
+  if (!Kinds(m, {MessageField::Byte, MessageField::String})) return false;
+  out.sender = m.fields[0].number;
+  out.text = m.fields[1].text;
+  out.target = m.target;
+  return true;
+}
+
+bool DecodeSendAudio(const Message& m, SendAudioClip& out) {
+  if (!Kinds(m, {MessageField::Byte, MessageField::String, MessageField::Short})) return false;
+  out.sender = m.fields[0].number;
+  out.path = m.fields[1].text;
+  out.pitch = m.fields[2].number;
+  out.target = m.target;
+  return true;
+}
+
+bool DecodeBotVoice(const Message& m, BotVoiceIcon& out) {
+  if (!Kinds(m, {MessageField::Byte, MessageField::Byte}) || (m.fields[0].number != 0 && m.fields[0].number != 1))
+    return false;
+  out.shown = m.fields[0].number == 1;
+  out.player = m.fields[1].number;
+  out.target = m.target;
   return true;
 }
 

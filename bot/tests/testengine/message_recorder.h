@@ -45,6 +45,56 @@ struct HudTextEntity {
 // False when the message is not one whole text entity (wrong kinds, counts or a field of the wrong width).
 bool DecodeHudText(const Message& m, HudTextEntity& out);
 
+// The engine's beam between two points (kind 0 of message 23), decoded from its fields.
+struct BeamEntity {
+  float start[3] = {0, 0, 0};
+  float end[3] = {0, 0, 0};
+  int sprite = 0;  // model index
+  int start_frame = 0, frame_rate = 0, life = 0, width = 0, noise = 0;
+  int color[3] = {0, 0, 0};
+  int brightness = 0, speed = 0;
+  Edict* target = nullptr;  // the one receiver
+};
+// False when the message is not one whole point beam.
+bool DecodeBeam(const Message& m, BeamEntity& out);
+// Every point beam among the messages, in order.
+std::vector<BeamEntity> Beams(const std::vector<Message>& messages, size_t from = 0);
+// Every HUD text entity among the messages, in order.
+std::vector<HudTextEntity> HudTexts(const std::vector<Message>& messages, size_t from = 0);
+
+// The game's chat line: a byte with the sender's client index, then the line.
+struct SayTextLine {
+  int sender = 0;
+  std::string text;
+  Edict* target = nullptr;
+};
+bool DecodeSayText(const Message& m, SayTextLine& out);
+// A voice sample to one client: the speaking client's index, the sample's path and the pitch.
+struct SendAudioClip {
+  int sender = 0;
+  std::string path;
+  int pitch = 0;
+  Edict* target = nullptr;
+};
+bool DecodeSendAudio(const Message& m, SendAudioClip& out);
+// The speaking icon over a player: shown or hidden, and the player's client index.
+struct BotVoiceIcon {
+  bool shown = false;
+  int player = 0;
+  Edict* target = nullptr;
+};
+bool DecodeBotVoice(const Message& m, BotVoiceIcon& out);
+// Every message of the type that decodes, in order.
+template <class T, bool (*Decode)(const Message&, T&)>
+std::vector<T> DecodeAll(const std::vector<Message>& messages, int type, size_t from = 0) {
+  std::vector<T> out;
+  for (size_t i = from; i < messages.size(); ++i) {
+    T value;
+    if (messages[i].type == type && Decode(messages[i], value)) out.push_back(value);
+  }
+  return out;
+}
+
 // The game's screen-shake message: three 16-bit values.
 struct ScreenShake {
   int amplitude = 0, duration = 0, frequency = 0;
