@@ -1,0 +1,159 @@
+// Whole objective scenarios against the scripted game: the carrier plants at a site and a counter-terrorist with a
+// kit defuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "console/config.h"
+#include "console/convar.h"
+#include "engine/game_flags.h"
+#include "engine/roster.h"
+#include "engine/round_state.h"
+#include "tests/behaviour/navigation_fixture.h"
+
+namespace bot::test {
+namespace {
+
+// A 2000 x 800 hall: terrorists spawn in the west, counter-terrorists in the east; the bomb site is the box
+// x 1300..1700, y 0..400 in the east half (a zone the scripted game is given, not a solid brush).
+std::string Hall(const std::string& extra = "") {
+  std::string m =
+      "box -200 -200 -16 1800 600 0 tex=floor\n"
+      "box -216 -200 0 -200 600 200 tex=wall\n"
+      "box 1800 -200 0 1816 600 200 tex=wall\n"
+      "box -200 -216 0 1800 -200 200 tex=wall\n"
+      "box -200 600 0 1800 616 200 tex=wall\n"
+      "point info_player_deathmatch 0 200 36\n"
+      "point info_player_start 1600 500 36\n";
+  return m + extra;
+}
+
+// Nodes every 200 units over the floor, x 0..1600 and y 0..400, linked to their neighbours; the site's nodes are
+// goals.
+std::vector<HandNode> HallNodes() {
+  std::vector<HandNode> nodes;
+  for (int x = 0; x < 9; ++x)
+    for (int y = 0; y < 3; ++y) {
+      float px = 200.0f * x, py = 200.0f * y;
+      int32_t flags = px >= 1400.0f ? Goal : 0;
+      nodes.push_back({px, py, 36, flags, 32.0f});
+    }
+  auto at = [](int x, int y) { return x * 3 + y; };
+  for (int x = 0; x < 9; ++x)
+    for (int y = 0; y < 3; ++y) {
+      std::vector<int32_t>& links = nodes[static_cast<size_t>(at(x, y))].links;
+      if (x > 0) links.push_back(at(x - 1, y));
+      if (x < 8) links.push_back(at(x + 1, y));
+      if (y > 0) links.push_back(at(x, y - 1));
+      if (y < 2) links.push_back(at(x, y + 1));
+    }
+  return nodes;
+}
+
+// The view's part: each bot faces where it walks (or what it looks at).
+void Face(Bot& b) {
+  tstd::Vec3D to = b.destination - b.origin();
+  if (to.length_sq() < 1.0f) return;
+  tstd::Vec3D angles = to.to_angles();
+  angles.normalize_angles();
+  b.entityVars->v_angle[0] = -angles.x;
+  b.entityVars->v_angle[1] = angles.y;
+}
+
+class ObjectiveScenario : public NavigationTest {
+ protected:
+  void SetUp() override {
+    NavigationTest::SetUp();
+    cv("ignore_enemies").set(1.0f);  // the scenarios are about the objectives, not the shooting
+    cv("mp_c4timer").set(45.0f);
+    SetVariable("mp_c4timer", 45.0f);
+    fake_->c4_timer = 45.0f;
+    fake_->bomb_zone_count = 1;
+    const float site[6] = {1300, 0, -20, 1700, 400, 120};
+    std::copy(site, site + 6, fake_->bomb_zones[0]);
+    SetCustom("C4ModelName", "c4.mdl");
+    // The game state outlives the test before, whose clock ran further than this one's starts.
+    GameState::instance().interesting_updated = -1.0f;
+    GameState::instance().grenades_updated = -1.0f;
+  }
+  void TearDown() override {
+    cv("ignore_enemies").revert();
+    cv("pickup_best").revert();
+    fake_->bomb_zone_count = 0;
+    GameState::instance().ForgetBomb();
+    game().map_flags = 0;
+    NavigationTest::TearDown();
+  }
+  Bot* Join(const char* name, int team) {
+    if (roster().CreateBot(name, 3, 0, team, 1, true) != kCreated) return nullptr;
+    Bot* b = roster().FindBot(roster().bots.tail()->owner->entity);
+    bool ok = TickUntil([&] { return !b->joinPending && b->alive && b->team == team; }, 10.0);
+    return ok ? b : nullptr;
+  }
+  // Frames of 10 ms with the view played, until the condition holds or the time runs out.
+  template <class F>
+  bool Run(F condition, double seconds) {
+    for (double t = 0.0; t < seconds; t += 0.01) {
+      if (condition()) return true;
+      Tick(0.01);
+      for (Bot* b : roster().bots)
+        if (b->alive) Face(*b);
+    }
+    return condition();
+  }
+  int Slot(const Bot* b) { return E().edicts.IndexOf(b->entity); }
+};
+
+TEST_F(ObjectiveScenario, TheCarrierPlantsAtTheSiteAndACounterTerroristWithAKitDefuses) {
+  LayMap(Hall());
+  Lay(HallNodes());
+  game().map_flags = MapBomb;
+  Bot* t = Join("Carrier", 0);
+  ASSERT_NE(t, nullptr);
+  fake_->give_bomb(t->entity);
+  // The carrier walks to the site and plants: the game saw a held attack with the bomb in hand for 3 s.
+  ASSERT_TRUE(Run([&] { return fake_->plants == 1; }, 60.0)) << "no plant; top task " << t->GetCurrentTask().kind;
+  bool selected = false;
+  for (int i = 0; i < fake_->command_count && i < 256; ++i)
+    selected = selected || std::string(fake_->commands[i]).rfind("1|weapon_c4|", 0) == 0;
+  EXPECT_TRUE(selected) << "it took the bomb in hand to plant";
+  ASSERT_NE(fake_->bomb, nullptr);
+  const float* bomb = fake_->bomb->v.origin;
+  EXPECT_GE(bomb[0], 1300.0f);
+  EXPECT_LE(bomb[0], 1700.0f);
+  EXPECT_EQ(t->entity->v.weapons & (1 << 6), 0);
+  Run([] { return false; }, 0.2);
+  EXPECT_FALSE(t->hasBomb);
+  GameState& state = GameState::instance();
+  EXPECT_TRUE(state.bomb_planted);
+  EXPECT_EQ(state.bomb_entity, fake_->bomb) << "the plug-in found the planted bomb by its model";
+
+  // A counter-terrorist with a kit is put in view of it, 300 units off: it defuses well before the explosion.
+  Bot* ct = Join("Defuser", 1);
+  ASSERT_NE(ct, nullptr);
+  fake_->has_defuser[Slot(ct)] = 1;
+  ct->hasDefuser = true;
+  Put(ct, bomb[0] - 300.0f, bomb[1], 36.0f);
+  const float plant = fake_->plant_time;
+  bool saw_defuse_task = false;
+  ASSERT_TRUE(Run(
+      [&] {
+        saw_defuse_task = saw_defuse_task || ct->GetCurrentTask().kind == kTaskDefuseBomb;
+        return fake_->bomb_result != 1;
+      },
+      50.0));
+  EXPECT_EQ(fake_->bomb_result, 2) << "defused, not exploded";
+  EXPECT_EQ(fake_->defuses, 1);
+  EXPECT_TRUE(saw_defuse_task);
+  EXPECT_EQ(fake_->last_use_user, Slot(ct)) << "the bot used the bomb itself";
+  // Five seconds with the kit, after the walk: well inside the timer.
+  EXPECT_LT(E().globals()->time - plant, 45.0f);
+  Tick(0.01);
+  EXPECT_FALSE(state.bomb_planted) << "the defuse ended the round for the plug-in too";
+  EXPECT_TRUE(ct->alive);
+}
+
+}  // namespace
+}  // namespace bot::test
