@@ -155,5 +155,93 @@ TEST_F(ObjectiveScenario, TheCarrierPlantsAtTheSiteAndACounterTerroristWithAKitD
   EXPECT_TRUE(ct->alive);
 }
 
+// The scripted bomb as the game plays it for humans: a plant needs the bomb in hand, held attack and the zone for
+// 3 s; a defuse without a kit takes 10 s of use and stops when use is let go; the timer's end kills the near.
+TEST_F(ObjectiveScenario, TheScriptedBombPlantsDefusesByTheKitRuleAndExplodes) {
+  LayMap(Hall());
+  game().map_flags = MapBomb;
+  auto post_think = game_link().entity_api.get<EntitySlot::PlayerPostThink>();
+  auto use = game_link().entity_api.get<EntitySlot::Use>();
+  ASSERT_NE(post_think, nullptr);
+  ASSERT_NE(use, nullptr);
+  auto human = [&](const char* name, int team, float x) {
+    Edict* h = E().ConnectHuman(name, "10.0.0.9");
+    E().ClientCommand(h, "menuselect " + std::to_string(team));
+    E().ClientCommand(h, "menuselect 1");
+    h->v.origin[0] = x;
+    h->v.origin[1] = 200.0f;
+    h->v.origin[2] = 36.0f;
+    return h;
+  };
+  Edict* planter = human("Planter", 1, 1000.0f);
+  Edict* ct = human("Kitless", 2, 1450.0f);
+  ASSERT_EQ(fake_->spawned[E().edicts.IndexOf(planter)], 1);
+  fake_->give_bomb(planter);
+  auto hold = [&](Edict* who, int buttons, double seconds) {
+    for (double t = 0.0; t < seconds; t += 0.05) {
+      who->v.button = buttons;
+      post_think(who);
+      Tick(0.05);
+    }
+  };
+  // Outside the zone, or without the bomb in hand, attack plants nothing.
+  hold(planter, 1, 4.0);
+  EXPECT_EQ(fake_->plants, 0);
+  planter->v.origin[0] = 1500.0f;
+  hold(planter, 1, 4.0);
+  EXPECT_EQ(fake_->plants, 0) << "the bomb is not in hand";
+  E().ClientCommand(planter, "weapon_c4");
+  hold(planter, 1, 2.5);
+  EXPECT_EQ(fake_->plants, 0) << "not yet 3 s";
+  EXPECT_EQ(fake_->planting, E().edicts.IndexOf(planter));
+  hold(planter, 1, 1.0);
+  ASSERT_EQ(fake_->plants, 1);
+  ASSERT_NE(fake_->bomb, nullptr);
+  EXPECT_EQ(planter->v.weapons & (1 << 6), 0);
+  Tick(0.01);
+  EXPECT_TRUE(GameState::instance().bomb_planted) << "the planted text reached the plug-in";
+  EXPECT_EQ(GameState::instance().bomb_entity, fake_->bomb);
+
+  // Use without a kit: 10 s; letting go stops it.
+  use(fake_->bomb, ct);
+  EXPECT_EQ(fake_->defusing, E().edicts.IndexOf(ct));
+  hold(ct, 32, 5.0);
+  hold(ct, 0, 1.0);
+  EXPECT_EQ(fake_->defusing, 0) << "let go";
+  use(fake_->bomb, ct);
+  hold(ct, 32, 9.5);
+  EXPECT_EQ(fake_->bomb_result, 1) << "9.5 s are not enough without a kit";
+  hold(ct, 32, 1.0);
+  EXPECT_EQ(fake_->bomb_result, 2);
+  EXPECT_EQ(fake_->bomb, nullptr);
+  EXPECT_EQ(fake_->round_ended, 1);
+  Tick(0.01);
+  EXPECT_FALSE(GameState::instance().bomb_planted);
+
+  // The next round: planted again, left alone, it explodes at the timer and kills who stands near.
+  fake_->restart_round = 1;
+  Tick(0.01);
+  EXPECT_EQ(fake_->bomb_result, 0);
+  fake_->give_bomb(planter);
+  planter->v.origin[0] = 1500.0f;
+  planter->v.origin[1] = 200.0f;
+  E().ClientCommand(planter, "weapon_c4");
+  hold(planter, 1, 3.2);
+  ASSERT_EQ(fake_->plants, 2);
+  Edict* far = human("Far", 2, 0.0f);
+  far->v.origin[1] = 200.0f;
+  planter->v.origin[0] = 1000.0f;
+  const float plant = fake_->plant_time;
+  hold(planter, 0, 44.0);
+  EXPECT_EQ(fake_->bomb_result, 1);
+  hold(planter, 0, 1.5);
+  EXPECT_EQ(fake_->bomb_result, 3);
+  EXPECT_GE(E().globals()->time - plant, 45.0f - 0.06f);
+  EXPECT_LE(planter->v.health, 0.0f) << "500 units off";
+  EXPECT_GT(far->v.health, 0.0f) << "1500 units off, at the radius' edge";
+  Tick(0.01);
+  EXPECT_FALSE(GameState::instance().bomb_planted);
+}
+
 }  // namespace
 }  // namespace bot::test

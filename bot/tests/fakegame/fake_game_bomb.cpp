@@ -202,6 +202,9 @@ void BombAttach() {
   c.bomb = nullptr;
   c.planting = c.defusing = c.bomb_carrier = 0;
   c.bomb_result = 0;
+  c.plants = c.defuses = c.explosions = c.explosion_kills = 0;
+  c.weaponbox_count = c.pickups = c.use_calls = c.item_touches = 0;
+  c.last_use_target = c.last_use_user = 0;
   ItemsAttach();
 }
 
