@@ -1,11 +1,12 @@
 // Whole objective scenarios against the scripted game: the carrier plants at a site and a counter-terrorist with a
-// kit defuses.
+// kit defuses, one leads two hostages, a bot swaps its pistol for a better one from a weaponbox.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "behaviour/client_table.h"
 #include "console/config.h"
 #include "console/convar.h"
 #include "engine/game_flags.h"
@@ -98,6 +99,8 @@ class ObjectiveScenario : public NavigationTest {
     for (double t = 0.0; t < seconds; t += 0.01) {
       if (condition()) return true;
       Tick(0.01);
+      // The plug-in's frame start keeps the list of what lies about; this fixture runs the game's frame alone.
+      GameState::instance().UpdateInterestingEntities();
       for (Bot* b : roster().bots)
         if (b->alive) Face(*b);
     }
@@ -241,6 +244,71 @@ TEST_F(ObjectiveScenario, TheScriptedBombPlantsDefusesByTheKitRuleAndExplodes) {
   EXPECT_GT(far->v.health, 0.0f) << "1500 units off, at the radius' edge";
   Tick(0.01);
   EXPECT_FALSE(GameState::instance().bomb_planted);
+}
+
+TEST_F(ObjectiveScenario, ACounterTerroristLeadsTwoHostages) {
+  LayMap(Hall("point hostage_entity 800 200 36\npoint hostage_entity 900 300 36\n"));
+  // The level hands its entities to the game, which takes the hostages in.
+  auto spawn = game_link().entity_api.get<EntitySlot::Spawn>();
+  ASSERT_NE(spawn, nullptr);
+  for (Edict* e : laid_.entities) spawn(e);
+  Lay(HallNodes());
+  game().map_flags = MapHostage;
+  ASSERT_EQ(fake_->hostage_count, 2);
+  Bot* ct = Join("Rescuer", 1);
+  ASSERT_NE(ct, nullptr);
+  Put(ct, 1100.0f, 200.0f, 36.0f);
+  const int slot = Slot(ct);
+  ASSERT_TRUE(Run([&] { return fake_->hostage_leader[0] == slot && fake_->hostage_leader[1] == slot; }, 30.0))
+      << "leaders " << fake_->hostage_leader[0] << " " << fake_->hostage_leader[1] << ", uses " << fake_->use_calls;
+  EXPECT_EQ(fake_->use_calls, 2) << "one Use each: a second would let the hostage go again";
+  EXPECT_EQ(ct->hostages.length(), 2u);
+  EXPECT_TRUE(ct->HasHostages());
+  // They follow: wherever the bot walks next, both stay near it.
+  Run([] { return false; }, 5.0);
+  for (int h = 0; h < 2; ++h) {
+    const float* o = fake_->hostages[h]->v.origin;
+    float dx = o[0] - ct->entity->v.origin[0], dy = o[1] - ct->entity->v.origin[1];
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy), 300.0f) << h;
+  }
+  // A hostage removed while led: no crash, the game lets it go and the bot carries on.
+  E().edicts.Free(fake_->hostages[0]);
+  Run([] { return false; }, 2.0);
+  EXPECT_EQ(fake_->hostage_leader[0], 0);
+  EXPECT_EQ(fake_->hostage_leader[1], slot);
+  EXPECT_TRUE(ct->alive);
+}
+
+TEST_F(ObjectiveScenario, ABotSwapsItsPistolForABetterOneFromAWeaponbox) {
+  LayMap(Hall());
+  Lay(HallNodes());
+  cv("pickup_best").set(1.0f);
+  Bot* b = Join("Swapper", 1);
+  ASSERT_NE(b, nullptr);
+  Put(b, 1000.0f, 200.0f, 36.0f);
+  // A human drops a deagle 200 units away: the game leaves it in a weaponbox.
+  Edict* human = E().ConnectHuman("Giver", "10.0.0.9");
+  ASSERT_NE(human, nullptr);
+  E().ClientCommand(human, "menuselect 2");
+  E().ClientCommand(human, "menuselect 1");
+  ASSERT_EQ(fake_->spawned[E().edicts.IndexOf(human)], 1);
+  human->v.origin[0] = 1200.0f;
+  human->v.origin[1] = 200.0f;
+  human->v.origin[2] = 36.0f;
+  human->v.weapons = (1 << 29) | (1 << 26);
+  E().ClientCommand(human, "weapon_deagle");
+  E().ClientCommand(human, "drop");
+  ASSERT_EQ(fake_->weaponbox_count, 1);
+  EXPECT_EQ(human->v.weapons & (1 << 26), 0);
+  human->v.origin[1] = 550.0f;  // out of the box's reach
+  ClientTable::instance().Refresh();
+  ASSERT_EQ(b->entity->v.weapons & (1 << 16), 1 << 16) << "the bot starts with the usp";
+  const int drops = fake_->drops;
+  ASSERT_TRUE(Run([&] { return (b->entity->v.weapons & (1 << 26)) != 0; }, 30.0))
+      << "pickup " << b->pickupType << " drops " << fake_->drops - drops;
+  EXPECT_EQ(b->entity->v.weapons & (1 << 16), 0) << "the usp went first";
+  EXPECT_EQ(fake_->drops - drops, 1);
+  EXPECT_EQ(fake_->weaponbox_count, 2) << "the usp lies in a box of its own";
 }
 
 }  // namespace
