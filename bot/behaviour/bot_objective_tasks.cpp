@@ -218,8 +218,9 @@ void Bot::TaskCamp() {
   // 1.
   aimFlags |= kAimCamp;
   terrainCheck = movementChecks = false;
-  // 2. A counter-terrorist leaves its post when the planted bomb needs someone and nobody else goes.
-  if (team == 1 && state.bomb_planted && !IsBombHandledByTeammate(state.bomb_position)) {
+  // 2. A counter-terrorist leaves its post when the planted bomb needs someone and nobody else goes; not the camp
+  // that waits out the blast after an escape, which lies beyond 1536 units as a rule and would walk it back in.
+  if (team == 1 && state.bomb_planted && !escapingBomb && !IsBombHandledByTeammate(state.bomb_position)) {
     const bool far = (origin() - state.bomb_position).length_sq() > 1536.0f * 1536.0f;
     const bool lonely = aliveTeammates == 0 || aliveEnemies == 0;
     if (far || (bombGuardChosen && !ShouldEscapeFromBomb()) || (lonely && !ShouldEscapeFromBomb())) {

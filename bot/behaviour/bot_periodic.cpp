@@ -38,8 +38,9 @@ void Bot::UpdatePeriodic() {
   const tstd::Vec3D bomb = state.bomb_position;
   const tstd::Vec3D here = origin();
 
-  // A counter-terrorist's duty at the planted bomb.
-  if (state.bomb_planted && team == 1 && alive && !bomb.empty()) {
+  // A counter-terrorist's duty at the planted bomb; not for one that ran from it this round, whose escape may end
+  // within 1540 units and would be walked back into the blast.
+  if (state.bomb_planted && team == 1 && alive && !escapingBomb && !bomb.empty()) {
     const bool lonely = aliveTeammates == 0 || aliveEnemies == 0;
     const int32_t task = GetCurrentTask().kind;
     if (!actionInProgress && task != kTaskEscapeFromBomb &&

@@ -23,7 +23,7 @@ class ThinkHarness {
 
   // Engine time and calls, shared by the engine entries below.
   struct EngineSide {
-    Edict edicts[64] = {};
+    Edict edicts[128] = {};
     EngineGlobals globals{};
     EngineFunctions table{};
     test::BoxWorld world;
@@ -56,7 +56,7 @@ class ThinkHarness {
     ++side().traces;
     side().world.EngineTrace(a, b, hull, ignore & 1, skip, &side().edicts[0], *out);
   }
-  static Edict* EntityAt(int index) { return index >= 0 && index < 64 ? &side().edicts[index] : nullptr; }
+  static Edict* EntityAt(int index) { return index >= 0 && index < 128 ? &side().edicts[index] : nullptr; }
   static int IndexOf(const Edict* e) { return e != nullptr ? static_cast<int>(e - side().edicts) : 0; }
   static EngineVariableRecord* NoVariable(const char*) { return nullptr; }
   static int Dedicated() { return 1; }
@@ -89,7 +89,7 @@ class ThinkHarness {
     t.set<EngineSlot::IsDedicatedServer>(&Dedicated);
     t.set<EngineSlot::RunPlayerMove>(&RunPlayerMove);
     s.globals.max_clients = 32;
-    s.globals.max_entities = 64;
+    s.globals.max_entities = 128;
     s.globals.frame_time = 0.01f;
     s.globals.time = 10.0f;
     engine().take(&t, &s.globals);

@@ -181,6 +181,94 @@ TEST_F(ItemPickup, HostagesGoOnlyToCounterTerroristsAndNeverFromAHumanLead) {
   EXPECT_EQ(b.ignoredItems[0], hostage);
 }
 
+// What a found objective makes a bot do for its team: a terrorist guards the planted bomb once while there is
+// time, a counter-terrorist guards the dropped bomb and a terrorist the hostages on their seeded rolls.
+TEST_F(ItemPickup, TeamReactionsGuardTheObjectivesOnTheirRolls) {
+  std::vector<HandNode> grid;
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 3; ++y) {
+      std::vector<int> links;
+      const int at = x * 3 + y;
+      if (x > 0) links.push_back(at - 3);
+      if (x < 2) links.push_back(at + 3);
+      if (y > 0) links.push_back(at - 1);
+      if (y < 2) links.push_back(at + 1);
+      grid.push_back({200.0f * x, 200.0f * y, 36, 0, 32.0f, links});
+    }
+  Lay(grid);
+  Bot& b = *bot_;
+  b.SetCurrentNode(0);
+  b.difficulty = 2;
+  b.personality = kPersonalityNormal;
+  game().map_flags |= MapBomb;
+  cv("mp_c4timer").set(45.0f);
+  GameState& state = GameState::instance();
+  state.bomb_planted = true;
+  state.bomb_position = tstd::Vec3D(400, 400, 0);
+  Edict* bomb = Item("grenade", "models/w_c4.mdl", 400, 400, 0);
+
+  // The planted bomb, for a terrorist: one guard post, walked to, then nothing more.
+  b.team = 0;
+  state.plant_time = E().globals()->time;
+  BehaviourTest::Lay(b, {{kTaskNormal, 35.0f, true}});
+  b.bombGuardChosen = false;
+  EXPECT_FALSE(b.AcceptItemForTeam(bomb, state.bomb_position, 3));
+  EXPECT_EQ(KindsOf(b), "Normal Camp MoveTo");
+  EXPECT_TRUE(b.bombGuardChosen);
+  EXPECT_FALSE(b.AcceptItemForTeam(bomb, state.bomb_position, 3));
+  EXPECT_EQ(KindsOf(b), "Normal Camp MoveTo") << "once a round";
+  // Too late to reach a post before three quarters of the timer: no post.
+  state.plant_time = E().globals()->time - 40.0f;
+  BehaviourTest::Lay(b, {{kTaskNormal, 35.0f, true}});
+  b.bombGuardChosen = false;
+  EXPECT_FALSE(b.AcceptItemForTeam(bomb, state.bomb_position, 3));
+  EXPECT_EQ(KindsOf(b), "Normal");
+  state.ForgetBomb();
+
+  // The rolls, over many seeds: the dropped bomb for a counter-terrorist of difficulty 2 (25 x 2 / 2 + 25 = 50 %),
+  // the hostages for a terrorist of difficulty 2 (2 x 375 / 50 = 15 %).
+  Edict* backpack = Item("weaponbox", "models/w_backpack.mdl", 400, 400, 0);
+  Edict* hostage = Item("hostage_entity", nullptr, 400, 0, 36);
+  hostage->v.health = 100.0f;
+  struct Case {
+    const char* name;
+    int team;
+    Edict* item;
+    int32_t type;
+    int expected;  // guards in 400 seeds
+  };
+  const Case cases[] = {{"dropped bomb", 1, backpack, 2, 200}, {"hostages", 0, hostage, 4, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.team = c.team;
+    int guards = 0;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+      b.random.seed(seed);
+      b.bombGuardChosen = b.hostageGuardChosen = false;
+      b.campEndTime = E().globals()->time - 60.0f;
+      b.ignoredItems.clear();
+      BehaviourTest::Lay(b, {{kTaskNormal, 35.0f, true}});
+      EXPECT_FALSE(b.AcceptItemForTeam(
+          c.item, tstd::Vec3D(c.item->v.origin[0], c.item->v.origin[1], c.item->v.origin[2]), c.type))
+          << "a guard never takes it";
+      if (KindsOf(b) == "Normal Camp MoveTo") ++guards;
+      else EXPECT_EQ(KindsOf(b), "Normal");
+    }
+    EXPECT_NEAR(guards, c.expected, c.expected / 3);
+  }
+  // A rusher never guards hostages.
+  b.personality = kPersonalityRusher;
+  int guards = 0;
+  for (uint64_t seed = 1; seed <= 100; ++seed) {
+    b.random.seed(seed);
+    b.hostageGuardChosen = false;
+    BehaviourTest::Lay(b, {{kTaskNormal, 35.0f, true}});
+    b.AcceptItemForTeam(hostage, tstd::Vec3D(400, 0, 36), 4);
+    guards += KindsOf(b) == "Normal" ? 0 : 1;
+  }
+  EXPECT_EQ(guards, 0);
+}
+
 TEST_F(ItemPickup, ButtonsAreUsedWithinTheirReach) {
   Bot& b = *bot_;
   struct Case {

@@ -158,6 +158,36 @@ TEST_F(ObjectiveTasks, CampAlternatesItsTwoCampAngles) {
   EXPECT_EQ(TopKind(b), kTaskNormal);
 }
 
+// A counter-terrorist far from a planted bomb nobody handles leaves its camp for it, unless the camp is the one
+// that waits out the blast after its escape.
+TEST_F(ObjectiveTasks, TheCampAfterAnEscapeHoldsFarFromTheBomb) {
+  Lay({{0, 0, 36}});
+  cv("camping_allowed").set(1.0f);
+  game().map_flags |= MapBomb;
+  Bot* b = Placed("Waiter", 0, 0, 36, 1);
+  ASSERT_NE(b, nullptr);
+  b->entity->v.weapons = 1 << 22;
+  b->currentWeapon = 22;
+  b->currentWeaponType = kWeaponRifle;
+  b->SetCurrentNode(0);
+  b->damageBits = -1;
+  b->aliveTeammates = 2;
+  b->aliveEnemies = 2;
+  GameState& state = GameState::instance();
+  state.bomb_planted = true;
+  state.bomb_position = tstd::Vec3D(1700, 0, 0);
+  state.plant_time = Now();
+  for (bool escaped : {false, true}) {
+    SCOPED_TRACE(escaped);
+    b->escapingBomb = escaped;
+    Top(b, kTaskCamp, Now() + 10.0f);
+    b->TaskCamp();
+    EXPECT_EQ(TopKind(b), escaped ? kTaskCamp : kTaskNormal);
+  }
+  state.ForgetBomb();
+  b->escapingBomb = false;
+}
+
 TEST_F(ObjectiveTasks, DefuseGoesOnOnlyWhenTheTimeLeftSuffices) {
   Lay({{0, 0, 36}});
   struct Case {

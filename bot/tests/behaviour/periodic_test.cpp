@@ -109,6 +109,19 @@ TEST_F(PeriodicTest, NobodyGoesForABombATeammateDefuses) {
   EXPECT_EQ(KindsOf(*b_), "Normal MoveTo") << "a dead defuser handles nothing";
 }
 
+TEST_F(PeriodicTest, OneThatRanFromTheBombIsNotSentBack) {
+  PlantAt(500.0f);
+  b_->knowsBombPlanted = true;
+  Place(1900.0f);  // 1400 units off: within the duty's reach
+  b_->escapingBomb = true;
+  Lay(*b_, {{kTaskNormal, 20.0f, true}, {kTaskCamp, 37.0f, true}});
+  b_->UpdatePeriodic();
+  EXPECT_EQ(KindsOf(*b_), "Normal Camp") << "the camp after the escape stands";
+  b_->escapingBomb = false;
+  b_->UpdatePeriodic();
+  EXPECT_EQ(KindsOf(*b_), "Normal MoveTo");
+}
+
 TEST_F(PeriodicTest, WhoKnowsWhereTheBombIs) {
   b_->knowsBombPlanted = true;
   b_->UpdatePeriodic();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "behaviour/client_table.h"
+#include "console/config.h"
 #include "console/convar.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
@@ -128,6 +129,69 @@ TEST_F(SensesTest, AHeardEnemyInPlainSightBecomesTheEnemy) {
   EXPECT_EQ(bot_->lastEnemy, shooter);
   EXPECT_NE(bot_->senseFlags & kSenseSee, 0u);
   EXPECT_LT(bot_->enemySeenTime.elapsed(), 0.01f);
+}
+
+// A heard enemy seen a moment ago behind a wall the weapon goes through: each roll against the row's chance either
+// engages (suspicion, the aim on the last position, the shot timer) or only sets the retry timer; a wall too thick
+// for the weapon asks for no roll.
+TEST_F(SensesTest, AHeardEnemyBehindAThinWallIsShotThroughOnTheRowsRoll) {
+  cv("shoots_thru_walls").set(1.0f);
+  bot_->difficulty = 4;  // the penetration check's own roll always passes
+  bot_->currentWeapon = 22;
+  bot_->currentWeaponType = kWeaponRifle;
+  const int32_t power = config().FindWeaponInfo(22).penetration;
+  ASSERT_GT(power, 0);
+  DifficultyTweaks row = *bot_->difficultyData;
+  bot_->difficultyData = &row;
+  struct Case {
+    const char* name;
+    float thickness;
+    int32_t chance;
+    int low, high;  // engagements in 200 rolls
+    bool rolled;
+  };
+  // With chance 100 a roll succeeds with 1/100 of a uniform draw from 25..100: 62.5 % on average.
+  const Case cases[] = {{"never", 8.0f, 0, 0, 0, true},
+                        {"often", 8.0f, 100, 95, 155, true},
+                        {"too thick", std::sqrt(static_cast<float>(power) * 5625.0f) + 16.0f, 100, 0, 0, false}};
+  Edict* hidden = Noisy("Hidden", 1, 500.0f, 0.0f, 2000.0f, 0x200);
+  const size_t boxes = E().world.size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(E().world.size(), boxes);
+    E().world.Add(Box{{250.0f, -300.0f, -50.0f}, {250.0f + c.thickness, 300.0f, 300.0f}});
+    row.heardThruWallChance = c.chance;
+    int engaged = 0, rolls = 0;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+      bot_->random.seed(seed);
+      bot_->enemy = nullptr;
+      bot_->lastEnemy = hidden;
+      bot_->lastEnemyOrigin = tstd::Vec3D(500.0f, 0.0f, 36.0f);
+      bot_->enemySeenTime.start();
+      E().globals()->time += 2.0f;  // every timer and cache of the last roll has run out
+      bot_->enemySeenTime.stamp = E().globals()->time - 1.0f;
+      ClientEntry* noise = ClientTable::instance().find(hidden);
+      ASSERT_NE(noise, nullptr);
+      noise->noise.startTime = E().globals()->time;
+      noise->noise.endTime = E().globals()->time + 1.0f;
+      bot_->senseFlags = 0;
+      bot_->aimFlags = 0;
+      bot_->ListenForEnemies();
+      ASSERT_EQ(bot_->heardEntity, hidden);
+      ASSERT_EQ(bot_->enemy, nullptr) << "the wall hides it";
+      rolls += bot_->wallShotRollTimer.remaining() > 0.0f ? 1 : 0;
+      if ((bot_->senseFlags & kSenseSuspect) != 0) {
+        ++engaged;
+        EXPECT_NE(bot_->aimFlags & kAimLast, 0u);
+        EXPECT_GE(bot_->wallShotTimer.remaining(), 1.0f - 1e-3f);
+      }
+    }
+    EXPECT_EQ(rolls, c.rolled ? 200 : 0);
+    EXPECT_GE(engaged, c.low);
+    EXPECT_LE(engaged, c.high);
+    E().world.RemoveLast();
+  }
+  cv("shoots_thru_walls").revert();
 }
 
 class SightingsTest : public SensesTest {

@@ -177,6 +177,8 @@ void StartRound() {
     SpawnPlayer(client, i);
     SendToOne(client, g_control.reset_hud_id, 0, false);
   }
+  bot::test::fake::ItemsRoundStart();
+  bot::test::fake::BombRoundStart();
 }
 
 // The round clock: the end of the freeze time frees everybody; the end of the round time ends the round.
@@ -281,6 +283,7 @@ void GameInit() { ++g_control.game_init_calls; }
 int Spawn(Edict* e) {
   ++g_control.spawn_calls;
   if (e != nullptr && std::strcmp(Text(e->v.classname), "trigger_hurt") == 0) e->private_data = &g_hurt_marker;
+  bot::test::fake::ItemsSpawn(e);
   return 0;
 }
 void StartFrame() {
@@ -290,6 +293,8 @@ void StartFrame() {
   bot::test::WeaponsFrame(Now());
   bot::test::fake::FiringFrame();
   bot::test::fake::UpdateBuyZones();
+  bot::test::fake::BombFrame();
+  bot::test::fake::ItemsFrame();
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   ++g_control.connect_calls;
@@ -322,6 +327,8 @@ void ClientCommand(Edict* client) {
   auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   if (argv != nullptr && ClientSlot(index) && std::strcmp(argv(0), "nightvision") == 0)
     return ToggleNightVision(client, index);
+  if (argv != nullptr && ClientSlot(index) && bot::test::fake::BombCommand(client, index, argv(0))) return;
+  if (argv != nullptr && ClientSlot(index) && bot::test::fake::ItemsCommand(client, index, argv(0))) return;
   if (argv != nullptr && ClientSlot(index) && bot::test::WeaponsCommand(client, index, argv(0))) return;
   if (argv != nullptr && ClientSlot(index) && bot::test::fake::HandleBuyCommand(client, index)) return;
   if (ClientSlot(index) && bot::test::fake::HandleSayCommand(client, index)) return;
@@ -342,13 +349,17 @@ void ClientCommand(Edict* client) {
   }
 }
 // After each command of a client: what its buttons did to its weapons.
-void PlayerPostThink(Edict* client) { bot::test::WeaponsPostThink(client, IndexOf(client)); }
+void PlayerPostThink(Edict* client) {
+  bot::test::WeaponsPostThink(client, IndexOf(client));
+  bot::test::fake::BombPostThink(client, IndexOf(client));
+}
 void ClientKill(Edict* client) {
   ++g_control.client_kill_calls;
   if (client != nullptr) KillClient(client, client, "world");
 }
 void Touch(Edict* touched, Edict* other) {
   ++g_control.touch_calls;
+  if (bot::test::fake::ItemsTouch(touched, other)) return;
   if (touched == nullptr || other == nullptr || touched->private_data != &g_hurt_marker) return;
   if (other->v.takedamage <= 0.0f && other->v.health <= 0.0f) return;
   KillClient(other, touched->v.dmg_inflictor, Text(touched->v.classname));
@@ -453,6 +464,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.say_text_id = reg("SayText", -1);
   }
   bot::test::WeaponsAttach(&g_engine, &g_control);
+  bot::test::fake::BombAttach();
 }
 #endif
 
@@ -473,6 +485,7 @@ FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
   table->set<EntitySlot::ClientPutInServer>(&ClientPutInServer);
   table->set<EntitySlot::ClientKill>(&ClientKill);
   table->set<EntitySlot::Touch>(&Touch);
+  table->set<EntitySlot::Use>(&bot::test::fake::GameUse);
   table->set<EntitySlot::ClientCommand>(&ClientCommand);
   table->set<EntitySlot::ServerActivate>(&ServerActivate);
   table->set<EntitySlot::ServerDeactivate>(&ServerDeactivate);

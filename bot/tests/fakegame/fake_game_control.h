@@ -164,6 +164,42 @@ struct FakeGameControl {
   int last_say_team;    // it was team chat
   int last_say_client;  // the sender's client index
   int say_recipients;   // clients it went to
+  // The bomb (fake_game_bomb.cpp). A terrorist carrying it (weapon bit 6) with "weapon_c4" in hand who holds attack
+  // inside a bomb zone sees BarTime 3 and, 3 s later, a "grenade" with the model "models/w_<c4_model>" lies at his
+  // feet and everybody gets "#Bomb_Planted". A counter-terrorist's Use of it shows BarTime (5 s with a kit, 10 s
+  // without); holding use within 96 units until then defuses ("#Bomb_Defused"); at c4_timer after the plant it
+  // explodes ("#Target_Bombed"), killing the living within explosion_radius. Either ends the round.
+  int bar_time_id;
+  char c4_model[32];       // the configured model's tail, "c4.mdl" by default
+  float c4_timer;          // seconds from the plant to the explosion
+  float explosion_radius;  // the explosion kills the living within this distance
+  int bomb_zone_count;     // boxes below; 0: the level's func_bomb_target brushes
+  float bomb_zones[4][6];  // minimum x y z, maximum x y z
+  int auto_bomb;           // each round start hands the bomb to the first spawned terrorist
+  int bomb_carrier;        // client index carrying the bomb, 0 none
+  int planting;            // client index planting, 0 none
+  int defusing;            // client index defusing, 0 none
+  Edict* bomb;             // the planted bomb, null until the plant
+  float plant_time;        // engine time of the plant
+  int plants;
+  int defuses;
+  int explosions;
+  int bomb_result;  // this round: 0 open, 1 planted, 2 defused, 3 exploded
+  int explosion_kills;
+  void (*give_bomb)(Edict* client);
+  // Items (fake_game_items.cpp). "drop" leaves the weapon in hand (else the primary) in a "weaponbox" with its
+  // world model ("models/w_backpack.mdl" for the bomb); living players touch weaponbox, armoury_entity,
+  // weapon_shield and item_thighpack entities within 40 units each frame and take what they may carry.
+  int weaponbox_count;  // weaponboxes dropped
+  int pickups;          // items taken by touch
+  int use_calls;        // the game's Use entry, as the plug-in called it
+  int last_use_target;  // entity indexes of the last Use
+  int last_use_user;
+  int item_touches;  // Touch calls on items, by the frame or the plug-in
+  // Hostages ("hostage_entity") follow the counter-terrorist who used them, at 200 units a second, to 80 units.
+  int hostage_count;
+  Edict* hostages[8];
+  int hostage_leader[8];  // client index of the leader, 0 none
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

@@ -24,4 +24,35 @@ void UpdateBuyZones();
 // A box test of the buy zones; no boxes means the whole map while buy_zone is set.
 bool InBuyZone(const Edict* client);
 
+// The bomb (fake_game_bomb.cpp): its user messages, each round's reset, each frame's timer and each command's plant.
+void BombAttach();
+void BombRoundStart();
+void BombFrame();
+void BombPostThink(Edict* client, int index);
+// "weapon_c4" and the other weapon commands, as far as the bomb in hand goes; true when the command is done.
+bool BombCommand(Edict* client, int index, const char* name);
+// A counter-terrorist's Use of the planted bomb; true when the entity was the bomb.
+bool BombUse(Edict* used, Edict* user);
+int HeldWeapon(int index);                      // the weapon id the game last put in the client's hand
+void TakeNextWeapon(Edict* client, int index);  // after a drop: a primary, else a pistol, else the knife
+
+// Items (fake_game_items.cpp): "drop", the pickups by touch, hostages and the game's Use entry.
+void ItemsAttach();
+void ItemsRoundStart();
+void ItemsFrame();
+bool ItemsCommand(Edict* client, int index, const char* name);
+bool ItemsTouch(Edict* touched, Edict* other);
+void ItemsSpawn(Edict* e);
+void GameUse(Edict* used, Edict* user);
+// Leaves a weaponbox with the model at the client's feet.
+Edict* DropBox(Edict* client, const char* model, int weapon);
+// One message to one client: a byte status, the icon name, the colour.
+void SendStatusIcon(Edict* to, int status, const char* name);
+void SendTextToAll(const char* text);
+int EntityIndex(const Edict* e);
+// The weapon table's ids, class names and world models ("ak47.mdl"); 0 or null for what it does not know.
+int WeaponIdByName(const char* classname);
+int WeaponIdByModel(const char* model_tail);
+const char* WorldModel(int id);
+
 }  // namespace bot::test::fake

@@ -29,6 +29,9 @@ enum class EntityKind { Player, Monster, Glass };
 class BoxWorld {
  public:
   void Add(const Box& box) { boxes_.push_back(box); }
+  void RemoveLast() {
+    if (!boxes_.empty()) boxes_.pop_back();
+  }
   // A box that moves with nothing but reports its entity and hit group when a trace meets it first.
   void AddEntity(Edict* entity, const Box& box, EntityKind kind, int hit_group = 0) {
     entities_.push_back({entity, box, kind, hit_group});
