@@ -389,6 +389,43 @@ TEST_F(Obstacles, BothSidesBlockedTheBotHoldsTwoSecondsThenBacksOffHalfASecond) 
   EXPECT_EQ(b_->forwardSpeed, 0.0f) << "a new window";
 }
 
+TEST_F(Obstacles, ATeammateSwayingJustPastFortyEightUnitsDoesNotRestartTheWait) {
+  Lay({{0, 0, 36, 0, 0, {1}}, {300, 0, 36, 0, 0, {0}}});
+  E().world.Add(Box{{-200, 30, 0}, {400, 200, 200}});
+  E().world.Add(Box{{-200, -200, 0}, {400, -30, 200}});
+  Bot* mate = Placed("Mate", 40, 0, 36);
+  ASSERT_NE(mate, nullptr);
+  ClientTable::instance().Refresh();
+  if (roster().GetBotPriority(mate->entity) < roster().GetBotPriority(b_->entity)) std::swap(b_, mate);
+  Put(b_, 0, 0, 36);
+  GivePath(b_, {0, 1});
+  auto step = [&](float mateX) {
+    Put(mate, mateX, 0, 36);
+    b_->moveAngles = tstd::Vec3D(0, 0, 0);
+    b_->forwardSpeed = 250.0f;
+    TraceCache::instance().Clear();
+    b_->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+  };
+  step(40);
+  EXPECT_EQ(b_->forwardSpeed, 0.0f);
+  // He sways out to 56 units (still within 64) and back; the two seconds run on.
+  Advance(1.0);
+  step(56);
+  Advance(1.1);
+  step(40);
+  EXPECT_EQ(b_->forwardSpeed, -250.0f) << "backs off after two seconds in all";
+  // Gone past 64 units (still within the avoidance radius) the wait starts over.
+  Advance(0.6);
+  step(40);
+  Advance(0.5);
+  step(66);
+  Advance(0.5);
+  step(40);
+  Advance(1.6);
+  step(40);
+  EXPECT_EQ(b_->forwardSpeed, 0.0f) << "a new window since he came back";
+}
+
 // ---- doors ----
 
 TEST_F(Obstacles, APlainDoorIsUsedByTheBotAtMostEveryOneAndAHalfSeconds) {
