@@ -350,6 +350,10 @@ void Touch(Edict* touched, Edict* other) {
   if (other->v.takedamage <= 0.0f && other->v.health <= 0.0f) return;
   KillClient(other, touched->v.dmg_inflictor, Text(touched->v.classname));
 }
+void Use(Edict* used, Edict* user) {
+  ++g_control.use_calls;
+  if (g_control.use_handler != nullptr) g_control.use_handler(used, user);
+}
 void ServerActivate(Edict*, int, int) {}
 void ServerDeactivate() {}
 void KeyValue(Edict* e, KeyValueData* pair) {
@@ -469,6 +473,7 @@ FAKE_EXPORT int GetEntityAPI(EntityApiFunctions* table, int version) {
   table->set<EntitySlot::ClientPutInServer>(&ClientPutInServer);
   table->set<EntitySlot::ClientKill>(&ClientKill);
   table->set<EntitySlot::Touch>(&Touch);
+  table->set<EntitySlot::Use>(&Use);
   table->set<EntitySlot::ClientCommand>(&ClientCommand);
   table->set<EntitySlot::ServerActivate>(&ServerActivate);
   table->set<EntitySlot::ServerDeactivate>(&ServerDeactivate);

@@ -139,6 +139,9 @@ struct FakeGameControl {
   // Sets a client's money and tells it with Money.
   void (*set_money)(Edict* client, int amount);
   int command_client[256];  // the client index of each entry of commands
+  // The game's use of an entity: counted, then handed to the test world's moving brushes when a test sets it.
+  int use_calls;
+  void (*use_handler)(Edict* used, Edict* user);
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();
