@@ -102,8 +102,9 @@ TEST_F(MovingBrushes, ADoorSlidesOpenWhenUsedWaitsAndClosesBlockingWhileClosedOr
   Edict* door = Laid("func_door");
   ASSERT_NE(door, nullptr);
   EXPECT_TRUE(Blocks(door, 200, 400)) << "closed";
+  const int before = fake_->use_calls;
   UseThroughGame(door, nullptr);
-  EXPECT_EQ(fake_->use_calls, 1);
+  EXPECT_EQ(fake_->use_calls, before + 1);
   Ticks(20, 0.01);  // 0.2 s: 20 units up, its lower edge still below the line
   EXPECT_TRUE(Blocks(door, 200, 400)) << "moving";
   EXPECT_NEAR(door->v.velocity[2], 100.0f, 1e-3f);
@@ -263,7 +264,7 @@ TEST_F(MovingBrushes, ABotRidesThePlatUpAndGoesOnAlongItsPath) {
   b->cooperation = 0.0f;
   b->spawnWeaponPending = false;
   Walk();
-  g_goal = 5;
+  g_goal = kPlatGoal;
   b->tasks.clear();
   b->GetCurrentTask();
   Edict* button = Laid("func_button");
@@ -277,6 +278,74 @@ TEST_F(MovingBrushes, ABotRidesThePlatUpAndGoesOnAlongItsPath) {
       b, [] { return g_arrived; }, 20.0);
   EXPECT_TRUE(arrived) << "stopped at " << b->origin().x << " " << b->origin().z << ", lift state " << b->liftState;
   EXPECT_GT(b->origin().z, 150.0f) << "on the upper floor";
+}
+
+// The follower's task, the test's own: it walks the leader's path, so that its own lift handling takes it onto the
+// plat the leader pulled it in to, and stops once it is off the plat at the top (a teammate on the last node would
+// stop the leader short of it).
+bool g_followerArrived = false;
+void FollowAlong(Bot& b) {
+  if (b.origin().x > 340.0f && b.origin().z > 150.0f) g_followerArrived = true;
+  if (g_followerArrived) {
+    b.forwardSpeed = 0.0f;
+    return;
+  }
+  Graph& g = graph();
+  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
+  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
+  b.Navigate();
+}
+
+TEST_F(MovingBrushes, ABotWaitsForItsFollowerOnThePlatAndBothRideUp) {
+  LayMap(kPlatMap);
+  Lay(PlatGraph());
+  game().map_flags |= MapButtons;
+  GameState::instance().UpdateInterestingEntities();
+  Edict* plat = Laid("func_plat");
+  ASSERT_NE(plat, nullptr);
+  Bot* leader = Placed("Leader", -100, 0, 36);
+  Bot* follower = Placed("Follower", -300, 0, 36);
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NE(follower, nullptr);
+  for (Bot* b : {leader, follower}) {
+    b->cooperation = 0.0f;
+    b->spawnWeaponPending = false;
+    b->tasks.clear();
+    b->GetCurrentTask();
+  }
+  Walk();
+  TaskHandler follow = Bot::ReplaceTaskHandler(kTaskFollowUser, &FollowAlong);
+  g_followerArrived = false;
+  g_goal = kPlatGoal;
+  follower->StartTask(kTaskFollowUser, 50.0f, -1, 0.0f, true);
+  follower->followUser = leader->entity;
+  ClientTable::instance().Refresh();
+  bool started = false, aboardAtStart = false, bothAboard = false;
+  bool rode = TickUntil(
+      [&] {
+        Face(*leader);
+        Face(*follower);
+        if (!started && plat->v.origin[2] > 0.0f) {
+          started = true;
+          aboardAtStart = follower->entityVars->groundentity == plat;
+        }
+        bothAboard = bothAboard || (leader->liftState == 6 && follower->entityVars->groundentity == plat);
+        return leader->liftState == 6 && plat->v.origin[2] > 40.0f;
+      },
+      20.0);
+  EXPECT_TRUE(rode) << "leader's lift state " << leader->liftState;
+  EXPECT_TRUE(aboardAtStart) << "the lift left only with the follower on it";
+  EXPECT_TRUE(bothAboard) << "the follower rides too";
+  // Both get off at the top: the follower walks on to the upper floor.
+  bool off = TickUntil(
+      [&] {
+        Face(*leader);
+        Face(*follower);
+        return g_followerArrived;
+      },
+      10.0);
+  EXPECT_TRUE(off) << "follower at " << follower->origin().x << " " << follower->origin().z;
+  Bot::ReplaceTaskHandler(kTaskFollowUser, follow);
 }
 
 }  // namespace

@@ -57,14 +57,15 @@ inline constexpr const char* kPlatMap =
     "point info_player_deathmatch 0 0 36\n"
     "point info_player_start 0 0 36\n";
 
-// 0 and 1 on the lower floor, 2 on the plat where it rests and 3 above it where it stops (both Lift nodes), 4 and 5
+// 0 and 1 on the lower floor, 2 on the plat where it rests and 3 above it where it stops (both Lift nodes), 4 to 6
 // on the upper floor.
+inline constexpr int kPlatGoal = 6;
 inline std::vector<HandNode> PlatGraph() {
-  std::vector<HandNode> nodes = {{-100, 0, 36},       {120, 0, 36},  {264, 0, 36, Lift},
-                                 {264, 0, 196, Lift}, {420, 0, 196}, {600, 0, 196}};
-  for (int i = 0; i < 6; ++i) {
+  std::vector<HandNode> nodes = {{-100, 0, 36}, {120, 0, 36},  {264, 0, 36, Lift}, {264, 0, 196, Lift},
+                                 {420, 0, 196}, {600, 0, 196}, {780, 0, 196}};
+  for (int i = 0; i <= kPlatGoal; ++i) {
     if (i > 0) nodes[static_cast<size_t>(i)].links.push_back(i - 1);
-    if (i < 5) nodes[static_cast<size_t>(i)].links.push_back(i + 1);
+    if (i < kPlatGoal) nodes[static_cast<size_t>(i)].links.push_back(i + 1);
   }
   return nodes;
 }

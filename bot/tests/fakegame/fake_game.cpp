@@ -352,6 +352,8 @@ void Touch(Edict* touched, Edict* other) {
 }
 void Use(Edict* used, Edict* user) {
   ++g_control.use_calls;
+  g_control.last_used = used;
+  g_control.last_user = user;
   if (g_control.use_handler != nullptr) g_control.use_handler(used, user);
 }
 void ServerActivate(Edict*, int, int) {}

@@ -141,6 +141,8 @@ struct FakeGameControl {
   int command_client[256];  // the client index of each entry of commands
   // The game's use of an entity: counted, then handed to the test world's moving brushes when a test sets it.
   int use_calls;
+  Edict* last_used;  // the entity and the activator of the last use
+  Edict* last_user;
   void (*use_handler)(Edict* used, Edict* user);
 };
 
