@@ -336,7 +336,7 @@ TEST_F(MovingBrushes, ABotWaitsForItsFollowerOnThePlatAndBothRideUp) {
   EXPECT_TRUE(rode) << "leader's lift state " << leader->liftState;
   EXPECT_TRUE(aboardAtStart) << "the lift left only with the follower on it";
   EXPECT_TRUE(bothAboard) << "the follower rides too";
-  // Both get off at the top: the follower walks on to the upper floor.
+  // At the top the follower walks on to the upper floor.
   bool off = TickUntil(
       [&] {
         Face(*leader);
