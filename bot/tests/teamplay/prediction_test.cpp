@@ -134,6 +134,8 @@ TEST_F(Prediction, HeldUntilExpiryUnlessTheEnemyOutruns320) {
   b_->predictExpiry = expiry;
   b_->savedPredictNode = 20;
   while (tstd::engine_time() <= expiry) Frame(0.1);
+  // The bot's own thinking may have moved its node on meanwhile; ask again from node 0, where 20 is hidden.
+  Setup(0, 0, 2100, 1);
   Update();
   EXPECT_EQ(b_->predictNode, 19);  // 20 is hidden now
 }

@@ -41,6 +41,8 @@ class Radio : public ScriptedGameTest {
     Put(b->entity, x, y);
     b->entity->v.view_ofs[2] = 17.0f;
     b->radioObeyPercent = 100;
+    // The sender is a living teammate; without one the bot says nothing at all.
+    b->aliveTeammates = 1;
     b->tasks.clear();
     b->messageQueue.clear();
     b->queuedRadio = 0;
