@@ -313,7 +313,9 @@ void Bot::AvoidTeammates(const tstd::Vec3D&) {
       }
       d = AvoidanceHold(false);
     } else {
-      backOffWindow.clear();
+      // A teammate that strafes back and forth at the edge of the 48 units would restart the wait for ever and
+      // leave both bots jammed; the wait only starts over once he is gone from the wider radius.
+      if (!ahead || coming || e > n * n) backOffWindow.clear();
       if (ahead && coming) {
         forwardSpeed = -maxSpeed;
         d = AvoidanceHold(true);

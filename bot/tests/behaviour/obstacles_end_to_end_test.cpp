@@ -136,6 +136,9 @@ TEST_F(ObstacleWalks, TwoTeammatesFromOppositeEndsOfANarrowCorridorBothArrive) {
   g_done[0] = g_done[1] = false;
   for (Bot* b : g_bots) {
     E().world.AddFollowingEntity(b->entity, Box{{-16, -16, -36}, {16, 16, 36}}, EntityKind::Player);
+    // Each walks its own way: no going to join the other across the map, no spraying on the way.
+    b->cooperation = 0.0f;
+    b->spawnWeaponPending = false;
     b->tasks.clear();
     b->GetCurrentTask();
   }

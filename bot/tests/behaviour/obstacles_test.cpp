@@ -54,6 +54,21 @@ class Obstacles : public NavigationTest {
     if (targetname != nullptr) e->v.targetname = E().strings.Alloc(targetname);
     if (target != nullptr) e->v.target = E().strings.Alloc(target);
   }
+  // Bots are made for the fixture's first graph: a test that lays a bigger one gives the bot's planner and path the
+  // room its creation would have given them, and lifts the search throttle for the call under test. Graphs this
+  // small go to the shortest-path service, as the first search on one would decide.
+  static void FitToGraph(Bot* b) {
+    PathPlanner::instance().useShortestPath = true;
+    const int32_t n = graph().node_count();
+    b->planner = AStarPlanner(n);
+    for (PathWalk* walk : {&b->path, &b->scratchPath}) {
+      walk->nodes.resize(static_cast<size_t>(n));
+      for (int32_t& v : walk->nodes) v = 0;
+      walk->cursor = walk->length = 0;
+    }
+    b->nodeValues.resize(static_cast<size_t>(n));
+    b->pathSearchDeadline.clear();
+  }
   void Advance(double dt) {
     clock_ += dt;
     E().globals()->time = static_cast<float>(clock_);
@@ -389,6 +404,89 @@ TEST_F(Obstacles, BothSidesBlockedTheBotHoldsTwoSecondsThenBacksOffHalfASecond) 
   EXPECT_EQ(b_->forwardSpeed, 0.0f) << "a new window";
 }
 
+TEST_F(Obstacles, ATeammateSwayingJustPastFortyEightUnitsDoesNotRestartTheWait) {
+  Lay({{0, 0, 36, 0, 0, {1}}, {300, 0, 36, 0, 0, {0}}});
+  E().world.Add(Box{{-200, 30, 0}, {400, 200, 200}});
+  E().world.Add(Box{{-200, -200, 0}, {400, -30, 200}});
+  Bot* mate = Placed("Mate", 40, 0, 36);
+  ASSERT_NE(mate, nullptr);
+  ClientTable::instance().Refresh();
+  if (roster().GetBotPriority(mate->entity) < roster().GetBotPriority(b_->entity)) std::swap(b_, mate);
+  Put(b_, 0, 0, 36);
+  GivePath(b_, {0, 1});
+  auto step = [&](float mateX) {
+    Put(mate, mateX, 0, 36);
+    b_->moveAngles = tstd::Vec3D(0, 0, 0);
+    b_->forwardSpeed = 250.0f;
+    TraceCache::instance().Clear();
+    b_->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+  };
+  step(40);
+  EXPECT_EQ(b_->forwardSpeed, 0.0f);
+  // He sways out to 56 units (still within 64) and back; the two seconds run on.
+  Advance(1.0);
+  step(56);
+  Advance(1.1);
+  step(40);
+  EXPECT_EQ(b_->forwardSpeed, -250.0f) << "backs off after two seconds in all";
+  // Gone past 64 units (still within the avoidance radius) the wait starts over.
+  Advance(0.6);
+  step(40);
+  Advance(0.5);
+  step(66);
+  Advance(0.5);
+  step(40);
+  Advance(1.6);
+  step(40);
+  EXPECT_EQ(b_->forwardSpeed, 0.0f) << "a new window since he came back";
+}
+
+TEST_F(Obstacles, AHigherRankedBotPushesAPausingTeammateOffItsNodeAndTakesOverAGoalWhenStuck) {
+  Lay({{0, 0, 36, 0, 0, {1}}, {300, 0, 36, 0, 0, {0, 2}}, {600, 0, 36, 0, 0, {1}}});
+  Bot* mate = Placed("Mate", 30, 0, 36);
+  ASSERT_NE(mate, nullptr);
+  ClientTable::instance().Refresh();
+  // b_ ranks above the teammate (both idle: the client index decides).
+  if (roster().GetBotPriority(mate->entity) > roster().GetBotPriority(b_->entity)) std::swap(b_, mate);
+  Put(b_, 0, 0, 36);
+  Put(mate, 30, 0, 36);
+  b_->SetCurrentNode(0);
+  mate->SetCurrentNode(0);
+  mate->StartTask(kTaskPause, 36.0f, -1, E().globals()->time + 10.0f, false);
+  ASSERT_EQ(mate->GetCurrentTask().kind, kTaskPause);
+  b_->moveAngles = tstd::Vec3D(0, 0, 0);
+  TraceCache::instance().Clear();
+  b_->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+  EXPECT_EQ(mate->GetCurrentTask().kind, kTaskNormal) << "the lower-ranked bot dropped its pause";
+  EXPECT_EQ(b_->blockingTeammate, nullptr) << "a lower-ranked teammate is not avoided";
+
+  // The other way round: the lower-ranked bot, stuck, avoids b_ and takes over b_'s goal.
+  b_->GetCurrentTask().data = 2;
+  b_->goalNode = 2;
+  b_->unstuckMoveTimer.clear();
+  mate->unstuckMoveTimer.set(0.5f);
+  mate->GetCurrentTask().data = -1;
+  mate->moveAngles = tstd::Vec3D(0, 0, 0);
+  FitToGraph(mate);
+  TraceCache::instance().Clear();
+  mate->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+  EXPECT_EQ(mate->blockingTeammate, b_->entity);
+  EXPECT_EQ(mate->GetCurrentTask().data, 2);
+  EXPECT_EQ(mate->goalNode, 2);
+  EXPECT_EQ(mate->goalSwapCount, 1);
+  ASSERT_FALSE(PathOf(mate).empty());
+  EXPECT_EQ(PathOf(mate).back(), 2);
+  // Not again within the second.
+  Advance(0.5);
+  mate->unstuckMoveTimer.set(0.5f);
+  mate->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+  EXPECT_EQ(mate->goalSwapCount, 1);
+  Advance(0.6);
+  mate->unstuckMoveTimer.set(0.5f);
+  mate->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+  EXPECT_EQ(mate->goalSwapCount, 2);
+}
+
 // ---- doors ----
 
 TEST_F(Obstacles, APlainDoorIsUsedByTheBotAtMostEveryOneAndAHalfSeconds) {
@@ -408,6 +506,21 @@ TEST_F(Obstacles, APlainDoorIsUsedByTheBotAtMostEveryOneAndAHalfSeconds) {
   b_->HandleDoors();
   EXPECT_NE(Word() & kButtonUse, 0);
   (void)door;
+}
+
+TEST_F(Obstacles, WithoutTheFornaxFlagTheDoorIsUsedThroughTheGameAndANamedDoorWithoutAButtonToo) {
+  game().flags.clear(GameFlag::Fornax3D);
+  Edict* door = Brush("func_door", Box{{30, -64, 0}, {38, 64, 128}});
+  Name(door, "ghost");  // nothing targets it
+  b_->pathOrigin = tstd::Vec3D(200, 0, 36);
+  const int before = fake_->use_calls;
+  ClearWord();
+  b_->HandleDoors();
+  EXPECT_EQ(fake_->use_calls, before + 1) << "the game's use of the door";
+  EXPECT_EQ(fake_->last_used, door);
+  EXPECT_EQ(fake_->last_user, b_->entity) << "the bot as activator";
+  EXPECT_EQ(Word() & kButtonUse, 0);
+  EXPECT_EQ(b_->pickupItem, nullptr);
 }
 
 TEST_F(Obstacles, ADoorWithANamedButtonSendsTheBotToTheButton) {
@@ -518,6 +631,48 @@ TEST_F(Obstacles, ALiftMarkedForRemovalOrFreedEndsTheLiftHandling) {
   EXPECT_TRUE(b_->HandleLift());
   EXPECT_NE(b_->liftEntity, plat);
   EXPECT_NE(b_->liftState, 5);
+}
+
+TEST_F(Obstacles, AFallFromADepartingLiftReplansTowardsTheNodeTwoBack) {
+  // A high floor (0), the lift's two nodes up there (1, 2), and the floor below (3) the bot falls to.
+  Lay({{-200, 0, 236, 0, 0, {1}},
+       {0, 0, 236, Lift, 0, {0, 2}},
+       {100, 0, 236, Lift, 0, {1, 3}},
+       {100, 0, 36, 0, 0, {2}}});
+  Edict* plat = Brush("func_plat", Box{{900, -40, -8}, {980, 40, 0}});
+  FitToGraph(b_);
+  b_->SetCurrentNode(0);
+  b_->SetCurrentNode(1);
+  b_->SetCurrentNode(2);
+  ASSERT_EQ(b_->previousNodes[0], 1);
+  ASSERT_EQ(b_->previousNodes[1], 0);
+  b_->path.clear();
+  b_->path.push(2);
+  b_->path.push(3);
+  Put(b_, 90, 0, 80);
+  b_->entity->v.flags &= ~kFlagOnGround;
+  b_->entity->v.velocity[2] = -300.0f;
+  b_->liftEntity = plat;
+  b_->liftState = 3;
+  b_->liftTimer.set(5.0f);
+  b_->liftWaitOrigin = tstd::Vec3D(100, 0, 236);
+  TraceCache::instance().Clear();
+  EXPECT_FALSE(b_->HandleLift());
+  EXPECT_EQ(b_->liftState, 0);
+  EXPECT_EQ(b_->liftEntity, nullptr);
+  EXPECT_EQ(b_->currentNode, 3) << "the node where it lands";
+  ASSERT_FALSE(PathOf(b_).empty());
+  EXPECT_EQ(PathOf(b_).back(), 0) << "back towards where it came from";
+  // Falling slower than 100 units a second is no fall.
+  b_->SetCurrentNode(0);
+  b_->SetCurrentNode(1);
+  b_->SetCurrentNode(2);
+  b_->liftEntity = plat;
+  b_->liftState = 3;
+  b_->entity->v.velocity[2] = -90.0f;
+  TraceCache::instance().Clear();
+  EXPECT_TRUE(b_->HandleLift());
+  EXPECT_EQ(b_->liftState, 3);
 }
 
 TEST_F(Obstacles, AtTheLiftABotWithAFollowerPullsHimInAndWaitsForHim) {

@@ -33,6 +33,7 @@ class ScriptedGameTest : public BehaviourTest {
     fake_->round_number = fake_->restart_round = fake_->freeze_over = fake_->round_ended = 0;
     fake_->command_count = 0;
     E().mover.enabled = true;
+    fake_->use_handler = &BrushMovers::GameUse;
     E().log.Mute("TraceLine");
     E().log.Mute("TraceHull");
   }
@@ -50,6 +51,7 @@ class ScriptedGameTest : public BehaviourTest {
     E().globals()->frame_time = static_cast<float>(dt);
     E().globals()->time = static_cast<float>(clock_);
     E().commands.RunQueue();
+    E().brushes.Think(static_cast<float>(clock_), static_cast<float>(dt));
     if (auto start = game_link().entity_api.get<EntitySlot::StartFrame>()) start();
     game().AfterFrame();
   }

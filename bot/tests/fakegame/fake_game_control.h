@@ -200,6 +200,10 @@ struct FakeGameControl {
   int hostage_count;
   Edict* hostages[8];
   int hostage_leader[8];  // client index of the leader, 0 none
+  // The use of an entity is also handed to the test world's moving brushes when a test sets use_handler.
+  Edict* last_used;  // the entity and the activator of the last use
+  Edict* last_user;
+  void (*use_handler)(Edict* used, Edict* user);
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

@@ -342,6 +342,9 @@ void GameUse(Edict* used, Edict* user) {
   ++c.use_calls;
   c.last_use_target = EntityIndex(used);
   c.last_use_user = EntityIndex(user);
+  c.last_used = used;
+  c.last_user = user;
+  if (c.use_handler != nullptr) c.use_handler(used, user);
   if (used == nullptr || user == nullptr || used->free != 0 || BombUse(used, user)) return;
   const int index = EntityIndex(user);
   for (int h = 0; h < c.hostage_count && h < 8; ++h) {

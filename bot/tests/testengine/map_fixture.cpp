@@ -133,7 +133,21 @@ MapFixture::Laid MapFixture::Apply(ServerTestEngine& engine) const {
       std::memcpy(box.mins, e.mins, sizeof box.mins);
       std::memcpy(box.maxs, e.maxs, sizeof box.maxs);
       box.owner = edict;
-      engine.world.AddEntity(edict, box, e.kind);
+      BrushKind moving;
+      if (BrushMovers::KindOf(e.classname.c_str(), &moving)) {
+        // Its box goes where its origin goes (zero at the start, as a brush's origin is).
+        engine.world.AddFollowingEntity(edict, box, e.kind);
+        engine.brushes.Bind(engine);
+        MovingBrush& b = engine.brushes.Add(edict, moving, e.mins, e.maxs);
+        for (const auto& [key, value] : e.keys) {
+          const float number = std::strtof(value.c_str(), nullptr);
+          if (key == "speed") b.speed = number;
+          else if (key == "wait") b.wait = number;
+          else if (key == "height") b.travel[2] = number;
+        }
+      } else {
+        engine.world.AddEntity(edict, box, e.kind);
+      }
     } else {
       std::memcpy(v.origin, e.origin, sizeof v.origin);
     }

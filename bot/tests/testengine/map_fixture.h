@@ -6,6 +6,7 @@
 //   ladder x0 y0 z0  x1 y1 z1
 //   point  CLASS x y z [key=value ...]
 //   brush  CLASS x0 y0 z0  x1 y1 z1 [glass] [monster] [key=value ...]
+//          (func_door, func_door_rotating, func_button, func_plat and func_train move: speed=, wait=, height=)
 //   human  NAME TEAM x y z          (TEAM 1 terrorists, 2 counter-terrorists)
 #pragma once
 

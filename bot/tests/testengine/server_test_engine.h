@@ -15,6 +15,7 @@
 #include "engine/gamedll_api.h"
 #include "engine/sfds_api.h"
 #include "tests/testengine/box_world.h"
+#include "tests/testengine/brush_movers.h"
 #include "tests/testengine/call_log.h"
 #include "tests/testengine/message_recorder.h"
 #include "tests/testengine/mover.h"
@@ -177,6 +178,7 @@ class BOT_TEST_EXPORT ServerTestEngine {
   MessageRecorder messages;
   BoxWorld world;
   Mover mover;               // moves clients on run-player-command while enabled
+  BrushMovers brushes;       // the map's doors, buttons, plats and trains, stepped by the test's frames
   std::map<int, int> pings;  // GetPlayerStats answers by entity index; 0 for others
   // Leaf sets: the fat visible and audible sets (null while empty) and what the visibility check answers.
   std::vector<uint8_t> visible_set, audible_set;
