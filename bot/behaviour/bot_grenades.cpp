@@ -277,8 +277,4 @@ Edict* Bot::SetCorrectGrenadeVelocity(tstd::StringRef model) {
   return found;
 }
 
-void Bot::AvoidGrenades() {}
-
-void Bot::HandleTouch(Edict*) {}
-
 }  // namespace bot

@@ -328,6 +328,22 @@ void Bot::HelpTeammate() {
   StartTask(kTaskMoveTo, 50.0f, -1, 0.0f, true);
 }
 
+void Bot::ReportEnemyCount() {
+  // Counted for the enemy search's check of how often it reports.
+  ++enemyCountReports;
+  const int32_t c = CountEnemiesNear(origin(), 1024.0f);
+  const int32_t id = c == 1   ? kSpottedOneEnemy
+                     : c == 2 ? kSpottedTwoEnemies
+                     : c == 3 ? kSpottedThreeEnemies
+                              : kTooManyEnemies;
+  // The team just said the same: once is enough.
+  if (roster().IsRecentTeamMessage(team, id, 3.0f)) {
+    queuedRadio = -1;
+    return;
+  }
+  PushChatterMessage(id);
+}
+
 void Bot::ChatterOnSight() {}
 
 void Bot::ChatterOnTask(int32_t) {}

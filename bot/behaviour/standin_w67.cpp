@@ -8,6 +8,4 @@ bool Bot::CheckSealedBomb() {
   return false;
 }
 
-void Bot::CheckBreakablesAround() { ++standinCalls; }
-
 }  // namespace bot
