@@ -161,12 +161,22 @@ float Bot::GetMoveSpeed() {
 }
 
 void Bot::AcceptHelpRequest(Edict* player) {
-  if (player == nullptr) return;
-  ResetTasks();
+  Game& g = game();
+  if (!g.IsValidEntity(player)) return;
+  ResetNavigation();
   helpUser = player;
-  doubleJumpOrigin = tstd::Vec3D(player->v.origin[0], player->v.origin[1], player->v.origin[2]);
-  StartTask(kTaskDoubleJump, 99.0f, -1, 0.0f, true);
-  SayText(tstd::Strings::format("Ok %s, i will help you!", game().NetName(player)), false);
+  doubleJumpOrigin = V(player->v.origin);
+  StartTask(kTaskDoubleJump, 99.0f, -1, tstd::engine_time(), true);
+  constexpr int32_t kHelpLines = 7;
+  if (!config().chatLines[kHelpLines].empty()) {
+    // The line names the player who asked.
+    const int32_t saved = chatSenderIndex;
+    chatSenderIndex = g.EntityIndex(player) - 1;
+    SayFromGroup(kHelpLines, true);
+    chatSenderIndex = saved;
+  } else {
+    SayText(tstd::Strings::format("Ok %s, i will help you!", g.NetName(player)), true);
+  }
 }
 
 void Bot::DropWeapon(Edict* player, bool drop_bomb) {
