@@ -427,12 +427,15 @@ TEST_F(Avoidance, TheCheckAroundSkipsNearOnesAndGivesUpAfterASecondAndAHalf) {
   EXPECT_EQ(b_->lastBreakable, pane);
   EXPECT_NEAR(b_->breakableOrigin.x, 250.0f, 0.01f);
 
-  // Still standing 1.6 s later: given up for the round.
+  EXPECT_NEAR(b_->breakableShootTimer.remaining(), 1.5f, 0.01f);
+  // Taken again while its 1.5 s run: the timer is not restarted.
   b_->tasks.clear();
-  Frames(16, 0.1);
-  GameState::instance().interesting.clear();
-  GameState::instance().interesting.push(InterestingEntity{pane, kInterestBreakable});
-  b_->roundStartTime.stamp = tstd::engine_time() - 10.0f;
+  b_->breakableShootTimer.time = tstd::engine_time() + 0.4f;
+  ASSERT_TRUE(AroundTakes());
+  EXPECT_NEAR(b_->breakableShootTimer.remaining(), 0.4f, 0.01f);
+  // Still standing when they ran out: given up for the round.
+  b_->tasks.clear();
+  b_->breakableShootTimer.time = tstd::engine_time() - 0.1f;
   EXPECT_FALSE(AroundTakes());
   ASSERT_EQ(b_->breakableList.length(), 1u);
   EXPECT_EQ(b_->breakableList[0], pane);
