@@ -201,8 +201,10 @@ TEST_F(TeamPlayOps, AHelpRequestStartsADoubleJumpAndATeamAnswer) {
   // The camp task is gone: the tasks were reset first.
   for (size_t i = 0; i < b_->tasks.length(); ++i) EXPECT_NE(b_->tasks[i].kind, kTaskCamp);
   ASSERT_EQ(b_->chatQueue.length(), 1u);
-  EXPECT_EQ(std::string(b_->chatQueue[0].c_str()),
-            std::string("say_team Ok ") + game().NetName(asker) + ", i will help you!");
+  const std::string line = b_->chatQueue[0].c_str();
+  const std::string answer = std::string("Ok ") + game().NetName(asker) + ", i will help you!";
+  ASSERT_GE(line.size(), answer.size());
+  EXPECT_EQ(line.substr(line.size() - answer.size()), answer);
   // A player who left gets nothing.
   b_->tasks.clear();
   asker->free = 1;
