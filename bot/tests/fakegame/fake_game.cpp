@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fakegame/fake_game_control.h"
+#include "tests/fakegame/fake_game_grenades.h"
 #include "tests/fakegame/fake_game_shared.h"
 #include "tests/fakegame/fake_weapons.h"
 
@@ -287,6 +288,7 @@ void StartFrame() {
   RunRoundClock();
   RunFlashlights();
   bot::test::WeaponsFrame(Now());
+  bot::test::fake::GrenadesFrame(Now(), g_control.globals != nullptr ? g_control.globals->frame_time : 0.0f);
   bot::test::fake::UpdateBuyZones();
 }
 int ClientConnect(Edict*, const char*, const char* address, char* reject) {
@@ -339,7 +341,10 @@ void ClientCommand(Edict* client) {
   }
 }
 // After each command of a client: what its buttons did to its weapons.
-void PlayerPostThink(Edict* client) { bot::test::WeaponsPostThink(client, IndexOf(client)); }
+void PlayerPostThink(Edict* client) {
+  bot::test::WeaponsPostThink(client, IndexOf(client));
+  bot::test::fake::GrenadesPostThink(client, IndexOf(client));
+}
 void ClientKill(Edict* client) {
   ++g_control.client_kill_calls;
   if (client != nullptr) KillClient(client, client, "world");
@@ -449,6 +454,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
     g_control.item_status_id = reg("ItemStatus", -1);
   }
   bot::test::WeaponsAttach(&g_engine, &g_control);
+  bot::test::fake::GrenadesAttach();
 }
 #endif
 
