@@ -411,6 +411,8 @@ class Bot {
   tstd::Vec3D CheckToss(const tstd::Vec3D& start, const tstd::Vec3D& target);
   // The bot's own grenade of the model, given grenadeVelocity, with the throw task ended; null before the throw.
   Edict* SetCorrectGrenadeVelocity(tstd::StringRef model);
+  // During a throw task: once its grenade left the hand it gets the throw's velocity and the task ends.
+  void EndGrenadeThrow();
 
   // Team play (bot_teamplay.cpp).
   void DonateC4ToHuman();

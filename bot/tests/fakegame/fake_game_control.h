@@ -141,8 +141,8 @@ struct FakeGameControl {
   int command_client[256];  // the client index of each entry of commands
   // Grenade throws (fake_game_grenades.cpp), while script_grenades is set: releasing attack with a grenade in hand
   // (the scripted weapons' held weapon 4, 9 or 25) throws it: a "grenade" entity owned by the thrower with the
-  // grenade's world model, leaving the eyes at throw_speed along the view, flying under sv_gravity (not a finite
-  // number: none), stopping on what it hits (then on the ground), bursting at its dmgtime, grenade_fuse seconds
+  // grenade's world model, leaving the eyes at throw_speed along the view, flying under half of sv_gravity (not a
+  // finite number: none), stopping on what it hits (then on the ground), bursting at its dmgtime, grenade_fuse seconds
   // after the throw: a flashbang sends ScreenFade to every client with a clear line to it within 1500 units and is
   // removed; an HE grenade sends Damage (100 less 0.25 a unit) to every living client within 350 units and is
   // removed; a smoke grenade stays as a cloud until smoke_time passed.

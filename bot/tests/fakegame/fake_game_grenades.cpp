@@ -60,7 +60,8 @@ Edict* Throw(Edict* thrower, int kind, const float* velocity) {
     g->v.origin[i] = thrower->v.origin[i] + thrower->v.view_ofs[i];
     g->v.velocity[i] = velocity[i];
   }
-  g->v.movetype = 10;  // bouncing toss
+  g->v.movetype = 10;   // bouncing toss
+  g->v.gravity = 0.5f;  // a grenade falls at half the players' gravity
   g->v.solid = 0;
   g->v.flags = 0;
   g->v.effects = 0;
@@ -110,7 +111,7 @@ void Burst(Live& l) {
 
 void Fly(Edict* g, float dt) {
   if ((g->v.flags & kFlagOnGround) != 0 || dt <= 0.0f) return;
-  g->v.velocity[2] -= Gravity() * dt;
+  g->v.velocity[2] -= Gravity() * (g->v.gravity > 0.0f ? g->v.gravity : 1.0f) * dt;
   float next[3];
   for (int k = 0; k < 3; ++k) next[k] = g->v.origin[k] + g->v.velocity[k] * dt;
   if (!Finite(next) || !Finite(g->v.velocity)) {

@@ -112,28 +112,33 @@ TEST_F(FollowEndToEnd, FollowMeByTheRadioMenuUpToTheLimitThenHoldPosition) {
 
   // The leader walks to the site; his followers keep up with him.
   const float speed = 200.0f;
-  for (int i = 0; i < 600; ++i) {
-    leader_->v.origin[0] += speed * 0.01f * (leader_->v.origin[0] < 600.0f ? 1.0f : 0.0f);
+  for (int i = 0; i < 1000 && leader_->v.origin[0] < 600.0f; ++i) {
+    leader_->v.origin[0] += speed * 0.01f;
     leader_->v.origin[1] += speed * 0.01f * (leader_->v.origin[1] < 200.0f ? 0.3f : 0.0f);
     leader_->v.v_angle[1] = 0.0f;
     Tick(0.01);
   }
   ASSERT_GE(leader_->v.origin[0], 600.0f);
-  Ticks(200, 0.01);
+  Ticks(50, 0.01);
+  // Still both with him as he arrives (a follower standing close for long lets him lead alone).
+  ASSERT_EQ(Followers(), 2);
+  std::vector<Bot*> following;
   for (Bot* b : bots_) {
     if (b->followUser != leader_) continue;
     SCOPED_TRACE(game().NetName(b->entity));
     EXPECT_LT(b->origin().distance2d(tstd::Vec3D(leader_->v.origin[0], leader_->v.origin[1], 0)), 400.0f);
     EXPECT_GT(b->origin().x, 200.0f) << "across the hall";
+    following.push_back(b);
   }
 
   // HoldPosition is menu 1, item 3: the followers stop following and pause.
   Radio(1, 3);
   ASSERT_TRUE(TickUntil([&] { return Followers() == 0; }, 2.0));
-  int pausing = 0;
-  for (Bot* b : bots_)
-    if (!b->tasks.empty() && b->GetCurrentTask().kind == kTaskPause) ++pausing;
-  EXPECT_EQ(pausing, 2);
+  for (Bot* b : following) {
+    SCOPED_TRACE(game().NetName(b->entity));
+    ASSERT_FALSE(b->tasks.empty());
+    EXPECT_EQ(b->GetCurrentTask().kind, kTaskPause);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/round_state.h"
+#include "engine/trace_cache.h"
+#include "graph/graph.h"
 #include "tests/behaviour/weapons_fixture.h"
 
 namespace bot::test {
@@ -66,24 +68,26 @@ TEST_F(GrenadeFlight, LettingGoOfAttackThrowsTheGrenadeTheBotThenSpeedsUp) {
   EXPECT_TRUE(listed);
 
   // The bot hands its own grenade the throw's velocity, raised for the think interval.
-  bot_->grenadeVelocity = tstd::Vec3D(400, 0, 250);
+  bot_->grenadeVelocity = tstd::Vec3D(250, 0, 150);
   bot_->thinkInterval = 0.1f;
   ASSERT_EQ(bot_->SetCorrectGrenadeVelocity("hegrenade.mdl"), g);
-  EXPECT_NEAR(g->v.velocity[0], 560.0f, 0.01f);
-  EXPECT_NEAR(g->v.velocity[2], 350.0f, 0.01f);
+  EXPECT_NEAR(g->v.velocity[0], 350.0f, 0.01f);
+  EXPECT_NEAR(g->v.velocity[2], 210.0f, 0.01f);
 
-  // Under 800 of gravity: up, over the top after 350/800 s, down onto the floor, where it lies.
+  // A grenade falls at half of the 800 gravity: up, over the top, down onto the floor after about 1.26 s, where
+  // it lies.
   Tick(0.1);
-  EXPECT_NEAR(g->v.origin[0], 56.0f, 0.5f);
-  EXPECT_NEAR(g->v.origin[2], 53.0f + (350.0f - 80.0f) * 0.1f, 0.5f);
+  EXPECT_NEAR(g->v.origin[0], 35.0f, 0.5f);
+  EXPECT_NEAR(g->v.origin[2], 53.0f + (210.0f - 40.0f) * 0.1f, 0.5f);
   ASSERT_TRUE(TickUntil([&] { return (g->v.flags & kFlagOnGround) != 0; }, 1.3));
   EXPECT_NEAR(g->v.origin[2], 1.0f, 0.5f);
-  EXPECT_GT(g->v.origin[0], 450.0f);
-  EXPECT_LT(g->v.origin[0], 600.0f);
+  EXPECT_GT(g->v.origin[0], 400.0f);
+  EXPECT_LT(g->v.origin[0], 480.0f);
   const float lay = g->v.origin[0];
   Tick(0.1);
   EXPECT_FLOAT_EQ(g->v.origin[0], lay);
-  // The fuse: it bursts 1.5 s after the throw, 350 units is too far to hurt the bot, and it is gone.
+  // The fuse: it bursts 1.5 s after the throw, more than 350 units from the bot, which it does not hurt; then it is
+  // gone.
   ASSERT_TRUE(TickUntil([&] { return fake_->grenade_bursts == 1; }, 1.0));
   EXPECT_NEAR(fake_->last_burst[0], lay, 0.01f);
   EXPECT_EQ(fake_->last_burst_kind, 4);
@@ -138,6 +142,71 @@ TEST_F(GrenadeFlight, GravityThatIsNoNumberOrNegativeNeverGivesANonFiniteFlight)
       EXPECT_TRUE(Finite(g->v.velocity));
     }
   }
+}
+
+TEST_F(GrenadeFlight, TheBotThrowsItsHEOverTheParapetAtTheEnemyItLostAndTheGrenadeGetsTheTestsVelocity) {
+  // A parapet 60 high across the room hides the enemy crouching 450 units away behind it.
+  LayMap("box 150 -400 0 190 400 60 tex=wall\n");
+  TraceCache::instance().Clear();
+  Edict* enemy = E().ConnectHuman("Hidden", "10.0.0.8");
+  ASSERT_NE(enemy, nullptr);
+  enemy->v.health = 100.0f;
+  enemy->v.flags |= kFlagOnGround;
+  Place(enemy, 450, 0, 36);
+  enemy->v.view_ofs[2] = 17.0f;
+  graph().nodes.clear();
+  for (int i = 0; i < 4; ++i) {
+    Node n{};
+    n.number = i;
+    n.origin = tstd::Vec3D(420.0f + 20.0f * static_cast<float>(i), 0, 36);
+    for (Link& l : n.links) l.index = -1;
+    graph().nodes.push(n);
+  }
+  graph().FillBuckets();
+  graph().InitNodeLists();
+
+  Arm({{22, 30, 90}, {4, -1, 1}}, 22);
+  ASSERT_TRUE(TickUntil([&] { return bot_->currentWeapon == 22; }, 1.0));
+  bot_->team = 1;
+  bot_->aggression = 1.0f;
+  bot_->fear = 0.0f;
+  bot_->thinkAllowed = bot_->buyingDone = true;
+  // The scripted game starts a switch afresh on every command; the bot asks once a think until it holds it.
+  fake_->deploy_time = 0.01f;
+  bot_->messageQueue.clear();
+  // It lost sight of him two seconds ago and hears him now.
+  bool started = false;
+  for (int i = 0; i < 50 && !started; ++i) {
+    bot_->grenadeCheckTimer.clear();
+    bot_->lastEnemy = enemy;
+    bot_->lastEnemyOrigin = tstd::Vec3D(450, 0, 36);
+    bot_->enemySeenTime.stamp = tstd::engine_time() - 2.0f;
+    bot_->senseFlags = kSenseHear;
+    bot_->CheckGrenadeThrow();
+    started = !bot_->tasks.empty() && bot_->GetCurrentTask().kind == kTaskThrowExplosive;
+  }
+  ASSERT_TRUE(started);
+  const tstd::Vec3D found = bot_->CheckThrow(bot_->eyes(), bot_->throwTarget - tstd::Vec3D(0, 0, 110));
+  ASSERT_FALSE(found.empty()) << "a direct throw clears the parapet";
+
+  // The task takes the grenade in hand and throws it; as it leaves the hand it gets the velocity.
+  ASSERT_TRUE(TickUntil([&] { return fake_->grenades_thrown == 1; }, 3.0));
+  Edict* g = fake_->last_grenade;
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(
+      TickUntil([&] { return bot_->tasks.empty() || bot_->GetCurrentTask().kind != kTaskThrowExplosive; }, 1.0));
+  const tstd::Vec3D given = bot_->grenadeVelocity * (1.0f + 4.0f * bot_->thinkInterval);
+  EXPECT_GT(given.length(), 10.0f);
+  // Still in the air: the horizontal part is the bot's, not the game's throw along the view.
+  ASSERT_EQ(g->v.flags & kFlagOnGround, 0);
+  EXPECT_NEAR(g->v.velocity[0], given.x, 0.5f);
+  EXPECT_NEAR(g->v.velocity[1], given.y, 0.5f);
+  EXPECT_GT(given.x, 0.0f) << "toward the enemy";
+  // It clears the parapet, bursts near him and hurts him.
+  ASSERT_TRUE(TickUntil([&] { return fake_->grenade_bursts == 1; }, 3.0));
+  EXPECT_GT(fake_->last_burst[0], 190.0f) << "beyond the parapet";
+  EXPECT_GE(fake_->damages_sent, 1);
+  graph().nodes.clear();
 }
 
 }  // namespace
