@@ -119,14 +119,22 @@ TEST_F(FollowEndToEnd, FollowMeByTheRadioMenuUpToTheLimitThenHoldPosition) {
     Tick(0.01);
   }
   ASSERT_GE(leader_->v.origin[0], 600.0f);
-  Ticks(50, 0.01);
+  // The last of them catches up within a few seconds.
+  const tstd::Vec3D site(leader_->v.origin[0], leader_->v.origin[1], 0);
+  TickUntil(
+      [&] {
+        for (Bot* b : bots_)
+          if (b->followUser == leader_ && b->origin().distance2d(site) > 300.0f) return false;
+        return true;
+      },
+      2.5);
   // Still both with him as he arrives (a follower standing close for long lets him lead alone).
   ASSERT_EQ(Followers(), 2);
   std::vector<Bot*> following;
   for (Bot* b : bots_) {
     if (b->followUser != leader_) continue;
     SCOPED_TRACE(game().NetName(b->entity));
-    EXPECT_LT(b->origin().distance2d(tstd::Vec3D(leader_->v.origin[0], leader_->v.origin[1], 0)), 400.0f);
+    EXPECT_LT(b->origin().distance2d(site), 300.0f);
     EXPECT_GT(b->origin().x, 200.0f) << "across the hall";
     following.push_back(b);
   }
