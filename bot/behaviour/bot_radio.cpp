@@ -349,6 +349,8 @@ void Bot::RespondToRadio() {
     }
     case kSectorClear: {
       tstd::Deadline& deadline = SectorReportDeadline();
+      // Set on an earlier level, whose clock ran further: no longer holds.
+      if (deadline.time - now > 0.5f) deadline.clear();
       if (!GameState::instance().bomb_planted || team != 1 || !g.IsFakeClient(sender) ||
           BotRoster::TeamOf(sender) != 1 || !deadline.passed())
         return;
