@@ -381,7 +381,7 @@ bool Module::SetChatMode(int32_t player, int32_t mode) {
   Bot* b = BotOf(player);
   if (b == nullptr || mode == -1) return false;
   b->chatMode = mode;
-  if (mode == 2) b->chatQueue.clear();
+  if (mode == 2) b->apiChatQueue.clear();
   return true;
 }
 

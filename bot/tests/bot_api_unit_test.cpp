@@ -306,12 +306,14 @@ TEST_F(BotApi, ABotIsReadAndSteered) {
   EXPECT_TRUE(c_->SendChat(chat_, p, "team only", true, true));
   EXPECT_FALSE(c_->SendChat(chat_, p, "", false, false));
   EXPECT_FALSE(c_->SendChat(chat_, p, nullptr, false, false));
-  ASSERT_EQ(b->chatQueue.length(), 2u);
-  EXPECT_STREQ(b->chatQueue[1].c_str(), "say_team team only");
+  ASSERT_EQ(b->apiChatQueue.length(), 2u);
+  EXPECT_STREQ(b->apiChatQueue[1].text.c_str(), "team only");
+  EXPECT_TRUE(b->apiChatQueue[1].teamOnly);
+  EXPECT_TRUE(b->apiChatQueue[1].force);
   EXPECT_TRUE(c_->SetChatMode(chat_, p, 1));
-  EXPECT_EQ(b->chatQueue.length(), 2u);
+  EXPECT_EQ(b->apiChatQueue.length(), 2u);
   EXPECT_TRUE(c_->SetChatMode(chat_, p, 2));
-  EXPECT_EQ(b->chatQueue.length(), 0u);
+  EXPECT_EQ(b->apiChatQueue.length(), 0u);
   EXPECT_EQ(c_->GetChatMode(chat_, p), 2);
   EXPECT_FALSE(c_->SetChatMode(chat_, p, -1));
   EXPECT_EQ(c_->GetChatMode(chat_, p), 2);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/game.h"
+#include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/graph/graph_builders.h"
@@ -22,6 +23,8 @@ class NodeGeometry : public BotWorldTest {
     g.editFlags = 0;
     g.header = StorageHeader{};
     E().world.Clear();
+    // A world trace memorised by an earlier test at the same point would answer for the new world.
+    TraceCache::instance().Clear();
   }
   void TearDown() override {
     E().world.Clear();

@@ -675,6 +675,7 @@ TEST_F(Roster, ATeammateThatSeesTheVictimCommentsOnTheKill) {
   SetTeam(human, 0);
   human->v.health = 100.0f;
   victim->entity->v.origin[0] = 500.0f;
+  teammate->aliveTeammates = 1;  // the shooter; counted by the think, which this test does not run
   size_t before = teammate->messageQueue.length();
   roster().OnKill(human, victim->entity);
   ASSERT_EQ(teammate->messageQueue.length(), before + 1);

@@ -220,6 +220,8 @@ TEST_F(Teams, ObjectiveCallsFollowTheMapKind) {
   carrier->hasBomb = true;
   t->entity->v.frags = 9;
   ct->entity->v.frags = 9;
+  // Each has a teammate to hear the call; the think counts them, which this test does not run.
+  for (Bot* b : {vip, ct, carrier, t}) b->aliveTeammates = 1;
   BotRoster& r = roster();
   struct Case {
     const char* what;

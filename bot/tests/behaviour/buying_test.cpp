@@ -18,6 +18,8 @@ const std::string kAmmo = "(1\\|buyammo[12]\n){7}";
 const std::string kPrimaryAmmo = "1\\|buy\n2\\|menuselect\\|6\n";
 const std::string kSecondaryAmmo = "1\\|buy\n2\\|menuselect\\|7\n";
 const std::string kHelmet = "1\\|buyequip\n2\\|menuselect\\|2\n";
+// A bot done buying may take out its new rifle before the round record is read.
+const std::string kSwitches = "(1\\|weapon_\\w+\n)*";
 std::string Grenade(int item) { return "1\\|buyequip\n2\\|menuselect\\|" + std::to_string(item) + "\n"; }
 std::string Weapon(int page, const std::string& items) {
   return "1\\|buy\n2\\|menuselect\\|" + std::to_string(page) + "\n2\\|menuselect\\|" + items + "\n";
@@ -101,14 +103,14 @@ TEST_F(Buying, ARichRoundByTeamAsTheGameReceivesIt) {
     BuyRound(bots, 16000, seed);
     // Terrorists choose among ak47 (2), galil (1), sg552 (4) and g3sg1 (6); a pistol (item 5) with money to spare.
     std::vector<std::string> t = Sent(bots[0]);
-    EXPECT_TRUE(
-        Matches(t, Weapon(4, "[1246]") + kHelmet + Weapon(1, "5") + kAmmo + kPrimaryAmmo + kSecondaryAmmo + grenades))
+    EXPECT_TRUE(Matches(t, Weapon(4, "[1246]") + kHelmet + Weapon(1, "5") + kAmmo + kPrimaryAmmo + kSecondaryAmmo +
+                               grenades + kSwitches))
         << Joined(t);
     // Counter-terrorists among m4a1 (3), famas (1), aug (4), then the mp5 (page 3) or, when the economy blocks
     // it, the awp (6); deagle or p228.
     std::vector<std::string> ct = Sent(bots[1]);
     EXPECT_TRUE(Matches(ct, "(" + Weapon(4, "[1346]") + "|" + Weapon(3, "2") + ")" + kHelmet + Weapon(1, "[34]") +
-                                kAmmo + kPrimaryAmmo + kSecondaryAmmo + "(1\\|defuser\n)?" + grenades))
+                                kAmmo + kPrimaryAmmo + kSecondaryAmmo + "(1\\|defuser\n)?" + grenades + kSwitches))
         << Joined(ct);
     ExpectMoneyAgrees(bots);
     EXPECT_FLOAT_EQ(bots[0]->entity->v.armorvalue, 100.0f);

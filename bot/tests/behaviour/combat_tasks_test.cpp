@@ -133,27 +133,60 @@ TEST_F(CombatTasksTest, ABlindBotsChancesFollowItsDifficulty) {
 }
 
 TEST_F(CombatTasksTest, GrenadeThrowsCancelCloseTargetsAndImpossibleThrows) {
+  // A rifleman carrying all three grenades is no grenadier: the close-target cancel applies to it.
+  bot_->entity->v.weapons = (1 << 29) | (1 << 22) | (1 << 4) | (1 << 9) | (1 << 25);
+  bot_->clipAmmo[22] = 30;
+  bot_->currentWeapon = 22;
+  bot_->currentWeaponType = kWeaponRifle;
+  ASSERT_FALSE(bot_->IsGrenadier());
   struct Case {
     int kind;
     float distance;
+    bool walled;         // a wall up to the sky just short of the target: neither a throw nor a lob reaches it
     bool velocityTried;  // the 385-unit cancel comes first
+    bool cancels;
   } cases[] = {
-      {kTaskThrowExplosive, 384, false}, {kTaskThrowExplosive, 400, true}, {kTaskThrowFlashbang, 384, false},
-      {kTaskThrowFlashbang, 400, true},  {kTaskThrowSmoke, 200, true},     {kTaskThrowSmoke, 400, true},
+      {kTaskThrowExplosive, 384, false, false, true},
+      {kTaskThrowExplosive, 400, true, true, true},
+      {kTaskThrowFlashbang, 384, false, false, true},
+      {kTaskThrowFlashbang, 400, true, true, true},
+      {kTaskThrowSmoke, 200, true, true, true},
+      {kTaskThrowSmoke, 400, true, true, true},
+      // The open room: the real trajectory tests find a throw and the bot pulls the pin of the grenade in hand.
+      {kTaskThrowExplosive, 600, false, true, false},
+      {kTaskThrowFlashbang, 600, false, true, false},
+      {kTaskThrowSmoke, 200, false, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << Bot::TaskTableRow(c.kind).name << " at " << c.distance);
+    SCOPED_TRACE(testing::Message() << Bot::TaskTableRow(c.kind).name << " at " << c.distance
+                                    << (c.walled ? " behind a wall" : ""));
+    E().world.Clear();
+    E().world.Add(Box{{-2000, -2000, -10}, {2000, 2000, 0}});
+    if (c.walled) E().world.Add(Box{{c.distance - 40, -2000, 0}, {c.distance - 30, 2000, 8000}});
+    TraceCache::instance().Clear();
     Top(c.kind, -1, tstd::engine_time() + 2.16f);
     bot_->senseFlags = 0;
+    bot_->currentWeapon = c.cancels ? 22 : c.kind == kTaskThrowExplosive ? 4 : c.kind == kTaskThrowFlashbang ? 25 : 9;
+    bot_->aimFlags = 0;
+    bot_->lastButtons = 0;
+    bot_->entity->v.button = 0;
     bot_->throwTarget = tstd::Vec3D(c.distance, 0, 36);
     bot_->grenadeVelocity = tstd::Vec3D(1, 2, 3);
     bot_->grenadeCheckTimer.clear();
     bot_->RunCurrentTask();
-    EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskNormal);
-    EXPECT_NEAR(bot_->grenadeCheckTimer.remaining(), 1.2f, 0.01f);
-    EXPECT_EQ(bot_->grenadeVelocity.empty(), c.velocityTried);
     EXPECT_TRUE(bot_->isThrowingGrenade);
     bot_->isThrowingGrenade = false;
+    if (c.cancels) {
+      EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskNormal);
+      EXPECT_NEAR(bot_->grenadeCheckTimer.remaining(), 1.2f, 0.01f);
+      EXPECT_EQ(bot_->grenadeVelocity.empty(), c.velocityTried);
+      EXPECT_EQ(bot_->aimFlags & kAimGrenade, 0u);
+    } else {
+      EXPECT_EQ(bot_->GetCurrentTask().kind, c.kind);
+      EXPECT_GT(bot_->grenadeVelocity.length(), 10.0f);
+      EXPECT_NE(bot_->aimFlags & kAimGrenade, 0u);
+      EXPECT_NE(bot_->entity->v.button & kButtonAttack, 0);
+    }
   }
 }
 

@@ -246,6 +246,7 @@ TEST_F(EnemySearchTest, SpottedCallRateLimit) {
   cv("radio_mode").SetFloat(1.0f);
   Frame(2.1);
   bot_->enemy = nullptr;
+  bot_->aliveTeammates = 1;  // chatter is only pushed with someone to hear it
   bot_->UpdateEnemy();
   EXPECT_EQ(bot_->enemyCountReports, 1);
   EXPECT_EQ(bot_->queuedRadio, 22) << "mode 1 pushes the chatter event";

@@ -125,6 +125,7 @@ TEST_F(GoalChoice, ATerroristTooLateForTheBombGuardSaysSoAndDoesNotCamp) {
     state.plant_time = E().globals()->time - c.plantedAgo;
     b->messageQueue.clear();
     b->queuedRadio = -1;
+    b->aliveTeammates = 1;  // a call needs somebody to hear it; the think counts them, this test skips it
     int32_t goal = b->ChooseGoal();
     ASSERT_TRUE(graph().in_range(goal));
     EXPECT_TRUE(b->bombGuardChosen);

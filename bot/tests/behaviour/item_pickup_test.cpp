@@ -110,6 +110,7 @@ TEST_F(ItemPickup, TheSearchKeepsToItsHeightLimitsAndTakesTheDroppedBomb) {
   game().map_flags |= MapBomb;
   Bot& b = *bot_;
   b.team = 0;
+  b.aliveTeammates = 1;  // somebody to tell of the found bomb
   b.tasks.clear();
   b.entityVars->view_ofs[2] = 64.0f;
   // A plain item 100 units above is out of reach; the bomb 110 above is not.

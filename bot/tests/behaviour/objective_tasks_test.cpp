@@ -101,6 +101,7 @@ TEST_F(ObjectiveTasks, FollowerCloseToItsUserForThreeSecondsLetsItTakePoint) {
   human->v.maxspeed = 250.0f;
   ClientTable::instance().Refresh();
   b->followUser = human;
+  b->aliveTeammates = 1;  // the user: a bot alone on its team has nobody to say anything to
   b->SetCurrentNode(0);
   Top(b, kTaskFollowUser);
   b->forwardSpeed = 250.0f;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/config.h"
 #include "console/convar.h"
 #include "engine/game_flags.h"
 #include "engine/trace_cache.h"
@@ -27,6 +28,7 @@ class Obstacles : public NavigationTest {
   void TearDown() override {
     cv("dont_shoot").set(0.0f);
     cv("has_team_semiclip").set(0.0f);
+    cv("shoots_thru_walls").Revert();
     NavigationTest::TearDown();
   }
   int Word() const { return b_->buttons.value(); }
@@ -453,6 +455,11 @@ TEST_F(Obstacles, ADoorThatStaysShutIsGivenUpAfterFourChecks) {
 
 TEST_F(Obstacles, AnEnemyBehindTheDoorOnTheSecondCheckBecomesTheEnemy) {
   Brush("func_door", Box{{30, -64, 0}, {38, 64, 128}});
+  // A rifle that goes through the 8-unit door, and a difficulty whose wall-shot roll never fails.
+  b_->difficulty = 4;
+  b_->currentWeapon = 28;
+  ASSERT_GT(config().FindWeaponInfo(28).penetration, 0);
+  cv("shoots_thru_walls").set(1.0f);
   b_->pathOrigin = tstd::Vec3D(200, 0, 36);
   Bot* other = Placed("Behind", 80, 0, 36, 1);
   ASSERT_NE(other, nullptr);

@@ -90,6 +90,7 @@ TEST_F(PeriodicTest, NobodyGoesForABombATeammateDefuses) {
   mate->team = 1;
   mate->alive = true;
   mate->entity->v.origin[0] = 560.0f;
+  ClientTable::instance().Refresh();  // the frame's refresh: the table holds the defuser where he now kneels
   Lay(*mate, {{kTaskNormal, 20.0f, true}, {kTaskDefuseBomb, 88.0f, true}});
   Lay(*b_, {{kTaskNormal, 20.0f, true}});
   b_->UpdatePeriodic();

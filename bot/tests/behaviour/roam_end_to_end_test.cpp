@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/convar.h"
 #include "engine/game_flags.h"
 #include "engine/roster.h"
 #include "tests/behaviour/navigation_fixture.h"
@@ -102,8 +103,11 @@ class Roaming : public NavigationTest {
     NavigationTest::SetUp();
     for (Watch& w : g_watch) w = Watch();
     normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &NormalAndLook);
+    // Roaming is what is checked; the two teams would otherwise stop to fight each other.
+    cv("ignore_enemies").set(1.0f);
   }
   void TearDown() override {
+    cv("ignore_enemies").set(0.0f);
     Bot::ReplaceTaskHandler(kTaskNormal, normal_);
     GameState::instance().bomb_planted = false;
     game().map_flags = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/convar.h"
 #include "engine/roster.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
@@ -50,9 +51,12 @@ class Rounds : public ScriptedGameTest {
     g_walk = false;
     std::fill(std::begin(g_has_target), std::end(g_has_target), false);
     normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkAcross);
+    // The walk is what is checked here; the two teams would otherwise fight across the room.
+    cv("ignore_enemies").set(1.0f);
     LayMap(kRoom);
   }
   void TearDown() override {
+    cv("ignore_enemies").set(0.0f);
     Bot::ReplaceTaskHandler(kTaskNormal, normal_);
     ScriptedGameTest::TearDown();
   }

@@ -141,6 +141,7 @@ TEST_F(TaskNormal, ArrivalAtABombSitePlantsOrDefendsAndAtARescueNodeDelivers) {
   Put(guard, 0, 0, 36);
   guard->inBombZone = true;
   guard->queuedRadio = -1;
+  guard->aliveTeammates = 1;  // the carrier hears the call; the think would count it
   guard->TaskNormal();
   EXPECT_EQ(KindsOf(*guard), "Normal Camp MoveTo");
   EXPECT_TRUE(graph().in_range(guard->GetCurrentTask().data));
@@ -165,6 +166,7 @@ TEST_F(TaskNormal, OneReportInHoldsBackEveryBotsNextOne) {
   ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
   GameState::instance().round_start = E().globals()->time - 30.0f;
   a->random.seed(2);
+  a->aliveTeammates = 1;  // the mate hears the report; the think would count it
   bool reported = false;
   for (int i = 0; i < 400 && !reported; ++i) {
     a->queuedRadio = -1;
