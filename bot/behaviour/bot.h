@@ -379,9 +379,28 @@ class Bot {
   // Where the lost enemy will show up (bot_prediction.cpp).
   void UpdatePredictedIndex();
 
-  // Grenades and breakables (bot_grenades.cpp).
+  // Grenade avoidance and breakables (bot_grenade_avoidance.cpp).
   void AvoidGrenades();
   void HandleTouch(Edict* touched);
+  // The breakable in the bot's way, or null.
+  Edict* FindBreakable();
+  // The breakable a line from the point toward another meets within the range, or null.
+  Edict* TraceForBreakable(const tstd::Vec3D& from, const tstd::Vec3D& towards, float range);
+  bool AcceptBreakable(Edict* candidate);
+  // The team the client table gives the bot's player, whatever the bot compares teams by.
+  int32_t OwnRealTeam() const;
+  // The class-name hash the breakable kinds are told apart by: the last character is mixed in unmultiplied.
+  static constexpr uint32_t ClassNameHash(const char* text) {
+    uint32_t h = 2166136261u;
+    if (text == nullptr) return h;
+    for (; *text != '\0'; ++text) {
+      h ^= static_cast<uint8_t>(*text);
+      if (text[1] != '\0') h *= 16777619u;
+    }
+    return h;
+  }
+
+  // Grenade throws (bot_grenades.cpp).
   void CheckGrenadeThrow();
   // Owns grenades and no gun, or the grenadier mode or a grenade map holds.
   bool IsGrenadier();
@@ -390,6 +409,8 @@ class Bot {
   tstd::Vec3D CheckToss(const tstd::Vec3D& start, const tstd::Vec3D& target);
   // The bot's own grenade of the model, given grenadeVelocity, with the throw task ended; null before the throw.
   Edict* SetCorrectGrenadeVelocity(tstd::StringRef model);
+  // During a throw task: once its grenade left the hand it gets the throw's velocity and the task ends.
+  void EndGrenadeThrow();
 
   // Team play (bot_teamplay.cpp).
   void DonateC4ToHuman();
@@ -402,11 +423,8 @@ class Bot {
   void AcceptHelpRequest(Edict* player);
   // Drops the current weapon (or, with the flag, the bomb) for a nearby, living player.
   void DropWeapon(Edict* player, bool drop_bomb);
-  // Heads for a point: the path is planned again toward it.
-  void SetGoalOrigin(const tstd::Vec3D& point) {
-    goalPosition = point;
-    ClearPath();
-  }
+  // Heads for a point another server module gave: a MoveTo task toward the node nearest to it.
+  void SetGoalOrigin(const tstd::Vec3D& point);
   // Tasks, goal and path back to their start; the double-jump partner is forgotten.
   void ResetNavigation();
 
@@ -836,7 +854,6 @@ class Bot {
   int32_t lastChatterPlayed = -1;
   int32_t chatterPlayedCount = 0;
   // What the stand-ins of calls not built yet were asked (sealed bomb, dead chat, voice icons, breakables).
-  int32_t standinCalls = 0;
 
   // ---- behaviour fields, in the record's order ----
   int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary
@@ -891,7 +908,7 @@ class Bot {
   Edict* darknessEntity = nullptr;
   tstd::Vec3D darknessPoint;
   bool darknessResult = false;
-  int32_t enemyCountReports = 0;  // calls of ReportEnemyCount, until the radio report is built
+  int32_t enemyCountReports = 0;  // calls of ReportEnemyCount
   float baseReactionTime = 0.0f;
   float reactionTime = 0.0f;
   bool canEngage = false;

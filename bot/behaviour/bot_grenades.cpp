@@ -277,8 +277,14 @@ Edict* Bot::SetCorrectGrenadeVelocity(tstd::StringRef model) {
   return found;
 }
 
-void Bot::AvoidGrenades() {}
-
-void Bot::HandleTouch(Edict*) {}
+void Bot::EndGrenadeThrow() {
+  if (tasks.empty()) return;
+  const int32_t kind = GetCurrentTask().kind;
+  const char* model = kind == kTaskThrowExplosive   ? "hegrenade.mdl"
+                      : kind == kTaskThrowFlashbang ? "flashbang.mdl"
+                      : kind == kTaskThrowSmoke     ? "smokegrenade.mdl"
+                                                    : nullptr;
+  if (model != nullptr) SetCorrectGrenadeVelocity(model);
+}
 
 }  // namespace bot

@@ -26,7 +26,8 @@ void Bot::UpdatePredictedIndex() {
     return;
   predictUpdateTimer.set(0.2f);
   const Graph& g = graph();
-  const int32_t c = currentNode;
+  // A bot between nodes walks from the node nearest to it rather than giving up a prediction it could make.
+  const int32_t c = g.in_range(currentNode) ? currentNode : g.FindNearestNode(origin());
   const float now = tstd::engine_time();
 
   if (predictActive && now < predictExpiry &&
@@ -36,7 +37,7 @@ void Bot::UpdatePredictedIndex() {
     return;
   }
 
-  // Without a node of its own the bot has no path to walk: nothing is predicted.
+  // Without any node near there is no path to walk: nothing is predicted.
   int32_t e = -1;
   if (g.in_range(c)) {
     float best = 0.0f;

@@ -1,9 +1,13 @@
 // Answers to the team's radio and the bot's own chatter.
 #include <algorithm>
+#include <cmath>
 
 #include "behaviour/bot.h"
+#include "console/config.h"
 #include "console/convar.h"
+#include "console/weapon_type.h"
 #include "engine/game.h"
+#include "engine/game_flags.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
@@ -31,6 +35,8 @@ enum RadioId : int32_t {
   kReportingIn = 26,
   kShesGonnaBlow = 27,
   kNegative = 28,
+  kSpotTheBomber = 34,
+  kGotBlinded = 37,
   kGoingToPlantBomb = 38,
   kRescuingHostages = 39,
   kGoingToCamp = 40,
@@ -47,14 +53,29 @@ enum RadioId : int32_t {
   kSpottedTwoEnemies = 56,
   kSpottedThreeEnemies = 57,
   kTooManyEnemies = 58,
+  kSniperWarning = 59,
+  kVipSpotted = 61,
   kGuardingEscapeZone = 62,
   kGuardingVipSafety = 63,
+  kGoingToGuardEscapeZone = 64,
+  kGoingToGuardRescueZone = 65,
+  kGoingToGuardVipSafety = 66,
   kOnMyWay = 80,
   kPinnedDown = 82,
+  kGottaFindTheBomb = 83,
   kYouHeardTheMan = 84,
   kNewRound = 86,
 };
 constexpr int32_t kBombBit = 1 << 6;
+constexpr int32_t kKnifeId = 29;
+constexpr uint32_t kBombSearchRequest = 4;  // the roster's round-event bit: a CT should call for the bomb search
+constexpr float kSectorReach = 1024.0f;
+
+// Between two counter-terrorist sector reports the team takes half a second; one timer for the whole server.
+tstd::Deadline& SectorReportDeadline() {
+  static tstd::Deadline deadline;
+  return deadline;
+}
 
 tstd::Vec3D Origin(const Edict* e) { return tstd::Vec3D(e->v.origin[0], e->v.origin[1], e->v.origin[2]); }
 }  // namespace
@@ -260,7 +281,13 @@ void Bot::RespondToRadio() {
             if ((flags & Goal) != 0) answer = hasBomb ? kGoingToPlantBomb : kNothing;
             else if (hasHostages) answer = kRescuingHostages;
             else if ((flags & Camp) != 0 && obeys()) answer = kGoingToCamp;
-            else if ((senseFlags & kSenseHear) != 0) answer = kHeardEnemy;
+            else if ((senseFlags & kSenseHear) != 0 && (team == 0 || team == 1)) {
+              TeamState& ts = roster().teams[team];
+              if (now - ts.lastHeardMessageTime > 5.0f && now - ts.lastMessageTime > 6.0f) {
+                ts.lastHeardMessageTime = ts.lastMessageTime = now;
+                answer = kHeardEnemy;
+              }
+            }
           } else if (obeys()) {
             answer = kReportingIn;
           }
@@ -306,6 +333,55 @@ void Bot::RespondToRadio() {
       negativeRoll();
       return;
     case kNewRound: PushChatterMessage(kYouHeardTheMan); return;
+    case kRegroupTeam: {
+      const GameState& state = GameState::instance();
+      if (team != 1 || currentWeaponType == kWeaponMelee || aliveEnemies > 0 || !state.bomb_planted ||
+          top == kTaskDefuseBomb)
+        return;
+      // Nobody left to fight: run to the bomb with the knife out.
+      const String& knife = config().weapon_properties[kKnifeId].name;
+      IssueCommand(knife.empty() ? "weapon_knife" : knife.c_str());
+      ClearPath();
+      moveToPosition = state.bomb_position;
+      StartTask(kTaskMoveTo, 50.0f, -1, 0.0f, true);
+      PushChatterMessage(kAffirmative);
+      return;
+    }
+    case kSectorClear: {
+      tstd::Deadline& deadline = SectorReportDeadline();
+      // Set on an earlier level, whose clock ran further: no longer holds.
+      if (deadline.time - now > 0.5f) deadline.clear();
+      if (!GameState::instance().bomb_planted || team != 1 || !g.IsFakeClient(sender) ||
+          BotRoster::TeamOf(sender) != 1 || !deadline.passed())
+        return;
+      Graph& gr = graph();
+      int32_t goal = -1;
+      float best = 0.0f;
+      for (int32_t i = 0; i < gr.node_count(); ++i) {
+        if ((gr.node(i).flags & Goal) == 0 || gr.IsSearchedGoal(i)) continue;
+        const float d = (gr.node(i).origin - from).length_sq();
+        if (goal < 0 || d < best) {
+          goal = i;
+          best = d;
+        }
+      }
+      if (goal >= 0) {
+        const tstd::Vec3D at = gr.node(goal).origin;
+        Task& task = GetCurrentTask();
+        // A bot on its way to the site the sender cleared looks elsewhere.
+        if (task.kind == kTaskNormal && gr.in_range(task.data) &&
+            (task.data == goal || (gr.node(task.data).origin - at).length_sq() <= kSectorReach * kSectorReach)) {
+          task.data = -1;
+          PushChatterMessage(kAffirmative);
+        }
+        for (int32_t i = 0; i < gr.node_count(); ++i)
+          if ((gr.node(i).flags & Goal) != 0 && !gr.IsSearchedGoal(i) &&
+              (gr.node(i).origin - at).length_sq() <= kSectorReach * kSectorReach)
+            gr.searchedGoals.push(i);
+      }
+      deadline.set(0.5f);
+      return;
+    }
     default: return;
   }
   negativeRoll();
@@ -328,8 +404,84 @@ void Bot::HelpTeammate() {
   StartTask(kTaskMoveTo, 50.0f, -1, 0.0f, true);
 }
 
-void Bot::ChatterOnSight() {}
+void Bot::ReportEnemyCount() {
+  // Counted for the enemy search's check of how often it reports.
+  ++enemyCountReports;
+  const int32_t c = CountEnemiesNear(origin(), 1024.0f);
+  const int32_t id = c == 1   ? kSpottedOneEnemy
+                     : c == 2 ? kSpottedTwoEnemies
+                     : c == 3 ? kSpottedThreeEnemies
+                              : kTooManyEnemies;
+  // The team just said the same: once is enough.
+  if (roster().IsRecentTeamMessage(team, id, 3.0f)) {
+    queuedRadio = -1;
+    return;
+  }
+  PushChatterMessage(id);
+}
 
-void Bot::ChatterOnTask(int32_t) {}
+void Bot::ChatterOnSight() {
+  static ConVar& radioMode = cv("radio_mode");
+  if (radioMode.int_value() != 2) return;
+  Game& g = game();
+  BotRoster& r = roster();
+  if ((senseFlags & kSenseSee) != 0 && g.IsValidEntity(enemy)) {
+    const int32_t mates = CountTeammatesNear(origin(), 512.0f);
+    if (mates == 0) {
+      const uint32_t bits = static_cast<uint32_t>(enemy->v.weapons);
+      const bool sniper = (bits & ((1u << 3) | (1u << 13) | (1u << 18) | (1u << 24))) != 0;
+      int32_t id = 0;
+      if ((bits & kBombBit) != 0) id = kSpotTheBomber;
+      else if (team == 1 && g.IsPlayerVip(enemy)) id = kVipSpotted;
+      else if (BotRoster::TeamOf(enemy) != team && SeesSeveralEnemiesNear(Origin(enemy), 768.0f)) id = kScaredEmotion;
+      else if (sniper) id = kSniperWarning;
+      const int32_t category = id == kSpotTheBomber || id == kSniperWarning ? 2 : 1;
+      if (id != 0 && !r.IsRecentTeamMessage(team, id, 4.0f) &&
+          random.get_int(0, 99) < 30 + static_cast<int32_t>(std::floor(cooperation * 60.0f)) &&
+          r.AllowTeamMessage(team, 1.2f, category, radioMode.int_value()))
+        PushChatterMessage(id);
+    }
+    if (!tasks.empty() && GetCurrentTask().kind == kTaskCamp && HasShield() && IsShieldRaised() && mates > 1)
+      PushChatterMessage(kPinnedDown);
+  }
+  const GameState& state = GameState::instance();
+  if ((r.roundEventFlags & kBombSearchRequest) != 0 && state.bomb_planted && team == 1 && knowsBombPlanted) {
+    TeamState& ct = r.teams[1];
+    ct.lastMessageTime = ct.lastAllowedTime = tstd::engine_time();
+    PushChatterMessage(kGottaFindTheBomb);
+    ct.chatterFlag = true;
+    r.roundEventFlags &= ~kBombSearchRequest;
+  }
+}
+
+void Bot::ChatterOnTask(int32_t kind) {
+  const float now = tstd::engine_time();
+  if ((senseFlags & kSenseSee) != 0 || aimOnTarget || (damageTime > 0.0f && now - damageTime < 1.5f)) return;
+  const int32_t b = 55 + static_cast<int32_t>(std::floor(cooperation * 35.0f));
+  if (kind == kTaskBlind || kind == kTaskPlantBomb) {
+    if (random.get_int(0, 99) < b) PushChatterMessage(kind == kTaskBlind ? kGotBlinded : kPlantingC4);
+    return;
+  }
+  if (kind != kTaskCamp || (team != 0 && team != 1)) return;
+  TeamState& ts = roster().teams[team];
+  auto quiet = [&] { return now - ts.lastCampMessageTime > 2.0f && now - ts.lastMessageTime > 1.5f; };
+  const bool guardZone = (team == 1 && inEscapeZone) || (team == 0 && (inRescueZone || inVipSafety));
+  if (guardZone && random.get_int(0, 99) < b && quiet()) {
+    ts.lastCampMessageTime = ts.lastMessageTime = now;
+    PushChatterMessage(team == 1      ? kGoingToGuardEscapeZone
+                       : inRescueZone ? kGoingToGuardRescueZone
+                                      : kGoingToGuardVipSafety);
+    return;
+  }
+  if (random.get_int(0, 99) > 24) return;
+  if ((game().map_flags & MapBomb) != 0 && GameState::instance().bomb_planted) {
+    PushChatterMessage(kGuardingPlantedC4);
+    return;
+  }
+  if (random.get_int(0, 99) < radioObeyPercent && quiet()) {
+    ts.lastCampMessageTime = ts.lastMessageTime = now;
+    PushChatterMessage(kGoingToCamp);
+  }
+}
 
 }  // namespace bot

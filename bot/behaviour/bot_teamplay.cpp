@@ -5,10 +5,16 @@
 #include "behaviour/client_table.h"
 #include "console/config.h"
 #include "console/convar.h"
+#include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
+#include "engine/game_link.h"
 #include "engine/roster.h"
+#include "engine/round_state.h"
+#include "engine/trace_cache.h"
 #include "graph/graph.h"
+#include "graph/path_planner.h"
+#include "graph/practice.h"
 #include "support/format.h"
 
 namespace bot {
@@ -16,9 +22,88 @@ namespace bot {
 namespace {
 constexpr int32_t kPrimaryWeapons = 0x59FCF1A8;  // weapon bits of the primary weapons
 constexpr float kDropReach = 450.0f;
+constexpr float kBombGiftReach = 1024.0f;
+constexpr int32_t kBombId = 6;
+
+tstd::Vec3D V(const float (&v)[3]) { return tstd::Vec3D(v[0], v[1], v[2]); }
+
+const char* BombClassName() {
+  // The bomb's class name from the game's weapon list; the usual one before the list came.
+  const String& name = config().weapon_properties[kBombId].name;
+  return name.empty() ? "weapon_c4" : name.c_str();
+}
 }  // namespace
 
-void Bot::DonateC4ToHuman() {}
+void Bot::DonateC4ToHuman() {
+  if (!hasBomb || entity == nullptr) return;
+  Game& g = game();
+  const tstd::Vec3D here = origin();
+  Edict* human = nullptr;
+  ClientTable& table = ClientTable::instance();
+  for (int i = 1; i < ClientTable::kSlots && human == nullptr; ++i) {
+    const ClientEntry& c = table.entry(i);
+    if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || (c.flags & kClientBot) != 0)
+      continue;
+    if (c.team != team || c.entity == entity || !g.IsValidEntity(c.entity) || g.IsFakeClient(c.entity)) continue;
+    if ((V(c.entity->v.origin) - here).length_sq() <= kBombGiftReach * kBombGiftReach) human = c.entity;
+  }
+  if (human == nullptr) return;
+  itemSearchTimer.set(1.0f);
+  if (currentWeapon != kBombId) IssueCommand(BombClassName());
+  IssueCommand("drop");
+
+  // The dropped bomb goes straight to the human, as if he had walked over it.
+  Edict* backpack = nullptr;
+  g.SearchEntitiesByClass("weaponbox", [&backpack](Edict* e) {
+    if (e == nullptr || e->v.model == 0 || !ModelTailEquals(engine().string_at(e->v.model), "backpack.mdl"))
+      return EntitySearchResult::Continue;
+    backpack = e;
+    return EntitySearchResult::Stop;
+  });
+  if (backpack == nullptr) return;
+  backpack->v.flags |= kFlagOnGround;
+  GameLibraryTables* t = game_link().tables;
+  if (t == nullptr || t->entity_api == nullptr) return;
+  if (auto touch = t->entity_api->get<EntitySlot::Touch>()) touch(backpack, human);
+}
+
+tstd::Vec3D Bot::GetCampLookPoint(const tstd::Vec3D& threat) {
+  Game& g = game();
+  const Graph& gr = graph();
+  const tstd::Vec3D eye = eyes();
+  TraceResult tr{};
+  g.TraceLine(eye, threat, kTraceIgnoreMonsters, entity, tr);
+  if (tr.fraction < 1.0f) {
+    if ((V(tr.endpos) - eye).length_sq() > 1024.0f * 1024.0f) return tstd::Vec3D();
+    const int32_t e = gr.FindNearestNode(threat);
+    const int32_t f = gr.FindNearestNode(origin());
+    if (!gr.in_range(e) || !gr.in_range(f)) return tstd::Vec3D();
+    // Watch the neighbour of the bot's node that lies nearest to the threat along the paths.
+    int32_t best = -1;
+    float bestDistance = 0.0f;
+    PathPlanner& planner = PathPlanner::instance();
+    for (const Link& link : gr.node(f).links) {
+      if (!gr.in_range(link.index)) continue;
+      const float d = planner.GetPathDistance(link.index, e);
+      if (best < 0 || d < bestDistance) {
+        best = link.index;
+        bestDistance = d;
+      }
+    }
+    if (best >= 0) return gr.node(best).origin;
+  }
+  if (team != 0 && team != 1) return tstd::Vec3D();
+  const int32_t danger = practice().GetDangerNode(team, currentNode, currentNode);
+  return gr.in_range(danger) ? gr.node(danger).origin : tstd::Vec3D();
+}
+
+void Bot::SetGoalOrigin(const tstd::Vec3D& point) {
+  goalPosition = point;
+  moveToPosition = point;
+  goalNode = graph().FindNearestNode(point);
+  if (!tasks.empty()) GetCurrentTask().data = goalNode;
+  StartTask(kTaskMoveTo, 92.0f, goalNode, 0.0f, true);
+}
 
 bool Bot::HasHostages() {
   static ConVar& ignoreObjectives = cv("ignore_objectives");
@@ -76,12 +161,22 @@ float Bot::GetMoveSpeed() {
 }
 
 void Bot::AcceptHelpRequest(Edict* player) {
-  if (player == nullptr) return;
-  ResetTasks();
+  Game& g = game();
+  if (!g.IsValidEntity(player)) return;
+  ResetNavigation();
   helpUser = player;
-  doubleJumpOrigin = tstd::Vec3D(player->v.origin[0], player->v.origin[1], player->v.origin[2]);
-  StartTask(kTaskDoubleJump, 99.0f, -1, 0.0f, true);
-  SayText(tstd::Strings::format("Ok %s, i will help you!", game().NetName(player)), false);
+  doubleJumpOrigin = V(player->v.origin);
+  StartTask(kTaskDoubleJump, 99.0f, -1, tstd::engine_time(), true);
+  constexpr int32_t kHelpLines = 7;
+  if (!config().chatLines[kHelpLines].empty()) {
+    // The line names the player who asked.
+    const int32_t saved = chatSenderIndex;
+    chatSenderIndex = g.EntityIndex(player) - 1;
+    SayFromGroup(kHelpLines, true);
+    chatSenderIndex = saved;
+  } else {
+    SayText(tstd::Strings::format("Ok %s, i will help you!", g.NetName(player)), false);
+  }
 }
 
 void Bot::DropWeapon(Edict* player, bool drop_bomb) {
@@ -98,9 +193,7 @@ void Bot::DropWeapon(Edict* player, bool drop_bomb) {
     SelectBestWeapon();
     IssueCommand("drop");
   } else if (hasBomb) {
-    // The bomb's class name from the game's weapon list; the usual one before the list came.
-    const String& name = config().weapon_properties[6].name;
-    IssueCommand(name.empty() ? "weapon_c4" : name.c_str());
+    IssueCommand(BombClassName());
     IssueCommand("drop");
   }
   // The gift is not picked up again.

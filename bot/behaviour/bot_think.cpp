@@ -165,6 +165,7 @@ void Bot::Think() {
   isThrowingGrenade = false;
   // 13.
   RunCurrentTask();
+  EndGrenadeThrow();
   // 14.-17.
   ChooseLookAt();
   UpdateViewAngles();

@@ -41,6 +41,8 @@ struct TeamState {
   bool chatterFlag = false;
   bool bombSiteKnown = false;  // a counter-terrorist knows where the planted bomb is
   float lastMessageTime = 0.0f;
+  float lastCampMessageTime = 0.0f;   // the last camping call of a bot of the team
+  float lastHeardMessageTime = 0.0f;  // the last heard-enemy call
   float lastAllowedTime = 0.0f;
   float categoryTimes[5] = {0, 0, 0, 0, 0};
   int32_t lastMessageKind = -1;

@@ -8,6 +8,7 @@
 
 #include "tests/fakegame/fake_game_control.h"
 #include "tests/fakegame/fake_game_firing.h"
+#include "tests/fakegame/fake_game_grenades.h"
 #include "tests/fakegame/fake_game_shared.h"
 #include "tests/fakegame/fake_weapons.h"
 
@@ -292,6 +293,7 @@ void StartFrame() {
   RunFlashlights();
   bot::test::WeaponsFrame(Now());
   bot::test::fake::FiringFrame();
+  bot::test::fake::GrenadesFrame(Now(), g_control.globals != nullptr ? g_control.globals->frame_time : 0.0f);
   bot::test::fake::UpdateBuyZones();
   bot::test::fake::BombFrame();
   bot::test::fake::ItemsFrame();
@@ -352,6 +354,7 @@ void ClientCommand(Edict* client) {
 void PlayerPostThink(Edict* client) {
   bot::test::WeaponsPostThink(client, IndexOf(client));
   bot::test::fake::BombPostThink(client, IndexOf(client));
+  bot::test::fake::GrenadesPostThink(client, IndexOf(client));
 }
 void ClientKill(Edict* client) {
   ++g_control.client_kill_calls;
@@ -465,6 +468,7 @@ FAKE_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals)
   }
   bot::test::WeaponsAttach(&g_engine, &g_control);
   bot::test::fake::BombAttach();
+  bot::test::fake::GrenadesAttach();
 }
 #endif
 

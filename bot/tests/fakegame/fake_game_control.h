@@ -204,6 +204,26 @@ struct FakeGameControl {
   Edict* last_used;  // the entity and the activator of the last use
   Edict* last_user;
   void (*use_handler)(Edict* used, Edict* user);
+  // Grenade throws (fake_game_grenades.cpp), while script_grenades is set: releasing attack with a grenade in hand
+  // (the scripted weapons' held weapon 4, 9 or 25) throws it: a "grenade" entity owned by the thrower with the
+  // grenade's world model, leaving the eyes at throw_speed along the view, flying under half of sv_gravity (not a
+  // finite number: none), stopping on what it hits (then on the ground), bursting at its dmgtime, grenade_fuse seconds
+  // after the throw: a flashbang sends ScreenFade to every client with a clear line to it within 1500 units and is
+  // removed; an HE grenade sends Damage (100 less 0.25 a unit) to every living client within 350 units and is
+  // removed; a smoke grenade stays as a cloud until smoke_time passed.
+  int script_grenades;
+  float throw_speed;   // 0: 500
+  float grenade_fuse;  // 0: 1.5 s
+  float smoke_time;    // 0: 15 s
+  int grenades_thrown;
+  int grenade_bursts;
+  Edict* last_grenade;    // the last one thrown
+  float last_burst[3];    // where the last one burst
+  int last_burst_kind;    // its weapon id
+  int screen_fades_sent;  // by flashbangs
+  int damages_sent;       // by HE grenades
+  // A throw for a scripted player, with the given velocity: the way scripted enemies throw.
+  Edict* (*throw_grenade)(Edict* thrower, int id, const float* velocity);
 };
 
 using FakeGameControlFn = FakeGameControl* (*)();

@@ -140,17 +140,22 @@ TEST_F(Prediction, HeldUntilExpiryUnlessTheEnemyOutruns320) {
   EXPECT_EQ(b_->predictNode, 19);  // 20 is hidden now
 }
 
-TEST_F(Prediction, ClearedWithoutOwnNodeOrLivingEnemy) {
+TEST_F(Prediction, WithoutOwnNodeTheNearestStandsInAndALivingEnemyIsNeeded) {
   Setup(0, 0, 2100, 1);
   Update();
   ASSERT_EQ(b_->predictNode, 20);
-  // No node of its own: no path to walk, nothing predicted.
+  // No node of its own: the path is walked toward the node nearest to the bot, 1 (the bot stands at x 120).
   b_->predictActive = false;
   b_->currentNode = -1;
+  float o[3] = {120, 0, 0};
+  std::memcpy(b_->entity->v.origin, o, sizeof o);
   Update();
-  EXPECT_EQ(b_->predictNode, -1);
-  EXPECT_EQ(b_->predictHops, 9999999);
-  EXPECT_FALSE(b_->predictActive);
+  EXPECT_EQ(b_->predictNode, 21);
+  EXPECT_EQ(b_->predictHops, 1);
+  EXPECT_TRUE(b_->predictActive);
+  o[0] = 0;
+  std::memcpy(b_->entity->v.origin, o, sizeof o);
+  b_->predictActive = false;
 
   // The timer holds a second update back.
   b_->currentNode = 0;

@@ -6,9 +6,16 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
+#include "behaviour/client_table.h"
 #include "console/convar.h"
+#include "console/weapon_type.h"
 #include "engine/game.h"
+#include "engine/game_flags.h"
+#include "engine/roster.h"
+#include "engine/round_state.h"
+#include "graph/graph.h"
 #include "tests/behaviour/scripted_game_fixture.h"
+#include "tests/graph/graph_builders.h"
 
 namespace bot::test {
 namespace {
@@ -154,6 +161,193 @@ TEST_F(Radio, ASenderWhoLeftGetsNothing) {
   b_->RespondToRadio();
   EXPECT_EQ(b_->pendingRadio, 0);
   EXPECT_TRUE(b_->messageQueue.empty());
+}
+
+TEST_F(Radio, RegroupSendsACounterTerroristToThePlantedBombWithItsKnife) {
+  GameState& state = GameState::instance();
+  struct Case {
+    const char* what;
+    int team;
+    bool planted;
+    int enemies;
+    int weaponType;
+    bool goes;
+  } cases[] = {{"CT, bomb planted, nobody left", 1, true, 0, kWeaponRifle, true},
+               {"a terrorist", 0, true, 0, kWeaponRifle, false},
+               {"not planted", 1, false, 0, kWeaponRifle, false},
+               {"an enemy alive", 1, true, 1, kWeaponRifle, false},
+               {"the knife already out", 1, true, 0, kWeaponMelee, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Setup(b_, 0, 0);
+    b_->team = c.team;
+    state.bomb_planted = c.planted;
+    state.bomb_position = tstd::Vec3D(800, 0, 0);
+    b_->aliveEnemies = c.enemies;
+    b_->currentWeaponType = c.weaponType;
+    b_->moveToPosition = tstd::Vec3D();
+    const int mark = fake_->command_count;
+    EXPECT_EQ(Send(b_, 4 /* RegroupTeam */), c.goes ? kAffirmative : 0);
+    EXPECT_EQ(Top(b_) == kTaskMoveTo, c.goes);
+    EXPECT_EQ(b_->moveToPosition.x, c.goes ? 800.0f : 0.0f);
+    bool knife = false;
+    std::vector<std::string> all = GameCommands();
+    for (size_t i = static_cast<size_t>(mark); i < all.size(); ++i)
+      knife = knife || all[i].find("weapon_knife") != std::string::npos;
+    EXPECT_EQ(knife, c.goes);
+  }
+  state.bomb_planted = false;
+  state.bomb_position = tstd::Vec3D();
+}
+
+TEST_F(Radio, SectorClearFromACounterTerroristBotMarksTheSitesNearIt) {
+  GameState& state = GameState::instance();
+  state.bomb_planted = true;
+  graph().nodes.clear();
+  graph().nodes.push(MakeNode(0, 1000, 0, 36));
+  graph().nodes.push(MakeNode(1, 1600, 0, 36));
+  graph().nodes.push(MakeNode(2, 3000, 0, 36));
+  graph().nodes.push(MakeNode(3, 1200, 0, 36));  // not a goal
+  for (int i : {0, 1, 2}) graph().nodes[static_cast<size_t>(i)].flags |= Goal;
+  graph().FillBuckets();
+  graph().InitNodeLists();
+  graph().searchedGoals.clear();
+  Bot* reporter = ReadyBot("Reporter", 1);
+  ASSERT_NE(reporter, nullptr);
+  Setup(reporter, 900, 0);
+  ClientTable::instance().Clear();
+  ClientEntry& entry = ClientTable::instance().entry(5);
+  entry.entity = reporter->entity;
+  entry.flags = kClientUsed | kClientAlive | kClientBot;
+  entry.team = entry.compare_team = 1;
+  const ClientEntry entry_copy = entry;
+  Edict* human = sender_;
+
+  // From a human nothing happens.
+  b_->tasks.clear();
+  b_->StartTask(kTaskNormal, 20.0f, 3, 0.0f, true);
+  EXPECT_EQ(Send(b_, 24), 0);
+  EXPECT_TRUE(graph().searchedGoals.empty());
+
+  // From the bot: the listener heading for a node within 1024 of the nearest site drops it; both sites near are
+  // searched now, the far one not.
+  sender_ = reporter->entity;
+  EXPECT_EQ(Send(b_, 24), kAffirmative);
+  EXPECT_EQ(b_->GetCurrentTask().data, -1);
+  EXPECT_TRUE(graph().IsSearchedGoal(0));
+  EXPECT_TRUE(graph().IsSearchedGoal(1));
+  EXPECT_FALSE(graph().IsSearchedGoal(2));
+  EXPECT_FALSE(graph().IsSearchedGoal(3));
+  // Another report within half a second is not taken.
+  graph().searchedGoals.clear();
+  EXPECT_EQ(Send(b_, 24), 0);
+  EXPECT_TRUE(graph().searchedGoals.empty());
+  // Later it is; a bot heading elsewhere keeps its node.
+  Frames(6, 0.1);
+  // The frames' own upkeep knows neither bot's team in this world: both are set again.
+  Setup(b_, 0, 0);
+  ClientTable::instance().Clear();
+  ClientTable::instance().entry(5) = entry_copy;
+  b_->StartTask(kTaskNormal, 20.0f, 2, 0.0f, true);
+  EXPECT_EQ(Send(b_, 24), 0);
+  EXPECT_EQ(b_->GetCurrentTask().data, 2);
+  EXPECT_TRUE(graph().IsSearchedGoal(0));
+  sender_ = human;
+  state.bomb_planted = false;
+  graph().searchedGoals.clear();
+  graph().nodes.clear();
+  ClientTable::instance().Clear();
+}
+
+TEST_F(Radio, ChatterOnACampTaskKeepsToTheTeamsQuietTimes) {
+  roster().teams[1] = TeamState{};
+  b_->cooperation = 1.0f;  // chance 90
+  b_->inEscapeZone = true;
+  auto said = [&](int tries) {
+    for (int i = 0; i < tries; ++i) {
+      b_->messageQueue.clear();
+      b_->queuedRadio = 0;
+      b_->aliveTeammates = 1;  // the frames' own count finds none in this world
+      b_->ChatterOnTask(kTaskCamp);
+      if (!b_->messageQueue.empty()) return b_->queuedRadio;
+    }
+    return 0;
+  };
+  // Seeing an enemy, or hurt a second ago: nothing.
+  b_->senseFlags = kSenseSee;
+  EXPECT_EQ(said(60), 0);
+  b_->senseFlags = 0;
+  b_->damageTime = tstd::engine_time() - 1.0f;
+  EXPECT_EQ(said(60), 0);
+  b_->damageTime = 0.0f;
+  // The team's last calls lie long back.
+  roster().teams[1].lastCampMessageTime = roster().teams[1].lastMessageTime = tstd::engine_time() - 10.0f;
+  // A CT camping in the escape zone says he guards it, and the team keeps quiet for two seconds after.
+  EXPECT_EQ(said(60), 64);
+  EXPECT_NEAR(roster().teams[1].lastCampMessageTime, tstd::engine_time(), 1e-4f);
+  EXPECT_EQ(said(100), 0);
+  // Other tasks say nothing.
+  roster().teams[1].lastCampMessageTime = roster().teams[1].lastMessageTime = tstd::engine_time() - 10.0f;
+  for (int i = 0; i < 40; ++i) {
+    b_->messageQueue.clear();
+    b_->ChatterOnTask(kTaskHunt);
+    EXPECT_TRUE(b_->messageQueue.empty());
+  }
+  b_->inEscapeZone = false;
+  roster().teams[1] = TeamState{};
+}
+
+TEST_F(Radio, ChatterOnSightWarnsOfTheBomberAndTheSniperWhenAlone) {
+  ClientTable::instance().Clear();
+  Edict* foe = Make("player");
+  foe->free = 0;
+  foe->v.health = 100.0f;
+  Put(foe, 600, 0);
+  b_->enemy = foe;
+  b_->senseFlags = kSenseSee;
+  b_->cooperation = 1.0f;
+  auto said = [&](int tries) {
+    for (int i = 0; i < tries; ++i) {
+      b_->messageQueue.clear();
+      b_->queuedRadio = 0;
+      b_->ChatterOnSight();
+      if (!b_->messageQueue.empty()) return b_->queuedRadio;
+    }
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    int32_t weapons;
+    bool mateNear;
+    int id;
+  } cases[] = {{"the bomb carrier", 1 << 6, false, 34},
+               {"a sniper rifle", 1 << 18, false, 59},
+               {"a rifle", 1 << 22, false, 0},
+               {"the bomb carrier, a teammate near", 1 << 6, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    foe->v.weapons = c.weapons;
+    ClientTable::instance().Clear();
+    if (c.mateNear) {
+      ClientEntry& mate = ClientTable::instance().entry(7);
+      mate.entity = sender_;
+      mate.flags = kClientUsed | kClientAlive;
+      mate.team = mate.compare_team = 1;
+      mate.origin = tstd::Vec3D(300, 0, 36);
+    }
+    EXPECT_EQ(said(40), c.id);
+  }
+  // The round's request for the bomb search is answered once by a CT who knows of the plant.
+  ClientTable::instance().Clear();
+  b_->senseFlags = 0;
+  GameState::instance().bomb_planted = true;
+  b_->knowsBombPlanted = true;
+  roster().roundEventFlags |= 4u;
+  EXPECT_EQ(said(1), 83);
+  EXPECT_EQ(roster().roundEventFlags & 4u, 0u);
+  EXPECT_EQ(said(5), 0);
+  GameState::instance().bomb_planted = false;
+  roster().roundEventFlags = 6;
 }
 
 }  // namespace

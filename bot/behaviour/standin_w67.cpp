@@ -1,8 +1,0 @@
-// Short stand-ins for calls whose own code is built elsewhere; each records that it was asked.
-#include "behaviour/bot.h"
-
-namespace bot {
-
-void Bot::CheckBreakablesAround() { ++standinCalls; }
-
-}  // namespace bot
