@@ -341,6 +341,8 @@ bool Bot::AcceptPlantedBombAsCT(Edict* bomb, const tstd::Vec3D& at) {
     StartTask(kTaskEscapeFromBomb, 100.0f, -1, 0.0f, true);
     return false;
   }
+  // A bot that already ran from this bomb would walk back into the blast.
+  if (escapingBomb) return false;
   if (random.get_int(0, 99) < 70) PushChatterMessage(kChatterFoundBombPlace);
   if (actionInProgress || !IsBombHandledByTeammate(at)) return true;
   if (!bombGuardChosen) {

@@ -55,6 +55,8 @@ Bot::Bot(Edict* e, int32_t difficulty_in, int32_t personality_in, int32_t team_i
   buttons.word = &e->v.button;
   Game& g = game();
   tstd::Random& shared = tstd::RandomInstance();
+  // The bot's own draws start from the shared generator, so one seed replays a whole game.
+  random.seed(shared.next());
   int client = g.EntityIndex(e);
   index = client - 1;
 

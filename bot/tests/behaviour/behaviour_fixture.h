@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "behaviour/bot.h"
+#include "engine/roster.h"
+#include "graph/vistable.h"
+#include "support/random.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -32,7 +35,12 @@ class BehaviourTest : public BotWorldTest {
   void SetUp() override {
     setenv("TN_SINGLE_THREADED", "1", 1);
     BotWorldTest::SetUp();
+    // Every generator the bots draw from starts from one seed, so a scenario plays the same in every run.
+    tstd::RandomInstance().seed(kSeed);
+    roster().random.seed(kSeed);
+    Vistable::instance().random.seed(kSeed);
   }
+  static constexpr uint64_t kSeed = 20261219;
   void TearDown() override {
     BotWorldTest::TearDown();
     unsetenv("TN_SINGLE_THREADED");

@@ -13,6 +13,7 @@
 #include "engine/game_flags.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
+#include "graph/vistable.h"
 #include "tests/behaviour/navigation_fixture.h"
 #include "tests/behaviour/two_site_map.h"
 
@@ -122,6 +123,8 @@ class BombRound : public NavigationTest {
   // A new round on the seed: freeze time, buying, the bomb to a terrorist.
   void StartRound(uint64_t seed) {
     tstd::RandomInstance().seed(seed);
+    roster().random.seed(seed);
+    Vistable::instance().random.seed(seed);
     for (Bot* b : bots_) b->random.seed(seed * 100 + static_cast<uint64_t>(b->index));
     cv("mp_freezetime").set(2.0f);
     fake_->freeze_time = 2.0f;

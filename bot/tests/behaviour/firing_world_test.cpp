@@ -183,6 +183,8 @@ TEST_F(FiringWorldTest, ABotShootsTheWindowInItsWayUntilItBreaks) {
   b->breakable = window;
   b->breakableOrigin = tstd::Vec3D(205, 0, 53);
   b->breakableTimer.clear();
+  // Within five seconds of the round start a touch drops the breakable; this round has long begun.
+  b->roundStartTime.stamp = E().globals()->time - 10.0f;
   b->StartTask(kTaskShootBreakable, 95.0f, -1, 0.0f, false);
   const int slot = SlotOf(b->entity);
   ASSERT_TRUE(TickUntil([&] { return window->v.health <= 0.0f; }, 3.5))
