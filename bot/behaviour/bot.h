@@ -772,7 +772,6 @@ class Bot {
   // Says the oldest line of the plug-in chat interface; false when none waits.
   bool SendQueuedApiChat();
   // The chat line the bot will say (behaviour, at its least: kept for the chat code).
-  void SayText(const char* text, bool team_only);
   // A line of a chat kind from the configuration, to everybody or to the team.
   void SayFromGroup(int32_t kind, bool team_only);
   // A line of the plug-in chat interface; false when refused (empty, chat mode 2, 8 lines waiting).
@@ -840,7 +839,6 @@ class Bot {
   float pathValue = 0.0f;
   uint8_t pathFailure = 0;
   tstd::Array<Edict*> entities;
-  tstd::Array<String> chatQueue;  // lines the bot will say
   // What other server modules read or store through the plug-in's interface.
   bool enemyReachable = false;  // the enemy is within close-attack reach
   uint8_t auxFlag = 0;
@@ -853,7 +851,6 @@ class Bot {
   int32_t saidCount = 0;
   int32_t lastChatterPlayed = -1;
   int32_t chatterPlayedCount = 0;
-  // What the stand-ins of calls not built yet were asked (sealed bomb, dead chat, voice icons, breakables).
 
   // ---- behaviour fields, in the record's order ----
   int32_t reloadState = 0;  // 0 none, 1 reload the primary, 2 the secondary

@@ -241,13 +241,6 @@ bool Bot::NormalizeChatText(tstd::StringRef text, String& out) {
   return config().FindKeywordReply(lowered.view(), out);
 }
 
-void Bot::SayText(const char* text, bool team_only) {
-  if (text == nullptr || text[0] == '\0') return;
-  String line(team_only ? "say_team " : "say ");
-  line.append(text);
-  chatQueue.push(std::move(line));
-}
-
 void Bot::SayFromGroup(int32_t group, bool teamOnly) {
   if (chatMode != 0 || cv("chat").value() <= 0.0f) return;
   if (group < 0 || group >= kChatGroups || config().chatLines[group].empty()) return;

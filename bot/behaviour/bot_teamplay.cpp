@@ -175,7 +175,7 @@ void Bot::AcceptHelpRequest(Edict* player) {
     SayFromGroup(kHelpLines, true);
     chatSenderIndex = saved;
   } else {
-    SayText(tstd::Strings::format("Ok %s, i will help you!", g.NetName(player)), false);
+    Say(tstd::Strings::format("Ok %s, i will help you!", g.NetName(player)), true, 0, false, false);
   }
 }
 

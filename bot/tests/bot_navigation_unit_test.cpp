@@ -65,8 +65,8 @@ TEST_F(Navigation, AHelpRequestStartsTheDoubleJumpAndAnswers) {
   EXPECT_EQ(b->GetCurrentTask().kind, kTaskDoubleJump);
   EXPECT_EQ(b->GetCurrentTask().desire, 99.0f);
   EXPECT_EQ(b->helpUser, human);
-  ASSERT_EQ(b->chatQueue.length(), 1u);
-  EXPECT_STREQ(b->chatQueue[0].c_str(), "say Ok Human, i will help you!");
+  EXPECT_STREQ(b->lastSaid.text.c_str(), "Ok Human, i will help you!");
+  EXPECT_TRUE(b->lastSaid.teamOnly) << "the answer goes to the team";
 }
 
 TEST_F(Navigation, WeaponDropsNeedALivingPlayerNearbyMoneyAndAPrimary) {

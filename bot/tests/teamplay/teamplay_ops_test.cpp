@@ -191,7 +191,7 @@ TEST_F(TeamPlayOps, AHelpRequestStartsADoubleJumpAndATeamAnswer) {
   config().chatLines[7].clear();
   b_->StartTask(kTaskCamp, 60.0f, -1, tstd::engine_time() + 20.0f, true);
   b_->doubleJumpStartNode = 5;
-  b_->chatQueue.clear();
+  b_->lastSaid = SaidLine();
   b_->AcceptHelpRequest(asker);
   ASSERT_EQ(Top(), kTaskDoubleJump);
   EXPECT_NEAR(b_->GetCurrentTask().desire, 99.0f, 1e-4f);
@@ -200,11 +200,9 @@ TEST_F(TeamPlayOps, AHelpRequestStartsADoubleJumpAndATeamAnswer) {
   EXPECT_EQ(b_->doubleJumpStartNode, -1);
   // The camp task is gone: the tasks were reset first.
   for (size_t i = 0; i < b_->tasks.length(); ++i) EXPECT_NE(b_->tasks[i].kind, kTaskCamp);
-  ASSERT_EQ(b_->chatQueue.length(), 1u);
-  const std::string line = b_->chatQueue[0].c_str();
   const std::string answer = std::string("Ok ") + game().NetName(asker) + ", i will help you!";
-  ASSERT_GE(line.size(), answer.size());
-  EXPECT_EQ(line.substr(line.size() - answer.size()), answer);
+  EXPECT_EQ(b_->lastSaid.text.c_str(), answer);
+  EXPECT_TRUE(b_->lastSaid.teamOnly);
   // A player who left gets nothing.
   b_->tasks.clear();
   asker->free = 1;
