@@ -62,15 +62,6 @@ std::vector<HandNode> GridNodes() {
   return nodes;
 }
 
-void Face(Bot& b) {
-  tstd::Vec3D to = b.destination - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  b.entityVars->v_angle[0] = -angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-}
-
 class BombRound : public NavigationTest {
  protected:
   void SetUp() override {
@@ -142,7 +133,7 @@ class BombRound : public NavigationTest {
       // The plug-in's frame start keeps the list of what lies about; this fixture runs the game's frame alone.
       GameState::instance().UpdateInterestingEntities();
       for (Bot* b : bots_)
-        if (b->alive) Face(*b);
+        if (b->alive) FaceDestination(*b);
       if (each) each();
     }
     return condition();

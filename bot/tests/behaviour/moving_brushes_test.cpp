@@ -22,11 +22,7 @@ void WalkToGoal(Bot& b) {
     b.forwardSpeed = 0.0f;
     return;
   }
-  Graph& g = graph();
-  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
-  b.GetCurrentTask().data = g_goal;
-  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
-  if (b.Navigate()) {
+  if (WalkPathTo(b, g_goal)) {
     g_arrived = b.currentNode == g_goal;
     b.forwardSpeed = 0.0f;
   }

@@ -16,6 +16,28 @@
 
 namespace bot::test {
 
+// Looks at the point, as the view turning would: the walking scenarios play the view's part themselves.
+inline void FacePoint(Bot& b, const tstd::Vec3D& point) {
+  tstd::Vec3D to = point - b.origin();
+  if (to.length_sq() < 1.0f) return;
+  tstd::Vec3D angles = to.to_angles();
+  angles.normalize_angles();
+  b.entityVars->v_angle[0] = -angles.x;
+  b.entityVars->v_angle[1] = angles.y;
+  b.entityVars->v_angle[2] = 0.0f;
+}
+inline void FaceDestination(Bot& b) { FacePoint(b, b.destination); }
+
+// One think of a scenario's walk: plans once from the bot's node to the goal and follows the path; true when the
+// path was followed to its end.
+inline bool WalkPathTo(Bot& b, int32_t goal) {
+  Graph& g = graph();
+  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
+  b.GetCurrentTask().data = goal;
+  if (b.path.empty() && b.currentNode != goal) b.FindPath(b.currentNode, goal, kPathFast);
+  return b.Navigate();
+}
+
 class NavigationTest : public ScriptedGameTest {
  protected:
   void SetUp() override {

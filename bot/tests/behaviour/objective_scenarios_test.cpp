@@ -53,16 +53,6 @@ std::vector<HandNode> HallNodes() {
   return nodes;
 }
 
-// The view's part: each bot faces where it walks (or what it looks at).
-void Face(Bot& b) {
-  tstd::Vec3D to = b.destination - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  b.entityVars->v_angle[0] = -angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-}
-
 class ObjectiveScenario : public NavigationTest {
  protected:
   void SetUp() override {
@@ -102,7 +92,7 @@ class ObjectiveScenario : public NavigationTest {
       // The plug-in's frame start keeps the list of what lies about; this fixture runs the game's frame alone.
       GameState::instance().UpdateInterestingEntities();
       for (Bot* b : roster().bots)
-        if (b->alive) Face(*b);
+        if (b->alive) FaceDestination(*b);
     }
     return condition();
   }

@@ -19,21 +19,11 @@ void WalkToGoal(Bot& b) {
     b.forwardSpeed = 0.0f;
     return;
   }
-  Graph& g = graph();
-  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
-  b.GetCurrentTask().data = g_goal;
-  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
-  if (b.Navigate()) {
+  if (WalkPathTo(b, g_goal)) {
     g_arrived = true;
     b.forwardSpeed = 0.0f;
   }
-  tstd::Vec3D to = b.destination - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  b.entityVars->v_angle[0] = -angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-  b.entityVars->v_angle[2] = 0.0f;
+  FaceDestination(b);
 }
 
 // A straight corridor 128 wide with a crate 48 high filling its southern half between the third and fourth node.
@@ -90,21 +80,11 @@ void WalkOwnGoal(Bot& b) {
     b.forwardSpeed = 0.0f;
     return;
   }
-  Graph& g = graph();
-  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
-  b.GetCurrentTask().data = g_goals[who];
-  if (b.path.empty() && b.currentNode != g_goals[who]) b.FindPath(b.currentNode, g_goals[who], kPathFast);
-  if (b.Navigate()) {
+  if (WalkPathTo(b, g_goals[who])) {
     g_done[who] = true;
     b.forwardSpeed = 0.0f;
   }
-  tstd::Vec3D to = b.destination - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  b.entityVars->v_angle[0] = -angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-  b.entityVars->v_angle[2] = 0.0f;
+  FaceDestination(b);
 }
 
 // A corridor 64 wide between two rooms, so that the bots can step aside only at its ends.

@@ -79,22 +79,13 @@ struct Watch {
 };
 Watch g_watch[32];
 
-void Face(Bot& b) {
-  tstd::Vec3D to = b.destination - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  b.entityVars->v_angle[0] = -angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-}
-
 // The real Normal task; the test counts its arrivals and plays the view's part.
 void NormalAndLook(Bot& b) {
   Watch& w = g_watch[b.index];
   int32_t before = b.previousGoal;
   b.TaskNormal();
   if (before != -1 && b.previousGoal == -1) ++w.arrivals;
-  Face(b);
+  FaceDestination(b);
 }
 
 class Roaming : public NavigationTest {

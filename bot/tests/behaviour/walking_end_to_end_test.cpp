@@ -17,34 +17,18 @@ bool g_arrived = false;
 float g_arrival_time = 0.0f;
 float g_lowest = 0.0f;
 
-void Face(Bot& b, const tstd::Vec3D& point) {
-  tstd::Vec3D to = point - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  angles.x = -angles.x;
-  b.entityVars->v_angle[0] = angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-  b.entityVars->v_angle[2] = 0.0f;
-}
-
 void WalkToGoal(Bot& b) {
   g_lowest = std::fmin(g_lowest, b.origin().z);
   if (g_arrived) {
     b.forwardSpeed = 0.0f;
     return;
   }
-  Graph& g = graph();
-  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
-  Task& t = b.GetCurrentTask();
-  t.data = g_goal;
-  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
-  if (b.Navigate()) {
+  if (WalkPathTo(b, g_goal)) {
     g_arrived = true;
     g_arrival_time = tstd::engine_time();
     b.forwardSpeed = 0.0f;
   }
-  Face(b, b.destination);
+  FacePoint(b, b.destination);
 }
 
 class Walking : public NavigationTest {

@@ -22,21 +22,11 @@ void WalkToGoal(Bot& b) {
     b.forwardSpeed = 0.0f;
     return;
   }
-  Graph& g = graph();
-  if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
-  b.GetCurrentTask().data = g_goal;
-  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
-  if (b.Navigate()) {
+  if (WalkPathTo(b, g_goal)) {
     g_arrived = true;
     b.forwardSpeed = 0.0f;
   }
-  tstd::Vec3D to = b.destination - b.origin();
-  if (to.length_sq() < 1.0f) return;
-  tstd::Vec3D angles = to.to_angles();
-  angles.normalize_angles();
-  b.entityVars->v_angle[0] = -angles.x;
-  b.entityVars->v_angle[1] = angles.y;
-  b.entityVars->v_angle[2] = 0.0f;
+  FaceDestination(b);
 }
 
 // A corridor 128 wide and 900 long, its nodes 100 apart along the middle; the pane stands across it at x 400.
