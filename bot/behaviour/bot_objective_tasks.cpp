@@ -492,7 +492,7 @@ void Bot::TaskDoubleJump() {
           ? Horizontal(g.node(doubleJumpStartNode).origin, doubleJumpOrigin) / SafeSpeed(entityVars->maxspeed)
           : 0.0f;
   if (!LivingPlayer(helpUser) || (aimFlags & kAimEnemy) != 0 || now > GetCurrentTask().time + 11.0f + walk) {
-    ResetTasks();
+    CompleteTask(kTaskDoubleJump);
     helpUser = nullptr;
     doubleJumpTime = 0.0f;
     doubleJumpOrigin = tstd::Vec3D();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
+#include "behaviour/client_table.h"
 #include "console/config.h"
 #include "console/convar.h"
 #include "console/weapon_type.h"
@@ -113,6 +114,23 @@ void Bot::RespondToRadio() {
   };
   // Fallback, GetInPosition and StormTheFront are for bots near the sender, or that see him with no enemy.
   auto farAway = [&] { return !(!g.IsValidEntity(enemy) && seesSender) && d2 >= 1048576.0f; };
+  // With no last enemy position the bot expects the living enemy nearest to the sender.
+  auto expectEnemyNearSender = [&] {
+    if (!lastEnemyOrigin.empty()) return;
+    ClientTable& clients = ClientTable::instance();
+    float best = 0.0f;
+    for (int i = 1; i < ClientTable::kSlots; ++i) {
+      const ClientEntry& c = clients.entry(i);
+      if (c.entity == nullptr || (c.flags & kClientUsed) == 0 || (c.flags & kClientAlive) == 0 || c.team == team)
+        continue;
+      const float e2 = (c.origin - from).length_sq();
+      if (lastEnemyOrigin.empty() || e2 < best) {
+        best = e2;
+        lastEnemy = c.entity;
+        lastEnemyOrigin = c.origin;
+      }
+    }
+  };
 
   switch (message) {
     case kCoverMe:
@@ -206,6 +224,7 @@ void Bot::RespondToRadio() {
       if (top == kTaskPause) CompleteTask(top);
       followUser = nullptr;
       enemySeenTime.start();
+      expectEnemyNearSender();
       ClearPath();
       return;
     case kGetInPosition:
@@ -218,6 +237,7 @@ void Bot::RespondToRadio() {
       if (top == kTaskPause) CompleteTask(top);
       followUser = nullptr;
       enemySeenTime.start();
+      expectEnemyNearSender();
       ClearPath();
       {
         const int32_t node = FindDefendNode(from);

@@ -132,6 +132,28 @@ TEST_F(Radio, OrdersChangeFearAggressionAndTheTarget) {
   EXPECT_NEAR(b_->fear, 0.5f, 1e-5f);
 }
 
+TEST_F(Radio, AFallbackWithoutALastEnemyPositionExpectsTheEnemyNearestTheSender) {
+  Edict* far_one = E().ConnectHuman("FarFoe", "10.0.0.3");
+  Edict* near_one = E().ConnectHuman("NearFoe", "10.0.0.4");
+  for (Edict* e : {far_one, near_one}) {
+    SetTeam(e, 0);
+    e->v.health = 100.0f;
+  }
+  Put(far_one, 300, 2500);
+  Put(near_one, 300, 900);
+  ClientTable::instance().Refresh();
+  b_->lastEnemy = nullptr;
+  b_->lastEnemyOrigin = tstd::Vec3D();
+  EXPECT_EQ(Send(b_, kFallback), 0);
+  EXPECT_EQ(b_->lastEnemy, near_one);
+  EXPECT_NEAR(b_->lastEnemyOrigin.y, 900.0f, 0.5f);
+  // A position already known is kept.
+  b_->lastEnemy = far_one;
+  b_->lastEnemyOrigin = tstd::Vec3D(300, 2500, 36);
+  Send(b_, kFallback);
+  EXPECT_EQ(b_->lastEnemy, far_one);
+}
+
 TEST_F(Radio, ReportsAndDroppedMessagesWhileDefusing) {
   b_->StartTask(kTaskDefuseBomb, 90.0f, -1, 0.0f, true);
   EXPECT_EQ(Send(b_, kReportTeam), kDefusingC4);
