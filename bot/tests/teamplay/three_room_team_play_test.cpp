@@ -1,6 +1,6 @@
 // Team play on the analysed three-room map: a human's FollowMe by the radio menu takes bots from the
 // counter-terrorist room into the hall, one of them shoots out the window in the doorway, and at the site a bot
-// lobs its HE at the terrorist it lost behind the corner of the western doorway.
+// throws its HE at the terrorist it lost behind the crate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,7 +179,7 @@ class ThreeRoomTeamPlay : public NavigationTest {
   std::vector<Bot*> bots_;
 };
 
-TEST_F(ThreeRoomTeamPlay, FollowersBreakTheWindowInTheirWayAndOneLobsItsGrenadeAtTheEnemyLostBehindTheCorner) {
+TEST_F(ThreeRoomTeamPlay, FollowersBreakTheWindowInTheirWayAndOneThrowsItsGrenadeAtTheEnemyLostBehindTheCrate) {
   LayMap(three_rooms::MapText() + "human Leader 2 800 0 36\nhuman Lurker 1 -800 250 36\n");
   ASSERT_EQ(laid_.humans.size(), 2u);
   leader_ = laid_.humans[0];
