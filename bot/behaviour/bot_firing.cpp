@@ -212,7 +212,8 @@ void Bot::FireWeapon(float distance, int32_t id, int32_t position) {
 }
 
 bool Bot::CheckZoom(float distance) {
-  const float fov = entityVars->fov;
+  // An unset field of view is the unzoomed 90; taken as a zoom it had the bot press Fire2 instead of firing.
+  const float fov = entityVars->fov > 0.0f ? entityVars->fov : 90.0f;
   bool press = false;
   if (currentWeaponType == kWeaponSniper) {
     int32_t wanted = distance > 1500.0f ? 2 : distance > 150.0f ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "engine/message_dispatch.h"
 #include "engine/roster.h"
 #include "tests/graph/analysis_fixture.h"
+#include "tests/graph/three_room_map.h"
 
 namespace bot::test {
 namespace {
@@ -34,23 +35,13 @@ class AnalysisEndToEnd : public AnalysisTest {
   }
   // Terrorist room west, hall in the middle with sites A and B, counter-terrorist room east; doorways at y -50..50.
   void ThreeRooms() {
-    BoxWorld& w = E().world;
-    w.Add(Box{{-1200, -500, -100}, {1200, 500, 0}});  // the floor
-    w.Add(Box{{-1200, -500, 0}, {-1100, 500, 200}});
-    w.Add(Box{{1100, -500, 0}, {1200, 500, 200}});
-    w.Add(Box{{-1200, -500, 0}, {1200, -400, 200}});
-    w.Add(Box{{-1200, 400, 0}, {1200, 500, 200}});
-    for (float x : {-600.0f, 500.0f}) {
-      w.Add(Box{{x, -400, 0}, {x + 100, -50, 200}});
-      w.Add(Box{{x, 50, 0}, {x + 100, 400, 200}});
+    three_rooms::LayBoxes(E().world);
+    for (float y : three_rooms::kSpawnY) {
+      Point("info_player_deathmatch", three_rooms::kTerroristSpawnX, y, three_rooms::kSpawnZ);
+      Point("info_player_start", three_rooms::kCounterSpawnX, y, three_rooms::kSpawnZ);
     }
-    w.Add(Box{{-80, -40, 0}, {-20, 20, 48}});  // a crate in the hall
-    for (float y : {-250.0f, 0.0f, 250.0f}) {
-      Point("info_player_deathmatch", -900, y, 36);
-      Point("info_player_start", 900, y, 36);
-    }
-    Brush("func_bomb_target", {-350, 200, 0}, {-200, 350, 60});  // site A
-    Brush("func_bomb_target", {200, -350, 0}, {350, -200, 60});  // site B
+    Brush("func_bomb_target", three_rooms::kSiteA.mins, three_rooms::kSiteA.maxs);
+    Brush("func_bomb_target", three_rooms::kSiteB.mins, three_rooms::kSiteB.maxs);
     game().map_flags = MapBomb;
   }
   int Frame(float seconds = 0.01f) {

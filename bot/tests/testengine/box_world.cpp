@@ -88,6 +88,8 @@ void BoxWorld::EngineTrace(const float* start, const float* end, int hull, int i
     if (e.entity == skip) continue;
     if (e.kind == EntityKind::Monster && (ignore & 1) != 0) continue;
     if (e.kind == EntityKind::Glass && (ignore & 0x100) != 0) continue;
+    // A pane broken out is no longer solid: bullets and players pass where it stood.
+    if (e.kind == EntityKind::Glass && e.was_solid && e.entity->v.solid == 0) continue;
     BoxWorld single;
     Box box = e.box;
     if (e.follows && e.entity != nullptr)

@@ -34,11 +34,11 @@ class BoxWorld {
   }
   // A box that moves with nothing but reports its entity and hit group when a trace meets it first.
   void AddEntity(Edict* entity, const Box& box, EntityKind kind, int hit_group = 0) {
-    entities_.push_back({entity, box, kind, hit_group});
+    entities_.push_back({entity, box, kind, hit_group, false, entity != nullptr && entity->v.solid != 0});
   }
   // A box that moves with its entity: the box is given around the entity's origin (players walking about).
   void AddFollowingEntity(Edict* entity, const Box& around, EntityKind kind) {
-    entities_.push_back({entity, around, kind, 0, true});
+    entities_.push_back({entity, around, kind, 0, true, entity != nullptr && entity->v.solid != 0});
   }
   void AddWater(const Volume& v) { water_.push_back(v); }
   void AddLadder(const Volume& v) { ladders_.push_back(v); }
@@ -76,7 +76,8 @@ class BoxWorld {
     Box box;
     EntityKind kind;
     int hit_group;
-    bool follows = false;  // the box lies around the entity's current origin
+    bool follows = false;    // the box lies around the entity's current origin
+    bool was_solid = false;  // the entity was solid when laid: once it is not, it is broken out
   };
   std::vector<Box> boxes_;
   std::vector<EntityBox> entities_;
