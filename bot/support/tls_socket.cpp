@@ -146,7 +146,10 @@ int TlsSocket::recv(void* buffer, int capacity) {
   for (int attempt = 0; attempt < kRetries; ++attempt) {
     int code = mbedtls_ssl_read(&ssl_, static_cast<unsigned char*>(buffer), static_cast<size_t>(capacity));
     if (code > 0) return code;
-    if (code == 0 || code == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || code == MBEDTLS_ERR_NET_CONN_RESET) return 0;
+    // Only the close-notify alert ends the stream in order. A connection that
+    // just ends (0 or a reset) may have been cut by anyone on the path, so a
+    // body read to the end would be taken whole when it is not.
+    if (code == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) return 0;
     if (!wants_more(code)) return -1;
   }
   return -1;

@@ -21,7 +21,8 @@ class TlsSocket : public ITransport {
 
   bool connect(StringRef host, StringRef port) override;
   int send(const void* data, int length) override;
-  // 0 for close-notify, end of stream and connection reset.
+  // 0 after the peer's close-notify alert; -1 for a connection that ends
+  // without one, as for any failed read.
   int recv(void* buffer, int capacity) override;
   // Harmless before connect and when called twice.
   void close() override;
