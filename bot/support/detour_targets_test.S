@@ -138,6 +138,23 @@ target dt_helper
         ret
         int3
 
+// two targets on one page of their own: rdi + 0x33 each
+        .p2align 12
+target dt_page_first
+        .byte 0xB8, 0x11, 0x00, 0x00, 0x00
+        .byte 0x48, 0x83, 0xC0, 0x22
+        .byte 0x48, 0x01, 0xF8
+        ret
+        int3
+
+target dt_page_second
+        .byte 0xB8, 0x11, 0x00, 0x00, 0x00
+        .byte 0x48, 0x83, 0xC0, 0x22
+        .byte 0x48, 0x01, 0xF8
+        ret
+        int3
+        .p2align 12
+
         .data
         .p2align 3
         .globl dt_value
