@@ -22,6 +22,10 @@ using namespace std::chrono_literals;
 using testing::pattern;
 using testing::read_file;
 
+// A file name of a letter and a number. (GCC 12 at -O3 warns, wrongly, of an
+// overlapping copy in "f" + std::to_string(n).)
+std::string numbered(char letter, int n) { return std::string(1, letter).append(std::to_string(n)); }
+
 class Download : public testing::HttpPeerTest {
  protected:
   // Only the target, or nothing at all, may be left in the folder.
@@ -61,7 +65,7 @@ TEST_F(Download, EveryFraming) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    std::string file = target("f" + std::to_string(i++));
+    std::string file = target(numbered('f', i++));
     EXPECT_TRUE(client_.download(url(c.path), file.c_str())) << c.path;
     EXPECT_EQ(client_.last_status(), 200) << c.path;
     EXPECT_EQ(read_file(file), c.body) << c.path;
@@ -118,7 +122,7 @@ TEST_F(Download, RedirectTargets) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    std::string file = target("t" + std::to_string(i++));
+    std::string file = target(numbered('t', i++));
     EXPECT_TRUE(client_.download(url(c.from), file.c_str())) << c.from;
     std::string last = peer_->request(peer_->request_count());
     EXPECT_EQ(last.substr(0, last.find("\r\n")), c.final_request) << c.from;
@@ -230,18 +234,18 @@ TEST_F(Download, TargetPathsMayUseEitherSeparator) {
 // anyone on the path can end the connection itself.
 TEST_F(Download, TlsEndWithoutCloseNotifyCutsABodyWithoutLength) {
   struct {
+    const char* name;
     String url;
     bool stored;
     const char* body;
   } cases[] = {
-      {tls("/tlsend/notify"), true, "end of stream"},
-      {tls("/tlsend/abrupt"), false, nullptr},
-      {tls("/close/5000"), false, nullptr},
-      {url("/tlsend/abrupt"), true, "end of stream"},  // plain TCP has no such alert
+      {"notify", tls("/tlsend/notify"), true, "end of stream"},
+      {"abrupt", tls("/tlsend/abrupt"), false, nullptr},
+      {"close", tls("/close/5000"), false, nullptr},
+      {"plain", url("/tlsend/abrupt"), true, "end of stream"},  // plain TCP has no such alert
   };
-  int i = 0;
   for (const auto& c : cases) {
-    const std::string file = target("e" + std::to_string(i++));
+    const std::string file = target(c.name);
     EXPECT_EQ(client_.download(c.url, file.c_str()), c.stored) << c.url.c_str();
     EXPECT_EQ(client_.last_status(), 200) << c.url.c_str();
     if (c.stored) {
@@ -250,7 +254,7 @@ TEST_F(Download, TlsEndWithoutCloseNotifyCutsABodyWithoutLength) {
       EXPECT_FALSE(testing::file_exists(file)) << c.url.c_str();
     }
   }
-  expect_folder({"e0", "e3"});
+  expect_folder({"notify", "plain"});
 }
 
 // The body is on the disk before its name appears, and the name is in the
