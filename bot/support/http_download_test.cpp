@@ -247,7 +247,7 @@ TEST_F(Download, TlsEndWithoutCloseNotifyCutsABodyWithoutLength) {
   for (const auto& c : cases) {
     const std::string file = target(c.name);
     EXPECT_EQ(client_.download(c.url, file.c_str()), c.stored) << c.url.c_str();
-    EXPECT_EQ(client_.last_status(), 200) << c.url.c_str();
+    EXPECT_EQ(client_.last_status(), c.stored ? 200 : HttpClient::kFileOrReply) << c.url.c_str();
     if (c.stored) {
       EXPECT_EQ(read_file(file), c.body) << c.url.c_str();
     } else {

@@ -47,7 +47,7 @@ TEST_F(TlsPeer, VerifiedConnectionCarriesARequest) {
   EXPECT_STRNE(tls.cipher_suite(), "");
   int last = 99;
   std::string reply = exchange(tls, "/len/20000", &last);
-  EXPECT_EQ(last, -1);  // the peer ends without close-notify: the length, not the end, marks the body whole
+  EXPECT_EQ(last, 0);
   EXPECT_NE(reply.find("Content-Length: 20000"), std::string::npos);
   EXPECT_EQ(reply.size() - reply.find("\r\n\r\n") - 4, 20000u);
   EXPECT_EQ(peer_->request(peer_->request_count()).substr(0, 20), "GET /len/20000 HTTP/");
@@ -102,21 +102,25 @@ TEST_F(TlsPeer, OverlongHostNameFailsAfterTheTcpConnection) {
   detail::set_resolver(nullptr);
 }
 
-// Only close-notify ends the stream in order; an end without it may be a cut.
-TEST_F(TlsPeer, EndOfStreamReadsAsZeroOnlyAfterCloseNotify) {
+// Both ends read as 0; only the one after close-notify counts as orderly.
+TEST_F(TlsPeer, EndOfStreamWithAndWithoutCloseNotifyReadsAsZero) {
   struct {
     const char* path;
-    int last;
-  } cases[] = {{"/tlsend/notify", 0}, {"/tlsend/abrupt", -1}};
+    bool clean;
+  } cases[] = {{"/tlsend/notify", true}, {"/tlsend/abrupt", false}};
+  TlsSocket tls;
+  tls.set_trust_anchors(client_.trust_anchors());
   for (const auto& c : cases) {
-    TlsSocket tls;
-    tls.set_trust_anchors(client_.trust_anchors());
     ASSERT_TRUE(tls.connect("localhost", port("good")));
+    EXPECT_TRUE(tls.ended_cleanly());
     int last = 99;
     std::string reply = exchange(tls, c.path, &last);
-    EXPECT_EQ(last, c.last) << c.path;
+    EXPECT_EQ(last, 0) << c.path;
     EXPECT_NE(reply.find("end of stream"), std::string::npos) << c.path;
+    EXPECT_EQ(tls.ended_cleanly(), c.clean) << c.path;
   }
+  ASSERT_TRUE(tls.connect("localhost", port("good")));  // a new connection starts clean
+  EXPECT_TRUE(tls.ended_cleanly());
 }
 
 TEST_F(TlsPeer, CloseIsHarmlessBeforeConnectTwiceAndBeforeReuse) {
