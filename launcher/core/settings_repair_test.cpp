@@ -236,38 +236,30 @@ TEST_F(SettingsRepairTest, FailsWhenTheFileCannotBeWrittenAndKeepsWhatIsThere) {
 // file the browser wrote, numbers and escapes the library cannot hold
 // included, stays as it was.
 TEST_F(SettingsRepairTest, RewriteKeepsEveryOtherSectionByteForByte) {
+  const std::string others = R"(
+  "interface": {
+    "language": "a\u0000b",
+    "theme": "\ud83d\ude00 \/ \u00e9",
+    "scan_refresh_ms": 9007199254740993,
+    "animations": true
+  },
+  "servers" :{"cache":"x","concurrent_loads":1e400,"rating_limit":-0,"master_servers":[ [], {"a" : [1,2 , 3]}, null ]},
+	"tabs":	{ "auto_update_interval_sec" :0.10000000000000001 , "auto_update_interval_sec": 12 },)"
+                             "\r\n  \"window\": {\"width\": 1.5E+3, \"height\": 7.0}\r\n}";
   const std::string before = expand(R"({
   "game": {
     "launch_mode": "skyport",
     "skyport_method": "connect\u0000x",
     "exe": "@EXE@",
     "params": "-x"
-  },
-  "interface": {
-    "language": "a\u0000b",
-    "theme": "\ud83d\ude00 \/ \u00e9",
-    "scan_refresh_ms": 9007199254740993,
-    "animations": true
-  },
-  "servers" :{"cache":"x","concurrent_loads":1e400,"rating_limit":-0,"master_servers":[ [], {"a" : [1,2 , 3]}, null ]},
-	"tabs":	{ "auto_update_interval_sec" :0.10000000000000001 , "auto_update_interval_sec": 12 },)"
-                                    "\r\n  \"window\": {\"width\": 1.5E+3, \"height\": 7.0}\r\n}");
+  },)" + others);
   const std::string after = expand(R"({
   "game": {
     "skyport_method": "connect\u0000x",
     "exe": "@EXE@",
     "params": "-x",
     "launch_mode": "custom"
-  },
-  "interface": {
-    "language": "a\u0000b",
-    "theme": "\ud83d\ude00 \/ \u00e9",
-    "scan_refresh_ms": 9007199254740993,
-    "animations": true
-  },
-  "servers" :{"cache":"x","concurrent_loads":1e400,"rating_limit":-0,"master_servers":[ [], {"a" : [1,2 , 3]}, null ]},
-	"tabs":	{ "auto_update_interval_sec" :0.10000000000000001 , "auto_update_interval_sec": 12 },)"
-                                   "\r\n  \"window\": {\"width\": 1.5E+3, \"height\": 7.0}\r\n}");
+  },)" + others);
   write_file(settings, before);
   ASSERT_TRUE(repair());
   EXPECT_EQ(read_file(settings), after);
