@@ -303,7 +303,7 @@ int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   std::strncpy(g_control.last_connect_address, address != nullptr ? address : "",
                sizeof g_control.last_connect_address - 1);
   if (g_control.reject_reason[0] != '\0') {
-    std::strncpy(reject, g_control.reject_reason, 127);
+    std::snprintf(reject, 128, "%s", g_control.reject_reason);
     return 0;
   }
   return 1;
