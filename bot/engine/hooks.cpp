@@ -124,6 +124,7 @@ void HookKeyValue(Edict* entity, KeyValueData* pair) {
 }
 
 int HookClientConnect(Edict* client, const char* name, const char* address, char reject[128]) {
+  control().NoteClientAddress(client, address);
   if (address != nullptr && std::strcmp(address, "loopback") == 0) {
     game().host = client;
     if (!game().IsDedicatedServer()) graph().editor = client;
