@@ -128,6 +128,29 @@ TEST_F(Creation, NamesCannotAddConsoleCommands) {
   EXPECT_EQ(roster().count(), 1u);
 }
 
+TEST_F(Creation, ANameThatCleansToNothingTakesTheFallbackAndTheBotCanBeKicked) {
+  auto fallback = [](const std::string& name) {
+    int a = 0, b = 0;
+    char end = 0;
+    return std::sscanf(name.c_str(), "trevin_%d.%d%c", &a, &b, &end) == 2 && a >= 100 && a <= 10000 && b >= 100 &&
+           b <= 10000;
+  };
+  // Requested names (console, plug-in interface) and a name list line.
+  for (const char* requested : {";", "\"", "\";\"", "\x01\x7f;", ""}) {
+    config().bot_names.clear();
+    if (requested[0] == '\0') config().bot_names.push(BotName{String(";\";"), -1});
+    ASSERT_EQ(roster().CreateBot(requested, 3, 0, -1, 0, true), kCreated) << requested;
+    Bot* b = roster().bots.tail()->owner;
+    const std::string name = game().NetName(b->entity);
+    EXPECT_TRUE(fallback(name)) << "\"" << requested << "\" became \"" << name << "\"";
+    b->KickBot(false);
+    LevelDriver(E()).Frames(1);
+    ASSERT_FALSE(E().commands.executed.empty()) << requested;
+    EXPECT_EQ(E().commands.executed.back(), "kick \"" + name + "\"") << requested;
+    EXPECT_EQ(roster().count(), 0u) << requested;
+  }
+}
+
 TEST_F(Creation, TheFakeClientIsSetUpAndTheBotReseeded) {
   static int game_object = 0;
   Edict* slot = E().edicts.At(1);
