@@ -463,6 +463,16 @@ TEST_F(Roster, KickOrders) {
   EXPECT_TRUE(roster().KickRandom(true, 3));
   EXPECT_TRUE(a->released);
   EXPECT_EQ(cv("quota").int_value(), 3);
+  // The engine has dropped neither yet: the next kick takes the bot left, then none is left to take.
+  EXPECT_EQ(roster().count(), 3u);
+  EXPECT_TRUE(roster().KickRandom(true, 3));
+  EXPECT_TRUE(c->released);
+  EXPECT_EQ(cv("quota").int_value(), 2);
+  EXPECT_FALSE(roster().KickRandom(true, 3));
+  EXPECT_FALSE(roster().KickRandomForBalance(true));
+  EXPECT_EQ(cv("quota").int_value(), 2);
+  LevelDriver(E()).Frames(1);
+  EXPECT_EQ(roster().count(), 0u);
 }
 
 TEST_F(Roster, KickForBalanceTakesTheLargerTeamOrAny) {
