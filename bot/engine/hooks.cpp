@@ -364,13 +364,8 @@ const char* HookCmdArgv(int index) {
     if (HostMode()) Supersede();
     // A negative index, or one past the words, answers an empty text.
     if (index < 0 || index >= g.argument_count || index >= 80) return "";
-    // The words lie in the command line unterminated; the game gets a terminated copy.
-    static char word[2048];
-    tstd::StringRef w = g.command_arguments[index];
-    size_t n = w.length < sizeof word - 1 ? w.length : sizeof word - 1;
-    std::memcpy(word, w.data, n);
-    word[n] = '\0';
-    return word;
+    // Each word is terminated where it lies, so every answer stays valid while the command runs.
+    return g.command_arguments[index].data;
   }
   if (HostMode()) {
     Ignored();
