@@ -213,7 +213,11 @@ void HookCmdStart(const Edict* client, const void* command, unsigned seed) {
 }
 
 void HookFreeEntPrivateData(Edict* entity) {
-  for (Bot* b : roster().bots) b->ForgetEntity(entity);
+  for (Bot* b : roster().bots) {
+    b->ForgetEntity(entity);
+    // The game let go of the bot's player: the bot is gone for it, whatever the engine does with the client.
+    if (entity != nullptr && b->entity == entity) b->Release(false);
+  }
   if (HostMode()) return Ignored();
   if (auto real = game_link().new_dll.get<NewDllSlot::OnFreeEntPrivateData>()) real(entity);
 }
