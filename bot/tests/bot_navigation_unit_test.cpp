@@ -15,8 +15,10 @@ std::vector<std::string> g_commands;
 // The command as its words: each ends in a zero of its own while the command runs.
 void CaptureCommand(Edict*) {
   std::string line;
-  for (int64_t i = 0; i < game().argument_count; ++i)
-    line += (i > 0 ? " " : "") + std::string(game().command_arguments[i].data);
+  for (int64_t i = 0; i < game().argument_count; ++i) {
+    if (i > 0) line.push_back(' ');
+    line.append(game().command_arguments[i].data);
+  }
   g_commands.push_back(line);
 }
 

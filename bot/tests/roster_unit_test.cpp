@@ -33,7 +33,8 @@ TEST_F(Creation, ResultCodesPrintTheirMessagesAndLeaveNothingBehind) {
   EXPECT_EQ(roster().CreateBot("", -1, -1, -1, 0, false), kNoGraph);
   graph().changed = false;
   // Three terrorists and one counter-terrorist with a team limit of 2.
-  for (int i = 0; i < 4; ++i) SetTeam(E().ConnectHuman(("H" + std::to_string(i)).c_str(), "10.0.0.1"), i < 3 ? 0 : 1);
+  for (int i = 0; i < 4; ++i)
+    SetTeam(E().ConnectHuman(std::string("H").append(std::to_string(i)).c_str(), "10.0.0.1"), i < 3 ? 0 : 1);
   EXPECT_EQ(roster().CreateBot("", -1, -1, 0, 0, false), kTeamStacked);
   EXPECT_EQ(E().log.ConsoleText(console),
             "There is no graph found. Cannot create bot.\nGraph has been changed. Load graph again...\n"
@@ -148,7 +149,9 @@ TEST_F(Creation, ANameThatCleansToNothingTakesTheFallbackAndTheBotCanBeKicked) {
     b->KickBot(false);
     LevelDriver(E()).Frames(1);
     ASSERT_FALSE(E().commands.executed.empty()) << requested;
-    EXPECT_EQ(E().commands.executed.back(), "kick \"" + name + "\"") << requested;
+    std::string kick = "kick \"";
+    kick.append(name).push_back('"');
+    EXPECT_EQ(E().commands.executed.back(), kick) << requested;
     EXPECT_EQ(roster().count(), 0u) << requested;
   }
 }
@@ -295,7 +298,8 @@ TEST_F(LifeCycle, TheMenusAreAnswered) {
 }
 
 TEST_F(LifeCycle, AStackedTeamKicksTheJoiningBot) {
-  for (int i = 0; i < 2; ++i) SetTeam(E().ConnectHuman(("T" + std::to_string(i)).c_str(), "10.0.0.1"), 0);
+  for (int i = 0; i < 2; ++i)
+    SetTeam(E().ConnectHuman(std::string("T").append(std::to_string(i)).c_str(), "10.0.0.1"), 0);
   cv("mp_limitteams").set(0.0f);
   ASSERT_EQ(roster().CreateBot("Late", 3, 0, 0, 0, true), kCreated);
   cv("mp_limitteams").set(2.0f);
