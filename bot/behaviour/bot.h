@@ -782,6 +782,11 @@ class Bot {
     if (enemy == released) enemy = nullptr;
     if (lastEnemy == released) lastEnemy = nullptr;
     if (target == released) target = nullptr;
+    if (lastVictim == released) {
+      lastVictim = nullptr;
+      lastVictimPosition = tstd::Vec3D();
+      lastVictimTime = 0.0f;
+    }
   }
 
   // Geometry of the bot's entity.

@@ -79,7 +79,8 @@ CommandResult Control::KickCommand() {
     return CommandResult::Handled;
   }
   for (Bot* b : r.bots) {
-    if (!game().IsValidEntity(b->entity) || BotRoster::TeamOf(b->entity) != team) continue;
+    // A bot kicked earlier stays listed until the engine drops it.
+    if (b->released || !game().IsValidEntity(b->entity) || BotRoster::TeamOf(b->entity) != team) continue;
     b->KickBot(false);
     int32_t quota = cv("quota").AsInt() - 1;
     cv("quota").SetFloat(static_cast<float>(quota < 0 ? 0 : quota));

@@ -17,6 +17,7 @@
 #include "engine/query_hook.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
+#include "engine/trace_cache.h"
 #include "engine/utility.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
@@ -363,6 +364,8 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   Breakables& br = Breakables::instance();
   br.known.clear();
   br.present = false;
+  // The last level's traces met its world and entities, with a clock that starts again now.
+  TraceCache::instance().Clear();
   Config& c = config();
   c.SetupMemoryFiles();
   c.LoadCustom();

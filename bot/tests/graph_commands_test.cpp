@@ -63,12 +63,25 @@ TEST_F(GraphCommands, OnAndOffStopTheRoundAndPutItsVariablesBack) {
   EXPECT_EQ(Value("mp_roundtime"), 2.5f);
   EXPECT_EQ(Value("mp_freezetime"), 3.0f);
 
-  // Twice on saves the zeroed values the second time: off restores 0.
+  // Twice on keeps the values the first one saved; off puts them back.
   Type("tn graph on display");
   Type("tn graph on models");
   Type("tn graph off");
+  EXPECT_EQ(Value("mp_roundtime"), 2.5f);
+  EXPECT_EQ(Value("mp_freezetime"), 3.0f);
+  // Off without an on before it (or a second off) leaves the round as it is.
+  SetVar("mp_roundtime", "4");
+  Type("tn graph off");
+  Type("tn graph off");
+  EXPECT_EQ(Value("mp_roundtime"), 4.0f);
+  EXPECT_EQ(Value("mp_freezetime"), 3.0f);
+  // An editor switched on by another subcommand saves nothing itself; on saves then.
+  Type("tn graph addbasic");
+  Type("tn graph on");
   EXPECT_EQ(Value("mp_roundtime"), 0.0f);
-  EXPECT_EQ(Value("mp_freezetime"), 0.0f);
+  Type("tn graph off");
+  EXPECT_EQ(Value("mp_roundtime"), 4.0f);
+  EXPECT_EQ(Value("mp_freezetime"), 3.0f);
 
   // With the ReGameLib game the round is held endless too.
   E().cvars.Define("mp_round_infinite", "0");

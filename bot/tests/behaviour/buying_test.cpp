@@ -80,8 +80,8 @@ TEST_F(Buying, APistolRoundByTeamAsTheGameReceivesIt) {
     // Counter-terrorists: a pistol now and then (deagle 4 or p228 3) leaves money for nothing else; else the
     // defuse kit on most rounds and the grenades the rest of the 800 pays for.
     std::vector<std::string> ct = Sent(bots[1]);
-    EXPECT_TRUE(Matches(ct, "(" + Weapon(1, "[34]") + kAmmo + kSecondaryAmmo + "|" + kAmmo + kSecondaryAmmo +
-                                "(1\\|defuser\n" + Grenade(4) + "|" + Grenade(4) + Grenade(3) + "))"))
+    EXPECT_TRUE(Matches(ct, std::string("(").append(Weapon(1, "[34]")) + kAmmo + kSecondaryAmmo + "|" + kAmmo +
+                                kSecondaryAmmo + "(1\\|defuser\n" + Grenade(4) + "|" + Grenade(4) + Grenade(3) + "))"))
         << Joined(ct);
     pistol = pistol || Joined(ct).find("menuselect|1\n") != std::string::npos;
     defuser = defuser || Joined(ct).find("defuser") != std::string::npos;
@@ -109,8 +109,9 @@ TEST_F(Buying, ARichRoundByTeamAsTheGameReceivesIt) {
     // Counter-terrorists among m4a1 (3), famas (1), aug (4), then the mp5 (page 3) or, when the economy blocks
     // it, the awp (6); deagle or p228.
     std::vector<std::string> ct = Sent(bots[1]);
-    EXPECT_TRUE(Matches(ct, "(" + Weapon(4, "[1346]") + "|" + Weapon(3, "2") + ")" + kHelmet + Weapon(1, "[34]") +
-                                kAmmo + kPrimaryAmmo + kSecondaryAmmo + "(1\\|defuser\n)?" + grenades + kSwitches))
+    EXPECT_TRUE(Matches(ct, std::string("(").append(Weapon(4, "[1346]")) + "|" + Weapon(3, "2") + ")" + kHelmet +
+                                Weapon(1, "[34]") + kAmmo + kPrimaryAmmo + kSecondaryAmmo + "(1\\|defuser\n)?" +
+                                grenades + kSwitches))
         << Joined(ct);
     ExpectMoneyAgrees(bots);
     EXPECT_FLOAT_EQ(bots[0]->entity->v.armorvalue, 100.0f);

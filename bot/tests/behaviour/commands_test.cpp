@@ -34,7 +34,7 @@ class Commands : public ScriptedGameTest {
 
 TEST_F(Commands, TheGameReadsEachCommandOfALineThroughTheArgumentQueries) {
   std::string many = "w";
-  for (int i = 1; i < 81; ++i) many += " " + std::to_string(i % 10);
+  for (int i = 1; i < 81; ++i) many.append(" ").append(std::to_string(i % 10));
   struct Case {
     std::string line;
     std::vector<std::string> read;  // "argc|argv0|...|args"
