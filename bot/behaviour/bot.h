@@ -307,8 +307,6 @@ class Bot {
 
   // The task stack (bot_tasks.cpp).
   static const TaskRow& TaskTableRow(int32_t kind);
-  // Tests steer bots through a handler of their own; answers the handler it replaced.
-  static TaskHandler ReplaceTaskHandler(int32_t kind, TaskHandler handler);
   Task& GetCurrentTask();
   void StartTask(int32_t kind, float desire, int32_t data, float time, bool resume, bool keepData = false);
   void CompleteTask(int32_t kind);
@@ -736,8 +734,6 @@ class Bot {
   void CheckDarkness();
   void ForgetBreakable(Edict* entity);
   bool IsPastRoundStart();
-  // Zeroes the bot's 2048-byte block.
-  static void ClearBlock(uint8_t* block);
 
   // Buying (bot_buying.cpp).
   void DonatePrimaryWeapon();

@@ -89,11 +89,6 @@ bool Bot::IsPastRoundStart() {
   return entityVars != nullptr && entityVars->maxspeed >= 10.0f && roundStartTime.elapsed() > 5.0f;
 }
 
-void Bot::ClearBlock(uint8_t* block) {
-  if (block == nullptr) return;
-  for (int stride = 0; stride < 4; ++stride) std::memset(block + stride * 512, 0, 512);
-}
-
 bool ClientEntry::IsLivingTeammate(int32_t team_, const Edict* exclude) const {
   return entity != nullptr && (flags & kClientUsed) != 0 && (flags & kClientAlive) != 0 && team == team_ &&
          entity != exclude;

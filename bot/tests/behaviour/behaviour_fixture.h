@@ -9,6 +9,7 @@
 #include "engine/roster.h"
 #include "graph/vistable.h"
 #include "support/random.h"
+#include "tests/behaviour/task_seam.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
