@@ -441,6 +441,9 @@ class Bot {
   // Navigation state (bot_navigation.cpp).
   // Makes the node current, shifting the previous-node history; -1 changes nothing.
   int32_t SetCurrentNode(int32_t node);
+  // The current node's record, looked up on each use: a graph reload moves the nodes under a bot that keeps its
+  // node number. Null when the number is no node of the graph.
+  const Node* CurrentNodeRecord() const;
   // The node to fall back on when the bot has lost the graph; -1 only on an empty graph.
   int32_t FindNearestReachableNode();
   // Makes a node near where the bot will be after one think current; false when none was found.
@@ -980,7 +983,6 @@ class Bot {
   tstd::Vec3D jumpVelocity;
   tstd::Vec3D fallStart;
   tstd::Vec3D fallTarget;
-  const Node* currentNodeRecord = nullptr;
   tstd::Deadline ladderApproachTimer, nodeApproachTimer, fallCheckTimer, doorBackoffTimer;
   float practiceBonus = 0.0f;
   tstd::Deadline parachuteTimer;

@@ -195,11 +195,11 @@ void Bot::BuyItems() {
       break;
     }
     case 6: {
-      if (!may_buy || money <= 2500 || hasNightVision || random.get_int(0, 99) >= 30 || currentNodeRecord == nullptr)
-        break;
+      const Node* node = CurrentNodeRecord();
+      if (!may_buy || money <= 2500 || hasNightVision || random.get_int(0, 99) >= 30 || node == nullptr) break;
       int32_t sky =
           (cv("sv_skycolor_r").int_value() + cv("sv_skycolor_g").int_value() + cv("sv_skycolor_b").int_value()) / 3;
-      float light = currentNodeRecord->light;
+      float light = node->light;
       if ((sky >= 50 && light <= 15.0f) || (sky < 50 && light < 40.0f)) {
         if (legacy) IssueCommandInt("buyequip;menuselect %d", 7);
         else IssueCommand("nvgs");

@@ -47,8 +47,9 @@ void Bot::IssueSayCommand(const char* text, bool teamOnly) {
 
 void Bot::CheckDarkness() {
   if (entityVars == nullptr || roundStartTime.elapsed() <= 5.0f) return;
-  if (currentNodeRecord == nullptr || !graph().in_range(currentNode) || !darknessCheckTimer.passed()) return;
-  float light = currentNodeRecord->light;
+  const Node* node = CurrentNodeRecord();
+  if (node == nullptr || !darknessCheckTimer.passed()) return;
+  float light = node->light;
   if (tstd::float_equal(light, 9999999.0f)) return;
   int32_t sky = (static_cast<int32_t>(GameValue("sv_skycolor_r")) + static_cast<int32_t>(GameValue("sv_skycolor_g")) +
                  static_cast<int32_t>(GameValue("sv_skycolor_b"))) /

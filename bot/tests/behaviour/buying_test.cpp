@@ -351,7 +351,7 @@ TEST_F(Buying, NightVisionInTheDarkUnderTheSky) {
     SCOPED_TRACE(testing::Message() << "sky " << c.sky << " light " << c.light);
     for (const char* name : {"sv_skycolor_r", "sv_skycolor_g", "sv_skycolor_b"}) SetEngineVariable(name, c.sky);
     graph().nodes[0].light = c.light;
-    b->currentNodeRecord = &graph().nodes[0];
+    b->currentNode = 0;
     fake_->command_count = 0;
     int bought = 0;
     for (int i = 0; i < 200; ++i) {
@@ -372,7 +372,7 @@ TEST_F(Buying, NightVisionInTheDarkUnderTheSky) {
     }
   }
   // Without a node record, or owning night vision, nothing.
-  b->currentNodeRecord = nullptr;
+  b->currentNode = -1;
   graph().nodes[0].light = 10.0f;
   for (int i = 0; i < 50; ++i) {
     b->money = 5000;
