@@ -830,7 +830,6 @@ class Bot {
   int32_t impulse = 0;
   std::atomic<bool> kick_requested{false};
   // Navigation bookkeeping of the path requests.
-  int32_t voteMap = 0;       // pending map vote; sent by a dead bot as "votemap %d"
   bool beingKicked = false;  // path requests do nothing while set
   tstd::Deadline pathSearchDeadline, pathCheckDeadline;
   PathWalk scratchPath;  // the same capacity as path
@@ -1120,7 +1119,7 @@ class Bot {
   tstd::Deadline periodicTimer;
   float health = 0.0f;
   tstd::Deadline stayTimer;
-  int32_t voteMapIndex = 0;
+  int32_t voteMapIndex = 0;  // the map a dead bot votes for ("votemap %d"); 0 none
   int32_t team = 3;
   bool isVip = false;
   bool alive = false;
