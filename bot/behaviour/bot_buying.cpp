@@ -216,8 +216,7 @@ void Bot::BuyPrimaryWeapon(const tstd::Array<int32_t>& preferences, const tstd::
   int32_t weapons = WeaponBits(*this);
   bool carries_secondary = (weapons & kSecondaryWeapons) != 0;
   bool carries_primary = (buyFlags & kBuyCarriesPrimary) != 0;
-  const char* view = entityVars != nullptr ? engine().string_at(entityVars->viewmodel) : "";
-  bool shield = view != nullptr && std::strncmp(view, "v_shield_", 9) == 0;
+  bool shield = HasShield();
   if (shield || carries_primary) {
     bool upgrade = false;
     const WeaponInfo* ak = FindEntry(table, 28);
