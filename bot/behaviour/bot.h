@@ -541,7 +541,8 @@ class Bot {
   bool IsBlockedLeft(float distance);
   bool IsBlockedRight(float distance);
   bool IsBlockedBack(float distance);
-  // A drop of more than 160 units lies between the bot and the point.
+  // A drop of more than 160 units lies between the bot and the point, or the floor under the point lies that much
+  // below the bot's.
   bool IsDeadlyDrop(const tstd::Vec3D& point);
   bool IsDropBelow(const tstd::Vec3D& point);
   bool IsStepTooHigh(bool enabled, int32_t from, int32_t to);
