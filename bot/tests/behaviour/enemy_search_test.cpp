@@ -468,6 +468,61 @@ TEST_F(EnemySearchTest, ATeammatesThreatTakesOverForOneAndAHalfSeconds) {
   EXPECT_EQ(bot_->enemy, near) << "a mate too far away";
 }
 
+TEST_F(EnemySearchTest, TheEngagedEnemyKeepsItsOwnPartsAndAimPoint) {
+  // Every test of another player rewrites the parts and the aim point; the one engaged must come out with its own:
+  // a nearer enemy hidden behind the wall is tested after the visible one was taken, a teammate's hidden enemy in
+  // the protect step, and the shield carrier taken as the fallback.
+  Bot* mate = ReadyBot("Mate", 0);
+  ASSERT_NE(mate, nullptr);
+  mate->team = 0;
+  mate->alive = true;
+  mate->thinkAllowed = false;
+  mate->entity->v.origin[0] = 0.0f;
+  mate->entity->v.origin[1] = -400.0f;
+  mate->entity->v.origin[2] = 36.0f;
+  E().world.Add(Box{{150.0f, 40.0f, 0.0f}, {160.0f, 140.0f, 200.0f}});  // hides (300, 150) from the bot
+  Edict* seen = Enemy("Seen", 500, 0);
+  Edict* hidden = Enemy("Hidden", 300, 150);
+  ASSERT_FALSE(bot_->IsEnemyVisible(hidden));
+  struct Case {
+    const char* name;
+    bool protect;  // the mate fights the hidden one
+    bool shield;   // the seen one raises its shield at the bot
+  };
+  for (const Case& c : {Case{"a nearer hidden enemy", false, false}, Case{"a teammate's hidden enemy", true, false},
+                        Case{"the shield carrier taken as the fallback", false, true}}) {
+    SCOPED_TRACE(c.name);
+    mate->enemy = c.protect ? hidden : nullptr;
+    seen->v.weaponanim = c.shield ? 6 : 0;
+    seen->v.viewmodel = E().strings.Alloc(c.shield ? "models/shield/v_shield_usp.mdl" : "models/v_usp.mdl");
+    seen->v.v_angle[1] = seen->v.angles[1] = 180.0f;  // facing the bot
+    seen->v.fov = 90.0f;
+    bot_->enemy = nullptr;
+    bot_->enemyUpdateTimer.clear();
+    bot_->protectTeammateTimer.clear();
+    Frame(0.2);
+    bot_->UpdateEnemy();
+    ASSERT_EQ(bot_->enemy, seen);
+    EXPECT_EQ(bot_->visibleParts, 4 | 2) << "origin and head of the enemy engaged";
+    EXPECT_NEAR(bot_->enemyAimPoint.x, 500.0f, 1.0f);
+    EXPECT_NEAR(bot_->enemyAimPoint.y, 0.0f, 1.0f);
+  }
+  // A switch to a teammate's visible enemy takes that one's parts and aim point.
+  Edict* threat = Enemy("Threat", 700, -250);
+  threat->v.button = kButtonAttack;
+  seen->v.weaponanim = 0;
+  mate->enemy = threat;
+  bot_->enemy = nullptr;
+  bot_->enemyUpdateTimer.clear();
+  bot_->protectTeammateTimer.clear();
+  Frame(0.2);
+  bot_->UpdateEnemy();
+  ASSERT_EQ(bot_->enemy, threat);
+  EXPECT_NE(bot_->visibleParts, 0);
+  EXPECT_NEAR(bot_->enemyAimPoint.x, 700.0f, 1.0f);
+  EXPECT_NEAR(bot_->enemyAimPoint.y, -250.0f, 1.0f);
+}
+
 TEST_F(EnemySearchTest, AFiringBotSharesItsSightingWithTeammatesWhoWatchIt) {
   Bot* watcher = ReadyBot("Watching", 0);
   Bot* away = ReadyBot("LookingAway", 0);
