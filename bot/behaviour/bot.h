@@ -233,6 +233,8 @@ struct SaidLine {
   bool approved = false;
 };
 
+// The buy alias of a game id: the weapon table's, else the equipment table's ("hegren"), else "none".
+tstd::StringRef WeaponAlias(int32_t id);
 // The weapon or item with this game id may not be bought (tn_restricted_weapons, then the AMX strings).
 bool IsWeaponRestricted(int32_t id);
 // The AMX Mod X part of the restriction test; only under Metamod.

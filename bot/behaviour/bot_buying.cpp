@@ -63,20 +63,19 @@ const WeaponInfo* FindEntry(const tstd::Array<WeaponInfo>& table, int32_t id) {
   return nullptr;
 }
 
-// The buy alias of an id: the weapon table's, else the equipment table's, else "none".
-tstd::StringRef AliasOf(int32_t id) {
+bool IsTeam(int32_t team) { return team == 0 || team == 1; }
+
+int32_t WeaponBits(const Bot& b) { return b.entityVars != nullptr ? b.entityVars->weapons : 0; }
+
+}  // namespace
+
+tstd::StringRef WeaponAlias(int32_t id) {
   for (const WeaponInfo& w : config().weapons)
     if (w.id == id && !w.alias.empty()) return w.alias;
   for (const EquipmentInfo& e : kEquipment)
     if (e.id == id) return tstd::StringRef(e.alias);
   return tstd::StringRef("none");
 }
-
-bool IsTeam(int32_t team) { return team == 0 || team == 1; }
-
-int32_t WeaponBits(const Bot& b) { return b.entityVars != nullptr ? b.entityVars->weapons : 0; }
-
-}  // namespace
 
 bool IsRestrictedByAmx(int32_t id) {
   if (!game().flags.has(GameFlag::Metamod) || !engine().has<EngineSlot::CvarGetString>()) return false;
@@ -104,7 +103,7 @@ bool IsRestrictedByAmx(int32_t id) {
 bool IsWeaponRestricted(int32_t id) {
   const char* text = cv("restricted_weapons").text();
   if (text != nullptr && text[0] != '\0') {
-    tstd::StringRef alias = AliasOf(id);
+    tstd::StringRef alias = WeaponAlias(id);
     // Entries between ";" as they stand: nothing is trimmed, and an empty entry matches nothing.
     const char* at = text;
     for (;;) {
