@@ -547,6 +547,7 @@ class Bot {
   // below the bot's.
   bool IsDeadlyDrop(const tstd::Vec3D& point);
   bool IsDropBelow(const tstd::Vec3D& point);
+  // A rise between two nodes that walking cannot take; path following makes it a jump on an analysed graph.
   bool IsStepTooHigh(bool enabled, int32_t from, int32_t to);
   bool IsPreviousNodeLadder();
   // Before a jump link to a higher node: the horizontal jump speed that lands on the path origin.

@@ -1,5 +1,4 @@
-// The task handlers: Normal roams from goal to goal; the others, at their least, end at once, so the stack falls
-// back to what lies beneath it.
+// Task Normal: the roaming from goal to goal, and what the bot does on arriving at a goal.
 #include <cmath>
 
 #include "behaviour/bot.h"
