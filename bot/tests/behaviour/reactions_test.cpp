@@ -176,13 +176,7 @@ TEST_F(ReactionsTest, AZombieTurnsOnAnAttackerItSeesAndOnlyRemembersOneBehindIt)
   // The zombie stands at 0 facing +x with a clear line all round; the same enemy hits it from the front or behind.
   bot_->nonHumanRole = true;
   cv("check_darkness").set(0.0f);  // the nodes have no measured light
-  EntityVars& v = bot_->entity->v;
-  v.origin[0] = v.origin[1] = 0.0f;
-  v.origin[2] = 36.0f;
-  v.view_ofs[2] = 17.0f;
-  v.v_angle[0] = v.v_angle[1] = v.v_angle[2] = 0.0f;
-  v.fov = 90.0f;
-  bot_->UpdateBodyAngles();
+  FaceEast(*bot_, 0, 0);
   Edict* shooter = Human("Enemy", 1);
   for (float x : {800.0f, -800.0f}) {
     SCOPED_TRACE(x > 0.0f ? "in front" : "behind");
