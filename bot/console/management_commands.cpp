@@ -135,7 +135,7 @@ CommandResult Control::FillCommand() {
 CommandResult Control::VoteCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
   int32_t map = ArgumentInt(2);
-  for (Bot* b : roster().bots) b->voteMap = map;
+  for (Bot* b : roster().bots) b->voteMapIndex = map;
   PrintReply("All dead bots will vote for map #%d.", map);
   return CommandResult::Handled;
 }

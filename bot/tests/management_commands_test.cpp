@@ -165,11 +165,11 @@ TEST_F(Management, FillVoteWeaponsAndFunRead) {
 
   Bot* b = AddBot("Voter", 0);
   ASSERT_NE(b, nullptr);
-  b->voteMap = 7;
+  b->voteMapIndex = 7;
   EXPECT_EQ(Type("tn vote 0"), Lines({"All dead bots will vote for map #0."}));
-  EXPECT_EQ(b->voteMap, 0);
+  EXPECT_EQ(b->voteMapIndex, 0);
   EXPECT_EQ(Type("tn votemap 12"), Lines({"All dead bots will vote for map #12."}));
-  EXPECT_EQ(b->voteMap, 12);
+  EXPECT_EQ(b->voteMapIndex, 12);
   EXPECT_EQ(Type("tn vote").size(), 3u);
 
   const std::string usage = "Incorrect usage of \"tn weapons\" command. Correct usage is:\n";

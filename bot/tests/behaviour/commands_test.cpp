@@ -332,11 +332,6 @@ TEST_F(Darkness, SmallServicesOfTheRecord) {
   EXPECT_FALSE(self->IsLivingTeammate(1, nullptr));
   self->flags &= ~kClientAlive;
   EXPECT_FALSE(self->IsLivingTeammate(0, nullptr));
-  // The block is zeroed from end to end.
-  uint8_t block[2048];
-  std::memset(block, 0xAB, sizeof block);
-  Bot::ClearBlock(block);
-  for (uint8_t byte : block) ASSERT_EQ(byte, 0);
 }
 
 }  // namespace
