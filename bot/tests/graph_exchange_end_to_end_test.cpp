@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,13 +101,6 @@ TEST_F(GraphExchangeEndToEnd, AServerWithAnOlderFileConvertsIt) {
   w.level.End();
 }
 
-// Threads of this process.
-int ThreadCount() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 // The collection pass of a level start waits on a database that never answers: the level end and the unload go on
 // without it, and the pass ends later inside the unloaded plug-in's code, which stays mapped until its pool is gone.
 TEST_F(GraphExchangeEndToEnd, ALevelEndAndAnUnloadLeaveAWaitingTransferBehindSafely) {
@@ -127,7 +119,7 @@ TEST_F(GraphExchangeEndToEnd, ALevelEndAndAnUnloadLeaveAWaitingTransferBehindSaf
   const char* single = std::getenv("TN_SINGLE_THREADED");
   const std::string kept = single != nullptr ? single : "";
   unsetenv("TN_SINGLE_THREADED");  // the pass runs on the pool
-  const int threads = ThreadCount();
+  const int threads = PoolGate::ThreadCount();
   ServerTestWorld& w = MakeWorld({}, layout);
   ASSERT_TRUE(w.StartStandalone());
   w.level.Start("de_keep", kSpawns);
@@ -142,7 +134,8 @@ TEST_F(GraphExchangeEndToEnd, ALevelEndAndAnUnloadLeaveAWaitingTransferBehindSaf
   EXPECT_NE(held, nullptr) << "the plug-in stays mapped while its pool runs";
   if (held != nullptr) dlclose(held);
   silent.Hang();
-  EXPECT_TRUE(PoolGate::Until([&] { return ThreadCount() <= threads; })) << ThreadCount() << " of " << threads;
+  EXPECT_TRUE(PoolGate::Until([&] { return PoolGate::ThreadCount() <= threads; }))
+      << PoolGate::ThreadCount() << " of " << threads;
   // Nothing of it runs any more, so the plug-in can go for good.
   if (void* left = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD)) dlclose(left);
   EXPECT_EQ(dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);

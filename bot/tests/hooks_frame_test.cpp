@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -250,18 +249,11 @@ TEST_F(FrameDriver, WorkerPoolRulesAndALevelEndWithoutPool) {
   g.processor_count_override = 0;
 }
 
-// Threads of this process.
-int ThreadCount() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 TEST_F(FrameDriver, ALevelEndLeavesABusyPoolToFinishByItself) {
   Game& g = game();
   g.processor_count_override = 8;
   g.pool_stop_wait_ms = 50;
-  const int threads = ThreadCount();
+  const int threads = PoolGate::ThreadCount();
   g.StartWorkerPool(2);
   ASSERT_NE(g.worker_pool(), nullptr);
   PoolGate gate;
@@ -273,7 +265,8 @@ TEST_F(FrameDriver, ALevelEndLeavesABusyPoolToFinishByItself) {
   gate.Open();
   ASSERT_TRUE(gate.WaitFinished());
   // Once its task ends the pool joins its workers by itself, and the thread that joined them ends too.
-  EXPECT_TRUE(PoolGate::Until([&] { return ThreadCount() <= threads; })) << ThreadCount() << " of " << threads;
+  EXPECT_TRUE(PoolGate::Until([&] { return PoolGate::ThreadCount() <= threads; }))
+      << PoolGate::ThreadCount() << " of " << threads;
   g.pool_stop_wait_ms = 2000;
   g.processor_count_override = 0;
 }

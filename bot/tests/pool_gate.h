@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -32,6 +33,13 @@ class PoolGate {
   bool StillHeld() const { return state_->started.load() && !state_->finished.load(); }
   bool WaitFinished() {
     return Until([&] { return state_->finished.load(); });
+  }
+
+  // Threads of this process: a pool that has ended leaves none behind.
+  static int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
   }
 
   template <class F>
