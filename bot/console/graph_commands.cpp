@@ -356,7 +356,8 @@ CommandResult Control::GraphExportCommand() {
 
 CommandResult Control::GraphImportCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
-  String path = graph().TextGraphPath(false);
+  // The import reads through the engine's loader, which takes paths below the game folder.
+  String path = graph().TextGraphPath(true);
   if (path.empty()) {
     PrintReply("Unable to import graph text: the map name cannot name a file.");
     return CommandResult::Handled;

@@ -3,6 +3,7 @@
 // the text exchange, and the upload against the loopback graph database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -292,6 +293,23 @@ TEST_F(GraphCommands, TheTextExchangeAndApply) {
   // A map name that cannot name a file imports nothing.
   E().globals()->map_name = E().strings.Alloc("../up");
   EXPECT_EQ(Type("tn graph import"), Lines({"Unable to import graph text: the map name cannot name a file."}));
+}
+
+TEST_F(GraphCommands, TheLoadsHintLeadsToAnImportAndApplyFromAnEmptyGraph) {
+  ASSERT_EQ(Type("tn graph export").size(), 1u);
+  cv("graph_analyze_auto_start").set(0.0f);
+  const std::vector<std::string> hint =
+      Lines({"Binary graph not found, but a text graph exists. Run 'tn g import' + 'tn g apply' to use it."});
+  const std::vector<std::string> out = Type("tn graph load");
+  EXPECT_NE(std::find(out.begin(), out.end(), hint[0]), out.end());
+  ASSERT_EQ(graph().node_count(), 0) << "nothing was loaded";
+  EXPECT_EQ(Type("tn graph import"), Lines({"Graph text imported: 8 nodes. Run 'tn graph apply' before adding bots."}));
+  EXPECT_EQ(graph().node_count(), 8);
+  EXPECT_EQ(Type("tn graph apply"), Lines({"Successfully saved Bots Graph data.",
+                                           "Graph applied: saved and reloaded, bots can be added now."}));
+  EXPECT_TRUE(Exists(GraphPath()));
+  EXPECT_EQ(graph().node_count(), 8);
+  cv("graph_analyze_auto_start").set(1.0f);
 }
 
 TEST_F(GraphCommands, TheMenusAndTheSmallerHandlers) {
