@@ -49,13 +49,15 @@ std::string mappedV4(const std::string& ip) {
 
 std::string noAddressesFoundHostError::Message() const { return i18n::Sprintf("no_addresses_found", host); }
 
-std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host, Clock::time_point deadline,
-                                                             const utils::Stop& stop) {
-  if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
+i18n::Error unresolvableHost(std::string_view host) {
   // The resolver reads C texts: a zero byte would resolve a shorter name.
   if (host.empty() || host.find('\0') != std::string_view::npos)
-    return {{}, NetError("lookup", std::string(host), i18n::NewError("missing or malformed host"))};
-  auto [ips, err] = CurrentResolver()->Resolve(std::string(host), deadline, stop);
+    return NetError("lookup", std::string(host), i18n::NewError("missing or malformed host"));
+  return nullptr;
+}
+
+std::pair<std::vector<std::string>, i18n::Error> lookupAnswer(std::string_view host, std::vector<std::string> ips,
+                                                              i18n::Error err) {
   if (err) return {{}, err};
   std::vector<std::string> v4, v6;
   for (auto& ip : ips) {
@@ -70,6 +72,14 @@ std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view ho
   if (!v4.empty()) return {std::move(v4), nullptr};
   if (!v6.empty()) return {std::move(v6), nullptr};
   return {{}, std::make_shared<noAddressesFoundHostError>(std::string(host))};
+}
+
+std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host, Clock::time_point deadline,
+                                                             const utils::Stop& stop) {
+  if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
+  if (i18n::Error err = unresolvableHost(host)) return {{}, err};
+  auto [ips, err] = CurrentResolver()->Resolve(std::string(host), deadline, stop);
+  return lookupAnswer(host, std::move(ips), std::move(err));
 }
 
 std::pair<std::vector<std::string>, i18n::Error> lookup(std::string_view host) {

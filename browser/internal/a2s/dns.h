@@ -46,6 +46,13 @@ std::pair<std::vector<std::string>, i18n::Error> lookup(std::string_view host);
 std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host,
                                                              std::chrono::steady_clock::time_point deadline,
                                                              const utils::Stop& stop);
+// The failure lookupUntil gives for a host no resolver may be asked (empty,
+// or with a zero byte), or null.
+i18n::Error unresolvableHost(std::string_view host);
+// What lookupUntil makes of the resolver's answer for host: the IPv4
+// addresses first as lookup says, or the failure.
+std::pair<std::vector<std::string>, i18n::Error> lookupAnswer(std::string_view host, std::vector<std::string> ips,
+                                                              i18n::Error err);
 // lookup through the cache; a cached failure is answered without asking the
 // resolver again.
 std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host);
