@@ -321,6 +321,28 @@ TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
 }
 
+// Not even the loop's own descriptor can be had: the scan cannot start,
+// and every server is still marked queried and not answering rather than
+// left on its placeholder.
+TEST(UpdateServersIncremental, AScanThatCannotStartMarksEveryServer) {
+  FakeFarm farm(3, [](int i) { return named(i); });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = a2s::fake::OpenDescriptors() + 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  const a2s::ScanStats st = Querier{200ms}.UpdateServersIncremental(records, 3, 3, lock);
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(st.started, 0u);
+  for (const auto& s : records) EXPECT_TRUE(s->Queried && !s->Alive) << s->Address();
+  EXPECT_EQ(farm.TotalRequests(), 0u);
+}
+
 // Many servers in flight share a few sockets, and no two exchanges with the
 // same peer share one: each copy of a listed server gets its own answer.
 TEST(UpdateServersIncremental, ManyInFlightShareAFewSocketsAndRepeatedServersEachAnswer) {
