@@ -97,11 +97,13 @@ std::optional<dnsEntry> cachedLookup(const std::string& key) {
   return std::nullopt;
 }
 
-std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host) {
+std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host, const utils::Stop& stop) {
   if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
   std::string key = lowerASCII(host);
   if (auto hit = cachedLookup(key)) return {std::move(hit->ips), std::move(hit->err)};
-  auto result = lookup(host);
+  auto result = lookupUntil(host, Clock::now() + kLookupLimit, stop);
+  // Cut short by the stop: that says nothing about the name.
+  if (result.second && utils::Stopped(stop)) return result;
   Cache& c = cache();
   std::lock_guard lock(c.mu);
   c.records[std::move(key)] = dnsEntry{result.first, result.second, nowLocked(c)};
@@ -115,7 +117,7 @@ std::vector<std::string> CachedIPs(std::string_view host) {
   return std::move(hit->ips);
 }
 
-void prefetch(std::span<const std::string> addrs) {
+void prefetch(std::span<const std::string> addrs, const utils::Stop& stop) {
   std::vector<std::string> hosts;
   std::unordered_set<std::string> seen;
   for (const auto& a : addrs) {
@@ -127,7 +129,8 @@ void prefetch(std::span<const std::string> addrs) {
 
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < hosts.size();) utils::Safe([&] { (void)LookupIPs(hosts[i]); });
+    for (size_t i; !utils::Stopped(stop) && (i = next.fetch_add(1)) < hosts.size();)
+      utils::Safe([&] { (void)LookupIPs(hosts[i], stop); });
   };
   // The caller is one of the workers, so a refused thread only slows it down.
   std::vector<std::thread> workers;
