@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -87,11 +88,33 @@ i18n::Error osError(std::string op, std::string path, int code) {
   return std::make_shared<OSError>(std::move(op), std::move(path), code);
 }
 
-bool IsNotExist(const i18n::Error& err) {
+bool IsNotExist(const i18n::Error& err) { return readErrorCode(err) == ENOENT; }
+
+int readErrorCode(const i18n::Error& err) {
   for (i18n::Error e = err; e; e = e->Unwrap()) {
-    if (auto os = dynamic_cast<const OSError*>(e.get())) return os->code() == ENOENT;
+    if (auto os = dynamic_cast<const OSError*>(e.get())) return os->code();
   }
-  return false;
+  return 0;
+}
+
+namespace {
+
+// Files that exist but could not be read, with the read's errno; under the
+// store lock. A save must not replace what was never read.
+std::map<std::string, int>& unread() {
+  static auto* m = new std::map<std::string, int>;
+  return *m;
+}
+
+}  // namespace
+
+void keepUnread(const std::string& path, int code) {
+  std::unique_lock lock(Lock());
+  if (code == 0) {
+    unread().erase(path);
+  } else {
+    unread()[path] = code;
+  }
 }
 
 std::shared_mutex& Lock() {
@@ -127,6 +150,7 @@ ReadResult ReadFile(const std::string& path) {
 
 i18n::Error WriteFileAtomic(const std::string& path, std::string_view text) {
   std::unique_lock lock(Lock());
+  if (auto it = unread().find(path); it != unread().end()) return osError("replace", path, it->second);
   const std::string dir = parentOf(path);
   if (i18n::Error err = mkdirAll(dir)) return err;
 

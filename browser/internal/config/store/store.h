@@ -73,7 +73,9 @@ void BackupCorrupted(const std::string& path);
 // --- Typed files -----------------------------------------------------------
 
 // "Favorites.json", newest first; a missing file gives an empty list, a
-// damaged one is logged, moved aside and gives an empty list.
+// damaged one is logged, moved aside and gives an empty list. One that
+// cannot be read is logged and gives an empty list, and saves refuse to
+// replace it until a later load reads it.
 std::vector<std::string> LoadFavorites();
 i18n::Error SaveFavorites(const std::vector<std::string>& list);
 
