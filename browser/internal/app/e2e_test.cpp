@@ -192,6 +192,25 @@ TEST(Browser, AFailureInTheMainFlowIsLoggedAndEndsWithCodeTwo) {
   EXPECT_EQ(saved.find("\"auto_load\": false"), std::string::npos) << saved;
 }
 
+// Saves killed halfway leave their temporary files in the data folder; the
+// start that becomes the instance removes those over a minute old (here
+// before the main flow fails for want of a display) and leaves a fresh one.
+TEST(Browser, TheInstanceSweepsTheTemporaryFilesOfInterruptedSaves) {
+  Install in;
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  fs::create_directories(in.data(""));
+  const std::string stale = in.data("Favorites.json-k1LLed.tmp"), fresh = in.data("History.json-wr1t3s.tmp");
+  store::testing::Spit(stale, "[\"a:1\"]");
+  store::testing::Spit(fresh, "[]");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  auto p = Start(in, {}, "out.log");
+  ASSERT_TRUE(p->Wait(30s));
+  EXPECT_EQ(p->code, 2) << store::testing::Slurp(p->log);
+  EXPECT_FALSE(fs::exists(stale)) << store::testing::Slurp(p->log);
+  EXPECT_TRUE(fs::exists(fresh));
+}
+
 TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
   if (!app::testing::Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the browser a display of its own";
   app::testing::OwnDisplay x;

@@ -70,6 +70,12 @@ i18n::Error SaveJSON(const std::string& path, const T& value) {
 // failures are ignored.
 void BackupCorrupted(const std::string& path);
 
+// Removes from the data folder what interrupted saves left behind: the
+// temporary files of its own files ("<name>-<6 letters or digits>.tmp", for
+// the settings and the five files here) last changed more than a minute
+// ago. Called once at start-up; failures are ignored.
+void SweepStaleTemporaries();
+
 // --- Typed files -----------------------------------------------------------
 
 // "Favorites.json", newest first; a missing file gives an empty list, a
