@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "internal/config/store/store.h"
 #include "internal/config/store/test_support.h"
@@ -47,13 +48,21 @@ TEST(Dir, BesideTheExecutable) {
   std::free(real);
   const std::string want = exe.substr(0, exe.find_last_of('/')) + "/vantordata";
 
-  // First use from many tasks at once: one answer.
-  std::vector<std::future<std::string>> asks;
-  for (int i = 0; i < 8; ++i) asks.push_back(std::async(std::launch::async, [] { return Dir(); }));
-  for (auto& a : asks) EXPECT_EQ(a.get(), want);
-  EXPECT_EQ(Path("Favorites.json"), want + "/Favorites.json");
-  EXPECT_EQ(UserTranslationsDir(), want + "/translations");
-  EXPECT_EQ(UserThemesDir(), want + "/themes");
+  // A process of its own, whose first use of Dir this is whatever other
+  // tests of this one set; the first use comes from many tasks at once and
+  // gets one answer.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<std::future<std::string>> asks;
+        for (int i = 0; i < 8; ++i) asks.push_back(std::async(std::launch::async, [] { return Dir(); }));
+        bool same = true;
+        for (auto& a : asks) same = a.get() == want && same;
+        same = same && Path("Favorites.json") == want + "/Favorites.json" &&
+               UserTranslationsDir() == want + "/translations" && UserThemesDir() == want + "/themes";
+        std::exit(same ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Dir, OverriddenBase) {
