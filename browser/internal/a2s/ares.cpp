@@ -226,6 +226,7 @@ class AresSession final : public LookupSession {
     }
     const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     const int r = ::poll(fds, n, ms);
+    if (r < 0 && errno != EINTR) return endAll(i18n::NewError(std::strerror(errno)));
     bool any = false;
     for (nfds_t i = 0; r > 0 && i < nsocks; ++i) {
       if (!fds[i].revents) continue;
