@@ -79,10 +79,15 @@ tab::ServerList showable(tab::ServerList records, int64_t n, const utils::Stop& 
   if (cut) sortByScore(records);
   // Names are resolved a window at a time, the best scores first, until the
   // page is full: a list of thousands of names costs the lookups of the
-  // rows shown, not of the whole list.
+  // rows shown, not of the whole list. Names dropped on the way make room
+  // for more, but once twice as many names as rows (and at least 64) were
+  // asked the page makes do with the rows it has, so a list whose best
+  // names all lead inward cannot make it resolve the rest.
+  const size_t budget = std::max<size_t>(2 * want, 64);
   tab::ServerList kept;
   std::unordered_set<std::string> named;  // ip:port of every kept name
-  for (size_t next = 0; kept.size() < want && next < records.size();) {
+  size_t names = 0;                       // names resolved so far
+  for (size_t next = 0; kept.size() < want && next < records.size() && names < budget;) {
     const size_t end = std::min(records.size(), next + (want - kept.size()));
     std::vector<std::string> addrs;
     for (size_t i = next; i < end; ++i) addrs.push_back(records[i]->Address());
@@ -91,6 +96,7 @@ tab::ServerList showable(tab::ServerList records, int64_t n, const utils::Stop& 
     for (size_t i = next; i < end; ++i) {
       const std::string& addr = addrs[i - next];
       if (!a2s::IsIPAddr(addr)) {
+        ++names;
         // A remote list must not steer queries inward through a name either.
         if (!queryable(addr)) continue;
         for (std::string& k : a2s::serverKeys(addr)) named.insert(std::move(k));

@@ -73,8 +73,9 @@ tab::ServerList topByScore(tab::ServerList records, int64_t n);
 // resolved (through the name cache) only for entries that can still be
 // shown, and among those an IP entry that a shown name resolves to is
 // dropped, as is a name that resolves to an address that is not a public
-// server (queryable says which may stay). Nothing when stop is raised
-// meanwhile.
+// server (queryable says which may stay); once names for twice n rows
+// (and at least 64) were resolved, no window more is, and fewer than n rows
+// may come back. Nothing when stop is raised meanwhile.
 tab::ServerList showable(tab::ServerList records, int64_t n, const utils::Stop& stop,
                          const std::function<bool(std::string_view server)>& queryable);
 // One record per entry, in order, with its score.

@@ -272,6 +272,29 @@ TEST(RatingLoad, NamesThatResolveInwardAreDropped) {
   EXPECT_EQ(f.load(), Strings{"outer.example.test:27015"}) << "the next best fills the row";
 }
 
+// A list whose best names all lead inward costs the lookups of a few
+// windows (twice the rows, at least 64), not of the whole list; the page
+// then shows what it has.
+TEST(RatingLoad, NamesLeadingInwardCannotMakeThePageResolveTheWholeList) {
+  Fixture f;
+  std::string body;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "inward" + std::to_string(i) + ".example.test";
+    f.resolver->Set(name, {{"10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)}});
+    body += name + ":27015 " + std::to_string(1000 - i) + "\n";
+  }
+  f.resolver->Set("fair.example.test", {{"8.8.8.8"}});
+  body += "8.8.4.4:27015 5\nfair.example.test:27015 1\n";
+  {
+    std::lock_guard l(f.bodyMu);
+    f.body = body;
+  }
+  f.host->cfg.RatingLimit = 10;
+  EXPECT_TRUE(f.load().empty());
+  EXPECT_LE(f.resolver->Calls(), 64 + 10);
+  EXPECT_GE(f.resolver->Calls(), 64);
+}
+
 TEST(RatingLoad, CancelWhileFetchingReturnsNotOk) {
   Fixture f;
   f.delay = 10s;
