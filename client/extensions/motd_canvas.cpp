@@ -32,6 +32,8 @@ MotdRect FromSpan(const Span& s) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
+uint64_t Area(const Span& s) { return s.Empty() ? 0 : static_cast<uint64_t>(s.x1 - s.x0) * (s.y1 - s.y0); }
+
 }  // namespace
 
 MotdRect MotdRect_Intersect(const MotdRect& a, const MotdRect& b) { return FromSpan(Meet(ToSpan(a), ToSpan(b))); }
@@ -71,12 +73,14 @@ void MotdCanvas::BlendPixel(int x, int y, int r, int g, int b, int alpha) {
   if (!pixels_) return;
   const Span c = ToSpan(CurrentClip());
   if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return;
+  if (!Spend(1)) return;
   Blend(x, y, r, g, b, alpha);
 }
 
 void MotdCanvas::FillRect(const MotdRect& rect, const MotdRgba& color) {
   if (!pixels_ || color.a <= 0) return;
   const Span s = Meet(ToSpan(rect), ToSpan(CurrentClip()));
+  if (!Spend(Area(s))) return;
   for (int64_t y = s.y0; y < s.y1; ++y) BlendRow(s.x0, s.x1, y, color.r, color.g, color.b, color.a);
 }
 
@@ -85,7 +89,7 @@ void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, c
   if (!pixels_ || color.a <= 0) return;
   const Span box = ToSpan(rect);
   const Span s = Meet(Meet(box, ToSpan(CurrentClip())), ToSpan(clip));
-  if (s.Empty()) return;
+  if (s.Empty() || !Spend(Area(s))) return;
   auto radius = [](int a, int b) { return std::max(0.0, static_cast<double>(std::min(a, b))); };
   const double rtl = radius(radii.topLeftX, radii.topLeftY), rtr = radius(radii.topRightX, radii.topRightY);
   const double rbr = radius(radii.bottomRightX, radii.bottomRightY), rbl = radius(radii.bottomLeftX, radii.bottomLeftY);
@@ -126,7 +130,7 @@ void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, c
 void MotdCanvas::FillDisc(const MotdRect& rect, const MotdRgba& color, bool ring) {
   if (!pixels_ || color.a <= 0) return;
   const Span s = Meet(ToSpan(rect), ToSpan(CurrentClip()));
-  if (s.Empty()) return;
+  if (s.Empty() || !Spend(Area(s))) return;
   const float cx = static_cast<float>(rect.x) + static_cast<float>(rect.width) / 2.0f;
   const float cy = static_cast<float>(rect.y) + static_cast<float>(rect.height) / 2.0f;
   const float radius = static_cast<float>(std::min(rect.width, rect.height)) / 2.0f;
@@ -145,6 +149,7 @@ void MotdCanvas::DrawImage(const MotdImage& image, const MotdRect& dest, const M
   if (!pixels_ || image.width < 1 || image.height < 1 || dest.width <= 0 || dest.height <= 0) return;
   if (image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) return;
   const Span s = Meet(Meet(ToSpan(dest), ToSpan(CurrentClip())), ToSpan(clip));
+  if (!Spend(Area(s))) return;
   for (int64_t y = s.y0; y < s.y1; ++y) {
     const int64_t sy = (y - dest.y) * image.height / dest.height;
     const uint8_t* row = image.pixels.data() + static_cast<size_t>(sy) * static_cast<size_t>(image.width) * 4;
@@ -164,6 +169,7 @@ void MotdCanvas::DrawImageTiled(const MotdImage& image, int64_t x, int64_t y, in
   Span s = Meet(ToSpan(CurrentClip()), ToSpan(clip));
   if (!repeatX) s = Meet(s, Span{x, s.y0, x + tileWidth, s.y1});
   if (!repeatY) s = Meet(s, Span{s.x0, y, s.x1, y + tileHeight});
+  if (!Spend(Area(s))) return;
   // The position inside a tile, by division: a far-away origin costs nothing.
   auto inTile = [](int64_t v, int64_t origin, int64_t size) {
     int64_t d = (v - origin) % size;

@@ -311,8 +311,9 @@ void Container::get_language(litehtml::tstring& language, litehtml::tstring& cul
   culture.clear();
 }
 
-void Container::BeginPaint(uint8_t* pixels, int w, int h, std::vector<MotdTextBox>* boxes) {
+void Container::BeginPaint(uint8_t* pixels, int w, int h, std::vector<MotdTextBox>* boxes, uint64_t pixelBudget) {
   canvas_ = MotdCanvas(pixels, w, h);
+  canvas_.SetBudget(pixelBudget);
   boxes_ = boxes;
 }
 

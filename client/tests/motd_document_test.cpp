@@ -191,7 +191,8 @@ TEST(MotdHtmlBounds, NestingDepthAndTheCap) {
       {"<div><div></div></div>", 4},
       {"<p>a<p>b<p>c", 3},  // a p closes the p before it
       {"<ul><li>a<li>b</ul>", 4},
-      {"<br><img src=x><hr/><span/>", 2},  // void and self-closed tags
+      {"<br><img src=x><hr/>", 2},  // void tags, with or without "/>"
+      {"<span/><div/>x", 4},        // the parser ignores "/>" on other elements
       {"<div a='>'><div b=\"<div>\"></div></div>", 4},
       {"<!-- <div><div> --><div>", 3},
       {"<script><div><div><div></script><b>", 3},
