@@ -76,8 +76,22 @@ class MotdCanvas {
  private:
   // Blends without a clip test: the caller has limited x and y to the clip.
   void Blend(int x, int y, int r, int g, int b, int alpha);
+  // One colour blended row after row: the results for the destination alpha met last, looked up by channel.
+  class RowBlend {
+   public:
+    RowBlend(int r, int g, int b, int alpha);
+
+   private:
+    friend class MotdCanvas;
+    void Over(int destinationAlpha);
+    int alpha_;
+    uint8_t solid_[4];  // the colour as an opaque or first layer writes it
+    int under_ = -1;    // the destination alpha the table holds
+    uint8_t sum_ = 0;
+    uint8_t table_[3][256];
+  };
   // Blend over the pixels [x0, x1) of one row, the same rule, without a call per pixel.
-  void BlendRow(int64_t x0, int64_t x1, int64_t y, int r, int g, int b, int alpha);
+  void BlendRow(int64_t x0, int64_t x1, int64_t y, RowBlend& blend);
 
   // Takes `pixels` from the budget, or stops painting for good when they are more than it has left.
   bool Spend(uint64_t pixels) {

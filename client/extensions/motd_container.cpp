@@ -291,6 +291,7 @@ void Container::get_client_rect(litehtml::position& client) const {
 
 std::shared_ptr<litehtml::element> Container::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
                                                              const std::shared_ptr<litehtml::document>&) {
+  ++elementsAsked;
   return nullptr;
 }
 

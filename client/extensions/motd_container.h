@@ -70,6 +70,7 @@ class Container final : public litehtml::document_container, public MotdImageHos
   int width;
   int maxHeight;
   MotdGlyphBudget glyphBudget;
+  uint64_t elementsAsked = 0;  // elements the layout made from the page
 
  private:
   MotdPageSettings settings_;

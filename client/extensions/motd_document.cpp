@@ -54,7 +54,9 @@ size_t TagEnd(const std::string& html, size_t i) {
 
 }  // namespace
 
-int MotdHtml_NestingDepth(const std::string& html, int limit) {
+int MotdHtml_NestingDepth(const std::string& html, int limit, size_t maxTags, size_t* tagCut) {
+  size_t tags = 0;
+  if (tagCut) *tagCut = html.size();
   std::vector<std::string> open;
   std::unordered_map<std::string, int> counts;
   // The parser adds html and body around everything.
@@ -73,6 +75,11 @@ int MotdHtml_NestingDepth(const std::string& html, int limit) {
   while (deepest <= limit) {
     i = lower.find('<', i);
     if (i == std::string::npos) break;
+    // Every tag costs the parser a step whether it makes an element or not; past the limit nothing is parsed.
+    if (++tags > maxTags) {
+      if (tagCut) *tagCut = i;
+      break;
+    }
     if (lower.compare(i, 4, "<!--") == 0) {
       const size_t end = lower.find("-->", i + 4);
       i = end == std::string::npos ? lower.size() : end + 3;
@@ -171,6 +178,23 @@ extern "C" void __wrap_gumbo_destroy_output(const GumboOptions*, GumboOutput* ou
   __real_gumbo_destroy_output(&MotdGumboOptions(), output);
 }
 
+namespace {
+// What the layout spends, in units of about 1.5 microseconds: an element is styled against every rule of the
+// master style sheet, a word and its space are cheap, and its attributes are parsed (a style one into rules).
+constexpr size_t kElementCost = 14;
+constexpr size_t kWordCost = 2;
+constexpr size_t kAttributeBytesPerCost = 16;
+
+size_t AttributeBytes(const GumboElement& e) {
+  size_t bytes = 0;
+  for (unsigned i = 0; i < e.attributes.length; ++i) {
+    const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+    bytes += a->original_name.length + a->original_value.length;
+  }
+  return bytes;
+}
+}  // namespace
+
 size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables,
                           MotdLayoutCutInfo* info) {
   MotdLayoutCutInfo local;
@@ -201,7 +225,8 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, 
       const int tables = at.tables + (IsTableLevel(e) ? 1 : 0);
       if (at.depth > maxDepth) out.fault = MotdBuildFault::TooDeep;
       else if (tables > maxTables) out.fault = MotdBuildFault::TooManyTables;
-      if (!over && ++cost > budget && e.start_pos.offset > 0) {
+      cost += kElementCost + AttributeBytes(e) / kAttributeBytesPerCost;
+      if (!over && cost > budget && e.start_pos.offset > 0) {
         over = true;
         cut = e.start_pos.offset;
       }
@@ -215,7 +240,7 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, 
       const size_t length = t.original_text.length;
       for (size_t i = 0; i < length && !over; ++i) {
         if (IsSpaceByte(text[i]) || (i > 0 && !IsSpaceByte(text[i - 1]))) continue;
-        cost += 2;
+        cost += kWordCost;
         if (cost > budget && t.start_pos.offset + i > 0) {
           over = true;
           cut = t.start_pos.offset + i;
@@ -321,15 +346,19 @@ bool MotdDocument::Build(const std::string& html, int buildWidth, int maxHeight,
   std::string page = MotdHtml_Cap(html, kMaxHtmlBytes);
   // The layout recurses per element level: a deeper page would overflow the client thread's stack.
   // The scan is linear and runs first, so the parser below never sees a deep page.
-  if (MotdHtml_NestingDepth(page, kMaxDepth) > kMaxDepth) return Refuse(MotdBuildFault::TooDeep);
+  size_t tagCut = page.size();
+  if (MotdHtml_NestingDepth(page, kMaxDepth, kMaxParsedTags, &tagCut) > kMaxDepth)
+    return Refuse(MotdBuildFault::TooDeep);
+  page.resize(tagCut);
   // Each element costs the layout kilobytes: beyond the budget the page is cut before the node that exceeds it.
   MotdLayoutCutInfo info;
-  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutElements, kMaxDepth, kMaxTableNesting, &info);
+  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutCost, kMaxDepth, kMaxTableNesting, &info);
   cost.parserNodes = info.nodes;
   if (cut == 0) return Refuse(info.fault);
   page.resize(cut);
   container_ = std::make_unique<Container>(settings, buildWidth, maxHeight);
   container_->document = litehtml::document::createFromString(page.c_str(), container_.get(), &LayoutContext());
+  cost.layoutElements = container_->elementsAsked;
   if (!container_->document || !container_->document->root()) return Refuse(MotdBuildFault::NoDocument);
   container_->document->render(buildWidth);
   width = buildWidth;

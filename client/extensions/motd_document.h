@@ -39,9 +39,10 @@ std::string MotdBuildFault_Text(MotdBuildFault fault);
 
 // What a build cost, counted as it went.
 struct MotdBuildCost {
-  uint64_t parserNodes = 0;    // nodes of the parsed page the layout budget walked
-  uint64_t blendedPixels = 0;  // pixels the painting blended, up to the budget
-  bool paintStopped = false;   // painting stopped at the budget
+  uint64_t parserNodes = 0;     // nodes of the parsed page the layout budget walked
+  uint64_t layoutElements = 0;  // elements the layout made of what it was given
+  uint64_t blendedPixels = 0;   // pixels the painting blended, up to the budget
+  bool paintStopped = false;    // painting stopped at the budget
 };
 
 // Zeroed bytes; large blocks are mapped in huge pages where the system offers them, so painting a page
@@ -78,11 +79,12 @@ using MotdPixels = std::vector<uint8_t, MotdZeroedAllocator<uint8_t>>;
 class MotdDocument {
  public:
   // Limits on what a downloaded page may cost.
-  static constexpr size_t kMaxHtmlBytes = 1u << 20;    // cut before a tag start beyond this
-  static constexpr int kMaxDepth = 300;                // element nesting the layout may recurse through
-  static constexpr size_t kMaxLayoutElements = 20000;  // elements, words and spaces the layout is given
-  static constexpr int kMaxTableNesting = 8;           // each nested table multiplies the layout's work
-  static constexpr uint64_t kPaintBudget = 4;          // pixels blended per build, in page areas
+  static constexpr size_t kMaxHtmlBytes = 1u << 20;  // cut before a tag start beyond this
+  static constexpr int kMaxDepth = 300;              // element nesting the layout may recurse through
+  static constexpr size_t kMaxParsedTags = 8192;     // tags of any kind the parser is given
+  static constexpr size_t kMaxLayoutCost = 60000;    // layout work a page is given: elements, words, attributes
+  static constexpr int kMaxTableNesting = 8;         // each nested table multiplies the layout's work
+  static constexpr uint64_t kPaintBudget = 4;        // pixels blended per build, in page areas
 
   MotdDocument();
   ~MotdDocument();
@@ -107,8 +109,10 @@ class MotdDocument {
   std::unique_ptr<Container> container_;
 };
 
-// The deepest element nesting the HTML can give, measured in one pass; stops counting past `limit`.
-int MotdHtml_NestingDepth(const std::string& html, int limit);
+// The deepest element nesting the HTML can give, measured in one pass; stops counting past `limit`. With
+// `tagCut`, the scan also stops at the tag after the first `maxTags` (of any kind, comments included) and gives
+// its offset there (the text's length when there are no more).
+int MotdHtml_NestingDepth(const std::string& html, int limit, size_t maxTags = SIZE_MAX, size_t* tagCut = nullptr);
 // What the layout budget found: the nodes it walked and why it gave 0.
 struct MotdLayoutCutInfo {
   uint64_t nodes = 0;

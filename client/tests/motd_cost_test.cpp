@@ -78,6 +78,34 @@ TEST_P(MotdCostTest, HoldsAndWorksInProportionToItsSize) {
 INSTANTIATE_TEST_SUITE_P(Pages, MotdCostTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
 
+using MotdParseLimit = CMotdPageTest;
+
+TEST_F(MotdParseLimit, AMiBPageIsParsedOnlyUpToTheTagLimit) {
+  OfferDejaVu();
+  const std::string html = Repeat("<p>w</p>", (1u << 20) / 8);
+  MotdDocument d;
+  const size_t before = AllocatedBytes();
+  ResetAllocationPeak();
+  ASSERT_TRUE(d.Build(html, 1024, 8192, Settings()));
+  EXPECT_LE(PeakAllocatedBytes() - before, kBaseBytes + kBytesPerPageByte * html.size());
+  // Each paragraph is two tags and a word: the parser sees a paragraph for every two tags up to the limit.
+  EXPECT_LE(d.cost.parserNodes, 3 + MotdDocument::kMaxParsedTags);
+  EXPECT_GE(d.cost.parserNodes, MotdDocument::kMaxParsedTags / 2);
+}
+
+TEST_F(MotdParseLimit, TheLayoutGetsElementsUpToItsBudgetWhateverTheirKind) {
+  OfferDejaVu();
+  // Each element costs the layout about as much as seven words: a page of empty ones is cut by that weight.
+  for (const char* piece : {"<div></div>", "<span></span>", "<br>", "<p>w</p>"}) {
+    SCOPED_TRACE(piece);
+    const std::string html = Repeat(piece, (64u << 10) / std::string(piece).size());
+    MotdDocument d;
+    ASSERT_TRUE(d.Build(html, 1024, 8192, Settings()));
+    EXPECT_LE(d.cost.layoutElements, MotdDocument::kMaxLayoutCost / 14 + 3);
+    EXPECT_GE(d.cost.layoutElements, MotdDocument::kMaxLayoutCost / 16);
+  }
+}
+
 using MotdPaintBudget = CMotdPageTest;
 
 TEST_F(MotdPaintBudget, LayersPastTheBudgetAreNotPaintedAndTheBuildSaysSo) {
