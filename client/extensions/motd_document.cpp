@@ -183,7 +183,7 @@ namespace {
 // master style sheet, a word and its space are cheap, and its attributes are parsed (a style one into rules).
 constexpr size_t kElementCost = 14;
 constexpr size_t kWordCost = 2;
-constexpr size_t kAttributeBytesPerCost = 16;
+constexpr size_t kAttributeBytesPerCost = 8;
 
 size_t AttributeBytes(const GumboElement& e) {
   size_t bytes = 0;

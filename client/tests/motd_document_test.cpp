@@ -221,10 +221,10 @@ TEST(MotdHtmlBounds, TheLayoutGetsTheNodesUpToItsBudget) {
 
   const std::string words = "one two three four five six";
   EXPECT_EQ(MotdHtml_LayoutCut(words, 3 * 14 + 2 * 4, 300, 8), words.find("five")) << "at a word start";
-  // Attributes cost one more per 16 bytes of names and values as written: 39 bytes here, quotes included.
+  // Attributes cost one more per 8 bytes of names and values as written: 39 bytes here, quotes included.
   const std::string styled = "<b class='0123456789abcdef0123456789abcdef'>x</b><b>y</b>";
-  EXPECT_EQ(MotdHtml_LayoutCut(styled, 3 * 14 + 16 + 2 + 13, 300, 8), styled.find("<b>"));
-  EXPECT_EQ(MotdHtml_LayoutCut(styled, 3 * 14 + 16 + 2 + 14 + 2, 300, 8), styled.size());
+  EXPECT_EQ(MotdHtml_LayoutCut(styled, 3 * 14 + 18 + 2 + 13, 300, 8), styled.find("<b>"));
+  EXPECT_EQ(MotdHtml_LayoutCut(styled, 3 * 14 + 18 + 2 + 14 + 2, 300, 8), styled.size());
   EXPECT_EQ(MotdHtml_LayoutCut("<div><div><div>x", 1000, 4, 8), 0u) << "deeper than allowed";
   EXPECT_EQ(MotdHtml_LayoutCut("<div><div>x", 1000, 4, 8), 11u);
   const std::string tables = "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>";
