@@ -86,6 +86,15 @@ uint64_t DigestTable(uint64_t digest, const uint8_t* data, int64_t length, int32
   const int64_t end = std::min<int64_t>(length, index + count * size);
   const uint8_t* p = data + index;
   const uint8_t* const last = data + end;
+  // Four lanes of 8 bytes each, mixed side by side: a draw keys its model afresh every time.
+  uint64_t lanes[4] = {digest, digest ^ 0x9E3779B97F4A7C15ull, digest ^ 0xC2B2AE3D27D4EB4Full,
+                       digest ^ 0x165667B19E3779F9ull};
+  for (; p + 32 <= last; p += 32) {
+    uint64_t words[4];
+    std::memcpy(words, p, 32);
+    for (int i = 0; i < 4; ++i) lanes[i] = StudioDigestMix(lanes[i], words[i]);
+  }
+  for (const uint64_t lane : lanes) digest = StudioDigestMix(digest, lane);
   for (; p + 8 <= last; p += 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
