@@ -5,6 +5,7 @@
 
 #include "core/localize.h"
 #include "core/pending.h"
+#include "core/studio/studio_renderer.h"
 #include "core/touch_buttons.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
@@ -134,6 +135,7 @@ DM_EXPORT void HUD_Init() {
 
 DM_EXPORT int HUD_VidInit() {
   if (!g_bridge.engineHeld) return 1;
+  g_studioRenderer.ForgetVerdicts();
   g_hud.VidInit();
   if (g_particleMan) {
     g_particleMan->ClearAll();

@@ -154,6 +154,15 @@ TEST_F(OverviewFile, TheLayerPictureIsAskedForOnlyWithALayer) {
   EXPECT_EQ(spec.m_image->frameCount, 48);
   Load("layer { image overviews/missing.bmp }");
   EXPECT_EQ(spec.m_image, nullptr);
+
+  // A name from the map's files that leaves the game folder is never handed to the engine.
+  for (const char* name : {"../../outside.bmp", "/etc/overview.bmp", "C:overview.bmp", "overviews\\de_x.bmp"}) {
+    engine.mapImages[name] = engine.sprites.Add(name, 64, 64, 1);
+    mark = engine.log.Mark();
+    Load(std::string("layer { image \"") + name + "\" }");
+    EXPECT_EQ(engine.log.Count("loadMapImage", mark), 0) << name;
+    EXPECT_EQ(spec.m_image, nullptr) << name;
+  }
 }
 
 using OverviewMap = OverviewTest;

@@ -646,7 +646,7 @@ TEST_F(StudioGroups, AGroupFileIsLoadedOnceAndAnimates) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(client->drawEntity(kStudioDraw), 1);
   EXPECT_EQ(world().loads, 1);
   EXPECT_EQ(engine.log.Count("studioApi.allocCleared"), 1);
-  EXPECT_EQ(engine.log.Args("studioApi.allocCleared")[0], "16, 8");
+  EXPECT_EQ(engine.log.Args("studioApi.allocCleared")[0], "16, 16") << "a cache slot and what is known of its file";
   EXPECT_NEAR(world().draws.back().bones[0][3], 7.0f, 1e-5f);
 }
 

@@ -263,11 +263,17 @@ TEST_F(TitleMessages, LinePlacementAndClamps) {
   EXPECT_EQ(drawn[2], Char(304, 12, 'C', c));
 
   // A line longer than 511 bytes: the byte after the 511th is skipped and the rest starts the next line. The
-  // first line, wider than the screen, is placed left of it and so draws nothing.
+  // first line, wider than the screen, starts at its left edge and shows the 80 characters that fit.
   g_hud.m_message.Reset();
   Title("Long", std::string(511, 'a') + "bcc\nd", 0, 0.0f, 0.0f, 0, 1, 5, 0);
   HudText("Long");
-  EXPECT_EQ(DrawAt(11.0f), (Chars{Char(0, 12, 'c', c), Char(8, 12, 'c', c)}));
+  Chars expected;
+  for (int i = 0; i < 80; ++i) expected.push_back(Char(8 * i, 0, 'a', c));
+  expected.push_back(Char(0, 12, 'c', c));
+  expected.push_back(Char(8, 12, 'c', c));
+  EXPECT_EQ(DrawAt(11.0f), expected);
+  EXPECT_EQ(m.LineX(0.5f, 700, 700), 0) << "wider than the screen";
+  EXPECT_EQ(m.LineX(-1.0f, 700, 700), 0);
 }
 
 TEST_F(TitleMessages, TheGameTitleFadesInHoldsAndFadesOut) {

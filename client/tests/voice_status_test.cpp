@@ -1,5 +1,6 @@
 // Voice status: the ban file, what the server is told, speaker states, labels and head sprites.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +85,26 @@ TEST_F(VoiceTest, SavingWritesBucketOrderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FileBytes(BanFile()), Le32(1) + c + a + b);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   EXPECT_FALSE(list.SaveFile("/nonexistent-folder")) << "a folder that cannot take the file";
+}
+
+TEST_F(VoiceTest, SavingKeepsTheListsModeAndANewListGetsTheUsualOne) {
+  VoiceBanList list;
+  const std::string a = Id(4);
+  list.SetBanned(reinterpret_cast<const uint8_t*>(a.data()), true);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(list.SaveFile(folder.c_str()));
+  EXPECT_EQ(fs::status(BanFile()).permissions(), static_cast<fs::perms>(0666 & ~mask)) << "as a plain create";
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0666)}) {
+    fs::permissions(BanFile(), mode);
+    ASSERT_TRUE(list.SaveFile(folder.c_str()));
+    EXPECT_EQ(fs::status(BanFile()).permissions(), mode);
+    EXPECT_EQ(FileBytes(BanFile()), Le32(1) + a);
+  }
+  // A save cut short left its file behind: the next save takes its place.
+  WriteBytes(folder / ("voice_ban.dt." + std::to_string(::getpid()) + ".tmp"), "half");
+  ASSERT_TRUE(list.SaveFile(folder.c_str()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(VoiceTest, AMuteIsSentAndKeptAtOnce) {
