@@ -78,7 +78,9 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   e.registerCvar("cl_oldtouchmenus", "0", 17);
   int build = 0;
   const char* hostVersion = e.cvarString("host_ver");
-  if (hostVersion && std::sscanf(hostVersion, "%d", &build) == 1) g_bridge.buildNumber = build;
+  // The build is this engine's: without a number it is 0, whatever an earlier engine reported.
+  if (!hostVersion || std::sscanf(hostVersion, "%d", &build) != 1) build = 0;
+  g_bridge.buildNumber = build;
   HookWeaponEvents();
 
   ParticleMan_Destroy(g_particleMan);
