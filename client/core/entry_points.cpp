@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/localize.h"
+#include "core/particles/weather.h"
 #include "core/pending.h"
 #include "core/touch_buttons.h"
 #include "extensions/ext_lookup.h"
@@ -73,6 +74,7 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   g_bridge.engine = *engine;
   g_bridge.engineHeld = true;
   ExtLookup_Forget();  // a new engine: nothing looked up through the old one stays
+  Weather_ForgetCvars();
   EngineFuncTable& e = Engine();
 
   e.registerCvar("cl_oldtouchmenus", "0", 17);
