@@ -132,6 +132,18 @@ TEST_F(HudMenuTest, TheMenuTimesOutOnlyForAPositiveDisplayTime) {
   }
 }
 
+TEST_F(HudMenuTest, ALevelChangeHidesATextMenuThatNeverTimesOut) {
+  Start(false);
+  engine.messages.Send("ShowMenu", ShowMenu(1, -1, 0, "1. A"));
+  ASSERT_TRUE(TextUp());
+  engine.messages.Send("InitHUD");
+  EXPECT_EQ(Menu().m_menuShown, 0);
+  EXPECT_FALSE(TextUp()) << "a menu of the last level is not drawn on the next one";
+  size_t mark = engine.log.Mark();
+  HUD_Redraw(11.0f, 0);
+  EXPECT_TRUE(Drawn(mark).empty());
+}
+
 TEST_F(HudMenuTest, KeysSendMenuselectOnlyForOfferedKeys) {
   Start(false);
   engine.messages.Send("ShowMenu", ShowMenu(1 << 9 | 1 << 0, 0, 0, "1. A\n0. Exit"));

@@ -66,7 +66,6 @@ class CHudWeaponsTest : public CUnitTest {
                      "4\nweapon 640 640hud1 0 0 80 20\nweapon_s 640 640hud1 0 20 80 40\n"
                      "crosshair 640 crosshairs 0 48 24 24\nammo 640 640hud7 0 72 18 18\n");
     StartHud();
-    g_hud.m_keyBits = 0;  // the button bits of a frame; no frame has run yet
   }
 
   static CMessageBuilder WeaponList(const std::string& name, int primaryType, int primaryMax, int secondaryType,
