@@ -75,6 +75,7 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   g_bridge.engineHeld = true;
   ExtLookup_Forget();  // a new engine: nothing looked up through the old one stays
   Weather_ForgetCvars();
+  g_bridge.gameMenu = nullptr;  // the game menu is an object of the old engine
   EngineFuncTable& e = Engine();
 
   e.registerCvar("cl_oldtouchmenus", "0", 17);

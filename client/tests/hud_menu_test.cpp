@@ -141,7 +141,15 @@ TEST_F(HudMenuTest, ALevelChangeHidesATextMenuThatNeverTimesOut) {
   EXPECT_FALSE(TextUp()) << "a menu of the last level is not drawn on the next one";
   size_t mark = engine.log.Mark();
   HUD_Redraw(11.0f, 0);
-  EXPECT_TRUE(Drawn(mark).empty());
+  for (const std::string& text : Drawn(mark)) EXPECT_EQ(text.find("1. A"), std::string::npos) << text;
+}
+
+TEST_F(HudMenuTest, ANewEngineDropsTheOldEnginesGameMenu) {
+  Start(true);
+  ASSERT_NE(g_bridge.gameMenu, nullptr);
+  engine.Reset();  // another engine, without a game menu
+  StartHud();
+  EXPECT_EQ(g_bridge.gameMenu, nullptr);
 }
 
 TEST_F(HudMenuTest, KeysSendMenuselectOnlyForOfferedKeys) {

@@ -28,7 +28,10 @@ class Scoreboard : public CHudTextTest {
     engine.cvars.Set("orza_scoreboard_y", "100");
     // The game mode outlives a HUD start; every case begins without team play.
     engine.messages.Send("GameMode", CMessageBuilder().Byte(0));
+    // So does the score key: an earlier case may have left it held.
+    engine.commands.Run("-showscores");
   }
+  void TearDown() override { engine.commands.Run("-showscores"); }  // the key comes up
   void Player(int index, const std::string& name, const char* team, int frags, int deaths, int ping) {
     engine.SetPlayer(index, name);
     engine.players[index].info.ping = static_cast<int16_t>(ping);

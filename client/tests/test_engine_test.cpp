@@ -68,7 +68,7 @@ TEST(TestEngineHttp, AnswersAsScriptedInFramesBeforeTheRedraw) {
 
   // A refused start is recorded and never answered; a fixture file's bytes are read when scripted.
   e.http.startResult = 0;
-  e.http.Script("http://f/", CHttpAnswer::File(__FILE__, 1));
+  e.http.Script("http://f/", CHttpAnswer::File(TEST_ENGINE_SOURCE, 1));
   EXPECT_EQ(CHttpService::GetToMemory("http://f/", SeenCompletion, 11), 0);
   g_httpSeen.clear();
   CFrameDriver redraws(e, {nullptr, nullptr, nullptr, RequestDuringCompletionsRedraw});
