@@ -16,10 +16,10 @@
 #include "extensions/server_text_ext.h"
 #include "extensions/streamer.h"
 #include "extensions/text_ext.h"
+#include "fresh_process.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/spectator_state.h"
-#include "tests/fresh_process.h"
 #include "tests/unit_fixture.h"
 
 using ExtensionSeam = CUnitTest;
@@ -338,7 +338,7 @@ TEST_F(ExtensionSeam, GameMenuAndMessageOfTheDay) {
 }
 
 // The board's answers before its first placement are seen only in a process that has placed none.
-class ExtensionSeamFreshProcess : public ExtensionSeam {};
+class ExtensionSeamFreshProcess : public FreshProcess<ExtensionSeam> {};
 
 TEST_F(ExtensionSeamFreshProcess, FrameHooksAndScoreboardRows) {
   InFreshProcess([&] {

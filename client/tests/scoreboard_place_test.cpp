@@ -7,9 +7,9 @@
 #include <string>
 
 #include "extensions/scoreboard_ext.h"
+#include "fresh_process.h"
 #include "hud/hud.h"
 #include "tests/ext_fixture.h"
-#include "tests/fresh_process.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST_F(ScoreboardPlace, HugeAndNotANumberPositionsTakeTheirBounds) {
 }
 
 // The needed width is measured at the text scale of the board's last placement: none in a fresh process.
-class ScoreboardPlaceFreshProcess : public ScoreboardPlace {};
+class ScoreboardPlaceFreshProcess : public FreshProcess<ScoreboardPlace> {};
 
 TEST_F(ScoreboardPlaceFreshProcess, MoneyAndHealthColumnsAreNeededOnceAndStayUntilReset) {
   InFreshProcess([&] {

@@ -442,6 +442,8 @@ class StudioPlayerBones : public CStudioTest {
     entity->player = 1;
     state.number = 3;
     world().playerStates[2] = state;
+    // The renderer holds a player's record only around that player's steps; a case may have set one by hand.
+    renderer().m_playerRecord = nullptr;
   }
 
   CModelBuilder GridModel() {

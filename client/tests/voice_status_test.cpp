@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/entry_points.h"
+#include "fresh_process.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/voice_status.h"
-#include "tests/fresh_process.h"
 #include "tests/unit_fixture.h"
 
 namespace fs = std::filesystem;
@@ -204,7 +204,7 @@ TEST_F(VoiceTest, TheBanListingShowsEachIdInCapitals) {
 }
 
 // The labels stack in the order the library made them, so the stacking is seen in a process that made none.
-class VoiceLabelsFreshProcess : public VoiceTest {};
+class VoiceLabelsFreshProcess : public FreshProcess<VoiceTest> {};
 
 TEST_F(VoiceLabelsFreshProcess, SpeakerStatesAndStackedLabels) {
   InFreshProcess([&] {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/fresh_process.h"
+#include "fresh_process.h"
 #include "tests/shared_random_reference.h"
 #include "tests/weapon_fixture.h"
 
@@ -709,7 +709,7 @@ TEST_F(WeaponShape, IdlePlaysOnceItIsDue) {
 }
 
 // What the world's one build registers is seen only in the process that builds it.
-class WeaponShapeFreshProcess : public WeaponShape {};
+class WeaponShapeFreshProcess : public FreshProcess<WeaponShape> {};
 
 TEST_F(WeaponShapeFreshProcess, SetUpFilesEveryWeaponWithItsRow) {
   InFreshProcess([&] {
@@ -769,7 +769,7 @@ TEST_F(WeaponShape, UseToggleCallsTheStoredUseWithItselfAsActivatorAndCaller) {
 // --- The object world in the other expansion --------------------------------
 
 // The world is built once per library load: this one must be the first, in a process of its own.
-class ExpansionTwoFreshProcess : public CUnitTest {};
+class ExpansionTwoFreshProcess : public FreshProcess<CUnitTest> {};
 
 TEST_F(ExpansionTwoFreshProcess, NoWeaponIsEverPredicted) {
   InFreshProcess([&] {
