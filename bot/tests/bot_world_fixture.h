@@ -89,6 +89,7 @@ class BotWorldTest : public BindingUnitTest {
     r.hurtEntity = nullptr;
     r.chatEventCallback = nullptr;
     r.lastWinnerTeam = -1;
+    for (TeamState& t : r.teams) t = TeamState{};  // the team knowledge, which a new round empties
     GameState& s = GameState::instance();
     s.bomb_planted = s.round_ended = s.bot_spawned = false;
     s.bomb_entity = nullptr;
@@ -99,6 +100,11 @@ class BotWorldTest : public BindingUnitTest {
     s.smoke_bursts.clear();
     s.interesting_updated = s.grenades_updated = -1.0f;
     Breakables::instance().Clear();
+    // The light styles as at load: none captured yet, every value the load value.
+    LightStyles& styles = LightStyles::instance();
+    styles.capturing = false;
+    for (LightStyles::Style& style : styles.styles) style = LightStyles::Style{};
+    styles.ResetValues();
     config().bot_names.clear();
     config().avatars.clear();
     ClientTable::instance().Clear();

@@ -53,8 +53,6 @@ class ConfigTest : public BindingUnitTest {
     game().flags.assign(0);
     game().ForgetEngineAnswers();
     config().SetupMemoryFiles();
-    // The files already read are remembered as long as the plug-in lives; a test starts with none.
-    config().loadedFiles.clear();
     control().commandingClient = nullptr;
     control().queueReplies = false;
     control().skipTranslation = false;
