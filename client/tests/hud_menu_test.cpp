@@ -304,7 +304,7 @@ TEST_F(HudMenuTest, WithoutTheEnginesMenusIdsRunTheirTouchFiles) {
       g_hud.m_menu.ShowMenuById(c.id);
       EXPECT_EQ(engine.log.Count("GameMenuObject::OpenMenu", mark), 0);
       if (c.command) {
-        EXPECT_EQ(Commands(mark), Strings{"\"" + std::string(c.command) + "\""});
+        EXPECT_EQ(Commands(mark), Strings{std::string("\"").append(c.command).append("\"")});
         EXPECT_EQ(Menu().m_menuShown, 1);
       } else {
         EXPECT_EQ(Commands(mark), Strings{});

@@ -210,7 +210,7 @@ TEST_F(Scoreboard, TheLocalPlayerRowIsLitAndRowsStopAtTheBoxBottom) {
   engine.localPlayerIndex = 2;
   engine.messages.Send("InitHUD");
   EXPECT_EQ(g_hud.m_scoreboard.m_localPlayer, 2);
-  for (int i = 1; i <= 40; ++i) Player(i, "P" + std::to_string(i), "", 40 - i, 0, 5);
+  for (int i = 1; i <= 40; ++i) Player(i, std::string("P").append(std::to_string(i)), "", 40 - i, 0, 5);
   engine.commands.Run("+showscores");
   size_t mark = engine.log.Mark();
   Runs runs = Frame();
