@@ -100,14 +100,14 @@ class BotWorldTest : public BindingUnitTest {
     s.smoke_bursts.clear();
     s.interesting_updated = s.grenades_updated = -1.0f;
     Breakables::instance().Clear();
+    config().bot_names.clear();
+    config().avatars.clear();
+    ClientTable::instance().Clear();
     // The light styles as at load: none captured yet, every value the load value.
     LightStyles& styles = LightStyles::instance();
     styles.capturing = false;
     for (LightStyles::Style& style : styles.styles) style = LightStyles::Style{};
     styles.ResetValues();
-    config().bot_names.clear();
-    config().avatars.clear();
-    ClientTable::instance().Clear();
   }
 
   // The fake game library loaded as the engine would, its tables handed to the plug-in's own record; the
