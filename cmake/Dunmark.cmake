@@ -67,7 +67,8 @@ function(dm_test name)
   else()
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock_main Threads::Threads)
   endif()
-  target_include_directories(${name} PRIVATE ${DM_INCLUDE_ROOT})
+  # The test helpers every deliverable shares (tools/testing).
+  target_include_directories(${name} PRIVATE ${DM_INCLUDE_ROOT} ${PROJECT_SOURCE_DIR}/tools/testing)
   # A deliverable's own test environment, set in its folder (DM_TEST_ENV).
   if(DM_TEST_ENV)
     target_link_libraries(${name} PRIVATE ${DM_TEST_ENV})

@@ -311,7 +311,7 @@ TEST_F(MotdPanelTest, WrappedLinesAndRunningWidths) {
   ASSERT_GT(w, 0);
   const int words = kCw / (w + space) + 1;  // one more than fits on a line
   std::string para;
-  for (int i = 0; i < words; ++i) para += (i ? " " : "") + std::string("aaaa");
+  for (int i = 0; i < words; ++i) para.append(i ? " " : "").append("aaaa");
   Send("<html><body><p>" + para + " " + std::string(200, 'z') + "</p></body></html>\n\n");
   Frames(1);
   ASSERT_GE(Panel().m_lines.size(), 3u);

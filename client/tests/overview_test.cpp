@@ -42,6 +42,8 @@ class OverviewTest : public CUnitTest {
     LastView.angles[0] = 90.0f;
     OverviewViewPass = 0;
     engine.cvars.Set("spec_pip_internal", "0");
+    // The element outlives a test; the first frame without the overview would forget a saved gl_clear.
+    spec.m_clearSaved = false;
   }
   void TearDown() override {
     SpectatorState = SpectatorStateRecord{};

@@ -178,8 +178,9 @@ TEST_F(TitleMessages, ANamedTitleSentAgainMovesItsStartAndTheNextDrawMendsTheTim
 
 TEST_F(TitleMessages, SixteenSlotsAndTheSeventeenthIsDropped) {
   for (int i = 0; i < 17; ++i)
-    Title("T" + std::to_string(i), "text " + std::to_string(i), 0, 0.0f, i * 0.05f, 1, 1, 5, 0);
-  for (int i = 0; i < 17; ++i) HudText("T" + std::to_string(i));
+    Title(std::string("T").append(std::to_string(i)), std::string("text ").append(std::to_string(i)), 0, 0.0f,
+          i * 0.05f, 1, 1, 5, 0);
+  for (int i = 0; i < 17; ++i) HudText(std::string("T").append(std::to_string(i)));
   std::vector<std::string> texts = ShownTexts();
   ASSERT_EQ(texts.size(), 16u);
   EXPECT_EQ(texts.back(), "text 15");
@@ -188,8 +189,10 @@ TEST_F(TitleMessages, SixteenSlotsAndTheSeventeenthIsDropped) {
 TEST_F(TitleMessages, RingRecordsAShownSlotHoldsAreNeverTakenAgain) {
   // Engine records named "Custom" are copied into the ring; 15 of them fill slots 0 to 14.
   for (int i = 0; i < 16; ++i)
-    Title("C" + std::to_string(i), "custom " + std::to_string(i), 0, 0.0f, i * 0.05f, 1, 1, 5, 0).name = "Custom";
-  for (int i = 0; i < 15; ++i) HudText("C" + std::to_string(i));
+    Title(std::string("C").append(std::to_string(i)), std::string("custom ").append(std::to_string(i)), 0, 0.0f,
+          i * 0.05f, 1, 1, 5, 0)
+        .name = "Custom";
+  for (int i = 0; i < 15; ++i) HudText(std::string("C").append(std::to_string(i)));
   HudText("C0");  // a copy that is not shown: the same text is already there
   HudText("C15");
   std::vector<std::string> texts = ShownTexts();
