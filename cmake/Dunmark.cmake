@@ -51,15 +51,19 @@ function(dm_library name)
   dm_own_target(${name})
 endfunction()
 
-# dm_test(<name> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [NO_MAIN])
-# One GoogleTest binary; CTest runs each case in its own process.
+# dm_test(<name> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s] [NO_MAIN])
+# One GoogleTest binary; CTest runs each case in its own process (TIMEOUT
+# each), tools/run-whole.sh the whole binary in one (WHOLE_TIMEOUT).
 function(dm_test name)
   if(NOT DM_TESTS OR DM_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "NO_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NO_MAIN" "TIMEOUT;WHOLE_TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
+  endif()
+  if(NOT A_WHOLE_TIMEOUT)
+    set(A_WHOLE_TIMEOUT 600)
   endif()
   add_executable(${name} ${A_SOURCES})
   if(A_NO_MAIN)
@@ -77,6 +81,9 @@ function(dm_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  # name|folder it runs in (as under CTest)|binary|limit, for tools/run-whole.sh
+  set_property(GLOBAL APPEND PROPERTY DM_TEST_BINARIES
+    "${name}|${CMAKE_CURRENT_BINARY_DIR}|$<TARGET_FILE:${name}>|${A_WHOLE_TIMEOUT}")
 endfunction()
 
 # dm_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir>)

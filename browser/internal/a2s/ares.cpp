@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "internal/a2s/dns.h"
 #include "internal/a2s/resolver.h"
 #include "internal/a2s/udp.h"
 #include "internal/utils/netguard.h"
@@ -204,8 +205,12 @@ std::shared_ptr<Resolver> CurrentResolver() {
 }
 
 void SetResolver(std::shared_ptr<Resolver> resolver) {
-  std::lock_guard lock(currentMu());
-  currentSlot() = std::move(resolver);
+  {
+    std::lock_guard lock(currentMu());
+    currentSlot() = std::move(resolver);
+  }
+  // The names cached so far were the old resolver's answers.
+  ClearDNSCache();
 }
 
 }  // namespace a2s

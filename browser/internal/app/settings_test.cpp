@@ -6,6 +6,7 @@
 
 #include "internal/app/test_support.h"
 #include "internal/config/settings_file.h"
+#include "internal/testenv/own_process.h"
 
 namespace app {
 namespace {
@@ -127,7 +128,8 @@ TEST(Settings, AnAnimationsChangeIsSavedWithoutARestart) {
   EXPECT_FALSE(instance::Restarting());
 }
 
-TEST(Settings, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
+TEST(SettingsInOwnProcess, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
   c.Language = "en";

@@ -5,6 +5,7 @@
 #include "internal/app/ui/fonts.h"
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/run.h"
+#include "internal/testenv/own_process.h"
 
 namespace ui {
 namespace {
@@ -16,7 +17,10 @@ void LoadKitFonts() {
   LoadGlyphs({ToolkitFontFile(FontStyle::Regular), "", ToolkitFontFile(FontStyle::Regular)}, false);
 }
 
-TEST(Glyphs, BeforeLoadingTextsOnlyGetCleaned) {
+// The fonts load once per process, at start-up: what comes before and the
+// change they bring need a process of their own.
+TEST(GlyphsInOwnProcess, BeforeLoadingTextsOnlyGetCleaned) {
+  if (testenv::RanInOwnProcess()) return;
   ASSERT_FALSE(GlyphsReady());
   std::string s = std::string("a ") + kHan + "\xEF\xB8\x8F";
   EXPECT_EQ(DisplayText(s), s);
@@ -70,7 +74,8 @@ TEST(Glyphs, UnparsableFilesAreSkipped) {
   EXPECT_EQ(DisplayText(kHan), kHan);
 }
 
-TEST(Cell, RedrawsOnceFontsAreReadyAndForgetsDiscardedCells) {
+TEST(CellInOwnProcess, RedrawsOnceFontsAreReadyAndForgetsDiscardedCells) {
+  if (testenv::RanInOwnProcess()) return;
   BindUIThread();
   size_t before = TrackedCells();
   auto plain = NewCell(Align::Leading);
