@@ -186,6 +186,9 @@ TEST(Browser, AFailureInTheMainFlowIsLoggedAndEndsWithCodeTwo) {
   const std::string log = store::testing::Slurp(p->log);
   EXPECT_EQ(p->code, 2) << log;
   EXPECT_NE(log.find("recovered panic: "), std::string::npos) << log;
+  // What a user would send names the browser's functions, its file-local
+  // ones too, in every build that ships.
+  EXPECT_NE(log.find("(anonymous namespace)::run(int, char**)"), std::string::npos) << log;
   EXPECT_EQ(log.find("flag provided but not defined"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(in.data("Instance.json"))) << "a later start must not find a dead instance";
   const std::string saved = store::testing::Slurp(in.data("Settings.json"));
