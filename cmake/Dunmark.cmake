@@ -4,6 +4,13 @@
 set(DM_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(DM_WERROR)
   list(APPEND DM_WARNINGS -Werror)
+  # At -O2 and -O3 GCC's flow warnings also fire inside the standard
+  # library's own string and copy code; in an optimised build they stay
+  # warnings. The test tree (-O1) keeps them errors.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    list(APPEND DM_WARNINGS -Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow
+         -Wno-error=stringop-truncation)
+  endif()
 endif()
 
 if(DM_SANITIZE)
