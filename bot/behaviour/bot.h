@@ -233,6 +233,8 @@ struct SaidLine {
   bool approved = false;
 };
 
+// The buy alias of a game id: the weapon table's, else the equipment table's ("hegren"), else "none".
+tstd::StringRef WeaponAlias(int32_t id);
 // The weapon or item with this game id may not be bought (tn_restricted_weapons, then the AMX strings).
 bool IsWeaponRestricted(int32_t id);
 // The AMX Mod X part of the restriction test; only under Metamod.
@@ -307,8 +309,6 @@ class Bot {
 
   // The task stack (bot_tasks.cpp).
   static const TaskRow& TaskTableRow(int32_t kind);
-  // Tests steer bots through a handler of their own; answers the handler it replaced.
-  static TaskHandler ReplaceTaskHandler(int32_t kind, TaskHandler handler);
   Task& GetCurrentTask();
   void StartTask(int32_t kind, float desire, int32_t data, float time, bool resume, bool keepData = false);
   void CompleteTask(int32_t kind);
@@ -443,6 +443,9 @@ class Bot {
   // Navigation state (bot_navigation.cpp).
   // Makes the node current, shifting the previous-node history; -1 changes nothing.
   int32_t SetCurrentNode(int32_t node);
+  // The current node's record, looked up on each use: a graph reload moves the nodes under a bot that keeps its
+  // node number. Null when the number is no node of the graph.
+  const Node* CurrentNodeRecord() const;
   // The node to fall back on when the bot has lost the graph; -1 only on an empty graph.
   int32_t FindNearestReachableNode();
   // Makes a node near where the bot will be after one think current; false when none was found.
@@ -540,9 +543,11 @@ class Bot {
   bool IsBlockedLeft(float distance);
   bool IsBlockedRight(float distance);
   bool IsBlockedBack(float distance);
-  // A drop of more than 160 units lies between the bot and the point.
+  // A drop of more than 160 units lies between the bot and the point, or the floor under the point lies that much
+  // below the bot's.
   bool IsDeadlyDrop(const tstd::Vec3D& point);
   bool IsDropBelow(const tstd::Vec3D& point);
+  // A rise between two nodes that walking cannot take; path following makes it a jump on an analysed graph.
   bool IsStepTooHigh(bool enabled, int32_t from, int32_t to);
   bool IsPreviousNodeLadder();
   // Before a jump link to a higher node: the horizontal jump speed that lands on the path origin.
@@ -736,8 +741,6 @@ class Bot {
   void CheckDarkness();
   void ForgetBreakable(Edict* entity);
   bool IsPastRoundStart();
-  // Zeroes the bot's 2048-byte block.
-  static void ClearBlock(uint8_t* block);
 
   // Buying (bot_buying.cpp).
   void DonatePrimaryWeapon();
@@ -782,6 +785,11 @@ class Bot {
     if (enemy == released) enemy = nullptr;
     if (lastEnemy == released) lastEnemy = nullptr;
     if (target == released) target = nullptr;
+    if (lastVictim == released) {
+      lastVictim = nullptr;
+      lastVictimPosition = tstd::Vec3D();
+      lastVictimTime = 0.0f;
+    }
   }
 
   // Geometry of the bot's entity.
@@ -831,7 +839,6 @@ class Bot {
   int32_t impulse = 0;
   std::atomic<bool> kick_requested{false};
   // Navigation bookkeeping of the path requests.
-  int32_t voteMap = 0;       // pending map vote; sent by a dead bot as "votemap %d"
   bool beingKicked = false;  // path requests do nothing while set
   tstd::Deadline pathSearchDeadline, pathCheckDeadline;
   PathWalk scratchPath;  // the same capacity as path
@@ -984,7 +991,6 @@ class Bot {
   tstd::Vec3D jumpVelocity;
   tstd::Vec3D fallStart;
   tstd::Vec3D fallTarget;
-  const Node* currentNodeRecord = nullptr;
   tstd::Deadline ladderApproachTimer, nodeApproachTimer, fallCheckTimer, doorBackoffTimer;
   float practiceBonus = 0.0f;
   tstd::Deadline parachuteTimer;
@@ -1122,7 +1128,7 @@ class Bot {
   tstd::Deadline periodicTimer;
   float health = 0.0f;
   tstd::Deadline stayTimer;
-  int32_t voteMapIndex = 0;
+  int32_t voteMapIndex = 0;  // the map a dead bot votes for ("votemap %d"); 0 none
   int32_t team = 3;
   bool isVip = false;
   bool alive = false;

@@ -63,20 +63,19 @@ const WeaponInfo* FindEntry(const tstd::Array<WeaponInfo>& table, int32_t id) {
   return nullptr;
 }
 
-// The buy alias of an id: the weapon table's, else the equipment table's, else "none".
-tstd::StringRef AliasOf(int32_t id) {
+bool IsTeam(int32_t team) { return team == 0 || team == 1; }
+
+int32_t WeaponBits(const Bot& b) { return b.entityVars != nullptr ? b.entityVars->weapons : 0; }
+
+}  // namespace
+
+tstd::StringRef WeaponAlias(int32_t id) {
   for (const WeaponInfo& w : config().weapons)
     if (w.id == id && !w.alias.empty()) return w.alias;
   for (const EquipmentInfo& e : kEquipment)
     if (e.id == id) return tstd::StringRef(e.alias);
   return tstd::StringRef("none");
 }
-
-bool IsTeam(int32_t team) { return team == 0 || team == 1; }
-
-int32_t WeaponBits(const Bot& b) { return b.entityVars != nullptr ? b.entityVars->weapons : 0; }
-
-}  // namespace
 
 bool IsRestrictedByAmx(int32_t id) {
   if (!game().flags.has(GameFlag::Metamod) || !engine().has<EngineSlot::CvarGetString>()) return false;
@@ -104,7 +103,7 @@ bool IsRestrictedByAmx(int32_t id) {
 bool IsWeaponRestricted(int32_t id) {
   const char* text = cv("restricted_weapons").text();
   if (text != nullptr && text[0] != '\0') {
-    tstd::StringRef alias = AliasOf(id);
+    tstd::StringRef alias = WeaponAlias(id);
     // Entries between ";" as they stand: nothing is trimmed, and an empty entry matches nothing.
     const char* at = text;
     for (;;) {
@@ -195,11 +194,11 @@ void Bot::BuyItems() {
       break;
     }
     case 6: {
-      if (!may_buy || money <= 2500 || hasNightVision || random.get_int(0, 99) >= 30 || currentNodeRecord == nullptr)
-        break;
+      const Node* node = CurrentNodeRecord();
+      if (!may_buy || money <= 2500 || hasNightVision || random.get_int(0, 99) >= 30 || node == nullptr) break;
       int32_t sky =
           (cv("sv_skycolor_r").int_value() + cv("sv_skycolor_g").int_value() + cv("sv_skycolor_b").int_value()) / 3;
-      float light = currentNodeRecord->light;
+      float light = node->light;
       if ((sky >= 50 && light <= 15.0f) || (sky < 50 && light < 40.0f)) {
         if (legacy) IssueCommandInt("buyequip;menuselect %d", 7);
         else IssueCommand("nvgs");
@@ -216,8 +215,7 @@ void Bot::BuyPrimaryWeapon(const tstd::Array<int32_t>& preferences, const tstd::
   int32_t weapons = WeaponBits(*this);
   bool carries_secondary = (weapons & kSecondaryWeapons) != 0;
   bool carries_primary = (buyFlags & kBuyCarriesPrimary) != 0;
-  const char* view = entityVars != nullptr ? engine().string_at(entityVars->viewmodel) : "";
-  bool shield = view != nullptr && std::strncmp(view, "v_shield_", 9) == 0;
+  bool shield = HasShield();
   if (shield || carries_primary) {
     bool upgrade = false;
     const WeaponInfo* ak = FindEntry(table, 28);

@@ -307,7 +307,9 @@ void Bot::ChatWhenDead() {
 bool Bot::SendChat(const char* text, bool teamOnly, bool force) {
   if (text == nullptr || text[0] == '\0' || chatMode == 2 || apiChatQueue.length() >= kApiQueueCap) return false;
   String copy;
-  for (size_t i = 0; text[i] != '\0' && i < kApiLineCap; ++i)
+  // Cut where a whole character ends, so a line never goes out with half of one.
+  const size_t length = Utf8Boundary(text, strnlen(text, kApiLineCap + 1), kApiLineCap);
+  for (size_t i = 0; i < length; ++i)
     if (text[i] != '\n' && text[i] != '\r' && text[i] != '"') copy.push_back(text[i]);
   if (copy.empty()) return false;
   apiChatQueue.push_back(ApiChatLine{std::move(copy), teamOnly, force});

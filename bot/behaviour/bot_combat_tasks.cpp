@@ -300,7 +300,8 @@ void Bot::TaskShootBreakable() {
       terrainCheck = true;
       return;
     }
-    ReleaseButton(kButtonDuck);
+    // Stand still to shoot: crouched when the bot prefers it, never walking into the window.
+    forwardSpeed = sideSpeed = 0.0f;
     aimOnTarget = true;
     shootTime = tstd::engine_time();
     if (HasLoadedWeapon()) return;

@@ -47,8 +47,9 @@ void Bot::IssueSayCommand(const char* text, bool teamOnly) {
 
 void Bot::CheckDarkness() {
   if (entityVars == nullptr || roundStartTime.elapsed() <= 5.0f) return;
-  if (currentNodeRecord == nullptr || !graph().in_range(currentNode) || !darknessCheckTimer.passed()) return;
-  float light = currentNodeRecord->light;
+  const Node* node = CurrentNodeRecord();
+  if (node == nullptr || !darknessCheckTimer.passed()) return;
+  float light = node->light;
   if (tstd::float_equal(light, 9999999.0f)) return;
   int32_t sky = (static_cast<int32_t>(GameValue("sv_skycolor_r")) + static_cast<int32_t>(GameValue("sv_skycolor_g")) +
                  static_cast<int32_t>(GameValue("sv_skycolor_b"))) /
@@ -87,11 +88,6 @@ void Bot::ForgetBreakable(Edict* entity_) {
 
 bool Bot::IsPastRoundStart() {
   return entityVars != nullptr && entityVars->maxspeed >= 10.0f && roundStartTime.elapsed() > 5.0f;
-}
-
-void Bot::ClearBlock(uint8_t* block) {
-  if (block == nullptr) return;
-  for (int stride = 0; stride < 4; ++stride) std::memset(block + stride * 512, 0, 512);
 }
 
 bool ClientEntry::IsLivingTeammate(int32_t team_, const Edict* exclude) const {

@@ -42,12 +42,6 @@ const char* NameOf(const Edict* entity) {
   return name != nullptr ? name : "";
 }
 
-const char* WeaponAlias(int32_t id) {
-  for (const WeaponInfo& w : config().weapons)
-    if (w.id == id && !w.alias.empty()) return tstd::Strings::scratch_copy(w.alias.data, w.alias.length);
-  return "none";
-}
-
 const char* PersonalityName(int32_t personality) {
   switch (personality) {
     case kPersonalityRusher: return "Rusher";
@@ -139,7 +133,8 @@ void DebugPanel::Fill(Bot& b) {
     hand[0].assignf("v_angle (%.1f, %.1f)", static_cast<double>(b.entityVars->v_angle[0]),
                     static_cast<double>(b.entityVars->v_angle[1]));
   hand[1].assignf("ideal (%.1f, %.1f)", static_cast<double>(b.viewAngles.x), static_cast<double>(b.viewAngles.y));
-  hand[2].assignf("Weapon: %s", WeaponAlias(b.currentWeapon));
+  const tstd::StringRef alias = WeaponAlias(b.currentWeapon);
+  hand[2].assignf("Weapon: %.*s", static_cast<int>(alias.length), alias.data);
 
   lines[kChat][0].assignf("Say idx: %d", b.chatSenderIndex);
   lines[kChat][1].assignf("Buffer: %s", b.chatText.c_str());

@@ -20,6 +20,17 @@ namespace {
 
 tstd::Vec3D ToVec(const float (&v)[3]) { return tstd::Vec3D(v[0], v[1], v[2]); }
 
+// What a visibility test found: the visible parts and the aim point.
+struct Sight {
+  uint8_t parts = 0;
+  tstd::Vec3D aim;
+};
+Sight SightOf(const Bot& b) { return Sight{b.visibleParts, b.enemyAimPoint}; }
+void Restore(Bot& b, const Sight& s) {
+  b.visibleParts = s.parts;
+  b.enemyAimPoint = s.aim;
+}
+
 // Weapon bits that are not guns: the bomb, the grenades, the knife and the suit.
 constexpr uint32_t kNotGuns = (1u << 6) | (1u << 4) | (1u << 9) | (1u << 25) | (1u << 29) | (1u << 31) | 1u;
 
@@ -333,6 +344,8 @@ bool Bot::LookupEnemies() {
     static ConVar& notice = cv("notice_model");
     const uint8_t* set = pvs.enabled() ? GetEyeSet(true) : nullptr;
     auto inSet = [&](const Edict* e) { return set == nullptr || IsEntityInSet(e, set); };
+    // Every visibility test rewrites the parts and the aim point; the one engaged keeps its own.
+    Sight taken, shieldedSight;
     float bound = radius2;
     if (monsters.enabled()) {
       const float own = Surface(entity);
@@ -343,6 +356,7 @@ bool Bot::LookupEnemies() {
         if (score < bound && IsEnemyVisible(ie.entity)) {
           bound = score;
           candidate = ie.entity;
+          taken = SightOf(*this);
         }
       }
     }
@@ -360,15 +374,21 @@ bool Bot::LookupEnemies() {
       if (notice.enabled() && e.entity != enemy && !NoticeEnemy(e.entity)) continue;
       if (IsEnemyShieldProtected(e.entity)) {
         shielded = e.entity;
+        shieldedSight = SightOf(*this);
         continue;
       }
       candidate = e.entity;
+      taken = SightOf(*this);
       bound = d2;
       if (vipMap && g.IsPlayerVip(e.entity)) break;
     }
+    Restore(*this, taken);
     if (candidate != nullptr) ProtectTeammate(candidate);
     enemyUpdateTimer.set(MeleeKeep(*this));
-    if (candidate == nullptr && g.IsValidEntity(shielded)) candidate = shielded;
+    if (candidate == nullptr && g.IsValidEntity(shielded)) {
+      candidate = shielded;
+      Restore(*this, shieldedSight);
+    }
   }
 
   static ConVar& monsters = cv("attack_monsters");
@@ -452,6 +472,8 @@ void Bot::ProtectTeammate(Edict*& candidate) {
   const float ours = 1.5f * static_cast<float>(CountTeammatesTargeting(candidate)) + EnemyThreat(candidate);
   Edict* best = nullptr;
   float bestThreat = -1.0f;
+  const Sight kept = SightOf(*this);
+  Sight bestSight;
   const tstd::Vec3D origin = ToVec(entityVars->origin);
   for (Bot* b : roster().bots) {
     if (b == this || !b->alive || b->team != team) continue;
@@ -465,11 +487,15 @@ void Bot::ProtectTeammate(Edict*& candidate) {
     if (theirs > 1.2f * ours && threat > bestThreat) {
       bestThreat = threat;
       best = theirEnemy;
+      bestSight = SightOf(*this);
     }
   }
   if (best != nullptr && protectTeammateTimer.passed()) {
     candidate = best;
     protectTeammateTimer.set(1.5f);
+    Restore(*this, bestSight);
+  } else {
+    Restore(*this, kept);
   }
 }
 

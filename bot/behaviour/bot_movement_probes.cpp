@@ -122,8 +122,9 @@ bool Bot::IsBlockedBack(float distance) { return BlockedToward(*this, 0, distanc
 bool Bot::IsDeadlyDrop(const tstd::Vec3D& point) {
   tstd::Vec3D here = origin();
   if (entityVars == nullptr || !Finite(point) || !Finite(here)) return false;
-  float depth = DepthBelow(point, entity);
-  if (depth < 0.0f) return false;
+  const float first = DepthBelow(point, entity);
+  if (first < 0.0f) return false;
+  float depth = first;
   tstd::Vec3D offset = point - here;
   if (offset.length_sq() < 256.0f) return depth > 160.0f;
   tstd::Vec3D toward = offset.normalize();
@@ -138,7 +139,10 @@ bool Bot::IsDeadlyDrop(const tstd::Vec3D& point) {
     depth = next;
     if ((at - here).length_sq() <= 256.0f) break;
   }
-  return false;
+  // A ledge: the floor falls away towards the point without any pit between, so the steps above never see a
+  // rise in depth; the floor under the point against the floor under the bot tells it.
+  const float here_depth = DepthBelow(here, entity);
+  return here_depth >= 0.0f && (here.z - here_depth) - (point.z - first) > 160.0f;
 }
 
 bool Bot::IsDropBelow(const tstd::Vec3D& point) {

@@ -54,11 +54,15 @@ int32_t Bot::SetCurrentNode(int32_t node) {
   previousNodes[0] = currentNode;
   currentNode = node;
   nodeTime.start();
-  Graph& g = graph();
-  currentNodeRecord = g.in_range(node) ? &g.nodes[static_cast<size_t>(node)] : nullptr;
-  currentNodeFlags = currentNodeRecord != nullptr ? static_cast<uint32_t>(currentNodeRecord->flags) : 0;
-  if (currentNodeRecord != nullptr) pathOrigin = currentNodeRecord->origin;
+  const Node* record = CurrentNodeRecord();
+  currentNodeFlags = record != nullptr ? static_cast<uint32_t>(record->flags) : 0;
+  if (record != nullptr) pathOrigin = record->origin;
   return node;
+}
+
+const Node* Bot::CurrentNodeRecord() const {
+  Graph& g = graph();
+  return g.in_range(currentNode) ? &g.nodes[static_cast<size_t>(currentNode)] : nullptr;
 }
 
 void Bot::ClearPath() {

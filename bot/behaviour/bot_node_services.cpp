@@ -33,10 +33,11 @@ void Bot::SetPathOrigin() {
   if (entityVars == nullptr) return;
   Game& g = game();
   EntityVars& v = *entityVars;
+  const Node* record = CurrentNodeRecord();
   if (v.movetype == kMoveFly) {
     Edict* ladder = nullptr;
     g.SearchEntities(pathOrigin, 96.0f, LadderFilter(&ladder));
-    if (!g.IsValidEntity(ladder) || currentNodeRecord == nullptr) return;
+    if (!g.IsValidEntity(ladder) || record == nullptr) return;
     tstd::Vec3D centre = ToVec(ladder->v.origin);
     if (centre.empty()) centre = ToVec(ladder->v.absmin) + ToVec(ladder->v.size) * 0.5f;
     TraceResult tr{};
@@ -46,7 +47,7 @@ void Bot::SetPathOrigin() {
       engine().call<EngineSlot::TraceModel>(from, to, 0, ladder, &tr);
     }
     tstd::Vec3D n = ToVec(tr.plane_normal);
-    const tstd::Vec3D& node = currentNodeRecord->origin;
+    const tstd::Vec3D& node = record->origin;
     if (pathOrigin.z >= v.origin[2]) {
       ladderUp = true;
       pathOrigin = tstd::Vec3D(node.x - n.x, node.y - n.y, node.z - n.z + 29.0f);
@@ -56,11 +57,11 @@ void Bot::SetPathOrigin() {
     }
     return;
   }
-  if (currentNodeRecord == nullptr) return;
-  float radius = currentNodeRecord->radius;
+  if (record == nullptr) return;
+  float radius = record->radius;
   if (!(radius > 0.0f)) return;
   if (radius <= 16.0f) return JitterPathOrigin();
-  if ((currentNodeRecord->flags & NarrowPlace) != 0) return;
+  if ((record->flags & NarrowPlace) != 0) return;
   if (path.remaining() <= 1) return JitterPathOrigin();
   tstd::Random& shared = tstd::RandomInstance();
   tstd::Vec3D here = origin();
@@ -83,9 +84,10 @@ void Bot::SetPathOrigin() {
 }
 
 void Bot::JitterPathOrigin() {
-  if (entityVars == nullptr || currentNodeRecord == nullptr) return;
+  const Node* record = CurrentNodeRecord();
+  if (entityVars == nullptr || record == nullptr) return;
   float yaw = tstd::Math::normalize_angle(random.get_float(0.0f, 1.0f) * 180.0f - 90.0f + entityVars->angles[1]);
-  float distance = random.get_float(0.0f, 1.0f) * currentNodeRecord->radius;
+  float distance = random.get_float(0.0f, 1.0f) * record->radius;
   tstd::Vec3D forward;
   tstd::Vec3D(entityVars->angles[0], yaw, 0.0f).make_vectors(&forward, nullptr, nullptr);
   pathOrigin += forward * distance;

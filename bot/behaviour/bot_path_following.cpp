@@ -31,15 +31,6 @@ float EngineVariable(const char* name, float fallback) {
 
 bool Finite(const tstd::Vec3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// A rise between two nodes that walking cannot take counts as a jump on an analysed graph.
-bool IsUnwalkableRise(Bot& b, const Graph& g, int32_t from, int32_t to) {
-  if (!Bot::IsGraphAnalysed() || !g.in_range(from) || !g.in_range(to)) return false;
-  const Node& a = g.node(from);
-  const Node& c = g.node(to);
-  if ((a.flags & Ladder) != 0) return false;
-  return c.origin.z - a.origin.z > cv("graph_slope_height").value() && !b.IsClimbable(a.origin, c.origin);
-}
-
 }  // namespace
 
 bool Bot::IsClimbable(const tstd::Vec3D& from, const tstd::Vec3D& to) {
@@ -322,7 +313,7 @@ bool Bot::AdvancePath() {
       currentLinkFlags = link->flags;
       jumpVelocity = link->velocity;
       jumpDone = false;
-      if (IsUnwalkableRise(*this, g, c, n)) {
+      if (IsStepTooHigh(IsGraphAnalysed(), c, n)) {
         currentLinkFlags |= kJumpLink;
         jumpVelocity = tstd::Vec3D();
         entryJump = true;
@@ -347,7 +338,7 @@ bool Bot::AdvancePath() {
     if (path.remaining() >= 2 && g.in_range(n)) {
       const int32_t m = path.ahead(1);
       const Link* leg = g.GetLink(n, m);
-      nextJump = (leg != nullptr && (leg->flags & kJumpLink) != 0) || IsUnwalkableRise(*this, g, n, m);
+      nextJump = (leg != nullptr && (leg->flags & kJumpLink) != 0) || IsStepTooHigh(IsGraphAnalysed(), n, m);
       if (nextJump && g.in_range(m)) {
         legSq = Dist2(g.node(n).origin, g.node(m).origin);
         rise = g.node(m).origin.z - g.node(n).origin.z;

@@ -165,7 +165,9 @@ void Bot::CheckSpawnActions() {
       CheckSilencer();
     }
     secondaryModePending = false;
-    secondaryPressPending = true;
+    // The next movement step carries the press the choice made, past the think that would drop it; a choice
+    // to keep the mode as it is presses nothing.
+    secondaryPressPending = (buttons.value() & kButtonAttack2) != 0;
   }
 }
 

@@ -94,7 +94,7 @@ void Bot::RespondToRadio() {
     return;
   static ConVar& radioMode = cv("radio_mode");
   static ConVar& maxFollowers = cv("user_max_followers");
-  const bool chatter = radioMode.value() == 2.0f;
+  const bool chatter = radioMode.int_value() == 2;
   auto obeys = [this] { return random.get_int(0, 99) < radioObeyPercent; };
   auto negativeRoll = [&] {
     if (obeys()) PushChatterMessage(kNegative);
@@ -284,7 +284,7 @@ void Bot::RespondToRadio() {
                        : c == 2 ? kSpottedTwoEnemies
                        : c == 3 ? kSpottedThreeEnemies
                                 : kTooManyEnemies;
-            } else if (radioMode.value() == 1.0f) {
+            } else if (radioMode.int_value() == 1) {
               answer = kEnemySpotted;
             }
           } else {

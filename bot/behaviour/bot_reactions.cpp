@@ -53,7 +53,7 @@ void Bot::HandleDamage(Edict* attacker, int32_t healthDamage, int32_t armorDamag
   if (nonHumanRole) {
     if (attackerIsPlayer && attackerTeam != team && (attackerTeam == 0 || attackerTeam == 1) &&
         !g.IsValidPlayer(enemy)) {
-      if (IsVisible(attackerOrigin)) {
+      if (IsEnemyVisible(attacker)) {
         enemy = attacker;
         enemyAimPoint = attackerOrigin;
       } else {

@@ -182,7 +182,7 @@ void Bot::CheckTeamSightings() {
     ClearPath();
     if (GetCurrentTask().kind != kTaskMoveTo) StartTask(kTaskMoveTo, 50.0f, -1, 0.0f, true);
     sightingTimer.set(3.0f + 3.0f * random.get_float(0.0f, 1.0f));
-    if (cv("radio_mode").value() != 2.0f && TakeTeamTurn(team, 5.0f, 2.0f)) PushChatterMessage(80);
+    if (cv("radio_mode").int_value() != 2 && TakeTeamTurn(team, 5.0f, 2.0f)) PushChatterMessage(80);
     return;
   }
   sightingTimer.set(2.0f + 2.0f * random.get_float(0.0f, 1.0f));

@@ -1,5 +1,4 @@
-// The task handlers: Normal roams from goal to goal; the others, at their least, end at once, so the stack falls
-// back to what lies beneath it.
+// Task Normal: the roaming from goal to goal, and what the bot does on arriving at a goal.
 #include <cmath>
 
 #include "behaviour/bot.h"
@@ -220,7 +219,7 @@ void Bot::ArriveAtGoal(float walk) {
       } else {
         StartTask(kTaskPlantBomb, 89.0f, -1, 0.0f, true);
       }
-    } else if (team == 0 && !state.bomb_planted && CountTeammatesNear(here, 210.0f) < 4) {
+    } else if (team == 1 && !state.bomb_planted && CountTeammatesNear(here, 210.0f) < 4) {
       int32_t n = FindDefendNode(g.node(node).origin);
       float camp = random.get_float(25.0f, 40.0f);
       if (personality == kPersonalityRusher) camp *= 0.5f;

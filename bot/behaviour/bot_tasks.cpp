@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
+#include "behaviour/task_table.h"
 #include "console/config.h"
 #include "console/convar.h"
 #include "engine/game.h"
@@ -18,7 +19,9 @@ void Call(Bot& b) {
   (b.*M)();
 }
 
-TaskRow g_table[kTaskKindCount] = {
+}  // namespace
+
+TaskRow g_taskTable[kTaskKindCount] = {
     {&Call<&Bot::TaskNormal>, true, "Normal"},
     {&Call<&Bot::TaskPause>, false, "Pause"},
     {&Call<&Bot::TaskMoveTo>, true, "MoveTo"},
@@ -41,6 +44,8 @@ TaskRow g_table[kTaskKindCount] = {
     {&Call<&Bot::TaskSpraypaint>, false, "Spraypaint"},
 };
 
+namespace {
+
 bool Equal(float a, float b) {
   float larger = std::fmax(std::fabs(a), std::fabs(b));
   return std::fabs(a - b) <= std::fmax(0.001f, 1e-6f * larger);
@@ -57,19 +62,12 @@ const WeaponInfo* FindWeapon(int32_t id) {
 }  // namespace
 
 const TaskRow& Bot::TaskTableRow(int32_t kind) {
-  return g_table[kind >= 0 && kind < kTaskKindCount ? kind : kTaskNormal];
-}
-
-TaskHandler Bot::ReplaceTaskHandler(int32_t kind, TaskHandler handler) {
-  if (kind < 0 || kind >= kTaskKindCount) return nullptr;
-  TaskHandler old = g_table[kind].handler;
-  g_table[kind].handler = handler;
-  return old;
+  return g_taskTable[kind >= 0 && kind < kTaskKindCount ? kind : kTaskNormal];
 }
 
 Task& Bot::GetCurrentTask() {
   if (tasks.empty()) {
-    tasks.push_back(Task{g_table[kTaskNormal].handler, kTaskNormal, 35.0f, -1, 0.0f, true});
+    tasks.push_back(Task{g_taskTable[kTaskNormal].handler, kTaskNormal, 35.0f, -1, 0.0f, true});
     ResetNavigationTimeout();
   }
   return tasks.last();
@@ -111,7 +109,7 @@ void Bot::StartTask(int32_t kind, float desire, int32_t data, float time, bool r
     found->resume = resume;
     if (PruneTasks()) ClearPath();
   } else {
-    tasks.push_back(Task{g_table[kind].handler, kind, desire, data, time, resume});
+    tasks.push_back(Task{g_taskTable[kind].handler, kind, desire, data, time, resume});
     if (PruneTasks()) ClearPath();
     ResetNavigationTimeout();
   }
@@ -222,7 +220,7 @@ void Bot::SelectTask() {
     winner = kTaskBlind;
     desire = blind;
   }
-  if (top_desire < desire) StartTask(winner, desire, -1, 0.0f, g_table[winner].resume, true);
+  if (top_desire < desire) StartTask(winner, desire, -1, 0.0f, g_taskTable[winner].resume, true);
 }
 
 }  // namespace bot

@@ -9,6 +9,7 @@
 #include "console/config.h"
 #include "console/convar.h"
 #include "engine/weapon_table.h"
+#include "tests/behaviour/task_seam.h"
 
 using namespace bot;
 using bot::bench::ThinkHarness;
@@ -88,7 +89,7 @@ void ArmTheRoom(ThinkHarness& h) {
 // Plug-in milliseconds per frame (mean, 99th percentile, worst), traces per bot-second, microseconds per think
 // and the share of thinks with an enemy in sight.
 void BM_SixteenAgainstSixteen100Fps(benchmark::State& state) {
-  TaskHandler normal = Bot::ReplaceTaskHandler(kTaskNormal, &Stand);
+  TaskHandler normal = test::ReplaceTaskHandler(kTaskNormal, &Stand);
   for (auto _ : state) {
     ThinkHarness h(32);
     ArmTheRoom(h);
@@ -121,7 +122,7 @@ void BM_SixteenAgainstSixteen100Fps(benchmark::State& state) {
     state.counters["us_per_think"] = thinks > 0 ? total * 1e6 / static_cast<double>(thinks) : 0.0;
     state.counters["fighting_share"] = thinks > 0 ? static_cast<double>(fighting) / static_cast<double>(thinks) : 0.0;
   }
-  Bot::ReplaceTaskHandler(kTaskNormal, normal);
+  test::ReplaceTaskHandler(kTaskNormal, normal);
 }
 BENCHMARK(BM_SixteenAgainstSixteen100Fps)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
+#include "tests/behaviour/task_seam.h"
 #include "tests/graph/graph_builders.h"
 
 using namespace bot;
@@ -60,7 +61,7 @@ void CorridorWalk(benchmark::State& state) {
   side.world.Add({{-900, -1024, 0}, {900, -32, 256}});
   LayCorridorGraph();
   game().map_flags |= MapDoors;
-  TaskHandler saved = Bot::ReplaceTaskHandler(kTaskNormal, &WalkEnds);
+  TaskHandler saved = test::ReplaceTaskHandler(kTaskNormal, &WalkEnds);
   h.SetThinkPeriod(0.025f);
   for (size_t i = 0; i < h.size(); ++i) {
     Bot& b = h.bot(i);
@@ -81,7 +82,7 @@ void CorridorWalk(benchmark::State& state) {
   const double thinks = static_cast<double>(g_thinks > 0 ? g_thinks : 1);
   state.counters["us_per_think"] = seconds * 1e6 / thinks;
   state.counters["traces_per_think"] = static_cast<double>(side.traces - traces) / thinks;
-  Bot::ReplaceTaskHandler(kTaskNormal, saved);
+  test::ReplaceTaskHandler(kTaskNormal, saved);
   game().map_flags &= ~static_cast<uint32_t>(MapDoors);
 }
 BENCHMARK(CorridorWalk)->UseManualTime()->Iterations(4000);

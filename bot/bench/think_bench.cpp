@@ -11,6 +11,7 @@
 #include "graph/practice.h"
 #include "graph/vistable.h"
 #include "support/counting_allocator_test.h"
+#include "tests/behaviour/task_seam.h"
 #include "tests/behaviour/walk_fixtures.h"
 
 using namespace bot;
@@ -102,7 +103,7 @@ void LayThreeRooms() {
 
 // 32 bots for 60 s of game time: mean, 99th percentile and worst plug-in milliseconds per frame.
 void RunFrames(benchmark::State& state, float period, float frame_time, bool rooms = false) {
-  TaskHandler normal = rooms ? nullptr : Bot::ReplaceTaskHandler(kTaskNormal, &Pace);
+  TaskHandler normal = rooms ? nullptr : test::ReplaceTaskHandler(kTaskNormal, &Pace);
   for (auto _ : state) {
     ThinkHarness h(32);
     if (rooms) {
@@ -139,7 +140,7 @@ void RunFrames(benchmark::State& state, float period, float frame_time, bool roo
     state.counters["commands_per_bot_s"] = static_cast<double>(commands) / 32.0 / 60.0;
     state.counters["traces_per_frame"] = static_cast<double>(traces) / static_cast<double>(frames);
   }
-  if (!rooms) Bot::ReplaceTaskHandler(kTaskNormal, normal);
+  if (!rooms) test::ReplaceTaskHandler(kTaskNormal, normal);
 }
 
 void BM_ThirtyTwoBots100Fps(benchmark::State& state) { RunFrames(state, -1.0f, 0.01f); }

@@ -17,6 +17,7 @@ namespace bot {
 
 class Bot;
 class Control;
+struct ClientEntry;
 
 // What every command handler answers; other values count as Handled.
 enum class CommandResult : int32_t { Handled = 0, ListenServerOnly = 1, BadFormat = 2 };
@@ -108,7 +109,10 @@ class Control {
   void CheckClientPassword(Edict* client, const char* info);
   // Each slow frame: access follows the current password.
   void UpdateRemoteAccess();
-  // The disconnect hook: the client no longer commands, its replies and password tries are forgotten.
+  // The connect hook: the client's address, under which its wrong passwords outlive a reconnection.
+  void NoteClientAddress(Edict* client, const char* address);
+  // The disconnect hook: the client no longer commands and its replies are forgotten; its wrong passwords stay
+  // with its address for the lock-out's time.
   void ForgetClient(Edict* client);
 
   // ---- replies ----
@@ -142,7 +146,9 @@ class Control {
   // Shows a menu to commandingClient; nothing for an unknown id or a client that is not a valid player.
   void ShowMenu(int32_t id);
   // Closes the menu commandingClient has open.
-  void CloseMenu();
+  void CloseMenu() { CloseMenuOf(commandingClient); }
+  // Closes the menu a client has open; nothing for a client that is not a valid player or has none open.
+  void CloseMenuOf(Edict* client);
   // A client's "menuselect" for the menu it has open; true when the menu's handler consumed the key.
   bool HandleMenuSelection();
   // Builds and shows a page (from 1) of the bot-removal menu; without bots the bots control menu.
@@ -280,6 +286,13 @@ class Control {
     int32_t failures = 0;
     float ignoredUntil = -1.0f;  // engine time; -1 none
   };
+  // Wrong passwords of an address whose client left.
+  struct AddressTries {
+    String address;
+    PasswordTries tries;
+    float keptUntil = -1.0f;  // engine time
+  };
+  static constexpr size_t kKeptAddresses = 64;
 
   static bool LegacyGame();
   const char* TranslateReply(const char* format) const;
@@ -289,8 +302,14 @@ class Control {
   void PrintCommandHelp(const CommandRecord& record, tstd::StringRef alias);
   bool PasswordIgnored(int32_t slot);
   void NotePasswordFailure(int32_t slot, Edict* client);
+  // Keeps a leaving slot's wrong passwords under its address for the lock-out's time.
+  void KeepAddressTries(int32_t slot);
+  // Clears a client's remote access and closes the menu it has open.
+  void WithdrawAccess(ClientEntry& entry);
 
   PasswordTries passwordTries_[33];
+  String clientAddresses_[33];              // host part of each slot's address; empty when unknown
+  tstd::Array<AddressTries> addressTries_;  // at most kKeptAddresses
 };
 
 inline Control& control() { return Control::Instance(); }

@@ -86,7 +86,8 @@ CommandResult Control::GraphOnCommand() {
   if ((g.editFlags & kEditFlagEditor) != 0) {
     for (const char* name : kRoundVariables) {
       ConVar& v = cv(name);
-      *savedGameVariables.insert(String(name)) = v.AsFloat();
+      // Saved once until the editor goes off: a second "on" would save the zeros it set.
+      if (savedGameVariables.find(StringRef(name)) == nullptr) *savedGameVariables.insert(String(name)) = v.AsFloat();
       v.SetFloat(0.0f);
     }
     SetRoundInfinite("1");
@@ -100,11 +101,13 @@ CommandResult Control::GraphOffCommand() {
   if (mode.empty() || mode.equals("display")) {
     g.editFlags &= ~(kEditFlagEditor | kEditFlagNoclip | kEditFlagAutoPlace);
     EnableDrawModels(false);
-    for (const char* name : kRoundVariables) {
-      const float* saved = savedGameVariables.find(StringRef(name));
-      cv(name).SetFloat(saved != nullptr ? *saved : 0.0f);
+    // Only what "on" saved goes back: an "off" without it leaves the round as the operator set it.
+    if (!savedGameVariables.empty()) {
+      for (const char* name : kRoundVariables)
+        if (const float* saved = savedGameVariables.find(StringRef(name))) cv(name).SetFloat(*saved);
+      savedGameVariables.clear();
+      SetRoundInfinite("0");
     }
-    SetRoundInfinite("0");
     PrintReply("Graph editor has been disabled.");
   } else if (mode.equals("models")) {
     EnableDrawModels(false);
@@ -353,7 +356,8 @@ CommandResult Control::GraphExportCommand() {
 
 CommandResult Control::GraphImportCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
-  String path = graph().TextGraphPath(false);
+  // The import reads through the engine's loader, which takes paths below the game folder.
+  String path = graph().TextGraphPath(true);
   if (path.empty()) {
     PrintReply("Unable to import graph text: the map name cannot name a file.");
     return CommandResult::Handled;

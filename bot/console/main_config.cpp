@@ -6,6 +6,7 @@
 #include "engine/game.h"
 #include "engine/utility.h"
 #include "graph/data_store.h"
+#include "support/file.h"
 #include "support/http_client.h"
 #include "support/logger.h"
 #include "support/net_platform.h"
@@ -111,11 +112,14 @@ void Config::RunMainConfigLines(tstd::StringRef text, bool game_init) {
 }
 
 void Config::QueueMainConfigSave() {
-  // An existing file that reads as nothing (empty, unreadable) is an operator's: never replaced by itself.
+  // An empty file gets the fresh one a missing file gets; one that cannot be read is an operator's, never replaced.
   String path = DataStore::JoinPath(DataStore::instance().GetDataFolder().view(), "conf", "trevin.cfg");
   if (FileExists(path)) {
-    tstd::logger().error("Bot main config file '%s' is empty or unreadable; it is left as it is.", path.c_str());
-    return;
+    tstd::File file(path.view(), "rb");
+    if (!file.is_open() || file.size() != 0) {
+      tstd::logger().error("Bot main config file '%s' is unreadable; it is left as it is.", path.c_str());
+      return;
+    }
   }
   game().ServerCommand("%s cvars save", "tn");
 }

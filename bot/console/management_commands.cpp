@@ -79,7 +79,8 @@ CommandResult Control::KickCommand() {
     return CommandResult::Handled;
   }
   for (Bot* b : r.bots) {
-    if (!game().IsValidEntity(b->entity) || BotRoster::TeamOf(b->entity) != team) continue;
+    // A bot kicked earlier stays listed until the engine drops it.
+    if (b->released || !game().IsValidEntity(b->entity) || BotRoster::TeamOf(b->entity) != team) continue;
     b->KickBot(false);
     int32_t quota = cv("quota").AsInt() - 1;
     cv("quota").SetFloat(static_cast<float>(quota < 0 ? 0 : quota));
@@ -134,7 +135,7 @@ CommandResult Control::FillCommand() {
 CommandResult Control::VoteCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
   int32_t map = ArgumentInt(2);
-  for (Bot* b : roster().bots) b->voteMap = map;
+  for (Bot* b : roster().bots) b->voteMapIndex = map;
   PrintReply("All dead bots will vote for map #%d.", map);
   return CommandResult::Handled;
 }

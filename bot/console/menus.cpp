@@ -183,8 +183,7 @@ void Control::ShowMenu(int32_t id) {
     engine().call<EngineSlot::EngineClientCommand>(client, "speak \"player/geiger1\"\n");
 }
 
-void Control::CloseMenu() {
-  Edict* client = commandingClient;
+void Control::CloseMenuOf(Edict* client) {
   const int32_t slot = SlotOf(client);
   if (!game().IsValidPlayer(client) || slot == 0) return;
   ClientEntry& entry = ClientTable::instance().entry(slot);
@@ -202,6 +201,11 @@ bool Control::HandleMenuSelection() {
   const int32_t open = ClientTable::instance().entry(slot).menu;
   MenuRecord* menu = open != 0 ? FindMenu(open) : nullptr;
   if (menu == nullptr || menu->handler == nullptr) return false;
+  // A menu runs bot commands: it answers only while its client may still give them.
+  if (!HasAccess()) {
+    CloseMenu();
+    return false;
+  }
   return (this->*(menu->handler))(ArgumentInt(1)) == 0;
 }
 

@@ -78,8 +78,12 @@ static void RunSegment(Game& g, Edict* client, CommandEntry entry, const char* s
     }
   }
   args[args_length] = '\0';
-  // The views stay unterminated inside the segment (the argument hook hands the game a terminated copy), so the
-  // command text reads as the command while it runs.
+  // Each view ends in a zero inside the command text: the argument hook answers every index with its own text,
+  // which stays valid while the command runs.
+  for (int64_t i = 0; i < g.argument_count; ++i) {
+    const tstd::StringRef& view = g.command_arguments[i];
+    text[(view.data - text) + view.length] = '\0';
+  }
   g.arguments_text = tstd::StringRef(args, args_length);
   entry(client);
   g.argument_count = 0;
@@ -151,7 +155,10 @@ void Game::ExecuteBotCommandWithText(Edict* client, const char* name, const char
   command_arguments[1] = tstd::StringRef(command_text + name_length + 1, text_length);
   argument_count = 2;
   arguments_text = tstd::StringRef(arguments_buffer, args_length);
+  // The name ends in a zero of its own while the command runs (see RunSegment); the line reads whole afterwards.
+  command_text[name_length] = '\0';
   entry(client);
+  command_text[name_length] = ' ';
   argument_count = 0;
   arguments_text = tstd::StringRef();
 }

@@ -97,6 +97,7 @@ int32_t BotRoster::CreateBot(const char* name, int32_t difficulty, int32_t perso
       else personality = shared.get_int(0, 99) >= 50 ? kPersonalityCareful : kPersonalityRusher;
     }
   }
+  auto fallback = [&shared] { return FormatFallbackName(shared.get_int(100, 10000), shared.get_int(100, 10000)); };
   tstd::Array<BotName>& names = config().bot_names;
   BotName* remembered = nullptr;
   String chosen(name != nullptr ? name : "");
@@ -114,7 +115,7 @@ int32_t BotRoster::CreateBot(const char* name, int32_t difficulty, int32_t perso
       }
     }
     if (remembered != nullptr) chosen.assign(remembered->name.c_str());
-    else chosen = FormatFallbackName(shared.get_int(100, 10000), shared.get_int(100, 10000));
+    else chosen = fallback();
   }
   const char* prefix = cv("name_prefix").text();
   if (prefix != nullptr && prefix[0] != '\0') {
@@ -123,6 +124,8 @@ int32_t BotRoster::CreateBot(const char* name, int32_t difficulty, int32_t perso
   }
   // Names reach console commands ("kick \"name\""): nothing in one may end or add a command.
   chosen = SanitizeBotName(chosen.c_str());
+  // A name made only of such bytes leaves nothing to kick the bot by.
+  if (chosen.empty()) chosen = fallback();
 
   Edict* entity = CreateFakeClient(chosen.c_str());
   if (entity == nullptr) return kNoFreeSlot;

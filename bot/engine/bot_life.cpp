@@ -21,6 +21,9 @@ namespace bot {
 
 namespace {
 
+// The chatter message a bot may say when a round starts.
+constexpr int32_t kChatterRoundStart = 86;
+
 float WallSeconds() {
   using namespace std::chrono;
   return duration<float>(steady_clock::now().time_since_epoch()).count();
@@ -262,6 +265,9 @@ void Bot::NewRound() {
   chatReplyTime = now;
   chatText.assign("");
 
+  // 10. Icons whose clip has ended go off.
+  UpdateVoiceIcons(false, false);
+
   // 11.
   float ignore = cv("ignore_enemies_after_spawn_time").value();
   if (ignore > 0.0f) ignoreEnemiesTimer.set(ignore);
@@ -270,12 +276,9 @@ void Bot::NewRound() {
   messageQueue.push_back(100);
   if (entity != nullptr) entity->v.flags |= kFlagClient | kFlagFakeClient;
 
-  // 13. The round-start call.
+  // 13. The round-start call: said as chatter, or by the radio menu, with the rules of every chatter message.
   queuedRadio = -1;
-  if (random.get_int(0, 99) < 50 && cv("radio_mode").int_value() != 0) {
-    queuedRadio = 86;
-    messageQueue.push_back(200);
-  }
+  if (random.get_int(0, 99) < 50) PushChatterMessage(kChatterRoundStart);
 
   ResetThinkTimers();
   CheckZombieTeam();
@@ -410,6 +413,8 @@ void Bot::KickBot(bool silent) {
 
 void Bot::Release(bool kicked) {
   if (released) return;
+  // The slot's next bot would inherit the icons this one leaves showing.
+  UpdateVoiceIcons(false, true);
   FakePingState::instance().ResetSlot(entity);
   released = true;
   latency.store(0);

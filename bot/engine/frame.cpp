@@ -17,7 +17,9 @@
 #include "engine/query_hook.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
+#include "engine/trace_cache.h"
 #include "engine/utility.h"
+#include "engine/worker_pool.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 #include "graph/graph_database.h"
@@ -83,7 +85,9 @@ float SlowInterval(float frame_time) {
 
 int PoolThreads(int requested, int processors) {
   int n = requested;
-  if (n < 0 || n >= processors || n < 2) n = 1;
+  // -1 asks for half the processor cores.
+  if (n < 0) n = processors / 2 > 1 ? processors / 2 : 1;
+  else if (n >= processors || n < 2) n = 1;
   int most = processors - 1;
   return n < most ? n : (most > 0 ? most : 0);
 }
@@ -149,6 +153,8 @@ void Game::SlowFrame() {
     if (players) graph_.InitLightLevels(pool_);
   }
   graph_.MarkNarrowNodes();
+  // A matrix the worker finished is taken (and its save reported) even while no bot asks for paths.
+  PathPlanner::instance().matrix.Poll();
   DetectGameModes();
   ConVarRegistry::instance().EnforceBounds();
   Utility::Greet();
@@ -343,14 +349,17 @@ void Game::StartWorkerPool(int requested) {
 }
 
 void Game::StopWorkerPool() {
-  // A running matrix job belongs to this pool: stop it before the pool drains.
+  // The jobs own their data: marked stale, they end at their next check and their results are dropped.
   PathPlanner::instance().CancelComputation();
+  graph().CancelLightLevels();
   PathPlanner::instance().pool = nullptr;
-  if (pool_ == nullptr || pool_->worker_count() == 0) return;
-  if (IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
-  pool_->shutdown();
-  delete pool_;
+  tstd::ThreadPool* pool = pool_;
   pool_ = nullptr;
+  if (pool == nullptr) return;
+  if (pool->worker_count() > 0 && IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
+  // A transfer of the graph database may hold a worker for long: the server thread does not wait for it.
+  if (!StopPoolWithin(pool, pool_stop_wait_ms))
+    tstd::logger().error("Bot thread worker is still busy; it is left to finish on its own.");
 }
 
 void Game::LevelStart(Edict* entities, int entity_count, int) {
@@ -363,6 +372,8 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   Breakables& br = Breakables::instance();
   br.known.clear();
   br.present = false;
+  // The last level's traces met its world and entities, with a clock that starts again now.
+  TraceCache::instance().Clear();
   Config& c = config();
   c.SetupMemoryFiles();
   c.LoadCustom();

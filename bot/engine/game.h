@@ -172,7 +172,8 @@ class Game {
   void LevelStart(Edict* entities, int entity_count, int max_clients);
   void LevelEnd();
   void StartWorkerPool(int requested);
-  // Joins every worker and frees the pool, when one runs (level end, host detach).
+  // Stops the pool's jobs and frees it, waiting at most pool_stop_wait_ms for its workers (level end, host detach);
+  // a pool still busy then ends by itself.
   void StopWorkerPool();
   void DetectGameModes();
   void EnforcePeacefulFeatures();
@@ -181,6 +182,8 @@ class Game {
   tstd::ThreadPool* worker_pool() const { return pool_; }
   // Processors the pool is sized for; a test may set it (0: ask the system).
   int processor_count_override = 0;
+  // How long the pool's stop waits for its workers; a test may shorten it.
+  uint32_t pool_stop_wait_ms = 2000;
 
   GameFlags flags;         // see GameFlag
   uint32_t map_flags = 0;  // features of the current map

@@ -124,6 +124,7 @@ void HookKeyValue(Edict* entity, KeyValueData* pair) {
 }
 
 int HookClientConnect(Edict* client, const char* name, const char* address, char reject[128]) {
+  control().NoteClientAddress(client, address);
   if (address != nullptr && std::strcmp(address, "loopback") == 0) {
     game().host = client;
     if (!game().IsDedicatedServer()) graph().editor = client;
@@ -212,7 +213,11 @@ void HookCmdStart(const Edict* client, const void* command, unsigned seed) {
 }
 
 void HookFreeEntPrivateData(Edict* entity) {
-  for (Bot* b : roster().bots) b->ForgetEntity(entity);
+  for (Bot* b : roster().bots) {
+    b->ForgetEntity(entity);
+    // The game let go of the bot's player: the bot is gone for it, whatever the engine does with the client.
+    if (entity != nullptr && b->entity == entity) b->Release(false);
+  }
   if (HostMode()) return Ignored();
   if (auto real = game_link().new_dll.get<NewDllSlot::OnFreeEntPrivateData>()) real(entity);
 }
@@ -363,13 +368,8 @@ const char* HookCmdArgv(int index) {
     if (HostMode()) Supersede();
     // A negative index, or one past the words, answers an empty text.
     if (index < 0 || index >= g.argument_count || index >= 80) return "";
-    // The words lie in the command line unterminated; the game gets a terminated copy.
-    static char word[2048];
-    tstd::StringRef w = g.command_arguments[index];
-    size_t n = w.length < sizeof word - 1 ? w.length : sizeof word - 1;
-    std::memcpy(word, w.data, n);
-    word[n] = '\0';
-    return word;
+    // Each word is terminated where it lies, so every answer stays valid while the command runs.
+    return g.command_arguments[index].data;
   }
   if (HostMode()) {
     Ignored();

@@ -175,7 +175,8 @@ int32_t BotRoster::CountHumans() {
 }
 
 bool BotRoster::KickRandom(bool decreaseQuota, int32_t team) {
-  auto of_team = [team](Bot* b) { return team == 3 || TeamOf(b->entity) == team; };
+  // A released bot stays listed until the engine drops its client; kicking it again would do nothing.
+  auto of_team = [team](Bot* b) { return !b->released && (team == 3 || TeamOf(b->entity) == team); };
   Bot* chosen = nullptr;
   for (Bot* b : bots)
     if (!b->alive && of_team(b)) {

@@ -212,8 +212,9 @@ void BotRoster::HandleHumanCommand(const char* command, const char* argument, Ed
   }
   if (speaker == nullptr) return;
   if ((speaker->flags & kClientAlive) != 0 && speaker->radio_menu != 0 && StartsWith(command, "menuselect")) {
-    int32_t item = argument != nullptr ? std::atoi(argument) : 0;
-    if (item != 0) {
+    // A key of the menu: 1 to 9, and 10 for the key 0; anything else names no item (and no order to compute).
+    int32_t item = argument != nullptr ? tstd::StringRef(argument).to_int() : 0;
+    if (item >= 1 && item <= 10 && speaker->radio_menu >= 1 && speaker->radio_menu <= 3) {
       int32_t order = item + (speaker->radio_menu - 1) * 10;
       // Orders the bots do not take from a human's menu.
       if (order != 21 && order != 26 && order != 28) {
@@ -228,7 +229,11 @@ void BotRoster::HandleHumanCommand(const char* command, const char* argument, Ed
     speaker->radio_menu = 0;
     return;
   }
-  if (StartsWith(command, "radio")) speaker->radio_menu = std::atoi(command + 5);
+  if (StartsWith(command, "radio")) {
+    // Only the three radio menus exist; any other number would make an order out of range.
+    int32_t menu = tstd::StringRef(command + 5).to_int();
+    speaker->radio_menu = menu >= 1 && menu <= 3 ? menu : 0;
+  }
 }
 
 }  // namespace bot

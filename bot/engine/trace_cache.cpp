@@ -14,6 +14,12 @@ namespace {
 
 constexpr int kEngineIgnoreGlass = 0x100;
 
+// An entry stored later than now (the engine's clock restarted) is as stale as an old one.
+bool Fresh(const TraceCache::Entry& e, float now) {
+  const float age = now - e.time;
+  return age >= 0.0f && age < TraceCache::kLifetime;
+}
+
 bool SameKey(const TraceCache::Entry& e, const TraceCache::Key& k) {
   for (int i = 0; i < 3; ++i)
     if (e.start[i] != k.start[i] || e.end[i] != k.end[i]) return false;
@@ -49,7 +55,7 @@ TraceCache::Entry* TraceCache::Lookup(const Key& key, float now, int& slot) {
   slot = -1;
   for (int i = 0; i < kEntries; ++i) {
     Entry& e = entries[i];
-    if (e.valid != 0 && now - e.time < kLifetime && SameKey(e, key)) {
+    if (e.valid != 0 && Fresh(e, now) && SameKey(e, key)) {
       e.use = ++uses;
       return &e;
     }
@@ -57,7 +63,7 @@ TraceCache::Entry* TraceCache::Lookup(const Key& key, float now, int& slot) {
   int oldest = 0;
   for (int i = 0; i < kEntries; ++i) {
     const Entry& e = entries[i];
-    if (e.valid == 0 || now - e.time >= kLifetime) {
+    if (e.valid == 0 || !Fresh(e, now)) {
       slot = i;
       return nullptr;
     }

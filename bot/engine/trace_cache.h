@@ -41,7 +41,7 @@ class TraceCache {
   Entry* Lookup(const Key& key, float now, int& slot);
   void Store(int slot, const Key& key, const TraceResult& result, float now);
   void Invalidate(int slot) { entries[slot].valid = 0; }
-  // Every entry forgotten (tests and benchmarks; the plug-in never clears it).
+  // Every entry forgotten: at each level start, whose entities and clock are new.
   void Clear();
 
   Entry entries[kEntries];

@@ -12,6 +12,7 @@
 #include "console/convar.h"
 #include "engine/game.h"
 #include "support/logger.h"
+#include "support/net_platform.h"
 #include "support/platform.h"
 #include "support/ulz.h"
 
@@ -35,6 +36,8 @@ const KindInfo kKinds[] = {
 };
 
 const KindInfo& Info(StorageKind kind) { return kKinds[static_cast<int>(kind)]; }
+
+constexpr int kMaxAsideCopies = 999;  // set-aside copies of one map's refused graphs
 
 bool EndsWithComponents(tstd::StringRef folder, const char* const* names, int count) {
   size_t end = folder.length;
@@ -208,9 +211,28 @@ bool DataStore::ReportError(bool isGraph, bool verbose, tstd::MemFile& file, con
   if (isGraph) {
     RemoveAllBots();
     graph().Reset();
+    // The refused file's bits must not travel into the next save.
+    graph().header = StorageHeader{};
   }
   file.close();
   return false;
+}
+
+bool DataStore::RefuseGraph(bool verbose, tstd::MemFile& file, const String& message) {
+  file.close();
+  SetAsideGraph();
+  return ReportError(true, verbose, file, message);
+}
+
+bool DataStore::IsSoundNode(const Node& n, size_t index, int32_t count) {
+  auto finite = [](const tstd::Vec3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  if (n.number != static_cast<int32_t>(index) || !finite(n.origin) || !finite(n.campStart) || !finite(n.campEnd) ||
+      !std::isfinite(n.radius) || !std::isfinite(n.light))
+    return false;
+  // A jump link's velocity becomes the bot's own; an empty slot's fields mean nothing.
+  for (const Link& link : n.links)
+    if (link.index >= 0 && link.index < count && !finite(link.velocity)) return false;
+  return true;
 }
 
 bool DataStore::FallBack(tstd::Array<Node>& out, AuthorBlock* block, int32_t* options, bool verbose,
@@ -227,12 +249,18 @@ void DataStore::SetAsideGraph() {
   RemoveAllBots();
   String graph_path = BuildFilePath(StorageKind::Graph, false);
   if (!graph_path.empty() && FileExists(graph_path)) {
-    String aside(graph_path);
-    aside.append(".bad");
-    String native_from = tstd::Path::native(graph_path.view());
-    String native_to = tstd::Path::native(aside.view());
-    if (std::rename(native_from.c_str(), native_to.c_str()) != 0)
-      tstd::logger().error("Unable to move %s aside.", graph_path.c_str());
+    // An earlier copy is never replaced: this one takes the first free of ".bad", ".bad2", ".bad3" ...
+    const String native_from = tstd::Path::native(graph_path.view());
+    bool moved = false;
+    for (int copy = 1; copy <= kMaxAsideCopies && !moved; ++copy) {
+      String aside(graph_path);
+      aside.append(".bad");
+      if (copy > 1) aside.appendf("%d", copy);
+      const String native_to = tstd::Path::native(aside.view());
+      moved = tstd::detail::rename_new(native_from.c_str(), native_to.c_str());
+      if (!moved && !tstd::detail::file_exists(native_to.c_str())) break;
+    }
+    if (!moved) tstd::logger().error("Unable to move %s aside.", graph_path.c_str());
   }
   for (StorageKind kind : {StorageKind::Practice, StorageKind::Vistable, StorageKind::Pathmatrix}) {
     String path = BuildFilePath(kind, false);
@@ -252,6 +280,10 @@ bool DataStore::LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* 
   auto fallback = [&]() -> bool {
     if constexpr (std::is_same_v<T, Node>) return FallBack(out, block, options, verbose, file, message, path);
     else return ReportError(isGraph, verbose, file, message);
+  };
+  // A graph file read and refused is moved out of the way of the analysis its refusal starts.
+  auto refuse = [&]() -> bool {
+    return isGraph ? RefuseGraph(verbose, file, message) : ReportError(false, verbose, file, message);
   };
   if (path.empty()) {
     message.assignf("Unable to open %s file for reading (filename: '%s').", info.name, path.c_str());
@@ -311,20 +343,20 @@ bool DataStore::LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* 
   }
   if ((header.options & info.option) != info.option) {
     message.assignf("Incorrect storage format for %s (filename: '%s').", info.name, path.c_str());
-    return ReportError(isGraph, verbose, file, message);
+    return refuse();
   }
   // Sizes are checked before anything is allocated: the body must be present and decode to exactly what
   // the node count makes.
   size_t left = size - position;
   if (header.compressedSize < 0 || static_cast<size_t>(header.compressedSize) > left) {
     message.assignf("Unable to read tstd::ULZ data for %s (filename: '%s').", info.name, path.c_str());
-    return ReportError(isGraph, verbose, file, message);
+    return refuse();
   }
   int64_t need = BodyNeeded(kind, header.length);
   if (isGraph && header.uncompressedSize > need) {
     message.assignf("Damaged %s (filename: '%s'). Uncompressed size is too large (got: '%d', need: '%d').", info.name,
                     path.c_str(), header.uncompressedSize, static_cast<int32_t>(need));
-    return ReportError(true, verbose, file, message);
+    return refuse();
   }
   bool exact = kind == StorageKind::Practice ? header.uncompressedSize >= 0 && header.uncompressedSize % 12 == 0 &&
                                                    header.uncompressedSize <= need
@@ -332,7 +364,7 @@ bool DataStore::LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* 
   if (!exact) {
     message.assignf("Damaged %s (filename: '%s'). Uncompressed size differs (got: '%d', need: '%d').", info.name,
                     path.c_str(), header.uncompressedSize, static_cast<int32_t>(need));
-    return ReportError(isGraph, verbose, file, message);
+    return refuse();
   }
   size_t count = static_cast<size_t>(header.uncompressedSize) / sizeof(T);
   out.clear();
@@ -343,19 +375,18 @@ bool DataStore::LoadStorage(StorageKind kind, tstd::Array<T>& out, AuthorBlock* 
                             header.uncompressedSize) != header.uncompressedSize) {
     message.assignf("Unable to decompress tstd::ULZ data for %s (filename: '%s').", info.name, path.c_str());
     out.clear();
-    return ReportError(isGraph, verbose, file, message);
+    return refuse();
   }
   position += static_cast<size_t>(header.compressedSize);
   if constexpr (std::is_same_v<T, Node>) {
     int32_t cleared = 0;
     for (size_t i = 0; i < out.length(); ++i) {
       Node& n = out[i];
-      if (n.number != static_cast<int32_t>(i) || !std::isfinite(n.origin.x) || !std::isfinite(n.origin.y) ||
-          !std::isfinite(n.origin.z)) {
+      if (!IsSoundNode(n, i, header.length)) {
         message.assignf("Damaged %s (filename: '%s'). Node %d is invalid.", info.name, path.c_str(),
                         static_cast<int32_t>(i));
         out.clear();
-        return ReportError(true, verbose, file, message);
+        return refuse();
       }
       for (Link& link : n.links) {
         if (link.index < -1 || link.index >= header.length) {
@@ -479,7 +510,8 @@ bool DataStore::SaveStorage(StorageKind kind, const uint8_t* body, size_t bytes,
     tstd::logger().error("Unable to open %s file for writing (filename: '%s').", info.name, path.c_str());
     return false;
   }
-  if ((isGraph || DebugOn()) && tstd::logger().on_server_thread())
+  // Replies belong to the server thread; a worker's save is reported there by its owner.
+  if (tstd::logger().on_server_thread() && (isGraph || DebugOn()))
     control().PrintReply("Successfully saved Bots %s data.", info.name);
   return true;
 }
@@ -492,7 +524,12 @@ bool DataStore::SaveGraph(const tstd::Array<Node>& nodes, const AuthorBlock* blo
     return false;
   }
   tstd::Array<Node> copy(nodes);
-  for (size_t i = 0; i < copy.length(); ++i) copy[i].reserved = 0.0f;
+  // Every save measures the light again, where the node stands.
+  const LightLevelInputs light = LightLevelInputs::Capture();
+  for (size_t i = 0; i < copy.length(); ++i) {
+    copy[i].reserved = 0.0f;
+    copy[i].light = LightLevelAt(copy[i].origin, light);
+  }
   return SaveStorage(StorageKind::Graph, reinterpret_cast<const uint8_t*>(copy.data()), copy.length() * sizeof(Node),
                      static_cast<int32_t>(copy.length()), extraOptions | OptionGraph, block, path);
 }

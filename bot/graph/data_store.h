@@ -109,6 +109,9 @@ class DataStore {
   void DeleteMapFiles(bool keepGraph, bool quiet);
   // The loaders' common failure exit; always false.
   bool ReportError(bool isGraph, bool verbose, tstd::MemFile& file, const String& message);
+  // Whether a node read from a file of count nodes is record `index` with only finite values, as the text import
+  // demands.
+  static bool IsSoundNode(const Node& node, size_t index, int32_t count);
 
   int32_t attempts = 0;
   bool useDefaultFolder = false;
@@ -126,6 +129,8 @@ class DataStore {
                 const String& message, const String& path);
   void RemoveAllBots();
   void SetAsideGraph();
+  // A refused graph file is set aside before anything may write its path; always false.
+  bool RefuseGraph(bool verbose, tstd::MemFile& file, const String& message);
 
   String libraryPath_;
   String folder_;

@@ -181,7 +181,7 @@ class Graph {
   void ComputeLightLevels(const LightLevelInputs& inputs);
   // On the server thread: takes a finished worker's levels when they still fit the graph.
   void PollLightLevels();
-  // Stops a running light computation and waits for it, at most about two seconds.
+  // Marks a queued light computation stale and lets go of it without waiting.
   void CancelLightLevels();
   // Sets or clears NarrowPlace once per load: nodes with walls close beside their links.
   void MarkNarrowNodes();

@@ -1,8 +1,7 @@
 // The graph database exchange: endpoint aliases and URLs, the checked download of a missing graph, and the collection
-// pass that offers local graphs the database asks for; every transfer holds one lock around the shared client.
+// pass that offers local graphs the database asks for, on a client of its own.
 #include "graph/graph_database.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +18,6 @@
 #include "support/http_client.h"
 #include "support/path.h"
 #include "support/random.h"
-#include "support/sync.h"
 #include "support/ulz.h"
 #include "support/url.h"
 
@@ -79,9 +77,15 @@ bool SafeUrl(tstd::StringRef url) {
   return true;
 }
 
-tstd::Mutex& TransferLock() {
-  static tstd::Mutex lock;
-  return lock;
+// One download or upload of a client, with this transfer's own status.
+bool TransferWith(tstd::HttpClient& client, bool upload, tstd::StringRef url, tstd::StringRef path, size_t maxDownload,
+                  int* status) {
+  const size_t previous = client.max_download();
+  client.set_max_download(maxDownload);
+  const bool ok = upload ? client.upload(url, path) : client.download(url, path);
+  if (status != nullptr) *status = client.last_status();
+  client.set_max_download(previous);
+  return ok;
 }
 
 bool ReadWhole(const String& path, size_t limit, tstd::Array<uint8_t>& out) {
@@ -188,15 +192,8 @@ String GraphDatabase::BuildCollectUrl(tstd::StringRef have) {
 }
 
 bool GraphDatabase::Transfer(bool upload, tstd::StringRef url, tstd::StringRef path, size_t maxDownload, int* status) {
-  // The worker's collection pass and the server thread's downloads and uploads share one client.
-  tstd::LockGuard hold(TransferLock());
-  tstd::HttpClient& client = tstd::http_client();
-  const size_t previous = client.max_download();
-  client.set_max_download(maxDownload);
-  const bool ok = upload ? client.upload(url, path) : client.download(url, path);
-  if (status != nullptr) *status = client.last_status();
-  client.set_max_download(previous);
-  return ok;
+  // The shared client is the server thread's alone, so its downloads never wait behind the worker's pass.
+  return TransferWith(tstd::http_client(), upload, url, path, maxDownload, status);
 }
 
 bool GraphDatabase::IsSoundGraphFile(const uint8_t* data, size_t size) {
@@ -213,11 +210,8 @@ bool GraphDatabase::IsSoundGraphFile(const uint8_t* data, size_t size) {
   if (tstd::ULZ::decompress(data + sizeof h, h.compressedSize, reinterpret_cast<uint8_t*>(nodes.data()),
                             h.uncompressedSize) != h.uncompressedSize)
     return false;
-  for (size_t i = 0; i < nodes.length(); ++i) {
-    const Node& n = nodes[i];
-    if (n.number != static_cast<int32_t>(i)) return false;
-    if (!std::isfinite(n.origin.x) || !std::isfinite(n.origin.y) || !std::isfinite(n.origin.z)) return false;
-  }
+  for (size_t i = 0; i < nodes.length(); ++i)
+    if (!DataStore::IsSoundNode(nodes[i], i, h.length)) return false;
   return true;
 }
 
@@ -302,14 +296,22 @@ GraphDatabase::CollectInputs GraphDatabase::CaptureCollectInputs() {
   tstd::Random random;
   reply.assignf("collect-%08x.reply", static_cast<unsigned>(random.next()));
   in.replyPath = DataStore::JoinPath(store.GetDataFolder().view(), "data", reply.view());
+  in.caBundle = Game::GetCaBundlePath(store.GetDataFolder());
+  in.userAgent = tstd::http_client().user_agent();
   return in;
 }
 
 void GraphDatabase::Collect(const CollectInputs& in) {
   if (in.collectUrl.empty() || in.have.empty()) return;
+  // The network check of the shared client still decides whether the network may be used.
+  if (tstd::http_client().connectivity() != tstd::HttpClient::kReachable) return;
+  tstd::HttpClient client;
+  client.startup("", "");
+  client.set_user_agent(in.userAgent.view());
+  client.load_ca_bundle(in.caBundle.view());
   RemoveFile(in.replyPath);
   int status = 0;
-  const bool ok = Transfer(false, in.collectUrl.view(), in.replyPath.view(), kMaxCollectReply, &status);
+  const bool ok = TransferWith(client, false, in.collectUrl.view(), in.replyPath.view(), kMaxCollectReply, &status);
   tstd::Array<uint8_t> bytes;
   const bool read = ok && ReadWhole(in.replyPath, kMaxCollectReply, bytes);
   RemoveFile(in.replyPath);
@@ -329,7 +331,7 @@ void GraphDatabase::Collect(const CollectInputs& in) {
     if (h.magic != kStorageMagic && h.magic != kStorageMagicOld) continue;
     if ((h.options & OptionAnalyzed) != 0 || h.length <= kMinCollectNodes) continue;
     int ignored = 0;
-    Transfer(true, target.view(), path.view(), kMaxGraphDownload, &ignored);
+    TransferWith(client, true, target.view(), path.view(), kMaxGraphDownload, &ignored);
   }
 }
 

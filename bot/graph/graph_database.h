@@ -1,5 +1,5 @@
 // GraphDatabase: the graph database's endpoints (base URLs and preset aliases), its request URLs, the download of a
-// missing graph, the collection pass's pieces, and the one lock every transfer of the shared HTTP client takes.
+// missing graph and the collection pass's pieces.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,7 @@ class GraphDatabase {
   // The loader's fallback: the current map's graph into the data folder, kept only when it is a sound graph file.
   static bool Download(const char* kindName);
 
-  // One download or upload of the shared client under its lock, with this transfer's own status.
+  // One download or upload of the shared client, with this transfer's own status; server thread only.
   static bool Transfer(bool upload, tstd::StringRef url, tstd::StringRef path, size_t maxDownload, int* status);
   static bool Upload(tstd::StringRef url, tstd::StringRef path, int* status) {
     return Transfer(true, url, path, kMaxGraphDownload, status);
@@ -55,6 +55,8 @@ class GraphDatabase {
     String graphFolder;  // file-system form
     String replyPath;    // where the reply is stored for the moment
     String currentMap;   // lower case
+    String caBundle;     // the trust anchors the pass's own client loads
+    String userAgent;
     tstd::Array<String> have;
   };
   static CollectInputs CaptureCollectInputs();

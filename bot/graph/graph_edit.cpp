@@ -200,7 +200,9 @@ void Graph::AddNode(int32_t kind, const tstd::Vec3D& requested) {
   if (kind == AddJumpStart) jumpStartNode = index;
 
   Node& n = nodes[static_cast<size_t>(index)];
-  if (analyze.crouch || (!analysing && hasEditor && (editor->v.flags & kFlagDucking) != 0)) n.flags |= Crouch;
+  // The probe's mark outlives the analysis, so it counts only while one runs.
+  if ((analysing && analyze.crouch) || (!analysing && hasEditor && (editor->v.flags & kFlagDucking) != 0))
+    n.flags |= Crouch;
   if ((!analysing && hasEditor && editor->v.movetype == kMoveFly) || placingLadder) n.flags |= Ladder;
   switch (kind) {
     case AddTOnly: n.flags |= TerroristOnly | Crossing; break;

@@ -48,15 +48,10 @@ bool Graph::LoadGraphData() {
   Reset();
   if (!store.LoadGraph(nodes, &block, &options)) {
     nodes.clear();
-    // A text graph can be imported by hand.
-    String name(game().MapName());
-    name.lowercase();
-    String file;
-    file.assignf("%s.graph.txt", name.c_str());
+    // A text graph can be imported by hand, from where the import reads it.
+    const String textPath = TextGraphPath(true);
     tstd::MemFile text;
-    if (DataStore::IsSafeMapName(name.view()) &&
-        text.open(DataStore::JoinPath(store.GetDataFolderRelative().view(), "data", "graph", file.view()).view()) &&
-        !text.empty())
+    if (!textPath.empty() && text.open(textPath.view()) && !text.empty())
       control().PrintReply(
           "Binary graph not found, but a text graph exists. Run '%s g import' + '%s g apply' to use it.", "tn", "tn");
     text.close();

@@ -1,8 +1,6 @@
 // The light-level query at a point and the light levels of every node, on the worker pool or inline.
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "console/convar.h"
 #include "engine/game.h"
@@ -105,10 +103,9 @@ void Graph::PollLightLevels() {
 void Graph::CancelLightLevels() {
   LightJob* job = lightJob_;
   if (job == nullptr) return;
+  // Marked stale and let go; the job checks the mark before each sample, and the level end waits (bounded) for the
+  // pool before the engine frees the world it samples.
   job->cancel.store(true);
-  // Bounded: a worker stuck in the engine's data must not hold the level end forever.
-  for (int i = 0; i < 2000 && !job->done.load(std::memory_order_acquire); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   lightJob_ = nullptr;
   job->Release();
   lightQueued.store(false);

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "support/string.h"
 
@@ -17,16 +18,14 @@ constexpr float kGroundDepth = 60.0f;
 constexpr float kHeadRoom = 34.0f;
 constexpr float kNarrowProbe = 178.0f;
 constexpr int kCrouchHull = 3;
-constexpr int kIgnoreMonsters = 2;
 constexpr int32_t kEditorOn = 2;
 constexpr int32_t kClientFlag = 8;
 
+// Through the binding's wrapper, which turns our flag into the engine's monster bit.
 TraceResult Hull(const tstd::Vec3D& a, const tstd::Vec3D& b) {
   TraceResult tr{};
   tr.fraction = 1.0f;
-  if (!engine().has<EngineSlot::TraceHull>()) return tr;
-  const float from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
-  engine().call<EngineSlot::TraceHull>(from, to, kIgnoreMonsters, kCrouchHull, nullptr, &tr);
+  game().TraceHull(a, b, kTraceIgnoreMonsters, kCrouchHull, nullptr, tr);
   return tr;
 }
 
@@ -41,7 +40,7 @@ bool IsDoorClass(const char* name) {
 bool InsideDoor(const tstd::Vec3D& p) {
   TraceResult tr{};
   tr.fraction = 1.0f;
-  game().TraceLine(p, p, kIgnoreMonsters, nullptr, tr);
+  game().TraceLine(p, p, kTraceIgnoreMonsters, nullptr, tr);
   Edict* hit = tr.hit;
   Game& g = game();
   return hit != nullptr && hit->free == 0 && hit != g.world && g.EntityIndex(hit) > 0 && IsDoorClass(g.ClassName(hit));

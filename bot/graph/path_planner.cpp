@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
+#include "console/control.h"
 #include "console/convar.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
 #include "graph/mode_walls.h"
+#include "support/sync.h"
 #include "support/thread_pool.h"
 
 namespace bot {
@@ -186,6 +187,8 @@ bool DijkstraPlanner::Run(int32_t source, DistanceRow& out, bool slot) {
 
 // ---- the matrix ----
 
+// A computation owns its snapshot and its result, so nobody waits for it: the server thread lets go of a job it no
+// longer wants, and whichever of the two owners lets go last frees it.
 struct FloydWarshallAlgo::Job {
   int32_t n = 0;
   uint32_t generation = 0;
@@ -194,16 +197,32 @@ struct FloydWarshallAlgo::Job {
   tstd::Array<int32_t> out;
   std::atomic<bool> cancel{false};
   std::atomic<bool> done{false};
-  bool completed = false;  // written by the worker before done
+  std::atomic<int32_t> owners{1};  // the server thread's reference, and the worker's while one is queued
+  bool pooled = false;             // queued to a worker, whose save cannot reply itself
+  bool completed = false;          // written by the worker before done
+  bool saved = false;              // likewise: the file was written
+
+  void Release() {
+    if (owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
 };
+
+namespace {
+// A stale job decides not to save under this lock, so its file can never land after the file of a job queued once it
+// was cancelled. The server thread never takes it.
+tstd::Mutex& MatrixFileLock() {
+  static tstd::Mutex lock;
+  return lock;
+}
+}  // namespace
 
 FloydWarshallAlgo::~FloydWarshallAlgo() { Cancel(); }
 
 void FloydWarshallAlgo::Cancel() {
   if (job_ == nullptr) return;
+  // Marked stale and let go: the worker drops its result whenever it gets to it.
   job_->cancel.store(true);
-  while (!job_->done.load(std::memory_order_acquire)) std::this_thread::yield();
-  delete job_;
+  job_->Release();
   job_ = nullptr;
   busy.exchange(false);
   valid = false;
@@ -215,10 +234,20 @@ void FloydWarshallAlgo::Compute() {
 
 void FloydWarshallAlgo::RunJob(Job* queued) {
   Job& job = *queued;
+  if (job.cancel.load()) {
+    job.done.store(true, std::memory_order_release);
+    return;
+  }
+  // Taken only now, so stale jobs waiting in the queue hold no matrix.
+  if (!job.out.resize_for_overwrite(static_cast<size_t>(job.n) * static_cast<size_t>(job.n)))
+    tstd::fatal_error("Array: reserve failed");
   job.completed = ComputeMatrix(job.links.data(), job.n, job.out.data(), &job.cancel);
-  // A stale result is neither saved nor published.
-  if (job.completed && !job.cancel.load() && graph().generation.load() == job.generation && job.n > 0)
-    DataStore::instance().SavePathmatrix(job.out, job.n, job.path);
+  if (job.completed && job.n > 0) {
+    tstd::LockGuard hold(MatrixFileLock());
+    // A stale result is neither saved nor published.
+    if (!job.cancel.load() && graph().generation.load() == job.generation)
+      job.saved = DataStore::instance().SavePathmatrix(job.out, job.n, job.path);
+  }
   job.done.store(true, std::memory_order_release);
 }
 
@@ -232,7 +261,10 @@ void FloydWarshallAlgo::Poll() {
   } else {
     valid = false;
   }
-  delete job_;
+  // The worker's save says so here: replies belong to the server thread.
+  if (job_->pooled && job_->saved && ConVarValueOr("debug", 0.0f) >= 1.0f)
+    control().PrintReply("Successfully saved Bots %s data.", "Pathmatrix");
+  job_->Release();
   job_ = nullptr;
   busy.exchange(false);
 }
@@ -247,7 +279,7 @@ bool FloydWarshallAlgo::usable() {
 void FloydWarshallAlgo::Rebuild() {
   PathPlanner& p = PathPlanner::instance();
   Graph& g = graph();
-  Cancel();  // one computation at a time: the earlier one belongs to an older graph
+  Cancel();  // an earlier computation belongs to an older graph
   const int32_t n = g.node_count();
   const float mb = static_cast<float>(static_cast<double>(n) * n * 4) / 1024.0f / 1024.0f;
   const float limit = ConVarValueOr("path_floyd_memory_limit", 6.0f);
@@ -276,9 +308,7 @@ void FloydWarshallAlgo::Rebuild() {
   job_->n = n;
   job_->generation = g.generation.load();
   job_->path = DataStore::instance().BuildFilePath(StorageKind::Pathmatrix, false);
-  if (!job_->links.resize(static_cast<size_t>(n) * kMaxNodeLinks) ||
-      !job_->out.resize_for_overwrite(static_cast<size_t>(n) * n))
-    tstd::fatal_error("Array: reserve failed");
+  if (!job_->links.resize(static_cast<size_t>(n) * kMaxNodeLinks)) tstd::fatal_error("Array: reserve failed");
   for (int32_t i = 0; i < n; ++i)
     for (int s = 0; s < kMaxNodeLinks; ++s) {
       const Link& l = g.node(i).links[s];
@@ -288,7 +318,13 @@ void FloydWarshallAlgo::Rebuild() {
   busy.exchange(true);
   if (p.pool != nullptr && p.pool->worker_count() > 0) {
     Job* job = job_;
-    p.pool->enqueue([this, job] { RunJob(job); });
+    job->pooled = true;
+    job->owners.fetch_add(1);
+    // The task holds the job alone, not this object: it may run after the level is gone.
+    p.pool->enqueue([job] {
+      RunJob(job);
+      job->Release();
+    });
   } else {
     Compute();
     Poll();
@@ -333,7 +369,8 @@ bool PathPlanner::GetMatrixRow(int32_t node, DistanceRow& out, bool slot) {
   if (!g.in_range(node)) return false;
   if (MatrixUsable() && !WallsActive()) {
     if (node >= matrix.nodeCount) return false;
-    out = DistanceRow{matrix.entries.data() + static_cast<size_t>(node) * matrix.nodeCount, nullptr, g.node_count()};
+    // The row holds the matrix's own count of entries, which an edit since the rebuild may have left behind.
+    out = DistanceRow{matrix.entries.data() + static_cast<size_t>(node) * matrix.nodeCount, nullptr, matrix.nodeCount};
     return true;
   }
   return dijkstra.Run(node, out, slot);

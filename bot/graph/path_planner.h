@@ -60,7 +60,7 @@ class FloydWarshallAlgo {
   void Compute();
   // On the server thread: takes a finished job's result when it still fits the graph.
   void Poll();
-  // Asks a running job to stop and waits for it.
+  // Marks the queued job stale and lets go of it at once; its result is dropped when it completes.
   void Cancel();
   bool usable();
 
@@ -71,7 +71,7 @@ class FloydWarshallAlgo {
 
  private:
   struct Job;
-  void RunJob(Job* job);
+  static void RunJob(Job* job);
   Job* job_ = nullptr;
 };
 

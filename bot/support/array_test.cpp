@@ -2,6 +2,8 @@
 // and the fatal misuse texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,42 @@ TEST(UniquePtrTest, MakeResetAndMove) {
   EXPECT_FALSE(q);
   q.reset();
   EXPECT_EQ(Owned::destroyed, 2);
+}
+
+// Every block comes from the allocator full of a pattern, as reused heap
+// memory would be.
+void* dirty_allocate(size_t bytes) {
+  void* block = std::malloc(bytes);
+  if (block != nullptr) std::memset(block, 0xA5, bytes);
+  return block;
+}
+void* dirty_reallocate(void* block, size_t bytes) { return std::realloc(block, bytes); }
+void dirty_release(void* block) { std::free(block); }
+
+// Members without initialisers, beside one the constructor sets.
+struct Sparse {
+  int set;
+  int plain;
+  double number;
+  char text[40];
+  void* pointer;
+  explicit Sparse(int v) : set(v) {}
+};
+
+TEST(UniquePtrTest, MakeZeroFillsReusedMemory) {
+  const AllocatorHooks dirty = {dirty_allocate, dirty_reallocate, dirty_release};
+  set_allocator_hooks(&dirty);
+  UniquePtr<Sparse> p = UniquePtr<Sparse>::make(7);
+  UniquePtr<Owned> q = UniquePtr<Owned>::make(3);
+  set_allocator_hooks(nullptr);
+  EXPECT_EQ(p->set, 7);
+  EXPECT_EQ(p->plain, 0);
+  EXPECT_EQ(p->number, 0.0);
+  for (char c : p->text) EXPECT_EQ(c, 0);
+  EXPECT_EQ(p->pointer, nullptr);
+  EXPECT_EQ(q->value, 3);
+  EXPECT_EQ(q->untouched, 0);
+  // Released through the C library, as the hooks were.
 }
 
 }  // namespace

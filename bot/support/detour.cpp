@@ -3,6 +3,7 @@
 #include "support/detour.h"
 
 #include <cstring>
+#include <new>
 
 #include "support/code_memory.h"
 
@@ -453,9 +454,22 @@ bool Detour::restore() {
   return patch(saved_code_.data(), false);
 }
 
+namespace {
+
+// One lock for every detour: a patch reads its pages' protection, makes them
+// writable and puts back what it read, so two patches of one page at once
+// could leave it writable. Never destroyed: detours are undone at unload.
+Mutex& patch_lock() {
+  alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+  static Mutex* lock = new (storage) Mutex();
+  return *lock;
+}
+
+}  // namespace
+
 bool Detour::patch(const uint8_t* bytes, bool enabled) {
   if (target_ == nullptr || bytes == nullptr || patch_length_ == 0) return false;
-  LockGuard hold(lock_);
+  LockGuard hold(patch_lock());
   CodeMemory::SavedProtection saved;
   if (!CodeMemory::unprotect(target_, patch_length_, saved)) return false;
   std::memcpy(target_, bytes, patch_length_);

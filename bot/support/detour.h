@@ -72,7 +72,6 @@ class Detour {
   bool build_trampoline();
   void release_trampoline();
 
-  Mutex lock_;                     // serialises writes to the target's code
   void* target_ = nullptr;         // first byte of the redirected function
   void* replacement_ = nullptr;    // where callers of the target go while enabled
   uint8_t* trampoline_ = nullptr;  // relocated first instructions + jump back

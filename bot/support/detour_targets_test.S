@@ -138,6 +138,22 @@ target dt_helper
         ret
         int3
 
+// two targets on one page of their own, each the body of dt_five_four_three
+        .macro plus_0x33
+        .byte 0xB8, 0x11, 0x00, 0x00, 0x00      // mov eax, 0x11
+        .byte 0x48, 0x83, 0xC0, 0x22            // add rax, 0x22
+        .byte 0x48, 0x01, 0xF8                  // add rax, rdi
+        ret
+        int3
+        .endm
+
+        .p2align 12
+target dt_page_first
+        plus_0x33
+target dt_page_second
+        plus_0x33
+        .p2align 12
+
         .data
         .p2align 3
         .globl dt_value

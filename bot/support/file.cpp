@@ -7,6 +7,7 @@
 #endif
 
 #include "support/array.h"
+#include "support/net_platform.h"
 #include "support/path.h"
 
 namespace tstd {
@@ -68,20 +69,21 @@ bool File::flush() { return handle_ != nullptr && std::fflush(handle_) == 0; }
 bool write_file_replacing(StringRef path, const void* bytes, size_t count, bool owner_only) {
   String temporary(path);
   temporary.append(".tmp");
-  bool written = false;
-  {
-    File file(temporary, "wb");
-    written = file.is_open() && file.write(bytes, count) == count && file.flush();
-  }
   const String native_tmp = Path::native(temporary.view());
+  std::FILE* file = std::fopen(native_tmp.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = count == 0 || std::fwrite(bytes, 1, count, file) == count;
 #if !defined(_WIN32)
-  if (owner_only) written = written && ::chmod(native_tmp.c_str(), S_IRUSR | S_IWUSR) == 0;
+  if (owner_only) written = written && ::fchmod(fileno(file), S_IRUSR | S_IWUSR) == 0;
 #endif
-  if (!written || std::rename(native_tmp.c_str(), Path::native(path).c_str()) != 0) {
-    std::remove(native_tmp.c_str());
-    return false;
+  if (!written) {
+    std::fclose(file);
+  } else if (detail::place_written_file(file, native_tmp.c_str(), Path::native(path).c_str(),
+                                        detail::Placing::Replace) == detail::Placed::Done) {
+    return true;
   }
-  return true;
+  std::remove(native_tmp.c_str());
+  return false;
 }
 
 bool File::seek(int64_t offset, int origin) {

@@ -1,6 +1,8 @@
 // Tests of files, memory files, folder search and the text utilities, on real
 // files in a temporary folder of each test.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include "support/file.h"
 #include "support/file_finder.h"
+#include "support/fsync_probe.h"
 #include "support/path.h"
 #include "support/text_utils.h"
 
@@ -166,6 +169,72 @@ TEST_F(FileTest, ReplacingWriteKeepsTheOldFileUntilTheNewOneIsWhole) {
   std::filesystem::remove(path + ".tmp");
   EXPECT_FALSE(write_file_replacing(StringRef((root_ + "/no/such/folder/x").c_str()), StringRef("x")));
   EXPECT_FALSE(std::filesystem::exists(root_ + "/no"));
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(FileTest, ReplacingWriteSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+  const std::string path = write("graph.dat", "old");
+  const std::string real = std::filesystem::canonical(path);
+  const std::string folder = std::filesystem::canonical(root_);
+  // What the target and the temporary file held at each sync.
+  std::vector<std::string> states;
+  testing::reset_syncs();
+  testing::on_sync([&](const testing::SyncSeen& s) {
+    states.push_back(s.path + (s.folder ? " folder: " : " file: ") + read_whole(real) + "|" +
+                     read_whole(real + ".tmp"));
+    return true;
+  });
+  ASSERT_TRUE(write_file_replacing(StringRef(path.c_str()), StringRef("new bytes")));
+  testing::reset_syncs();
+  EXPECT_EQ(states, (std::vector<std::string>{real + ".tmp file: old|new bytes", folder + " folder: new bytes|"}));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST_F(FileTest, ReplacingWriteFailsWhenTheBytesDoNotReachTheDisk) {
+  const std::string path = write("graph.dat", "old");
+  testing::reset_syncs();
+  testing::on_sync([](const testing::SyncSeen& s) { return s.folder; });
+  EXPECT_FALSE(write_file_replacing(StringRef(path.c_str()), StringRef("new bytes")));
+  testing::reset_syncs();
+  EXPECT_EQ(read_whole(path), "old");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// A child process writes and dies the moment its new file is on the disk,
+// before the rename: the old file stays whole and the next write succeeds.
+TEST_F(FileTest, ACrashBetweenWriteAndRenameLeavesTheOldFile) {
+  const std::string path = write("graph.dat", "old content");
+  const std::string fresh(100000, 'n');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::on_sync([](const testing::SyncSeen& s) {
+      if (!s.folder) ::kill(::getpid(), SIGKILL);
+      return true;
+    });
+    write_file_replacing(StringRef(path.c_str()), StringRef(fresh.data(), fresh.size()));
+    ::_exit(0);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 1000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the writing child did not end";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write never reached its crash point";
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(read_whole(path), "old content");
+  EXPECT_EQ(read_whole(path + ".tmp"), fresh);
+
+  ASSERT_TRUE(write_file_replacing(StringRef(path.c_str()), StringRef("again")));
+  EXPECT_EQ(read_whole(path), "again");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST(MemFileTest, OddLoaderAnswers) {

@@ -128,17 +128,20 @@ bool HttpClient::store_body(ITransport& transport, const HttpResponse& head, con
     return false;
   }
   Body body = read_body(transport, head, file);
-  bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  written = std::fclose(file) == 0 && written;
-  if (body == Body::Complete && !written) body = Body::NotStored;
-  if (body == Body::Complete) {
-    if (detail::rename_new(temporary.c_str(), path.c_str())) return true;
-    // The target appeared while the body was coming in.
-    last_status_ = detail::file_exists(path.c_str()) ? kTargetExists : kFileOrReply;
-  } else if (body != Body::Failed && body != Body::Malformed) {
+  if (body != Body::Complete) {
+    std::fclose(file);
     // A cut, oversized or unstored body is a reply or file failure; a failed
     // receive and broken framing keep the reply's 200.
-    last_status_ = kFileOrReply;
+    if (body != Body::Failed && body != Body::Malformed) last_status_ = kFileOrReply;
+  } else {
+    switch (detail::place_written_file(file, temporary.c_str(), path.c_str(), detail::Placing::KeepExisting)) {
+      case detail::Placed::Done: return true;
+      case detail::Placed::NotWritten: last_status_ = kFileOrReply; break;
+      case detail::Placed::NotMoved:
+        // The target appeared while the body was coming in.
+        last_status_ = detail::file_exists(path.c_str()) ? kTargetExists : kFileOrReply;
+        break;
+    }
   }
   detail::remove_file(temporary.c_str());
   return false;
@@ -151,6 +154,10 @@ bool HttpClient::download(StringRef url, StringRef path) {
     last_status_ = kTargetExists;
     return false;
   }
+
+  // Part files of transfers whose process was killed would pile up beside
+  // the data files.
+  detail::sweep_files_beside(target.c_str());
 
   uint64_t deadline = detail::monotonic_ms() + static_cast<uint64_t>(transfer_limit_) * 1000u;
   String current(url);

@@ -168,7 +168,8 @@ class HttpClient : public NonCopyable {
   static bool send_whole(ITransport& transport, StringRef bytes);
   // Connects a transport for the URL within the deadline, or sets the status.
   OwnedTransport open(const Url& url, uint64_t deadline);
-  // The 200 reply's body into a temporary file, renamed to path on success.
+  // The 200 reply's body into a temporary file, put on the disk and renamed
+  // to path on success.
   bool store_body(ITransport& transport, const HttpResponse& head, const String& path);
   void free_chain();
 

@@ -1,12 +1,18 @@
 // Downloads against the loopback peer: framings, redirects, certificates,
 // time limits, and what is left on disk after each failure.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "support/fsync_probe.h"
 #include "support/http_peer_fixture.h"
 
 namespace tstd {
@@ -15,6 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing::pattern;
 using testing::read_file;
+
+// A file name of a letter and a number. (GCC 12 at -O3 warns, wrongly, of an
+// overlapping copy in "f" + std::to_string(n).)
+std::string numbered(char letter, int n) { return std::string(1, letter).append(std::to_string(n)); }
 
 class Download : public testing::HttpPeerTest {
  protected:
@@ -55,7 +65,7 @@ TEST_F(Download, EveryFraming) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    std::string file = target("f" + std::to_string(i++));
+    std::string file = target(numbered('f', i++));
     EXPECT_TRUE(client_.download(url(c.path), file.c_str())) << c.path;
     EXPECT_EQ(client_.last_status(), 200) << c.path;
     EXPECT_EQ(read_file(file), c.body) << c.path;
@@ -112,7 +122,7 @@ TEST_F(Download, RedirectTargets) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    std::string file = target("t" + std::to_string(i++));
+    std::string file = target(numbered('t', i++));
     EXPECT_TRUE(client_.download(url(c.from), file.c_str())) << c.from;
     std::string last = peer_->request(peer_->request_count());
     EXPECT_EQ(last.substr(0, last.find("\r\n")), c.final_request) << c.from;
@@ -218,6 +228,89 @@ TEST_F(Download, TargetPathsMayUseEitherSeparator) {
   std::filesystem::create_directory(target("graph"));
   ASSERT_TRUE(client_.download(url("/len/4"), (work_.path() + "\\graph\\de_dust2.graph").c_str()));
   EXPECT_EQ(read_file(target("graph/de_dust2.graph")), pattern(4));
+}
+
+// Over TLS only the close-notify alert ends a body read to the end in order;
+// anyone on the path can end the connection itself.
+TEST_F(Download, TlsEndWithoutCloseNotifyCutsABodyWithoutLength) {
+  struct {
+    const char* name;
+    String url;
+    bool stored;
+    const char* body;
+  } cases[] = {
+      {"notify", tls("/tlsend/notify"), true, "end of stream"},
+      {"abrupt", tls("/tlsend/abrupt"), false, nullptr},
+      {"close", tls("/close/5000"), false, nullptr},
+      {"plain", url("/tlsend/abrupt"), true, "end of stream"},  // plain TCP has no such alert
+  };
+  for (const auto& c : cases) {
+    const std::string file = target(c.name);
+    EXPECT_EQ(client_.download(c.url, file.c_str()), c.stored) << c.url.c_str();
+    EXPECT_EQ(client_.last_status(), c.stored ? 200 : HttpClient::kFileOrReply) << c.url.c_str();
+    if (c.stored) {
+      EXPECT_EQ(read_file(file), c.body) << c.url.c_str();
+    } else {
+      EXPECT_FALSE(testing::file_exists(file)) << c.url.c_str();
+    }
+  }
+  expect_folder({"notify", "plain"});
+}
+
+// The body is on the disk before its name appears, and the name is in the
+// folder on the disk before the download answers; a failed sync stores nothing.
+TEST_F(Download, BodyReachesTheDiskBeforeItsName) {
+  const std::string file = target("d.graph");
+  const std::string real_folder = std::filesystem::canonical(work_.path());
+  std::vector<std::string> states;
+  testing::reset_syncs();
+  testing::on_sync([&](const testing::SyncSeen& s) {
+    std::string state = s.folder ? "folder " + s.path : "file " + std::to_string(read_file(s.path).size());
+    states.push_back(state + (testing::file_exists(file) ? " named" : " unnamed"));
+    return true;
+  });
+  ASSERT_TRUE(client_.download(url("/len/70000"), file.c_str()));
+  EXPECT_EQ(states, (std::vector<std::string>{"file 70000 unnamed", "folder " + real_folder + " named"}));
+
+  testing::on_sync([](const testing::SyncSeen& s) { return s.folder; });
+  EXPECT_FALSE(client_.download(url("/len/700"), target("failed").c_str()));
+  EXPECT_EQ(client_.last_status(), HttpClient::kFileOrReply);
+
+  // A target that appears while the body is stored is never replaced.
+  testing::on_sync([&](const testing::SyncSeen& s) {
+    if (!s.folder) testing::write_file(target("late"), "theirs");
+    return true;
+  });
+  EXPECT_FALSE(client_.download(url("/len/700"), target("late").c_str()));
+  testing::reset_syncs();
+  EXPECT_EQ(client_.last_status(), HttpClient::kTargetExists);
+  EXPECT_EQ(read_file(target("late")), "theirs");
+  expect_folder({"d.graph", "late"});
+}
+
+// Part files that a killed process left are removed; a writer's own, a
+// recent one and names of other kinds stay.
+TEST_F(Download, StalePartFilesAreSwept) {
+  const std::vector<std::string> stale = {"de_dust.graph.part4242-0", "x.part1-17"};
+  const std::vector<std::string> kept = {
+      "locked.graph.part4243-1", "recent.graph.part4244-2", "notes.part", "a.part12-", "a.part-3", ".part5-5"};
+  for (const auto& name : stale) testing::write_file(target(name), "partial");
+  for (const auto& name : kept) testing::write_file(target(name), "partial");
+  const auto minutes_ago = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const auto& name : stale) std::filesystem::last_write_time(target(name), minutes_ago);
+  for (const auto& name : kept)
+    if (name != "recent.graph.part4244-2") std::filesystem::last_write_time(target(name), minutes_ago);
+  // A download that is still running holds its part file locked.
+  const int held = ::open(target("locked.graph.part4243-1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(client_.download(url("/len/10"), target("new.graph").c_str()));
+  ::close(held);
+  std::vector<std::string> left = kept;
+  left.push_back("new.graph");
+  std::sort(left.begin(), left.end());
+  expect_folder(left);
 }
 
 TEST_F(Download, ChunkedHttpsBody) {

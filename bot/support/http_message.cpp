@@ -156,7 +156,8 @@ HttpClient::Body HttpClient::read_body(ITransport& transport, const HttpResponse
     int want = block.size();
     if (expected > 0 && expected - total < want) want = static_cast<int>(expected - total);
     int n = transport.recv(block.data(), want);
-    if (n == 0) return expected > 0 ? Body::Cut : Body::Complete;
+    // Without a length only an orderly end of the stream ends the body.
+    if (n == 0) return expected > 0 || !transport.ended_cleanly() ? Body::Cut : Body::Complete;
     if (n < 0) return Body::Failed;
     if (static_cast<uint64_t>(total + n) > max_download_) return Body::TooLarge;
     if (!store(file, block.data(), static_cast<size_t>(n))) return Body::NotStored;

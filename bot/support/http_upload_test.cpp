@@ -136,6 +136,10 @@ int recording_resolver(const char* host, const char* service, const addrinfo* hi
 class Connectivity : public ::testing::Test {
  protected:
   void SetUp() override {
+    {
+      std::lock_guard<std::mutex> hold(asked_lock);
+      asked.clear();  // each test sees only its own lookups, in any order
+    }
     detail::set_resolver(recording_resolver);
     logger().set_path(log_.file("log.txt").c_str());
     logger().set_print([this](const char* text) { printed_ += text; });

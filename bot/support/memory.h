@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tstd {
 
@@ -24,6 +25,14 @@ T* allocate_of(size_t count) {
 template <class T>
 T* reallocate_of(T* block, size_t count) {
   return static_cast<T*>(reallocate(block, count, sizeof(T)));
+}
+
+// Zeroes a block that an object is about to be constructed in. The compiler
+// may drop a plain memset there, since the object's life only begins with its
+// constructor; the empty asm that may read the block keeps the stores.
+inline void zero_for_construction(void* block, size_t bytes) {
+  std::memset(block, 0, bytes);
+  asm volatile("" : : "r"(block) : "memory");
 }
 
 // The platform allocator behind the guarded routines. Tests install their own

@@ -41,14 +41,32 @@ int threads_holding_library();
 
 namespace tstd::detail {
 
-// Files of the downloads: an existence query, a new file of its own beside
-// a path, a rename that never replaces, and removal.
+// Files of the downloads and saves: an existence query, a new file of its
+// own beside a path, a rename that never replaces, removal, and the move of
+// a finished file into place that survives a power loss.
 bool file_exists(const char* path);
 // Opens a new, empty file for binary writing whose name begins with the
-// path; its name goes to `name`. Null when none could be made.
+// path; its name goes to `name`. Null when none could be made. The file is
+// locked while it stays open, so no sweep takes it from its writer.
 std::FILE* create_file_beside(const char* path, String& name);
+// Removes the files that create_file_beside made beside paths of the folder
+// of `path` and whose writers are gone (none holds them, and they were last
+// written a minute ago or earlier).
+void sweep_files_beside(const char* path);
 // False, with nothing changed, when `to` exists or the rename fails.
 bool rename_new(const char* from, const char* to);
 void remove_file(const char* path);
+
+enum class Placing { Replace, KeepExisting };
+enum class Placed {
+  Done,        // `to` names the new bytes, on the disk
+  NotWritten,  // a byte may be missing; nothing was renamed
+  NotMoved,    // the bytes are whole but the rename failed (or `to` exists)
+};
+// Flushes the stream, waits until its bytes are on the disk and closes it,
+// then renames `from` to `to` and syncs the folder, so that after a power
+// loss `to` names its old content or the whole new one, never a short file.
+// The stream is closed in every case; `from` stays on failure.
+Placed place_written_file(std::FILE* file, const char* from, const char* to, Placing how);
 
 }  // namespace tstd::detail

@@ -1,15 +1,19 @@
-// Linux side of the network platform: monotonic clock, futex events, download files and thread-bound library holds.
+// Linux side of the network platform: monotonic clock, futex events, download and save files, and thread-bound
+// library holds.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "support/net_platform.h"
 
@@ -93,6 +97,8 @@ std::FILE* create_file_beside(const char* path, String& name) {
     name.assignf("%s.part%d-%u", path, static_cast<int>(getpid()), serial.fetch_add(1));
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
+      // Held until the stream closes; a sweep leaves a locked file alone.
+      flock(fd, LOCK_EX | LOCK_NB);
       std::FILE* file = fdopen(fd, "wb");
       if (file != nullptr) return file;
       close(fd);
@@ -105,6 +111,55 @@ std::FILE* create_file_beside(const char* path, String& name) {
   return nullptr;
 }
 
+namespace {
+
+// A name that create_file_beside gives: something, ".part", digits, "-", digits.
+bool is_file_beside(const char* name) {
+  const char* end = name + std::strlen(name);
+  const char* p = end;
+  auto digits_before = [&p, name] {
+    const char* last = p;
+    while (p > name && p[-1] >= '0' && p[-1] <= '9') --p;
+    return p < last;
+  };
+  if (!digits_before() || p == name || *--p != '-' || !digits_before()) return false;
+  constexpr size_t kMark = 5;  // ".part"
+  return static_cast<size_t>(p - name) > kMark && std::memcmp(p - kMark, ".part", kMark) == 0;
+}
+
+// The folder part of a path: "." without a separator, "/" for the root.
+String folder_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return String(".");
+  if (slash == path) return String("/");
+  return String(StringRef(path, static_cast<size_t>(slash - path)));
+}
+
+constexpr time_t kStaleSeconds = 60;
+
+}  // namespace
+
+void sweep_files_beside(const char* path) {
+  const String folder = folder_of(path);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int at = dirfd(dir);
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!is_file_beside(entry->d_name)) continue;
+    int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A writer holds its file locked; an unlocked one that has not grown
+    // for a minute belongs to a process that is gone.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kStaleSeconds &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(at, entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
 bool rename_new(const char* from, const char* to) {
   if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -115,5 +170,22 @@ bool rename_new(const char* from, const char* to) {
 }
 
 void remove_file(const char* path) { unlink(path); }
+
+Placed place_written_file(std::FILE* file, const char* from, const char* to, Placing how) {
+  bool written = std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;
+  written = std::fclose(file) == 0 && written;
+  if (!written) return Placed::NotWritten;
+  const bool moved = how == Placing::Replace ? rename(from, to) == 0 : rename_new(from, to);
+  if (!moved) return Placed::NotMoved;
+  // The new name lives in the folder. Some file systems cannot sync a folder;
+  // the file is in place either way, so that answer changes nothing.
+  const String folder = folder_of(to);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  return Placed::Done;
+}
 
 }  // namespace tstd::detail

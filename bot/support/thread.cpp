@@ -1,7 +1,6 @@
 // Thread start-up, the start block and thread naming.
 #include "support/thread.h"
 
-#include <cstring>
 #include <new>
 
 #include "support/memory.h"
@@ -37,7 +36,7 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 void Thread::start(Body&& body, const char* name) {
   join();
   void* raw = allocate(1, sizeof(StartBlock));
-  std::memset(raw, 0, sizeof(StartBlock));
+  zero_for_construction(raw, sizeof(StartBlock));
   StartBlock* block = new (raw) StartBlock();
   if (block_ != nullptr) destroy_block(block_);
   block_ = block;

@@ -78,6 +78,7 @@ void TlsSocket::fail() { close(); }
 
 bool TlsSocket::connect(StringRef host, StringRef port) {
   close();
+  ended_cleanly_ = true;
   if (host.empty()) return false;
   // Certificates are always verified; a connection that cannot be is not made.
   if (anchors_ == nullptr) return false;
@@ -146,7 +147,13 @@ int TlsSocket::recv(void* buffer, int capacity) {
   for (int attempt = 0; attempt < kRetries; ++attempt) {
     int code = mbedtls_ssl_read(&ssl_, static_cast<unsigned char*>(buffer), static_cast<size_t>(capacity));
     if (code > 0) return code;
-    if (code == 0 || code == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || code == MBEDTLS_ERR_NET_CONN_RESET) return 0;
+    if (code == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) return 0;
+    // The connection just ended: anyone on the path can do that, so what
+    // came may have been cut short.
+    if (code == 0 || code == MBEDTLS_ERR_NET_CONN_RESET) {
+      ended_cleanly_ = false;
+      return 0;
+    }
     if (!wants_more(code)) return -1;
   }
   return -1;

@@ -23,6 +23,8 @@ class TlsSocket : public ITransport {
   int send(const void* data, int length) override;
   // 0 for close-notify, end of stream and connection reset.
   int recv(void* buffer, int capacity) override;
+  // False once the stream ended without the peer's close-notify alert.
+  bool ended_cleanly() const override { return ended_cleanly_; }
   // Harmless before connect and when called twice.
   void close() override;
   void set_timeout(int seconds) override;
@@ -49,6 +51,7 @@ class TlsSocket : public ITransport {
   mbedtls_ssl_config config_;                  // client settings
   const mbedtls_x509_crt* anchors_ = nullptr;  // borrowed CA chain
   bool configured_ = false;                    // ssl_ and config_ hold set-up to free
+  bool ended_cleanly_ = true;                  // no end without close-notify since connect
 };
 
 }  // namespace tstd

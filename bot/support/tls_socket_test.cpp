@@ -102,16 +102,25 @@ TEST_F(TlsPeer, OverlongHostNameFailsAfterTheTcpConnection) {
   detail::set_resolver(nullptr);
 }
 
+// Both ends read as 0; only the one after close-notify counts as orderly.
 TEST_F(TlsPeer, EndOfStreamWithAndWithoutCloseNotifyReadsAsZero) {
-  for (const char* path : {"/tlsend/notify", "/tlsend/abrupt"}) {
-    TlsSocket tls;
-    tls.set_trust_anchors(client_.trust_anchors());
+  struct {
+    const char* path;
+    bool clean;
+  } cases[] = {{"/tlsend/notify", true}, {"/tlsend/abrupt", false}};
+  TlsSocket tls;
+  tls.set_trust_anchors(client_.trust_anchors());
+  for (const auto& c : cases) {
     ASSERT_TRUE(tls.connect("localhost", port("good")));
+    EXPECT_TRUE(tls.ended_cleanly());
     int last = 99;
-    std::string reply = exchange(tls, path, &last);
-    EXPECT_EQ(last, 0) << path;
-    EXPECT_NE(reply.find("end of stream"), std::string::npos) << path;
+    std::string reply = exchange(tls, c.path, &last);
+    EXPECT_EQ(last, 0) << c.path;
+    EXPECT_NE(reply.find("end of stream"), std::string::npos) << c.path;
+    EXPECT_EQ(tls.ended_cleanly(), c.clean) << c.path;
   }
+  ASSERT_TRUE(tls.connect("localhost", port("good")));  // a new connection starts clean
+  EXPECT_TRUE(tls.ended_cleanly());
 }
 
 TEST_F(TlsPeer, CloseIsHarmlessBeforeConnectTwiceAndBeforeReuse) {

@@ -23,6 +23,9 @@ class ITransport : public NonCopyable {
   // A moment of the monotonic clock (support/net_platform.h) after which no
   // wait of connect, send or recv goes on; 0 for none.
   virtual void set_deadline(uint64_t monotonic_ms) = 0;
+  // False when the stream ended without its protocol's orderly close (the
+  // TLS close-notify alert), so that a body read to the end may be cut.
+  virtual bool ended_cleanly() const { return true; }
 };
 
 }  // namespace tstd

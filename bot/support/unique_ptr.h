@@ -1,7 +1,6 @@
 // UniquePtr: the owning pointer of one heap object from the guarded allocator.
 #pragma once
 
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -32,7 +31,7 @@ class UniquePtr {
   template <class... Args>
   static UniquePtr make(Args&&... args) {
     void* block = allocate(1, sizeof(T));
-    std::memset(block, 0, sizeof(T));
+    zero_for_construction(block, sizeof(T));
     UniquePtr p;
     p.object_ = new (block) T(std::forward<Args>(args)...);
     return p;

@@ -12,7 +12,15 @@ namespace bot::test {
 namespace {
 
 std::vector<std::string> g_commands;
-void CaptureCommand(Edict*) { g_commands.push_back(game().command_text); }
+// The command as its words: each ends in a zero of its own while the command runs.
+void CaptureCommand(Edict*) {
+  std::string line;
+  for (int64_t i = 0; i < game().argument_count; ++i) {
+    if (i > 0) line.push_back(' ');
+    line.append(game().command_arguments[i].data);
+  }
+  g_commands.push_back(line);
+}
 
 class Navigation : public BotWorldTest {
  protected:

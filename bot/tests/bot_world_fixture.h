@@ -15,6 +15,7 @@
 #include "engine/proxy_linker.h"
 #include "engine/roster.h"
 #include "engine/round_state.h"
+#include "engine/trace_cache.h"
 #include "engine/weapon_table.h"
 #include "graph/graph.h"
 #include "support/logger.h"
@@ -99,6 +100,8 @@ class BotWorldTest : public BindingUnitTest {
     s.smoke_bursts.clear();
     s.interesting_updated = s.grenades_updated = -1.0f;
     Breakables::instance().Clear();
+    // A level start forgets the traces: every test lays a world of its own, at an address an earlier one may have had.
+    TraceCache::instance().Clear();
     config().bot_names.clear();
     config().avatars.clear();
     ClientTable::instance().Clear();

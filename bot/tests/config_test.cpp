@@ -277,16 +277,23 @@ TEST_F(ConfigTest, LevelStartAssignsWithTheIgnoreList) {
   EXPECT_EQ(Printed(mark).find("differs"), std::string::npos);
 }
 
-TEST_F(ConfigTest, AMissingMainConfigQueuesOneSaveAnExistingOneNone) {
+TEST_F(ConfigTest, AMissingOrEmptyMainConfigQueuesOneSaveAnUnreadableOneNone) {
   config().LoadMainConfig(false);
   EXPECT_EQ(Queued(), std::vector<std::string>{"tn cvars save"});
   EXPECT_EQ(Logged("Bot main config file is not found."), 1);
-  // An empty (or unreadable) file is the operator's: never overwritten by itself.
+  // An empty file is written afresh, as a missing one is.
   Write("trevin.cfg", "");
   size_t mark = engine_->log.Mark();
   config().LoadMainConfig(false);
+  EXPECT_EQ(Queued(mark), std::vector<std::string>{"tn cvars save"});
+  // One that cannot be read (here a folder of that name) is the operator's: never replaced by itself.
+  Remove("trevin.cfg");
+  fs::create_directory(folder_->Path(kConf + "trevin.cfg"));
+  mark = engine_->log.Mark();
+  config().LoadMainConfig(false);
   EXPECT_TRUE(Queued(mark).empty());
-  EXPECT_TRUE(Exists("trevin.cfg"));
+  EXPECT_TRUE(fs::is_directory(folder_->Path(kConf + "trevin.cfg")));
+  fs::remove(folder_->Path(kConf + "trevin.cfg"));
 }
 
 TEST_F(ConfigTest, AndroidCapsTheDifficulty) {

@@ -131,6 +131,20 @@ TEST_F(ConsoleEndToEnd, ADedicatedServerRunWithCommandsAndRemoteAccess) {
                                                       {2, "Aliases: version, ver, about\n"}}));
   EXPECT_EQ(game->client_command_calls, game_commands + 1);
 
+  // A menu opened with the rights: its keys run bot commands (here the bots control menu).
+  int show_menu = e.messages.Number("ShowMenu");
+  // The plug-in's menus to the player; the game's own ("#Team_Select" and the like) are left out.
+  auto menus_to_player = [&] {
+    size_t n = 0;
+    for (const Message& m : e.messages.OfType(show_menu)) n += m.target == player && m.Text(3)[0] != '#' ? 1 : 0;
+    return n;
+  };
+  e.ClientCommand(player, "tn menu");
+  e.ClientCommand(player, "menuselect 1");
+  EXPECT_EQ(game->client_command_calls, game_commands + 1);
+  size_t menus = menus_to_player();
+  e.ClientCommand(player, "tn help version");  // typed at the console again
+
   // A changed password withdraws it at the next slow frame; the player commanded last, so the player reads it.
   // Help is printed without running a handler, so the command still counts as typed at the console: no centred
   // copy.
@@ -142,6 +156,15 @@ TEST_F(ConsoleEndToEnd, ADedicatedServerRunWithCommandsAndRemoteAccess) {
   texts = TextCount();
   e.ClientCommand(player, "tn");
   EXPECT_EQ(TextsTo(player, texts).size(), 1u);
+  // The withdrawal closed the open menu (one message with no keys), and its keys are the game's now.
+  std::vector<Message> shown = e.messages.OfType(show_menu);
+  ASSERT_EQ(menus_to_player(), menus + 1);
+  EXPECT_EQ(shown.back().target, player);
+  EXPECT_EQ(shown.back().Int(0), 0);
+  EXPECT_EQ(shown.back().Text(3), "");
+  for (const char* key : {"menuselect 2", "menuselect 4"}) e.ClientCommand(player, key);
+  EXPECT_EQ(game->client_command_calls, game_commands + 3);
+  EXPECT_EQ(menus_to_player(), menus + 1);
 
   // Between levels nothing is dispatched.
   w.level.End();
@@ -173,6 +196,51 @@ TEST_F(ConsoleEndToEnd, ADedicatedServerRunWithCommandsAndRemoteAccess) {
   w.level.Frames(40, 0.05f);
   EXPECT_EQ(TextCount(), texts);
   EXPECT_EQ(Occurrences(Console(mark), "Bogus value for cvar 'tn_think_fps'"), 1);
+  w.level.End();
+  w.Unload();
+}
+
+// Wrong passwords are counted per address: leaving and joining again from another port starts no new count.
+TEST_F(ConsoleEndToEnd, AGuesserWhoReconnectsIsStillLockedOut) {
+  ServerTestWorld& w = MakeWorld();
+  ServerTestEngine& e = w.engine;
+  ASSERT_TRUE(w.StartStandalone());
+  w.level.Start("de_guess", kSpawns);
+  Set("tn_password", "Secret");
+  auto has_access = [&](Edict* client) {
+    size_t texts = TextCount();
+    e.ClientCommand(client, "tn help version");
+    std::vector<std::pair<int, std::string>> replies = TextsTo(client, texts);
+    return !replies.empty() && replies[0].second == "Command: \"tn version\"\n";
+  };
+  Edict* guesser = e.ConnectHuman("Guesser", "10.0.0.9:27005");
+  ASSERT_NE(guesser, nullptr);
+  w.level.Frames(2, 0.05f);
+  const std::vector<std::string> guesses = {"a", "b", "c", "d"};
+  for (const std::string& guess : guesses) e.SetUserInfo(guesser, "_tnpw", guess);
+  e.DropClient(guesser);
+  w.level.Frames(2, 0.05f);
+  guesser = e.ConnectHuman("Guesser", "10.0.0.9:27011");
+  w.level.Frames(2, 0.05f);
+  size_t mark = e.log.Mark();
+  e.SetUserInfo(guesser, "_tnpw", "e");  // the fifth wrong password from that address
+  EXPECT_EQ(Occurrences(Console(mark), "are ignored for 30 seconds after 5 wrong passwords."), 1);
+  e.SetUserInfo(guesser, "_tnpw", "Secret");
+  EXPECT_FALSE(has_access(guesser));
+  // Leaving does not end the lock-out either; another address is not touched by it.
+  e.DropClient(guesser);
+  guesser = e.ConnectHuman("Guesser", "10.0.0.9:27012");
+  Edict* other = e.ConnectHuman("Other", "10.0.0.10:27005");
+  w.level.Frames(2, 0.05f);
+  e.SetUserInfo(guesser, "_tnpw", "Secret");
+  e.SetUserInfo(other, "_tnpw", "Secret");
+  EXPECT_FALSE(has_access(guesser));
+  EXPECT_TRUE(has_access(other));
+  // Once the lock-out is over the password counts again.
+  w.level.Frames(620, 0.05f);
+  e.SetUserInfo(guesser, "_tnpw", "x");
+  e.SetUserInfo(guesser, "_tnpw", "Secret");
+  EXPECT_TRUE(has_access(guesser));
   w.level.End();
   w.Unload();
 }

@@ -3,6 +3,7 @@
 // the text exchange, and the upload against the loopback graph database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,12 +64,25 @@ TEST_F(GraphCommands, OnAndOffStopTheRoundAndPutItsVariablesBack) {
   EXPECT_EQ(Value("mp_roundtime"), 2.5f);
   EXPECT_EQ(Value("mp_freezetime"), 3.0f);
 
-  // Twice on saves the zeroed values the second time: off restores 0.
+  // Twice on keeps the values the first one saved; off puts them back.
   Type("tn graph on display");
   Type("tn graph on models");
   Type("tn graph off");
+  EXPECT_EQ(Value("mp_roundtime"), 2.5f);
+  EXPECT_EQ(Value("mp_freezetime"), 3.0f);
+  // Off without an on before it (or a second off) leaves the round as it is.
+  SetVar("mp_roundtime", "4");
+  Type("tn graph off");
+  Type("tn graph off");
+  EXPECT_EQ(Value("mp_roundtime"), 4.0f);
+  EXPECT_EQ(Value("mp_freezetime"), 3.0f);
+  // An editor switched on by another subcommand saves nothing itself; on saves then.
+  Type("tn graph addbasic");
+  Type("tn graph on");
   EXPECT_EQ(Value("mp_roundtime"), 0.0f);
-  EXPECT_EQ(Value("mp_freezetime"), 0.0f);
+  Type("tn graph off");
+  EXPECT_EQ(Value("mp_roundtime"), 4.0f);
+  EXPECT_EQ(Value("mp_freezetime"), 3.0f);
 
   // With the ReGameLib game the round is held endless too.
   E().cvars.Define("mp_round_infinite", "0");
@@ -279,6 +293,23 @@ TEST_F(GraphCommands, TheTextExchangeAndApply) {
   // A map name that cannot name a file imports nothing.
   E().globals()->map_name = E().strings.Alloc("../up");
   EXPECT_EQ(Type("tn graph import"), Lines({"Unable to import graph text: the map name cannot name a file."}));
+}
+
+TEST_F(GraphCommands, TheLoadsHintLeadsToAnImportAndApplyFromAnEmptyGraph) {
+  ASSERT_EQ(Type("tn graph export").size(), 1u);
+  cv("graph_analyze_auto_start").set(0.0f);
+  const std::vector<std::string> hint =
+      Lines({"Binary graph not found, but a text graph exists. Run 'tn g import' + 'tn g apply' to use it."});
+  const std::vector<std::string> out = Type("tn graph load");
+  EXPECT_NE(std::find(out.begin(), out.end(), hint[0]), out.end());
+  ASSERT_EQ(graph().node_count(), 0) << "nothing was loaded";
+  EXPECT_EQ(Type("tn graph import"), Lines({"Graph text imported: 8 nodes. Run 'tn graph apply' before adding bots."}));
+  EXPECT_EQ(graph().node_count(), 8);
+  EXPECT_EQ(Type("tn graph apply"), Lines({"Successfully saved Bots Graph data.",
+                                           "Graph applied: saved and reloaded, bots can be added now."}));
+  EXPECT_TRUE(Exists(GraphPath()));
+  EXPECT_EQ(graph().node_count(), 8);
+  cv("graph_analyze_auto_start").set(1.0f);
 }
 
 TEST_F(GraphCommands, TheMenusAndTheSmallerHandlers) {

@@ -129,6 +129,24 @@ TEST_F(GraphEditing, ANodeEightUnitsFromAnotherIsRefusedAndOneElevenAwayIsAdded)
   EXPECT_TRUE(g.changed);
 }
 
+TEST_F(GraphEditing, TheAnalysersCrouchMarkLeftBehindDoesNotCrouchTheEditorsNodes) {
+  Graph& g = graph();
+  // The last probe of an analysis that has ended needed crouching.
+  GraphAnalyze::instance().crouchProbe = true;
+  ASSERT_FALSE(GraphAnalyze::instance().running);
+  At(0, 0);
+  g.AddNode(AddNormal);
+  ASSERT_EQ(g.node_count(), 1);
+  EXPECT_EQ(g.node(0).flags & Crouch, 0) << "the editor stands";
+  editor_->v.flags |= kFlagDucking;
+  At(200, 0);
+  g.AddNode(AddNormal);
+  ASSERT_EQ(g.node_count(), 2);
+  EXPECT_NE(g.node(1).flags & Crouch, 0) << "the editor ducks";
+  editor_->v.flags &= ~kFlagDucking;
+  GraphAnalyze::instance().crouchProbe = false;
+}
+
 TEST_F(GraphEditing, AutomaticSavesFollowTheCount) {
   struct Case {
     const char* count;

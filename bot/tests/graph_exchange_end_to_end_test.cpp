@@ -1,8 +1,11 @@
 // The graph exchange through the built plug-in: a server without a graph downloads one from the loopback graph
-// database and loads it; another converts an older waypoint file at its level start.
+// database and loads it; another converts an older waypoint file at its level start; a collection pass that waits on
+// the database holds up neither the level end nor the unload.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "support/net_test_peer.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/graph/old_format_builders.h"
+#include "tests/pool_gate.h"
+#include "tests/silent_listener.h"
 #include "tests/world_fixture.h"
 
 namespace bot::test {
@@ -94,6 +99,47 @@ TEST_F(GraphExchangeEndToEnd, AServerWithAnOlderFileConvertsIt) {
   EXPECT_EQ(options & 0x100, 0x100);  // Converted
   EXPECT_EQ(length, 10);
   w.level.End();
+}
+
+// The collection pass of a level start waits on a database that never answers: the level end and the unload go on
+// without it, and the pass ends later inside the unloaded plug-in's code, which stays mapped until its pool is gone.
+TEST_F(GraphExchangeEndToEnd, ALevelEndAndAnUnloadLeaveAWaitingTransferBehindSafely) {
+  SilentListener silent;
+  const std::string closed = "http://" + tstd::testing::closed_endpoint() + "/db";
+  ServerTestWorld::Layout layout;
+  layout.files = {
+      {kTrevin + "conf/extra/cacert.pem", tstd::testing::read_file(certs_.file("ca.pem"))},
+      {kTrevin + "conf/custom.cfg",
+       "CheckConnectivityHost = \"\"\nGraphWorkersUpload = \"https://127.0.0.1:" + std::to_string(silent.port()) +
+           "/db/upload\"\nGraphGithubDownload = \"" + closed + "\"\nGraphRussiaDownload = \"" + closed +
+           "\"\nGraphRussiaWorker = \"" + closed + "\"\nGraphLegacyBase = \"" + closed + "\"\n"},
+      {kTrevin + "data/graph/de_keep.graph", BuildFile(GraphFile(LineOfNodes(60)))},
+      {kTrevin + "data/graph/de_other.graph", BuildFile(GraphFile(LineOfNodes(60)))},
+  };
+  const char* single = std::getenv("TN_SINGLE_THREADED");
+  const std::string kept = single != nullptr ? single : "";
+  unsetenv("TN_SINGLE_THREADED");  // the pass runs on the pool
+  const int threads = PoolGate::ThreadCount();
+  ServerTestWorld& w = MakeWorld({}, layout);
+  ASSERT_TRUE(w.StartStandalone());
+  w.level.Start("de_keep", kSpawns);
+  ASSERT_TRUE(silent.Accept(30000)) << "the collection pass connects";
+  w.level.Frames(2, 0.02f);
+  w.level.End();
+  EXPECT_TRUE(silent.PeerStillWaits()) << "the level end waited for the transfer";
+  const std::string plugin = w.PluginPath();
+  w.Unload();
+  EXPECT_TRUE(silent.PeerStillWaits()) << "the unload waited for the transfer";
+  void* held = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(held, nullptr) << "the plug-in stays mapped while its pool runs";
+  if (held != nullptr) dlclose(held);
+  silent.Hang();
+  EXPECT_TRUE(PoolGate::Until([&] { return PoolGate::ThreadCount() <= threads; }))
+      << PoolGate::ThreadCount() << " of " << threads;
+  // Nothing of it runs any more, so the plug-in can go for good.
+  if (void* left = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD)) dlclose(left);
+  EXPECT_EQ(dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  if (!kept.empty()) setenv("TN_SINGLE_THREADED", kept.c_str(), 1);
 }
 
 }  // namespace

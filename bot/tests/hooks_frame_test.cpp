@@ -9,7 +9,9 @@
 #include "console/config.h"
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
+#include "graph/path_planner.h"
 #include "tests/dispatch_fixture.h"
+#include "tests/pool_gate.h"
 
 namespace bot::test {
 namespace {
@@ -24,8 +26,22 @@ TEST(FrameRules, SlowIntervalFollowsTheFrameTime) {
 TEST(FrameRules, WorkerPoolSizing) {
   struct Case {
     int requested, processors, threads;
-  } cases[] = {{16, 8, 1}, {4, 8, 4}, {8, 8, 1}, {7, 8, 7}, {-1, 8, 1}, {1, 8, 1},
-               {2, 8, 2},  {4, 1, 0}, {3, 2, 1}, {2, 3, 2}, {6, 4, 1}};
+  } cases[] = {{16, 8, 1},
+               {4, 8, 4},
+               {8, 8, 1},
+               {7, 8, 7},
+               {1, 8, 1},
+               {2, 8, 2},
+               {4, 1, 0},
+               {3, 2, 1},
+               {2, 3, 2},
+               {6, 4, 1},
+               // -1, the default, is half the processor cores, at least one and below the processor count.
+               {-1, 8, 4},
+               {-1, 16, 8},
+               {-1, 3, 1},
+               {-1, 2, 1},
+               {-1, 1, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(startup::PoolThreads(c.requested, c.processors), c.threads) << c.requested << " on " << c.processors;
 }
@@ -230,6 +246,28 @@ TEST_F(FrameDriver, WorkerPoolRulesAndALevelEndWithoutPool) {
   g.LevelEnd();
   EXPECT_EQ(g.worker_pool(), nullptr);
   EXPECT_NE(engine_->log.ConsoleText(mark).find("Shutting down bot thread worker.\n"), std::string::npos);
+  g.processor_count_override = 0;
+}
+
+TEST_F(FrameDriver, ALevelEndLeavesABusyPoolToFinishByItself) {
+  Game& g = game();
+  g.processor_count_override = 8;
+  g.pool_stop_wait_ms = 50;
+  const int threads = PoolGate::ThreadCount();
+  g.StartWorkerPool(2);
+  ASSERT_NE(g.worker_pool(), nullptr);
+  PoolGate gate;
+  ASSERT_TRUE(gate.Hold(*g.worker_pool()));
+  g.LevelEnd();
+  EXPECT_TRUE(gate.StillHeld()) << "the level end waited for the worker";
+  EXPECT_EQ(g.worker_pool(), nullptr);
+  EXPECT_EQ(planner().pool, nullptr);
+  gate.Open();
+  ASSERT_TRUE(gate.WaitFinished());
+  // Once its task ends the pool joins its workers by itself, and the thread that joined them ends too.
+  EXPECT_TRUE(PoolGate::Until([&] { return PoolGate::ThreadCount() <= threads; }))
+      << PoolGate::ThreadCount() << " of " << threads;
+  g.pool_stop_wait_ms = 2000;
   g.processor_count_override = 0;
 }
 

@@ -214,8 +214,9 @@ TEST_F(LevelScenario, ALevelBuildsItsTablesOnceAndReloadsThemNextTime) {
   EXPECT_EQ(pr.GetDamage(0, 2, 3), 480);
   EXPECT_EQ(pr.GetDangerNode(0, 0, 0), 1);
 
-  // Save and reload give the same nodes.
+  // Save and reload give the same nodes, but for the light the save measured again (this world has no lightmaps).
   std::vector<Node> before(g.nodes.begin(), g.nodes.end());
+  for (Node& n : before) n.light = 9999999.0f;
   ASSERT_TRUE(g.SaveGraphData());
   ASSERT_TRUE(g.LoadGraphData());
   ASSERT_EQ(g.nodes.length(), before.size());

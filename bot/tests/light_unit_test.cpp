@@ -1,12 +1,18 @@
 // World light sampling in each record layout, the variant choice, the light-level query and the node light levels.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "behaviour/client_table.h"
 #include "console/convar.h"
@@ -14,9 +20,12 @@
 #include "engine/hooks.h"
 #include "engine/light_sampler.h"
 #include "engine/round_state.h"
+#include "graph/data_store.h"
 #include "graph/graph.h"
 #include "support/thread_pool.h"
+#include "support/ulz.h"
 #include "tests/bot_world_fixture.h"
+#include "tests/graph/graph_builders.h"
 #include "tests/testengine/world_model_builder.h"
 
 namespace bot::test {
@@ -461,6 +470,37 @@ TEST_F(LightLevels, EveryNodeIsMeasuredSixteenAboveItsOriginInlineOrOnThePool) {
   }
 }
 
+TEST_F(LightLevels, AGraphSaveMeasuresEveryNodeAgainAtItsOrigin) {
+  LightStyles::instance().set_value(0, 256);
+  light_sampler().world_model = FloorAt(0, 48);
+  // Node 1 stands 10 below the floor: at its origin nothing is lit, 16 above it would be.
+  tstd::Array<Node> nodes;
+  for (int i = 0; i < 8; ++i) {
+    Node n = MakeNode(i, 5.0f, 5.0f, i == 1 ? -10.0f : 4.0f);
+    n.light = 1.0f;
+    n.reserved = 3.0f;
+    nodes.push(n);
+  }
+  const std::string path = ::testing::TempDir() + "light_save_" + std::to_string(getpid()) + ".graph";
+  ASSERT_TRUE(DataStore::instance().SaveGraph(nodes, nullptr, 0, String(tstd::StringRef(path.c_str()))));
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  ASSERT_GT(file.size(), 24u);
+  int32_t packed = 0;
+  std::memcpy(&packed, file.data() + 16, 4);
+  std::vector<Node> saved(8);
+  ASSERT_EQ(tstd::ULZ::decompress(reinterpret_cast<const uint8_t*>(file.data()) + 24, packed,
+                                  reinterpret_cast<uint8_t*>(saved.data()), 8 * sizeof(Node)),
+            static_cast<int32_t>(8 * sizeof(Node)));
+  const float lit = 100.0f * std::sqrt(48.0f / 75.0f);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FLOAT_EQ(saved[static_cast<size_t>(i)].light, i == 1 ? 9999999.0f : lit) << i;
+    EXPECT_EQ(saved[static_cast<size_t>(i)].reserved, 0.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(nodes[0].light, 1.0f) << "the caller's nodes are left as they were";
+}
+
 TEST_F(LightLevels, TheSlowFrameMeasuresOnceAPlayerIsOnATeam) {
   LightStyles::instance().set_value(0, 256);
   light_sampler().world_model = FloorAt(0, 75);
@@ -513,18 +553,16 @@ TEST_F(LightLevels, AWorkerResultIsTakenOnlyForTheGraphItWasMadeFor) {
   EXPECT_FALSE(g.lightQueued.load());
   EXPECT_FALSE(g.lightReady.load());
   EXPECT_FLOAT_EQ(g.nodes[0].light, 1.0f) << "a stale result is dropped";
-  // The level end cancels a queued computation and waits for it.
+  // Cancelling marks a queued computation stale and lets go of it while the worker is still held.
   open.store(false);
   gate();
   g.InitLightLevels(&pool);
-  std::thread opener([&open] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    open.store(true);
-  });
   g.CancelLightLevels();
-  opener.join();
   EXPECT_FALSE(g.lightQueued.load());
+  EXPECT_EQ(pool.queued(), 1u) << "the stale job still waits behind the gate";
+  open.store(true);
   pool.shutdown();
+  g.PollLightLevels();
   EXPECT_FALSE(g.lightReady.load());
   EXPECT_FLOAT_EQ(g.nodes[0].light, 1.0f);
   // Nothing stands in the way of the next one.

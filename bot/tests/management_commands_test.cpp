@@ -86,6 +86,18 @@ TEST_F(Management, KickByTeamLowersTheQuotaButNeverBelowZero) {
   EXPECT_EQ(Type("tn kick_t"), Lines({"Bot 'Tee' kicked."}));
   EXPECT_EQ(Kicks().size(), 2u);
   EXPECT_EQ(Value("tn_quota"), 0.0f);
+
+  // Kicks before the engine has dropped the first bot: each takes another bot, or none once the team is empty,
+  // and only a bot that goes lowers the quota.
+  ASSERT_NE(AddBot("C1", 1), nullptr);
+  ASSERT_NE(AddBot("C2", 1), nullptr);
+  SetVar("tn_quota", "5");
+  EXPECT_EQ(Type("tn kick_ct"), Lines({"Bot 'C1' kicked."}));
+  EXPECT_EQ(Type("tn kick_ct"), Lines({"Bot 'C2' kicked."}));
+  EXPECT_TRUE(Type("tn kick_ct").empty());
+  EXPECT_EQ(Value("tn_quota"), 3.0f);
+  EXPECT_EQ(Slice(Kicks(), 2, 2), (std::vector<std::string>{"kick \"C1\"", "kick \"C2\""}));
+  EXPECT_EQ(roster().count(), 0u);
 }
 
 TEST_F(Management, RemoveBotsOfATeamSetsTheQuotaToTheBotsLeft) {
@@ -153,11 +165,11 @@ TEST_F(Management, FillVoteWeaponsAndFunRead) {
 
   Bot* b = AddBot("Voter", 0);
   ASSERT_NE(b, nullptr);
-  b->voteMap = 7;
+  b->voteMapIndex = 7;
   EXPECT_EQ(Type("tn vote 0"), Lines({"All dead bots will vote for map #0."}));
-  EXPECT_EQ(b->voteMap, 0);
+  EXPECT_EQ(b->voteMapIndex, 0);
   EXPECT_EQ(Type("tn votemap 12"), Lines({"All dead bots will vote for map #12."}));
-  EXPECT_EQ(b->voteMap, 12);
+  EXPECT_EQ(b->voteMapIndex, 12);
   EXPECT_EQ(Type("tn vote").size(), 3u);
 
   const std::string usage = "Incorrect usage of \"tn weapons\" command. Correct usage is:\n";

@@ -47,6 +47,8 @@ class Menus : public BotWorldTest {
     for (int i = 0; i < 8; ++i) g.nodes.push(MakeNode(i, 2000.0f + 100.0f * i, 2000.0f, 0.0f));
     g.silent = false;
     player_ = Human("Player");
+    // The rights a player needs to open a menu with a command, and to use it.
+    ClientTable::instance().find(player_)->flags |= kClientRemoteAccess;
     c.commandingClient = player_;
   }
   void TearDown() override {
@@ -251,6 +253,59 @@ TEST_F(Menus, KeysReachOnlyTheMenuThatClientHasOpen) {
   ASSERT_EQ(E().edicts.IndexOf(next), slot);
   EXPECT_EQ(Open(next), 0);
   EXPECT_FALSE(Press("1", next));
+}
+
+TEST_F(Menus, AMenuAnswersOnlyWhileItsClientHasTheRights) {
+  SetVar("tn_quota", "5");
+  SetVar("tn_password_key", "_tnpw");
+  SetVar("tn_password", "Secret");
+  E().SetUserInfo(player_, "_tnpw", "Secret");
+  ClientEntry& entry = *ClientTable::instance().find(player_);
+  // A key while the rights are gone (withdrawn elsewhere, the menu still open): the game's, and the menu closes.
+  struct Case {
+    int32_t menu;
+    const char* key;
+  } cases[] = {{ControlMenu, "4"}, {ControlMenu, "1"}, {MainMenu, "1"}, {GraphPage1Menu, "1"}, {GraphPage2Menu, "9"}};
+  for (const Case& c : cases) {
+    control().commandingClient = player_;
+    control().ShowMenu(c.menu);
+    entry.flags &= ~kClientRemoteAccess;
+    size_t mark = ShownCount();
+    size_t queued = roster().creationQueue.length();
+    EXPECT_FALSE(Press(c.key)) << c.menu;
+    EXPECT_EQ(Open(), 0) << c.menu;
+    std::vector<Shown> shown = ShownSince(mark);
+    ASSERT_EQ(shown.size(), 1u) << c.menu;
+    EXPECT_EQ(shown[0].keys, 0) << c.menu;
+    EXPECT_EQ(roster().creationQueue.length(), queued) << c.menu;
+    EXPECT_EQ(Var("tn_quota"), 5.0f) << c.menu;
+    entry.flags |= kClientRemoteAccess;
+  }
+  // The slow frame that withdraws the rights closes the menu at once.
+  control().commandingClient = player_;
+  control().ShowMenu(ControlMenu);
+  size_t mark = ShownCount();
+  control().UpdateRemoteAccess();
+  EXPECT_EQ(Open(), ControlMenu) << "the password still holds";
+  SetVar("tn_password", "Changed");
+  control().UpdateRemoteAccess();
+  EXPECT_EQ(entry.flags & kClientRemoteAccess, 0);
+  EXPECT_EQ(Open(), 0);
+  ASSERT_EQ(ShownSince(mark).size(), 1u);
+  EXPECT_EQ(ShownSince(mark)[0].keys, 0);
+  EXPECT_FALSE(Press("4"));
+  EXPECT_EQ(Var("tn_quota"), 5.0f);
+  // So does a wrong password in the user information.
+  E().SetUserInfo(player_, "_tnpw", "Changed");
+  control().UpdateRemoteAccess();
+  ASSERT_NE(entry.flags & kClientRemoteAccess, 0);
+  control().commandingClient = player_;
+  control().ShowMenu(ControlMenu);
+  E().SetUserInfo(player_, "_tnpw", "Guess");
+  control().CheckClientPassword(player_, E().InfoBuffer(E().edicts.IndexOf(player_)).c_str());
+  EXPECT_EQ(Open(), 0);
+  EXPECT_FALSE(Press("4"));
+  EXPECT_EQ(Var("tn_quota"), 5.0f);
 }
 
 TEST_F(Menus, TheBotRemovalPages) {

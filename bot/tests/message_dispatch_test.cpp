@@ -202,13 +202,17 @@ TEST_F(Dispatch, BombPlantedTwiceChangesNothingTheSecondTime) {
   GameState& state = GameState::instance();
   EXPECT_TRUE(state.bomb_planted);
   EXPECT_FLOAT_EQ(state.plant_time, 40.0f);
-  // The search found the planted bomb.
+  // The search found the planted bomb, and the bots stopped camping.
   EXPECT_FLOAT_EQ(state.bomb_position.x, 300.0f);
+  EXPECT_NE(t.GetCurrentTask().kind, kTaskCamp);
+  // A camp begun after the plant is left alone by the second notice.
+  t.StartTask(kTaskCamp, 37.0f, -1, 0.0f, true);
   engine_->globals()->time = 45.0f;
   bomb->v.origin[0] = 500.0f;
   Send("TextMsg", nullptr, {4, "#Bomb_Planted"}, kMsgAll);
   EXPECT_FLOAT_EQ(state.plant_time, 40.0f);
   EXPECT_FLOAT_EQ(state.bomb_position.x, 300.0f);
+  EXPECT_EQ(t.GetCurrentTask().kind, kTaskCamp);
   // The round's end forgets the planted bomb on a bomb map.
   Send("TextMsg", nullptr, {4, "#Target_Bombed"}, kMsgAll);
   EXPECT_FALSE(state.bomb_planted);

@@ -68,9 +68,26 @@ TEST_F(NodeGeometry, RadiusProbesStepOutUntilOneFails) {
   const int32_t node = Add(0, 0, 0);
   for (const Case& c : cases) {
     E().world.Clear();
+    TraceCache::instance().Clear();  // the probes' traces are memorised for the world before
     for (const Box& b : c.boxes) E().world.Add(b);
     EXPECT_EQ(Radius(node), c.radius) << c.what;
   }
+}
+
+TEST_F(NodeGeometry, AMonsterBesideANodeDoesNotShrinkItsRadius) {
+  Floor();
+  const int32_t node = Add(0, 0, 0);
+  Edict* monster = Make("monster_zombie");
+  monster->v.solid = 3;
+  // Where a wall would take the radius to 0, and the same box as a wall for comparison.
+  const Box box{{24, -16, -20}, {56, 16, 50}};
+  E().world.AddEntity(monster, box, EntityKind::Monster);
+  EXPECT_EQ(Radius(node), 96.0f) << "the probes ignore monsters";
+  E().world.Clear();
+  TraceCache::instance().Clear();
+  Floor();
+  E().world.Add(box);
+  EXPECT_EQ(Radius(node), 0.0f);
 }
 
 TEST_F(NodeGeometry, SomeNodesGetNoRadiusWithoutATrace) {

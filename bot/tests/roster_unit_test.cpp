@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/control.h"
+#include "engine/hooks.h"
+#include "engine/message_dispatch.h"
 #include "engine/roster.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/level_driver.h"
@@ -31,7 +33,8 @@ TEST_F(Creation, ResultCodesPrintTheirMessagesAndLeaveNothingBehind) {
   EXPECT_EQ(roster().CreateBot("", -1, -1, -1, 0, false), kNoGraph);
   graph().changed = false;
   // Three terrorists and one counter-terrorist with a team limit of 2.
-  for (int i = 0; i < 4; ++i) SetTeam(E().ConnectHuman(("H" + std::to_string(i)).c_str(), "10.0.0.1"), i < 3 ? 0 : 1);
+  for (int i = 0; i < 4; ++i)
+    SetTeam(E().ConnectHuman(std::string("H").append(std::to_string(i)).c_str(), "10.0.0.1"), i < 3 ? 0 : 1);
   EXPECT_EQ(roster().CreateBot("", -1, -1, 0, 0, false), kTeamStacked);
   EXPECT_EQ(E().log.ConsoleText(console),
             "There is no graph found. Cannot create bot.\nGraph has been changed. Load graph again...\n"
@@ -126,6 +129,31 @@ TEST_F(Creation, NamesCannotAddConsoleCommands) {
   LevelDriver(E()).Frames(1);
   EXPECT_EQ(E().commands.executed.back(), "kick \"a quit \"");
   EXPECT_EQ(roster().count(), 1u);
+}
+
+TEST_F(Creation, ANameThatCleansToNothingTakesTheFallbackAndTheBotCanBeKicked) {
+  auto fallback = [](const std::string& name) {
+    int a = 0, b = 0;
+    char end = 0;
+    return std::sscanf(name.c_str(), "trevin_%d.%d%c", &a, &b, &end) == 2 && a >= 100 && a <= 10000 && b >= 100 &&
+           b <= 10000;
+  };
+  // Requested names (console, plug-in interface) and a name list line.
+  for (const char* requested : {";", "\"", "\";\"", "\x01\x7f;", ""}) {
+    config().bot_names.clear();
+    if (requested[0] == '\0') config().bot_names.push(BotName{String(";\";"), -1});
+    ASSERT_EQ(roster().CreateBot(requested, 3, 0, -1, 0, true), kCreated) << requested;
+    Bot* b = roster().bots.tail()->owner;
+    const std::string name = game().NetName(b->entity);
+    EXPECT_TRUE(fallback(name)) << "\"" << requested << "\" became \"" << name << "\"";
+    b->KickBot(false);
+    LevelDriver(E()).Frames(1);
+    ASSERT_FALSE(E().commands.executed.empty()) << requested;
+    std::string kick = "kick \"";
+    kick.append(name).push_back('"');
+    EXPECT_EQ(E().commands.executed.back(), kick) << requested;
+    EXPECT_EQ(roster().count(), 0u) << requested;
+  }
 }
 
 TEST_F(Creation, TheFakeClientIsSetUpAndTheBotReseeded) {
@@ -270,7 +298,8 @@ TEST_F(LifeCycle, TheMenusAreAnswered) {
 }
 
 TEST_F(LifeCycle, AStackedTeamKicksTheJoiningBot) {
-  for (int i = 0; i < 2; ++i) SetTeam(E().ConnectHuman(("T" + std::to_string(i)).c_str(), "10.0.0.1"), 0);
+  for (int i = 0; i < 2; ++i)
+    SetTeam(E().ConnectHuman(std::string("T").append(std::to_string(i)).c_str(), "10.0.0.1"), 0);
   cv("mp_limitteams").set(0.0f);
   ASSERT_EQ(roster().CreateBot("Late", 3, 0, 0, 0, true), kCreated);
   cv("mp_limitteams").set(2.0f);
@@ -305,6 +334,139 @@ TEST_F(LifeCycle, KickReleasesOnceAndTheEngineDropSilencesTheNotice) {
   EXPECT_EQ(E().log.ConsoleText(from), "Bot 'Kicked' kicked.\n");
   LevelDriver(E()).Frames(1);
   EXPECT_EQ(roster().count(), 0u);
+}
+
+TEST_F(LifeCycle, FreeingABotsOwnEntityReleasesItAndOtherBotsForgetIt) {
+  roster().chatEventCallback = &CollectEvent;
+  g_events.clear();
+  Bot* hunter = AddBot("Hunter");
+  Bot* prey = AddBot("Prey");
+  config().bot_names.push(BotName{String("Prey"), prey->index});
+  hunter->enemy = hunter->lastEnemy = hunter->target = hunter->lastVictim = prey->entity;
+  hunter->lastVictimPosition = tstd::Vec3D(1, 2, 3);
+  hunter->lastVictimTime = 42.0f;
+  NewDllFunctions hooks{};
+  WriteNewDllHooks(hooks);
+  auto release = hooks.get<NewDllSlot::OnFreeEntPrivateData>();
+  ASSERT_NE(release, nullptr);
+  int game_calls = fake_->free_private_calls;
+  release(prey->entity);
+  EXPECT_EQ(fake_->free_private_calls, game_calls + 1);  // the game frees its own data as usual
+  EXPECT_EQ(hunter->enemy, nullptr);
+  EXPECT_EQ(hunter->lastEnemy, nullptr);
+  EXPECT_EQ(hunter->target, nullptr);
+  EXPECT_EQ(hunter->lastVictim, nullptr);
+  EXPECT_EQ(hunter->lastVictimPosition.length_sq(), 0.0f);
+  EXPECT_EQ(hunter->lastVictimTime, 0.0f);
+  EXPECT_FALSE(hunter->released);
+  // The bot whose own entity it was is released: not kicked, its name free, its entity marked.
+  EXPECT_TRUE(prey->released);
+  EXPECT_EQ(config().bot_names[0].used_by, -1);
+  EXPECT_EQ(prey->entity->v.flags & kFlagFakeClient, 0);
+  EXPECT_NE(prey->entity->v.flags & kFlagDormant, 0);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].kind, 2);
+  EXPECT_EQ(g_events[0].subject, prey->index + 1);
+  EXPECT_EQ(g_events[0].other, 0);
+  // Any other entity leaves every bot as it was.
+  hunter->enemy = prey->entity;
+  release(Make("info_target"));
+  EXPECT_EQ(hunter->enemy, prey->entity);
+  EXPECT_FALSE(hunter->released);
+  EXPECT_EQ(g_events.size(), 1u);
+}
+
+TEST_F(LifeCycle, VoiceIconsGoOffWhenTheirClipEndsAndWhenTheBotLeaves) {
+  const int voice = E().messages.Register("BotVoice", -1);
+  MessageDispatch::instance().Register("BotVoice", voice);
+  game().flags.assign(static_cast<uint32_t>(GameFlag::BotVoice));
+  cv("radio_mode").set(2.0f);
+  Bot* b = AddBot("Talker");
+  Edict* listening = E().ConnectHuman("Listening", "10.0.0.3");
+  Edict* heard = E().ConnectHuman("Heard", "10.0.0.4");
+  ClientTable::instance().Refresh();
+  ClientEntry::VoiceIcon& still = ClientTable::instance().find(listening)->voiceIcons[b->index + 1];
+  ClientEntry::VoiceIcon& ended = ClientTable::instance().find(heard)->voiceIcons[b->index + 1];
+  const float now = tstd::engine_time();
+  still = {2, now + 5.0f};
+  ended = {2, now - 1.0f};
+  auto offs = [&](size_t from) {
+    std::vector<std::pair<Edict*, int>> out;  // to whom, for which player; status off only
+    std::vector<Message> all = E().messages.OfType(voice);
+    for (size_t i = from; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].Int(0), 0);
+      out.push_back({all[i].target, all[i].Int(1)});
+    }
+    return out;
+  };
+  // A new round takes off the icons whose clip has ended.
+  b->NewRound();
+  EXPECT_EQ(offs(0), (std::vector<std::pair<Edict*, int>>{{heard, b->index + 1}}));
+  EXPECT_EQ(ended.flags & 2, 0);
+  EXPECT_EQ(ended.hideTime, 0.0f);
+  EXPECT_EQ(still.flags & 2, 2);
+  // The bot that leaves takes off every icon it still shows.
+  size_t mark = E().messages.OfType(voice).size();
+  b->KickBot(false);
+  EXPECT_EQ(offs(mark), (std::vector<std::pair<Edict*, int>>{{listening, b->index + 1}}));
+  EXPECT_EQ(still.flags & 2, 0);
+  EXPECT_EQ(still.hideTime, 0.0f);
+  cv("radio_mode").Revert();
+  game().flags.assign(0);
+  MessageDispatch::instance().ForgetEngineIds();
+}
+
+TEST_F(LifeCycle, TheRoundStartCallNeedsTeammatesAHumanRoleAndRadioOrChatterRoom) {
+  Bot* b = AddBot("Caller");
+  config().chatter[86].clear();
+  struct Case {
+    const char* what;
+    int radio_mode;
+    bool voice;  // chatter engine with a chatter bank
+    int teammates;
+    bool non_human;
+    bool calls;    // about half of the rounds
+    bool by_menu;  // the call goes out by the radio menu
+  } cases[] = {
+      {"radio", 1, false, 2, false, true, true},
+      {"chatter", 2, true, 2, false, true, false},
+      {"chatter mode without a bank", 2, false, 2, false, true, true},
+      {"radio off", 0, true, 2, false, false, false},
+      {"nobody to hear it", 1, false, 0, false, false, false},
+      {"a zombie", 1, false, 2, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cv("radio_mode").set(static_cast<float>(c.radio_mode));
+    game().flags.assign(c.voice ? static_cast<uint32_t>(GameFlag::BotVoice) : 0u);
+    config().chatter[86].clear();
+    if (c.voice) config().chatter[86].push(ChatterSound{String("letsgo"), 3.0f, 1.0f});
+    b->aliveTeammates = c.teammates;
+    b->nonHumanRole = c.non_human;
+    int calls = 0;
+    for (int round = 0; round < 200; ++round) {
+      b->forceRadioMenu = false;
+      b->NewRound();
+      bool queued = false;
+      for (size_t i = 0; i < b->messageQueue.length(); ++i) queued = queued || b->messageQueue[i] == 200;
+      EXPECT_EQ(queued, b->queuedRadio == 86);
+      if (!queued) continue;
+      ++calls;
+      EXPECT_EQ(b->forceRadioMenu, c.by_menu);
+      if (c.voice && c.radio_mode == 2) {
+        EXPECT_FLOAT_EQ(b->chatterNextTime[86], tstd::engine_time() + 3.0f);
+      }
+    }
+    if (c.calls) {
+      EXPECT_GT(calls, 60);
+      EXPECT_LT(calls, 140);
+    } else {
+      EXPECT_EQ(calls, 0);
+    }
+  }
+  config().chatter[86].clear();
+  cv("radio_mode").Revert();
+  game().flags.assign(0);
 }
 
 class DedicatedLifeCycle : public BotWorldTest {
@@ -440,6 +602,16 @@ TEST_F(Roster, KickOrders) {
   EXPECT_TRUE(roster().KickRandom(true, 3));
   EXPECT_TRUE(a->released);
   EXPECT_EQ(cv("quota").int_value(), 3);
+  // The engine has dropped neither yet: the next kick takes the bot left, then none is left to take.
+  EXPECT_EQ(roster().count(), 3u);
+  EXPECT_TRUE(roster().KickRandom(true, 3));
+  EXPECT_TRUE(c->released);
+  EXPECT_EQ(cv("quota").int_value(), 2);
+  EXPECT_FALSE(roster().KickRandom(true, 3));
+  EXPECT_FALSE(roster().KickRandomForBalance(true));
+  EXPECT_EQ(cv("quota").int_value(), 2);
+  LevelDriver(E()).Frames(1);
+  EXPECT_EQ(roster().count(), 0u);
 }
 
 TEST_F(Roster, KickForBalanceTakesTheLargerTeamOrAny) {

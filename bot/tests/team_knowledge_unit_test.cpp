@@ -408,6 +408,38 @@ TEST_F(Teams, RadioAnswersBecomeOrdersForTheSpeakersTeam) {
   EXPECT_EQ(entry.radio_menu, 2);
 }
 
+TEST_F(Teams, OnlyTheThreeRadioMenusAndTheirKeysMakeAnOrder) {
+  Bot* mate = AddBot("Mate", 0);
+  Edict* human = Human("Leader", 0);
+  ClientEntry& entry = *ClientTable::instance().find(human);
+  struct Case {
+    const char* menu;
+    int32_t open;  // the radio menu noted
+    const char* answer;
+    int32_t order;
+  };
+  const Case cases[] = {
+      {"radio214748365", 0, "menuselect 9", 0},  // would overflow the order's number
+      {"radio4", 0, "menuselect 1", 0},
+      {"radio-2", 0, "menuselect 1", 0},
+      {"radio", 0, "menuselect 1", 0},
+      {"radio3", 3, "menuselect 2147483647", 0},
+      {"radio3", 3, "menuselect -2147483648", 0},
+      {"radio2", 2, "menuselect 11", 0},
+      {"radio2", 2, "menuselect 9", 19},
+      {"radio1", 1, "menuselect 10", 10},  // the key 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + " " + c.answer);
+    mate->pendingRadio = 0;
+    Command(human, c.menu);
+    EXPECT_EQ(entry.radio_menu, c.open);
+    Command(human, c.answer);
+    EXPECT_EQ(mate->pendingRadio, c.order);
+    EXPECT_EQ(entry.radio_menu, 0);
+  }
+}
+
 TEST_F(Teams, TheClientCommandHookWatchesHumansOnlyAndNeverABotsOwnCommand) {
   Bot* mate = AddBot("Mate", 0);
   Edict* human = Human("Talker", 0);

@@ -59,6 +59,29 @@ TEST_F(Traces, ARepeatWithinATenthOfASecondCostsNoEngineTrace) {
   EXPECT_EQ(Traced(), 7);
 }
 
+TEST_F(Traces, AnEntryFromALaterTimeIsStaleAndALevelStartForgetsEveryEntry) {
+  const tstd::Vec3D a(0, 0, 0), b(200, 0, 0), c(0, 30, 0), d(200, 30, 0);
+  float& now = E().globals()->time;
+  now = 200.0f;
+  Line(a, b);
+  ASSERT_EQ(Traced(), 1);
+  // The engine's clock starts again with the next level: a result stored 190 s "from now" is no answer.
+  now = 10.0f;
+  Line(a, b);
+  EXPECT_EQ(Traced(), 2);
+  now = 10.05f;
+  Line(a, b);
+  EXPECT_EQ(Traced(), 2) << "the new result answers as usual";
+  // A level start forgets what the last level traced, even within the lifetime.
+  Line(c, d);
+  EXPECT_EQ(Traced(), 3);
+  game().LevelStart(E().edicts.base(), E().edicts.count(), 32);
+  for (const TraceCache::Entry& e : TraceCache::instance().entries) EXPECT_EQ(e.valid, 0);
+  Line(c, d);
+  EXPECT_EQ(Traced(), 4);
+  game().LevelEnd();
+}
+
 TEST_F(Traces, AResultThatHitAPlayerIsNeverKept) {
   Edict* player = E().ConnectHuman("Target", "10.0.0.5");
   E().world.AddEntity(player, {{40, -16, -36}, {72, 16, 36}}, EntityKind::Player, 2);

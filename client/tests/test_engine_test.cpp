@@ -2,6 +2,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,7 +72,12 @@ TEST(TestEngineHttp, AnswersAsScriptedInFramesBeforeTheRedraw) {
 
   // A refused start is recorded and never answered; a fixture file's bytes are read when scripted.
   e.http.startResult = 0;
-  e.http.Script("http://f/", CHttpAnswer::File(__FILE__, 1));
+  char folder[] = "/tmp/dm_http_fixture_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fixture = std::string(folder) + "/page.txt";
+  std::ofstream(fixture, std::ios::binary) << "// The test engine's own services";
+  e.http.Script("http://f/", CHttpAnswer::File(fixture, 1));
+  std::filesystem::remove_all(folder);
   EXPECT_EQ(CHttpService::GetToMemory("http://f/", SeenCompletion, 11), 0);
   g_httpSeen.clear();
   CFrameDriver redraws(e, {nullptr, nullptr, nullptr, RequestDuringCompletionsRedraw});

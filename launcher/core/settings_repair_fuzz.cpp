@@ -1,7 +1,8 @@
 // Outside input: a "Settings.json" that any program of the user may have
 // damaged. The repair must end with a readable file whose game values, as
-// the browser reads them, are usable, keep a damaged original whole as ".bak", leave the other
-// sections as they were, and find nothing more to do when run again.
+// the browser reads them, are usable, keep a damaged original whole as
+// ".bak", leave the other sections byte for byte, and find nothing more to
+// do when run again.
 #include <cjson/cJSON.h>
 #include <strings.h>
 
@@ -10,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/json_spans.h"
 #include "core/settings_repair.h"
 
 namespace launcher {
@@ -74,11 +77,22 @@ struct DocDeleter {
 };
 using Doc = std::unique_ptr<cJSON, DocDeleter>;
 
-std::string compact(const cJSON* item) {
-  char* text = cJSON_PrintUnformatted(item);
-  if (!text) std::abort();
-  std::string out = text;
-  cJSON_free(text);
+bool is_game(const cJSON* section) { return ::strcasecmp(section->string, "game") == 0; }
+
+// The text of every section but the game ones, name and value as written.
+std::vector<std::string> other_sections(const std::string& text, const cJSON* doc) {
+  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < text.size() && json_blank(text[at])) ++at;
+  const auto top = scan_object(text, at);
+  if (!top) std::abort();
+  std::vector<std::string> out;
+  std::size_t k = 0;
+  for (const cJSON* s = doc->child; s; s = s->next, ++k) {
+    if (k >= top->members.size()) std::abort();
+    const MemberSpan& m = top->members[k];
+    if (!is_game(s)) out.push_back(text.substr(m.name, m.value_end - m.name));
+  }
+  if (k != top->members.size()) std::abort();
   return out;
 }
 
@@ -107,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto browser_value = [&](const char* name) -> const char* {
     const cJSON* found = nullptr;
     for (const cJSON* s = after->child; s; s = s->next) {
-      if (std::string(s->string) != "game") continue;
+      if (!is_game(s)) continue;
       for (const cJSON* m = s->child; m; m = m->next)
         if (m->string && ::strcasecmp(m->string, name) == 0 && !cJSON_IsNull(m)) found = m;
     }
@@ -121,16 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!params || !*params) std::abort();
   if (!mode || kCustomLaunchMode != mode) std::abort();
   if (!damaged) {
-    // Every other section as it stood, in its order (repeated names too).
-    const cJSON* kept = after->child;
-    for (const cJSON* s = before->child; s; s = s->next) {
-      if (std::string(s->string) == "game") continue;
-      while (kept && std::string(kept->string) == "game") kept = kept->next;
-      if (!kept || std::string(kept->string) != s->string) std::abort();
-      Doc reread(cJSON_Parse(compact(s).c_str()));
-      if (!reread || compact(reread.get()) != compact(kept)) std::abort();
-      kept = kept->next;
-    }
+    // Every other section byte for byte, in its order (repeated names too).
+    if (other_sections(original.c_str(), before.get()) != other_sections(p.files.at(kPath), after.get())) std::abort();
   }
   // A repaired file needs no second repair.
   const std::string repaired = p.files.at(kPath);

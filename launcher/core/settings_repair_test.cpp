@@ -83,7 +83,9 @@ TEST_F(SettingsRepairTest, RepairsEachKindOfFile) {
     const char* name;
     std::optional<std::string> before;  // none: no file
     bool moved_aside;                   // the old bytes end up in the ".bak" file
-    std::optional<std::string> after;   // none: the file is left as it was
+    // None: the file is left as it was. A new document is compared as JSON;
+    // a rewritten one byte for byte, since only the game members change.
+    std::optional<std::string> after;
   };
   const std::string complete = kComplete;
   const Case cases[] = {
@@ -91,12 +93,18 @@ TEST_F(SettingsRepairTest, RepairsEachKindOfFile) {
       {"empty file", "", true, kDefaults},
       {"syntax error", R"({"game":)", true, kDefaults},
       {"unknown section", R"({"game":{},"extra":{}})", true, kDefaults},
-      {"section name in other case", R"({"Interface":{}})", true, kDefaults},
       {"section is an array", R"({"tabs":[]})", true, kDefaults},
       {"section is a text", R"({"game":"x"})", true, kDefaults},
       {"top level is an array", "[]", true, kDefaults},
       {"top level is null", "null", true, kDefaults},
       {"empty object", "{}", false, kDefaults},
+      // Section names are read in any letter case, as the browser reads them.
+      {"section name in other case", R"({"Interface":{}})", false,
+       R"({"Interface":{},"game":{"exe":"@DEF@","params":"-game dunmark -console -log","launch_mode":"custom"}})"},
+      {"game section in capitals", R"({"GAME":{"exe":"@EXE@","params":"-x","launch_mode":"custom"},"Tabs":{}})", false,
+       std::nullopt},
+      {"game section in capitals, skyport", R"({"Game":{"launch_mode":"skyport","exe":"@EXE@","params":"-x"}})", false,
+       R"({"Game":{"exe":"@EXE@","params":"-x","launch_mode":"custom"}})"},
       {"complete", complete, false, std::nullopt},
       {"byte-order mark", "\xEF\xBB\xBF" + complete, false, std::nullopt},
       {"text after the object", complete + " trailing {", false, std::nullopt},
@@ -152,10 +160,12 @@ TEST_F(SettingsRepairTest, RepairsEachKindOfFile) {
     }
     const auto now = read_file(settings);
     ASSERT_TRUE(now);
-    if (c.after) {
+    if (c.after && (c.moved_aside || !c.before)) {
       EXPECT_EQ(compact(*now), compact(expand(*c.after)));
       EXPECT_NE(now->find('\n'), std::string::npos);  // the library's formatted form
       EXPECT_NE(now->back(), '\n');
+    } else if (c.after) {
+      EXPECT_EQ(*now, expand(*c.after));
     } else {
       EXPECT_EQ(*now, expand(*c.before));
       const Stamp after_stamp = stamp(settings);
@@ -220,6 +230,93 @@ TEST_F(SettingsRepairTest, FailsWhenTheFileCannotBeWrittenAndKeepsWhatIsThere) {
   write_file(settings + "/keep", "user data");  // a folder stands where the file goes
   EXPECT_FALSE(repair());
   EXPECT_EQ(read_file(settings + "/keep"), "user data");
+}
+
+// Only the game section's three members may change: every other byte of a
+// file the browser wrote, numbers and escapes the library cannot hold
+// included, stays as it was.
+TEST_F(SettingsRepairTest, RewriteKeepsEveryOtherSectionByteForByte) {
+  const std::string others = R"(
+  "interface": {
+    "language": "a\u0000b",
+    "theme": "\ud83d\ude00 \/ \u00e9",
+    "scan_refresh_ms": 9007199254740993,
+    "animations": true
+  },
+  "servers" :{"cache":"x","concurrent_loads":1e400,"rating_limit":-0,"master_servers":[ [], {"a" : [1,2 , 3]}, null ]},
+	"tabs":	{ "auto_update_interval_sec" :0.10000000000000001 , "auto_update_interval_sec": 12 },)"
+                             "\r\n  \"window\": {\"width\": 1.5E+3, \"height\": 7.0}\r\n}";
+  const std::string before = expand(R"({
+  "game": {
+    "launch_mode": "skyport",
+    "skyport_method": "connect\u0000x",
+    "exe": "@EXE@",
+    "params": "-x"
+  },)" + others);
+  const std::string after = expand(R"({
+  "game": {
+    "skyport_method": "connect\u0000x",
+    "exe": "@EXE@",
+    "params": "-x",
+    "launch_mode": "custom"
+  },)" + others);
+  write_file(settings, before);
+  ASSERT_TRUE(repair());
+  EXPECT_EQ(read_file(settings), after);
+  EXPECT_FALSE(exists(backup));
+  // Nothing more to do the next time.
+  const Stamp rewritten = stamp(settings);
+  ASSERT_TRUE(repair());
+  EXPECT_EQ(stamp(settings).inode, rewritten.inode);
+}
+
+// New members are laid out as their neighbours are; a new game section is
+// indented one step deeper than the section before it.
+TEST_F(SettingsRepairTest, NewMembersFollowTheFilesLayout) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"tabs", "{\n\t\"game\":\t{\n\t\t\"exe\":\t\"@MISSING@\"\n\t}\n}",
+       "{\n\t\"game\":\t{\n\t\t\"exe\":\t\"@DEF@\",\n\t\t\"params\":\t\"-game dunmark -console -log\",\n\t\t"
+       "\"launch_mode\":\t\"custom\"\n\t}\n}"},
+      {"no game section", "{\n  \"window\": {}\n}",
+       "{\n  \"window\": {},\n  \"game\": {\n    \"exe\": \"@DEF@\",\n    \"params\": \"-game dunmark -console "
+       "-log\",\n"
+       "    \"launch_mode\": \"custom\"\n  }\n}"},
+      {"empty game section", "{\n  \"game\": {}\n}",
+       "{\n  \"game\": {\n    \"exe\": \"@DEF@\",\n    \"params\": \"-game dunmark -console -log\",\n"
+       "    \"launch_mode\": \"custom\"\n  }\n}"},
+      {"byte-order mark and text after", "\xEF\xBB\xBF {\"game\":{\"exe\":\"@EXE@\",\"params\":\"\"}} tail",
+       "{\"game\":{\"exe\":\"@EXE@\",\"params\":\"-game dunmark -console -log\",\"launch_mode\":\"custom\"}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(settings, expand(c.before));
+    ASSERT_TRUE(repair());
+    EXPECT_EQ(read_file(settings), expand(c.after));
+  }
+}
+
+TEST_F(SettingsRepairTest, DamagedFileThatCannotBeMovedAsideIsLeftAsItIs) {
+  write_file(backup + "/keep", "an older copy");  // a folder stands where the copy goes
+  write_file(settings, "{broken");
+  EXPECT_TRUE(repair());  // the run goes on; the browser meets the file itself
+  EXPECT_EQ(read_file(settings), "{broken");
+  EXPECT_EQ(read_file(backup + "/keep"), "an older copy");
+}
+
+TEST_F(SettingsRepairTest, LinkedSettingsAreRewrittenWhereTheyLive) {
+  const std::string real = tmp / "dotfiles/Settings.json";
+  write_file(real, expand(R"({"game":{"launch_mode":"skyport","exe":"@EXE@","params":"-x"}})"));
+  std::filesystem::remove(settings);
+  std::filesystem::create_symlink("../../dotfiles/Settings.json", settings);
+  ASSERT_TRUE(repair());
+  EXPECT_TRUE(std::filesystem::is_symlink(settings));
+  EXPECT_EQ(read_file(real), expand(R"({"game":{"exe":"@EXE@","params":"-x","launch_mode":"custom"}})"));
+  EXPECT_FALSE(exists(backup));
 }
 
 TEST(JsonSetString, ReplacesTheFirstMemberOfThatNameAtTheEnd) {

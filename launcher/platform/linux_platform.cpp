@@ -199,7 +199,14 @@ FileRead LinuxPlatform::read_file(const std::string& path, std::int64_t limit) {
   return r;
 }
 
-bool LinuxPlatform::replace_file(const std::string& path, std::string_view bytes) {
+bool LinuxPlatform::replace_file(const std::string& given, std::string_view bytes) {
+  // A linked file (a managed dotfile) is replaced where it really lives, so
+  // the link stays.
+  std::string path = given;
+  if (char* real = ::realpath(given.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   std::string temp = path + "-XXXXXX.tmp";
   const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
   if (fd < 0) return false;
@@ -322,12 +329,7 @@ bool LinuxPlatform::register_scheme(const std::string& launcher_path) {
   if (!replace_file(apps + "/" + std::string(kSchemeDesktopId), entry)) return false;
 
   if (!make_dirs(config_.config_home)) return false;
-  std::string list_path = config_.config_home + "/mimeapps.list";
-  // A linked list file (a managed dotfile) is updated where it really lives.
-  if (char* real = ::realpath(list_path.c_str(), nullptr)) {
-    list_path = real;
-    std::free(real);
-  }
+  const std::string list_path = config_.config_home + "/mimeapps.list";
   std::string list;
   if (attributes(list_path)) {
     auto text = read_text(list_path);

@@ -75,7 +75,8 @@ class Platform {
   virtual FileRead read_file(const std::string& path, std::int64_t limit) = 0;
 
   // Writes a file whole through a temporary file beside it and a rename, so
-  // that the old content stays until the new one is complete.
+  // that the old content stays until the new one is complete. A link is
+  // written through to the file it names.
   virtual bool replace_file(const std::string& path, std::string_view bytes) = 0;
 
   // Empties an existing file; never creates one.

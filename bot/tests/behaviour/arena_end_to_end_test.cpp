@@ -49,7 +49,7 @@ class ArenaTest : public ScriptedGameTest {
   void SetUp() override {
     ScriptedGameTest::SetUp();
     ForgetGrenades();
-    for (int kind = 0; kind < kTaskKindCount; ++kind) saved_[kind] = Bot::ReplaceTaskHandler(kind, &HoldFacingEast);
+    for (int kind = 0; kind < kTaskKindCount; ++kind) saved_[kind] = ReplaceTaskHandler(kind, &HoldFacingEast);
     fake_->script_weapons = 1;
     fake_->deploy_time = 0.1f;
     fake_->reload_time = 0.5f;
@@ -91,7 +91,7 @@ class ArenaTest : public ScriptedGameTest {
   }
   void TearDown() override {
     ForgetGrenades();
-    for (int kind = 0; kind < kTaskKindCount; ++kind) Bot::ReplaceTaskHandler(kind, saved_[kind]);
+    for (int kind = 0; kind < kTaskKindCount; ++kind) ReplaceTaskHandler(kind, saved_[kind]);
     roster().behaviourRoundFlag = false;
     ScriptedGameTest::TearDown();
   }

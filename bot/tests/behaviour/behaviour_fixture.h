@@ -9,6 +9,7 @@
 #include "engine/roster.h"
 #include "graph/vistable.h"
 #include "support/random.h"
+#include "tests/behaviour/task_seam.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -66,6 +67,17 @@ class BehaviourTest : public BotWorldTest {
     b->entity->v.maxspeed = 250.0f;
     b->entity->v.deadflag = 0;
     return b;
+  }
+  // Stands the bot at the point with its eyes 17 units up, looking along +x with a 90-degree view.
+  static void FaceEast(Bot& b, float x, float y) {
+    EntityVars& v = b.entity->v;
+    v.origin[0] = x;
+    v.origin[1] = y;
+    v.origin[2] = 36.0f;
+    v.view_ofs[2] = 17.0f;
+    v.v_angle[0] = v.v_angle[1] = v.v_angle[2] = 0.0f;
+    v.fov = 90.0f;
+    b.UpdateBodyAngles();
   }
   // How many commands the engine got for a client since the mark.
   int Commands(const Bot* b, size_t from = 0) const {

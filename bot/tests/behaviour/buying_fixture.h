@@ -45,7 +45,7 @@ class BuyingTest : public ScriptedGameTest {
     SetEngineVariable("mp_buytime", "1.5");
     SetEngineVariable("mp_maxmoney", "16000");
     // Bots stand where they are: only their buying is under test.
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, [](Bot& b) { b.forwardSpeed = 0.0f; });
+    normal_ = ReplaceTaskHandler(kTaskNormal, [](Bot& b) { b.forwardSpeed = 0.0f; });
   }
   // An engine variable with a value, the bot's variable of that name reading it.
   void SetEngineVariable(const char* name, const char* text) {
@@ -54,7 +54,7 @@ class BuyingTest : public ScriptedGameTest {
   }
   void TearDown() override {
     for (const char* name : {"restricted_weapons", "radio_mode", "botbuy", "jasonmode"}) cv(name).revert();
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     // The game library stays loaded for the process: its buy zones go with the test.
     fake_->buy_zone = fake_->buy_zone_count = 0;
     fake_->buy_time = 0.0f;

@@ -33,6 +33,8 @@ class Buying : public BuyingTest {
   }
   void TearDown() override {
     game().map_flags = 0;
+    fake_->script_weapons = 0;
+    for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
     BuyingTest::TearDown();
   }
   // A new round with the given money for each bot; answers once every bot finished buying (the transcripts of the
@@ -80,8 +82,8 @@ TEST_F(Buying, APistolRoundByTeamAsTheGameReceivesIt) {
     // Counter-terrorists: a pistol now and then (deagle 4 or p228 3) leaves money for nothing else; else the
     // defuse kit on most rounds and the grenades the rest of the 800 pays for.
     std::vector<std::string> ct = Sent(bots[1]);
-    EXPECT_TRUE(Matches(ct, "(" + Weapon(1, "[34]") + kAmmo + kSecondaryAmmo + "|" + kAmmo + kSecondaryAmmo +
-                                "(1\\|defuser\n" + Grenade(4) + "|" + Grenade(4) + Grenade(3) + "))"))
+    EXPECT_TRUE(Matches(ct, std::string("(").append(Weapon(1, "[34]")) + kAmmo + kSecondaryAmmo + "|" + kAmmo +
+                                kSecondaryAmmo + "(1\\|defuser\n" + Grenade(4) + "|" + Grenade(4) + Grenade(3) + "))"))
         << Joined(ct);
     pistol = pistol || Joined(ct).find("menuselect|1\n") != std::string::npos;
     defuser = defuser || Joined(ct).find("defuser") != std::string::npos;
@@ -109,8 +111,9 @@ TEST_F(Buying, ARichRoundByTeamAsTheGameReceivesIt) {
     // Counter-terrorists among m4a1 (3), famas (1), aug (4), then the mp5 (page 3) or, when the economy blocks
     // it, the awp (6); deagle or p228.
     std::vector<std::string> ct = Sent(bots[1]);
-    EXPECT_TRUE(Matches(ct, "(" + Weapon(4, "[1346]") + "|" + Weapon(3, "2") + ")" + kHelmet + Weapon(1, "[34]") +
-                                kAmmo + kPrimaryAmmo + kSecondaryAmmo + "(1\\|defuser\n)?" + grenades + kSwitches))
+    EXPECT_TRUE(Matches(ct, std::string("(").append(Weapon(4, "[1346]")) + "|" + Weapon(3, "2") + ")" + kHelmet +
+                                Weapon(1, "[34]") + kAmmo + kPrimaryAmmo + kSecondaryAmmo + "(1\\|defuser\n)?" +
+                                grenades + kSwitches))
         << Joined(ct);
     ExpectMoneyAgrees(bots);
     EXPECT_FLOAT_EQ(bots[0]->entity->v.armorvalue, 100.0f);
@@ -351,7 +354,7 @@ TEST_F(Buying, NightVisionInTheDarkUnderTheSky) {
     SCOPED_TRACE(testing::Message() << "sky " << c.sky << " light " << c.light);
     for (const char* name : {"sv_skycolor_r", "sv_skycolor_g", "sv_skycolor_b"}) SetEngineVariable(name, c.sky);
     graph().nodes[0].light = c.light;
-    b->currentNodeRecord = &graph().nodes[0];
+    b->currentNode = 0;
     fake_->command_count = 0;
     int bought = 0;
     for (int i = 0; i < 200; ++i) {
@@ -372,7 +375,7 @@ TEST_F(Buying, NightVisionInTheDarkUnderTheSky) {
     }
   }
   // Without a node record, or owning night vision, nothing.
-  b->currentNodeRecord = nullptr;
+  b->currentNode = -1;
   graph().nodes[0].light = 10.0f;
   for (int i = 0; i < 50; ++i) {
     b->money = 5000;
@@ -380,6 +383,35 @@ TEST_F(Buying, NightVisionInTheDarkUnderTheSky) {
     b->BuyItems();
   }
   EXPECT_EQ(fake_->command_count, 0);
+}
+
+TEST_F(Buying, AShieldIsKeptAndNoRifleBoughtOverIt) {
+  fake_->script_weapons = 1;
+  Bot* b = Join({{1, 0}})[0];
+  fake_->give_shield(b->entity);
+  ASSERT_TRUE(b->HasShield()) << "the shield's view model, models/shield/v_shield_usp.mdl";
+  roster().teams[1].economicsFlag = true;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    b->random.seed(seed);
+    b->money = 16000;
+    b->buyState = 0;
+    b->reloadState = 0;
+    b->messageQueue.clear();
+    const int from = fake_->command_count;
+    b->BuyItems();
+    EXPECT_EQ(Sent(b, from), (std::vector<std::string>{})) << "no rifle for a bot holding a shield";
+    EXPECT_EQ(b->reloadState, 2);
+  }
+  // Without it the same bot buys its rifle.
+  b->entity->v.weapons &= ~(1 << 2);
+  b->entity->v.viewmodel = E().strings.Alloc("models/v_usp.mdl");
+  ASSERT_FALSE(b->HasShield());
+  b->buyState = 0;
+  const int from = fake_->command_count;
+  b->BuyItems();
+  std::vector<std::string> t = Sent(b, from);
+  EXPECT_TRUE(Matches(t, Weapon(4, "[1346]") + "|" + Weapon(3, "2") + "|" + Weapon(4, "6"))) << Joined(t);
 }
 
 TEST_F(Buying, TheRebuyInABuyZoneWaitsForTheBuyTimeAndThirtySeconds) {

@@ -241,6 +241,15 @@ TEST_F(Chat, InterfaceLinesAreCutQueuedAndObeyTheChatMode) {
   EXPECT_FALSE(b_->SendChat("ninth", false, false));
   EXPECT_FALSE(b_->SendChat("\"\r\n", false, false));
   b_->apiChatQueue.clear();
+  // The cut falls between characters: 189 letters and an "é" go out as the letters alone.
+  const std::string letters(189, 'a');
+  EXPECT_TRUE(b_->SendChat((letters + "\xc3\xa9").c_str(), false, false));
+  b_->ProcessMessageQueue();
+  std::vector<std::string> said = Read();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("2|say|aaaa", 0), 0u) << said[0];
+  EXPECT_EQ(fake_->last_args_length, 189) << "the game read the letters, and no half of the last character";
+  EXPECT_EQ(std::string(b_->lastSaid.text.c_str()), letters);
   // Mode 1 stops the bot's own chat, not the interface's.
   b_->chatMode = 1;
   EXPECT_TRUE(b_->SendChat("hi", true, false));

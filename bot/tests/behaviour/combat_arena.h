@@ -46,7 +46,7 @@ class ArenaTest : public NavigationTest {
     for (int i = 0; i < 33; ++i) fake_->shots[i] = fake_->hits[i] = fake_->damage_taken[i] = fake_->kills[i] = 0;
     // The scenario is about the fight: no notice meter, no light measured on the hand nodes.
     for (const char* name : {"use_engine_pvs_check", "notice_model", "check_darkness"}) cv(name).SetFloat(0.0f);
-    stand_ = Bot::ReplaceTaskHandler(kTaskNormal, &Stand);
+    stand_ = ReplaceTaskHandler(kTaskNormal, &Stand);
     LayMap(kDuelArena);
     Lay(ArenaGraph());
     // The pillar hides the cover node from the east end and the way round the crate, at both heights.
@@ -56,7 +56,7 @@ class ArenaTest : public NavigationTest {
     }
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, stand_);
+    ReplaceTaskHandler(kTaskNormal, stand_);
     for (const char* name : {"use_engine_pvs_check", "notice_model", "check_darkness"}) cv(name).Revert();
     fake_->script_firing = 0;
     NavigationTest::TearDown();

@@ -154,22 +154,34 @@ TEST_F(CombatMovementTest, AStrafeThatDoesNotMoveSwapsSides) {
   EXPECT_EQ(bot_->strafeDirection, 1);
 }
 
-TEST_F(CombatMovementTest, ThePitBesideTheFightingGroundIsNeverEntered) {
-  // Ground on the right (-y) and up to 20 units left of the bot, a 600-unit trench from 20 to 44, ground beyond.
-  Solid(-2000, -2000, -16, 2000, 20, 0);
-  Solid(-2000, 20, -616, 2000, 44, -600);
-  Solid(-2000, 44, -16, 2000, 2000, 0);
-  HoldStyle(1);
-  bot_->strafeTimer.set(1.0f);
-  bot_->strafeDirection = 1;  // left, toward the pit
-  bot_->strafeStartTime.start();
-  bot_->strafeStartOrigin = bot_->origin();
-  bot_->AttackMovement();
-  EXPECT_GT(bot_->sideSpeed, 0.0f);  // turned away from the pit
-  // Strafing right on solid ground is left alone.
-  bot_->strafeDirection = 2;
-  bot_->AttackMovement();
-  EXPECT_EQ(bot_->sideSpeed, 250.0f);
+TEST_F(CombatMovementTest, ThePitOrTheLedgeBesideTheFightingGroundIsNeverEntered) {
+  struct Case {
+    const char* name;
+    bool trench;  // ground again beyond it; else the ground ends at a ledge
+  };
+  for (const Case& c : {Case{"a 600-unit trench from 20 to 44", true}, Case{"a 500-unit ledge at 20", false}}) {
+    SCOPED_TRACE(c.name);
+    // Ground on the right (-y) and up to 20 units left of the bot.
+    E().world.Clear();
+    Solid(-2000, -2000, -16, 2000, 20, 0);
+    if (c.trench) {
+      Solid(-2000, 20, -616, 2000, 44, -600);
+      Solid(-2000, 44, -16, 2000, 2000, 0);
+    } else {
+      Solid(-2000, 20, -516, 2000, 2000, -500);
+    }
+    HoldStyle(1);
+    bot_->strafeTimer.set(1.0f);
+    bot_->strafeDirection = 1;  // left, toward the drop
+    bot_->strafeStartTime.start();
+    bot_->strafeStartOrigin = bot_->origin();
+    bot_->AttackMovement();
+    EXPECT_GT(bot_->sideSpeed, 0.0f);  // turned away from the drop
+    // Strafing right on solid ground is left alone.
+    bot_->strafeDirection = 2;
+    bot_->AttackMovement();
+    EXPECT_EQ(bot_->sideSpeed, 250.0f);
+  }
 }
 
 TEST_F(CombatMovementTest, ChargingAndEngaging) {

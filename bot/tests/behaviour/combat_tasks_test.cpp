@@ -213,12 +213,20 @@ TEST_F(CombatTasksTest, TheWindowIsShotAndGivenUpAfter3Point5Seconds) {
   bot_->breakableOrigin = tstd::Vec3D(105, 0, 53);
   bot_->breakableTimer.clear();
   Top(kTaskShootBreakable);
+  // The think starts each handler at full speed; a bot that likes to crouch shoots crouched, and stands still.
+  bot_->forwardSpeed = 250.0f;
+  bot_->sideSpeed = 125.0f;
+  bot_->preferCrouch = true;
   bot_->RunCurrentTask();
   EXPECT_EQ(bot_->GetCurrentTask().kind, kTaskShootBreakable);
   EXPECT_TRUE(bot_->aimOnTarget);
   EXPECT_NE(bot_->aimFlags & kAimOverride, 0u);
   EXPECT_NEAR(bot_->shootTime, tstd::engine_time(), 1e-4f);
   EXPECT_NEAR(bot_->breakableTimer.remaining(), 3.5f, 0.01f);
+  EXPECT_EQ(bot_->forwardSpeed, 0.0f);
+  EXPECT_EQ(bot_->sideSpeed, 0.0f);
+  EXPECT_NE(bot_->buttons.value() & kButtonDuck, 0) << "crouched";
+  bot_->preferCrouch = false;
   // Still standing after 3.5 s: remembered as given up, never taken on again.
   Frame(3.6);
   bot_->RunCurrentTask();

@@ -34,7 +34,7 @@ class Commands : public ScriptedGameTest {
 
 TEST_F(Commands, TheGameReadsEachCommandOfALineThroughTheArgumentQueries) {
   std::string many = "w";
-  for (int i = 1; i < 81; ++i) many += " " + std::to_string(i % 10);
+  for (int i = 1; i < 81; ++i) many.append(" ").append(std::to_string(i % 10));
   struct Case {
     std::string line;
     std::vector<std::string> read;  // "argc|argv0|...|args"
@@ -332,11 +332,6 @@ TEST_F(Darkness, SmallServicesOfTheRecord) {
   EXPECT_FALSE(self->IsLivingTeammate(1, nullptr));
   self->flags &= ~kClientAlive;
   EXPECT_FALSE(self->IsLivingTeammate(0, nullptr));
-  // The block is zeroed from end to end.
-  uint8_t block[2048];
-  std::memset(block, 0xAB, sizeof block);
-  Bot::ClearBlock(block);
-  for (uint8_t byte : block) ASSERT_EQ(byte, 0);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class CorridorTest : public ScriptedGameTest {
     fake_->deploy_time = 0.1f;
     fake_->reload_time = 0.5f;
     for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkCorridor);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkCorridor);
     LayMap(kCorridor);
     ASSERT_EQ(roster().CreateBot("Walker", 3, 0, 1, 1, true), kCreated);
     bot_ = roster().FindBot(roster().bots.tail()->owner->entity);
@@ -69,7 +69,7 @@ class CorridorTest : public ScriptedGameTest {
     LayCorridorGraph();
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     roster().behaviourRoundFlag = false;
     Vistable& vis = Vistable::instance();
     vis.data.clear();

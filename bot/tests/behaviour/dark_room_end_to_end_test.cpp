@@ -40,7 +40,7 @@ class DarkRoom : public ScriptedGameTest {
   void SetUp() override {
     ScriptedGameTest::SetUp();
     g_knife_sent = false;
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &LookNorthWithTheKnife);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &LookNorthWithTheKnife);
     LayMap(kDarkRoom);
     for (const char* sky : {"sv_skycolor_r", "sv_skycolor_g", "sv_skycolor_b"}) E().cvars.Define(sky, "20");
     E().cvars.Define("mp_flashlight", "1");
@@ -56,7 +56,7 @@ class DarkRoom : public ScriptedGameTest {
     g.FillBuckets();
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     ScriptedGameTest::TearDown();
   }
   TaskHandler normal_ = nullptr;

@@ -84,6 +84,13 @@ TEST_F(DebugPanelTest, TheLinesOfABotWithNothingOnItsMind) {
   EXPECT_EQ(Section(5), (V{"Say idx: -1", "Buffer: hi there", "", "", "", ""}));
   EXPECT_EQ(Section(6), (V{"Personality: Careful", "Task: Camp", "Money: 1650", "", "", ""}));
   EXPECT_EQ(Section(7), (V{"Node: 4 Goal: 9", "Prev goal: -1", "Dest: 100 -21 36", "", "", ""}));
+  // Grenades and equipment by their buy aliases, as the weapon table has no entry for them.
+  const std::pair<int32_t, const char*> held[] = {{4, "hegren"}, {9, "sgren"}, {25, "flash"}, {16, "usp"}, {0, "none"}};
+  for (auto [id, alias] : held) {
+    b_->currentWeapon = id;
+    DebugPanel::instance().Fill(*b_);
+    EXPECT_EQ(Section(4)[2], std::string("Weapon: ") + alias) << id;
+  }
 }
 
 TEST_F(DebugPanelTest, EnemiesFlagsKeysAndHeardSounds) {
@@ -208,6 +215,15 @@ TEST_F(DebugPanelTest, AtLevelTwoTheNearestLivingBotWithin128UnitsIsShown) {
   EXPECT_EQ(titles(50, 100), std::vector<std::string>{"Debug panel\nspectating Odd"});
   EXPECT_EQ(titles(120, 60), std::vector<std::string>{"Debug panel\nspectating Far"});
   EXPECT_TRUE(titles(130, 140).empty());  // beyond 128 units: nobody
+  // A human nearer to the host, or a dead bot, hides no living bot.
+  Edict* human = E().ConnectHuman("Bystander", "10.0.0.3");
+  human->v.health = 100.0f;
+  human->v.origin[0] = 20.0f;
+  human->v.origin[2] = 36.0f;
+  EXPECT_EQ(titles(50, 100), std::vector<std::string>{"Debug panel\nspectating Odd"});
+  far->entity->v.health = 0.0f;
+  far->entity->v.deadflag = 2;
+  EXPECT_EQ(titles(60, 30), std::vector<std::string>{"Debug panel\nspectating Odd"});
   cv("debug").SetFloat(1.0f);
   EXPECT_TRUE(titles(50, 100).empty());  // level 1 shows only a spectated bot
   cv("debug").Revert();

@@ -2,9 +2,11 @@
 // safer half by practice damage, and cover hidden from the enemy's eye level.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
+#include "engine/trace_cache.h"
 #include "tests/behaviour/navigation_fixture.h"
 
 namespace bot::test {
@@ -56,6 +58,59 @@ TEST_F(Defending, SevenBotsReachAThousandUnitsAndTheSaferHalfIsDrawn) {
   practice().SetDamage(0, 0, 0, 1000);
   practice().SetDamage(0, 1, 1, 500);
   EXPECT_EQ(Picks(b), (std::set<int>{2, 3, 4}));
+}
+
+TEST_F(Defending, EachCandidateFilterLeavesItsNodeOut) {
+  // Seven bots: all five candidates would be kept and one of 0, 1, 2 drawn. Each filter takes one out, and the
+  // draw is made from the safer half of the four left.
+  struct Case {
+    const char* name;
+    std::function<void(Bot&)> scene;
+    std::set<int> picks;
+  };
+  const Case cases[] = {
+      {"none", [](Bot&) {}, {0, 1, 2}},
+      {"a ladder node", [](Bot&) { graph().nodes[0].flags |= Ladder; }, {1, 2}},
+      {"a node that cannot see the point", [](Bot&) { SetVisibility(0, 5, 3); }, {1, 2}},
+      {"a walls-mode box on the way from the bot",
+       [](Bot&) {
+         ModeWalls::Box box{{540, -50, 0}, {560, 50, 100}};
+         ModeWalls::instance().Assign(&box, 1);
+       },
+       {1, 2}},
+      {"a wall between the node and the point",
+       [this](Bot&) {
+         E().world.Add(Box{{540, -50, 0}, {560, 50, 100}});
+         TraceCache::instance().Clear();
+       },
+       {1, 2}},
+      {"a teammate standing on it",
+       [this](Bot& b) {
+         for (Bot* other : roster().bots)
+           if (other != &b) {
+             Put(other, 300, 0, 36);
+             break;
+           }
+       },
+       {0, 1}},
+  };
+  Bot* b = Defender(6);
+  ASSERT_NE(b, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(Chain());
+    b->SetCurrentNode(5);
+    float x = 3000.0f;
+    for (Bot* other : roster().bots)
+      if (other != b) Put(other, x += 100.0f, 3000, 36);
+    E().world.Clear();
+    TraceCache::instance().Clear();
+    ModeWalls::instance().Reset();
+    c.scene(*b);
+    ClientTable::instance().Refresh();
+    EXPECT_EQ(Picks(b), c.picks);
+  }
+  ModeWalls::instance().Reset();
 }
 
 TEST_F(Defending, CandidatesWithinOneHundredAndTwentyEightAreNeverKeptYetANearbyNodeIsReturned) {

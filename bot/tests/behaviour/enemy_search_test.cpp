@@ -26,20 +26,14 @@ class EnemySearchTest : public BehaviourTest {
     cv("check_darkness").SetFloat(0.0f);  // the fixture's nodes have no measured light
     bot_ = ReadyBot("Watcher", 0);
     ASSERT_NE(bot_, nullptr);
-    EntityVars& v = bot_->entity->v;
-    v.origin[0] = v.origin[1] = 0.0f;
-    v.origin[2] = 36.0f;
-    v.view_ofs[2] = 17.0f;
-    v.v_angle[0] = v.v_angle[1] = v.v_angle[2] = 0.0f;
-    v.fov = 90.0f;
-    v.flags |= kFlagOnGround;
+    bot_->entity->v.flags |= kFlagOnGround;
     bot_->alive = true;
     bot_->team = 0;
     bot_->difficulty = 4;
     bot_->thinkAllowed = false;  // the tests call the search themselves
     roster().OnNewRound();       // no team call times left from another test
     bot_->thinkAllowed = false;
-    bot_->UpdateBodyAngles();
+    FaceEast(*bot_, 0, 0);
   }
   void TearDown() override {
     for (const char* name : {"use_engine_pvs_check", "notice_model", "check_enemy_rendering",
@@ -71,6 +65,18 @@ class EnemySearchTest : public BehaviourTest {
   }
   void Wall(float x, float thickness, float top = 200.0f) {
     E().world.Add(Box{{x, -300.0f, 0.0f}, {x + thickness, 300.0f, top}});
+  }
+  // A teammate of the bot standing at the point, alive, not thinking.
+  Bot* Mate(const char* name, float x, float y) {
+    Bot* b = ReadyBot(name, 0);
+    if (b == nullptr) return nullptr;
+    b->team = 0;
+    b->alive = true;
+    b->thinkAllowed = false;
+    b->entity->v.origin[0] = x;
+    b->entity->v.origin[1] = y;
+    b->entity->v.origin[2] = 36.0f;
+    return b;
   }
   Bot* bot_ = nullptr;
 };
@@ -419,14 +425,8 @@ TEST_F(EnemySearchTest, AShieldProtectedEnemyIsOnlyAFallback) {
 }
 
 TEST_F(EnemySearchTest, ATeammatesThreatTakesOverForOneAndAHalfSeconds) {
-  Bot* mate = ReadyBot("Mate", 0);
+  Bot* mate = Mate("Mate", 0, 400);
   ASSERT_NE(mate, nullptr);
-  mate->team = 0;
-  mate->alive = true;
-  mate->thinkAllowed = false;
-  mate->entity->v.origin[0] = 0.0f;
-  mate->entity->v.origin[1] = 400.0f;
-  mate->entity->v.origin[2] = 36.0f;
   Edict* near = Enemy("Near", 500, 0);
   Edict* threat = Enemy("Threat", 700, 250);
   // Ours: 800 / 628 = 1.27 with nobody else on it; theirs: 1.5 (the mate) + 800 / 871 + 2 (it fires) + 0.5.
@@ -466,6 +466,54 @@ TEST_F(EnemySearchTest, ATeammatesThreatTakesOverForOneAndAHalfSeconds) {
   bot_->enemyUpdateTimer.clear();
   bot_->UpdateEnemy();
   EXPECT_EQ(bot_->enemy, near) << "a mate too far away";
+}
+
+TEST_F(EnemySearchTest, TheEngagedEnemyKeepsItsOwnPartsAndAimPoint) {
+  // Every test of another player rewrites the parts and the aim point; the one engaged must come out with its own:
+  // a nearer enemy hidden behind the wall is tested after the visible one was taken, a teammate's hidden enemy in
+  // the protect step, and the shield carrier taken as the fallback.
+  Bot* mate = Mate("Mate", 0, -400);
+  ASSERT_NE(mate, nullptr);
+  E().world.Add(Box{{150.0f, 40.0f, 0.0f}, {160.0f, 140.0f, 200.0f}});  // hides (300, 150) from the bot
+  Edict* seen = Enemy("Seen", 500, 0);
+  Edict* hidden = Enemy("Hidden", 300, 150);
+  ASSERT_FALSE(bot_->IsEnemyVisible(hidden));
+  // A fresh full search, the protect step free to switch: the enemy it engages.
+  auto search = [&] {
+    bot_->enemy = nullptr;
+    bot_->enemyUpdateTimer.clear();
+    bot_->protectTeammateTimer.clear();
+    Frame(0.2);
+    bot_->UpdateEnemy();
+    return bot_->enemy;
+  };
+  struct Case {
+    const char* name;
+    bool protect;  // the mate fights the hidden one
+    bool shield;   // the seen one raises its shield at the bot
+  };
+  for (const Case& c : {Case{"a nearer hidden enemy", false, false}, Case{"a teammate's hidden enemy", true, false},
+                        Case{"the shield carrier taken as the fallback", false, true}}) {
+    SCOPED_TRACE(c.name);
+    mate->enemy = c.protect ? hidden : nullptr;
+    seen->v.weaponanim = c.shield ? 6 : 0;
+    seen->v.viewmodel = E().strings.Alloc(c.shield ? "models/shield/v_shield_usp.mdl" : "models/v_usp.mdl");
+    seen->v.v_angle[1] = seen->v.angles[1] = 180.0f;  // facing the bot
+    seen->v.fov = 90.0f;
+    ASSERT_EQ(search(), seen);
+    EXPECT_EQ(bot_->visibleParts, 4 | 2) << "origin and head of the enemy engaged";
+    EXPECT_NEAR(bot_->enemyAimPoint.x, 500.0f, 1.0f);
+    EXPECT_NEAR(bot_->enemyAimPoint.y, 0.0f, 1.0f);
+  }
+  // A switch to a teammate's visible enemy takes that one's parts and aim point.
+  Edict* threat = Enemy("Threat", 700, -250);
+  threat->v.button = kButtonAttack;
+  seen->v.weaponanim = 0;
+  mate->enemy = threat;
+  ASSERT_EQ(search(), threat);
+  EXPECT_NE(bot_->visibleParts, 0);
+  EXPECT_NEAR(bot_->enemyAimPoint.x, 700.0f, 1.0f);
+  EXPECT_NEAR(bot_->enemyAimPoint.y, -250.0f, 1.0f);
 }
 
 TEST_F(EnemySearchTest, AFiringBotSharesItsSightingWithTeammatesWhoWatchIt) {

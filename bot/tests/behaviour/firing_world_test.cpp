@@ -186,10 +186,23 @@ TEST_F(FiringWorldTest, ABotShootsTheWindowInItsWayUntilItBreaks) {
   // Within five seconds of the round start a touch drops the breakable; this round has long begun.
   b->roundStartTime.stamp = E().globals()->time - 10.0f;
   b->StartTask(kTaskShootBreakable, 95.0f, -1, 0.0f, false);
+  // It likes to crouch: it shoots crouched, standing where it was.
+  b->preferCrouch = true;
+  const tstd::Vec3D start = b->origin();
+  bool crouched = false;
+  float moved = 0.0f;
   const int slot = SlotOf(b->entity);
-  ASSERT_TRUE(TickUntil([&] { return window->v.health <= 0.0f; }, 3.5))
+  ASSERT_TRUE(TickUntil(
+      [&] {
+        crouched = crouched || (b->entity->v.flags & kFlagDucking) != 0;
+        moved = std::fmax(moved, b->origin().distance2d(start));
+        return window->v.health <= 0.0f;
+      },
+      3.5))
       << "window health " << window->v.health << ", " << fake_->shots[slot] << " shots";
   EXPECT_GE(fake_->hits[slot], 2);
+  EXPECT_TRUE(crouched);
+  EXPECT_LT(moved, 16.0f) << "it stood still to shoot";
   // Broken, it is no target any more and the task ends.
   ASSERT_TRUE(TickUntil([&] { return b->GetCurrentTask().kind != kTaskShootBreakable; }, 1.0));
   EXPECT_EQ(b->breakableList.length(), 0u) << "destroyed, not given up";

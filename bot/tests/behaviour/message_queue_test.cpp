@@ -314,24 +314,31 @@ TEST_F(MessageQueue, ABotWithoutATeamWaitsFromTimeZeroAndNeitherRecordsNorRelays
   EXPECT_FLOAT_EQ(roster().teams[1].lastMessageTime, 0.0f);
 }
 
-TEST_F(MessageQueue, ADeadBotVotesOnceForItsMap) {
-  Bot* b = Join({{0, 0}})[0];
-  fake_->send_death(nullptr, b->entity, "world");
-  ASSERT_TRUE(TickUntil([&] { return !b->alive; }, 1.0));
-  b->voteMapIndex = 4;
+TEST_F(MessageQueue, TheConsoleVoteIsCastOnceByEachBotWhenDead) {
+  std::vector<Bot*> bots = Join({{0, 0}, {1, 0}});
+  Bot* dead = bots[0];
+  Bot* alive = bots[1];
+  fake_->send_death(nullptr, dead->entity, "world");
+  ASSERT_TRUE(TickUntil([&] { return !dead->alive; }, 1.0));
   int sent = fake_->command_count;
+  const size_t mark = E().log.Mark();
+  TypeAtConsole("tn vote 4");
   Ticks(20, 0.01);
-  EXPECT_EQ(Sent(b, sent), (std::vector<std::string>{"2|votemap|4"}));
-  EXPECT_EQ(b->voteMapIndex, 0);
+  const std::vector<std::string> replies = E().log.Args("ServerPrint", mark);
+  ASSERT_FALSE(replies.empty());
+  EXPECT_NE(replies[0].find("All dead bots will vote for map #4."), std::string::npos) << replies[0];
+  // The dead bot votes at once, and only once; the game counts it.
+  EXPECT_EQ(Sent(dead, sent), (std::vector<std::string>{"2|votemap|4"}));
   EXPECT_EQ(fake_->votes, 1);
-  // A living bot keeps its vote.
-  Bot* alive = Join({{1, 0}})[0];
-  alive->voteMapIndex = 2;
-  sent = fake_->command_count;
-  Ticks(20, 0.01);
+  // The living one keeps its vote until it dies.
   for (const std::string& line : Sent(alive, sent)) EXPECT_EQ(line.find("votemap"), std::string::npos) << line;
-  EXPECT_EQ(alive->voteMapIndex, 2);
-  EXPECT_EQ(fake_->votes, 1);
+  sent = fake_->command_count;
+  fake_->send_death(nullptr, alive->entity, "world");
+  ASSERT_TRUE(TickUntil([&] { return !alive->alive; }, 1.0));
+  Ticks(20, 0.01);
+  EXPECT_EQ(Sent(alive, sent), (std::vector<std::string>{"2|votemap|4"}));
+  EXPECT_EQ(Sent(dead, sent), (std::vector<std::string>{}));
+  EXPECT_EQ(fake_->votes, 2);
 }
 
 int32_t g_hook_answer = 0;

@@ -133,6 +133,27 @@ TEST_F(Probes, ADeadlyDropIsAPitOfMoreThan160) {
   EXPECT_LE(Traces([&] { b_->IsDeadlyDrop(tstd::Vec3D(1e9f, 1000, 36)); }), 600);
 }
 
+TEST_F(Probes, ALedgeOfMoreThan160IsADeadlyDropAndAStepDownIsNot) {
+  // The bot stands 12 units back from the edge at x 12; beyond it the floor lies the given depth lower.
+  struct Case {
+    float below;
+    bool deadly;
+  };
+  const Case cases[] = {{500, true}, {161 + 16, true}, {100, false}, {16, false}};
+  for (const Case& c : cases) {
+    E().world.Clear();
+    Solid(-500, -100, -16, 12, 100, 0);  // overlapping the lower floor: no seam for a trace to slip through
+    Solid(10, -100, -c.below - 16, 800, 100, -c.below);
+    Stand(0, 0);
+    for (float x : {20.0f, 40.0f, 60.0f, 90.0f, 300.0f}) {
+      SCOPED_TRACE(testing::Message() << c.below << " below, a point at x " << x);
+      EXPECT_EQ(b_->IsDeadlyDrop(tstd::Vec3D(x, 0, 36)), c.deadly);
+    }
+    // Away from the edge the floor is flat.
+    EXPECT_FALSE(b_->IsDeadlyDrop(tstd::Vec3D(-60, 0, 36)));
+  }
+}
+
 TEST_F(Probes, TheJumpSpeedIsSetForTheLandingAndLeftAloneOtherwise) {
   Solid(-2000, -2000, -16, 2000, 2000, 0);
   auto jump = [&](float dx, float dz, float speed) {

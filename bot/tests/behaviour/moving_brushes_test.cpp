@@ -47,7 +47,7 @@ class MovingBrushes : public NavigationTest {
     g_arrived = false;
   }
   void TearDown() override {
-    if (normal_ != nullptr) Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    if (normal_ != nullptr) ReplaceTaskHandler(kTaskNormal, normal_);
     NavigationTest::TearDown();
   }
   Edict* Laid(const char* classname) {
@@ -77,7 +77,7 @@ class MovingBrushes : public NavigationTest {
     h->v.solid = 3;
     return h;
   }
-  void Walk() { normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkToGoal); }
+  void Walk() { normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal); }
   // Runs frames until the condition holds, turning the bot to where it walks after each.
   template <class F>
   bool WalkUntil(Bot* b, F condition, double seconds) {
@@ -310,7 +310,7 @@ TEST_F(MovingBrushes, ABotWaitsForItsFollowerOnThePlatAndBothRideUp) {
     b->GetCurrentTask();
   }
   Walk();
-  TaskHandler follow = Bot::ReplaceTaskHandler(kTaskFollowUser, &FollowAlong);
+  TaskHandler follow = ReplaceTaskHandler(kTaskFollowUser, &FollowAlong);
   g_followerArrived = false;
   g_goal = kPlatGoal;
   follower->StartTask(kTaskFollowUser, 50.0f, -1, 0.0f, true);
@@ -341,7 +341,7 @@ TEST_F(MovingBrushes, ABotWaitsForItsFollowerOnThePlatAndBothRideUp) {
       },
       10.0);
   EXPECT_TRUE(off) << "follower at " << follower->origin().x << " " << follower->origin().z;
-  Bot::ReplaceTaskHandler(kTaskFollowUser, follow);
+  ReplaceTaskHandler(kTaskFollowUser, follow);
 }
 
 }  // namespace

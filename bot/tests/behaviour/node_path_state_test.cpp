@@ -252,7 +252,7 @@ TEST_F(NodePathState, AnEmptyGraphLeavesTheBotStandingWithoutANode) {
   b->destination = tstd::Vec3D(500, 0, 36);
   EXPECT_FALSE(b->Navigate());
   EXPECT_EQ(b->currentNode, -1);
-  EXPECT_EQ(b->currentNodeRecord, nullptr);
+  EXPECT_EQ(b->CurrentNodeRecord(), nullptr);
   EXPECT_FLOAT_EQ(b->forwardSpeed, 0.0f);
   EXPECT_LT(b->destination.distance(b->origin()), 0.01f);
 }

@@ -41,10 +41,10 @@ class ObstacleWalks : public NavigationTest {
     NavigationTest::SetUp();
     g_goal = -1;
     g_arrived = false;
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     NavigationTest::TearDown();
   }
   TaskHandler normal_ = nullptr;
@@ -106,7 +106,7 @@ TEST_F(ObstacleWalks, TwoTeammatesFromOppositeEndsOfANarrowCorridorBothArrive) {
     if (i < 7) nodes[i].links.push_back(i + 1);
   }
   Lay(nodes);
-  TaskHandler saved = Bot::ReplaceTaskHandler(kTaskNormal, &WalkOwnGoal);
+  TaskHandler saved = ReplaceTaskHandler(kTaskNormal, &WalkOwnGoal);
   g_bots[0] = Placed("West", -200, 0, 36);
   g_bots[1] = Placed("East", 1200, 0, 36);
   ASSERT_NE(g_bots[0], nullptr);
@@ -125,7 +125,7 @@ TEST_F(ObstacleWalks, TwoTeammatesFromOppositeEndsOfANarrowCorridorBothArrive) {
   bool both = TickUntil([] { return g_done[0] && g_done[1]; }, 20.0);
   EXPECT_TRUE(both) << "west at " << g_bots[0]->origin().x << " " << g_bots[0]->origin().y << ", east at "
                     << g_bots[1]->origin().x << " " << g_bots[1]->origin().y;
-  Bot::ReplaceTaskHandler(kTaskNormal, saved);
+  ReplaceTaskHandler(kTaskNormal, saved);
   g_bots[0] = g_bots[1] = nullptr;
 }
 

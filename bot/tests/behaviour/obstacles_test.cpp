@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "console/config.h"
 #include "console/convar.h"
@@ -321,18 +323,79 @@ TEST_F(Obstacles, WhenEveryRemedyFailedTheBotBacksOffToAlternateSides) {
 
 // ---- teammate avoidance ----
 
-TEST_F(Obstacles, AvoidanceRadiusAndHoldsFollowDifficultyAndIndex) {
-  for (auto [difficulty, radius] : {std::pair{4, 72.0f}, {0, 104.0f}, {2, 88.0f}}) {
-    b_->difficulty = difficulty;
-    EXPECT_FLOAT_EQ(b_->AvoidanceRadius(), radius) << difficulty;
+TEST_F(Obstacles, ATeammateIsAvoidedWithinTheDifficultysRadiusAndIgnoredBeyondIt) {
+  // A human of the team (who outranks every bot) stands ahead of the bot at the distance: 72 units for difficulty
+  // 4, 88 for 2, 104 for 0.
+  Edict* lead = E().ConnectHuman("Lead", "10.0.0.4");
+  lead->v.health = 100.0f;
+  lead->v.solid = 3;
+  lead->v.movetype = kMoveWalk;
+  SetTeam(lead, 0);
+  struct Case {
+    int difficulty;
+    float distance;
+    bool avoided;
+  };
+  const Case cases[] = {{4, 70, true},  {4, 74, false},  {2, 86, true}, {2, 90, false},
+                        {0, 102, true}, {0, 106, false}, {0, 74, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " at " << c.distance);
+    b_->difficulty = c.difficulty;
+    b_->blockingTeammate = nullptr;
+    b_->gaveUpSidestep = false;
+    lead->v.origin[0] = c.distance;
+    lead->v.origin[1] = 0.0f;
+    lead->v.origin[2] = 36.0f;
+    ClientTable::instance().Refresh();
+    SetTeam(lead, 0);
+    b_->moveAngles = tstd::Vec3D(0, 0, 0);
+    b_->forwardSpeed = 250.0f;
+    b_->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+    EXPECT_EQ(b_->blockingTeammate, c.avoided ? lead : nullptr);
   }
-  const float holds[4] = {0.55f, 0.65f, 0.75f, 0.45f};
-  const int saved = b_->index;
-  for (int i = 0; i < 4; ++i) {
-    b_->index = i;
-    EXPECT_NEAR(b_->AvoidanceHold(false), holds[i], 1e-5f) << i;
+}
+
+TEST_F(Obstacles, BotsBlockedByTheSameTeammateHoldForTimesOfTheirOwn) {
+  // In a corridor too narrow to sidestep, each of four bots in turn meets the human ahead of it: standing 40 units
+  // off, or coming at it from 56. Their holds differ by client index, so two bots never re-decide in step.
+  E().world.Add(Box{{-200, 30, 0}, {400, 200, 200}});
+  E().world.Add(Box{{-200, -200, 0}, {400, -30, 200}});
+  std::vector<Bot*> bots = {b_};
+  for (int i = 1; i < 4; ++i)
+    bots.push_back(Placed(("Queue" + std::to_string(i)).c_str(), 3000, 3000.0f + 200 * i, 36));
+  for (Bot* b : bots) ASSERT_NE(b, nullptr);
+  Edict* lead = E().ConnectHuman("Lead", "10.0.0.4");
+  lead->v.health = 100.0f;
+  lead->v.solid = 3;
+  lead->v.movetype = kMoveWalk;
+  std::set<float> holds;
+  for (Bot* b : bots) {
+    SCOPED_TRACE(b->index);
+    for (Bot* other : bots)
+      Put(other, other == b ? 0.0f : 3000.0f, other == b ? 0.0f : 3000.0f + 200 * other->index, 36);
+    for (bool coming : {false, true}) {
+      lead->v.origin[0] = coming ? 56.0f : 40.0f;
+      lead->v.origin[1] = 0.0f;
+      lead->v.origin[2] = 36.0f;
+      lead->v.velocity[0] = coming ? -100.0f : 0.0f;
+      ClientTable::instance().Refresh();
+      SetTeam(lead, 0);
+      b->sidestepTimer.clear();
+      b->backOffWindow.clear();
+      b->backOffTimer.clear();
+      b->moveAngles = tstd::Vec3D(0, 0, 0);
+      b->forwardSpeed = 250.0f;
+      TraceCache::instance().Clear();
+      b->AvoidTeammates(tstd::Vec3D(1, 0, 0));
+      ASSERT_TRUE(b->avoidingTeammate) << "both sides blocked";
+      EXPECT_EQ(b->forwardSpeed, coming ? -250.0f : 0.0f) << (coming ? "backs away" : "waits");
+      const float step = static_cast<float>((b->index + 1) % 4);
+      EXPECT_NEAR(b->sidestepTimer.remaining(), coming ? 0.35f + 0.05f * step : 0.45f + 0.1f * step, 1e-3f);
+      if (!coming) holds.insert(std::round(b->sidestepTimer.remaining() * 100.0f));
+    }
   }
-  b_->index = saved;
+  EXPECT_EQ(holds.size(), 4u) << "four bots, four hold times";
+  lead->v.velocity[0] = 0.0f;
 }
 
 TEST_F(Obstacles, ATeammateInFrontIsSidesteppedButNotWithTeamSemiclip) {

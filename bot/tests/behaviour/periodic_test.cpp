@@ -30,6 +30,8 @@ class PeriodicTest : public ScriptedGameTest {
     roster().teams[1].bombSiteKnown = false;
     GameState::instance().bomb_planted = false;
     cv("rotate_bots").revert();
+    fake_->script_weapons = 0;
+    for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
     ScriptedGameTest::TearDown();
   }
   void PlantAt(float x) {
@@ -172,13 +174,38 @@ TEST_F(PeriodicTest, TheSpawnWeaponStepSelectsByTheRules) {
   game().map_flags = 0;
 }
 
-TEST_F(PeriodicTest, TheSecondaryModeIsPressedOnTheNextMovementStep) {
-  b_->currentWeapon = 16;
-  b_->roundStartTime.stamp = E().globals()->time - 5.0f;
-  b_->secondaryModePending = true;
-  b_->CheckSpawnActions();
-  EXPECT_FALSE(b_->secondaryModePending);
-  EXPECT_TRUE(b_->secondaryPressPending);
+TEST_F(PeriodicTest, TheSilencerChoiceReachesTheGameOnTheNextMovementStep) {
+  // A usp with its silencer on: the choice keeps it on about a third of the rounds and takes it off otherwise. A
+  // press the choice makes reaches the game as one Fire2 on the next movement step; a choice to keep it presses
+  // nothing.
+  fake_->script_weapons = 1;
+  for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
+  fake_->give_weapon(b_->entity, 16, 12, 24, 1);
+  ASSERT_TRUE(TickUntil([&] { return b_->currentWeapon == 16; }, 1.0));
+  b_->thinkAllowed = false;  // the updates still drop unheld buttons, as a think does
+  FakeWeapons& w = fake_->weapons[b_->index + 1];
+  int kept = 0;
+  const int rounds = 40;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    // The last command of the round before went out with Fire2 released, or the next press would be no press.
+    ASSERT_TRUE(TickUntil([&] { return (w.buttons & kButtonAttack2) == 0; }, 0.5));
+    w.silencer[16] = 1;
+    b_->entity->v.weaponanim = 0;
+    b_->roundStartTime.stamp = E().globals()->time - 5.0f;
+    b_->secondaryModePending = true;
+    const int before = w.fire2_presses;
+    b_->CheckSpawnActions();
+    EXPECT_FALSE(b_->secondaryModePending);
+    Ticks(5, 0.01);
+    EXPECT_FALSE(b_->secondaryPressPending);
+    const int presses = w.fire2_presses - before;
+    EXPECT_LE(presses, 1);
+    EXPECT_EQ(w.silencer[16] != 0, presses == 0) << "a press takes it off, none keeps it";
+    kept += w.silencer[16] != 0 ? 1 : 0;
+  }
+  EXPECT_GT(kept, 0) << "some rounds keep the silencer on";
+  EXPECT_LT(kept, rounds) << "some take it off";
 }
 
 TEST_F(PeriodicTest, NobodyToFollowMeansNoFollowingAndNoWord) {

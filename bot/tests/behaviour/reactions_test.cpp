@@ -39,6 +39,7 @@ class ReactionsTest : public BehaviourTest {
   }
   void TearDown() override {
     cv("tkpunish").revert();
+    cv("check_darkness").revert();
     BehaviourTest::TearDown();
     practice().Reset();
   }
@@ -169,6 +170,30 @@ TEST_F(ReactionsTest, AnEnemysHitIsRememberedAndSharedWithTheTeam) {
   bot_->fear = 0.5f;
   bot_->HandleDamage(shooter, 10, 0, 0);
   EXPECT_FLOAT_EQ(bot_->fear, 0.53f);
+}
+
+TEST_F(ReactionsTest, AZombieTurnsOnAnAttackerItSeesAndOnlyRemembersOneBehindIt) {
+  // The zombie stands at 0 facing +x with a clear line all round; the same enemy hits it from the front or behind.
+  bot_->nonHumanRole = true;
+  cv("check_darkness").set(0.0f);  // the nodes have no measured light
+  FaceEast(*bot_, 0, 0);
+  Edict* shooter = Human("Enemy", 1);
+  for (float x : {800.0f, -800.0f}) {
+    SCOPED_TRACE(x > 0.0f ? "in front" : "behind");
+    shooter->v.origin[0] = x;
+    ClientTable::instance().Refresh();
+    bot_->enemy = bot_->lastEnemy = nullptr;
+    bot_->lastEnemyOrigin = tstd::Vec3D();
+    bot_->HandleDamage(shooter, 10, 0, 0);
+    if (x > 0.0f) {
+      EXPECT_EQ(bot_->enemy, shooter);
+      EXPECT_NEAR(bot_->enemyAimPoint.x, x, 0.01f);
+    } else {
+      EXPECT_EQ(bot_->enemy, nullptr) << "a clear line, but out of its sight";
+      EXPECT_EQ(bot_->lastEnemy, shooter);
+      EXPECT_NEAR(bot_->lastEnemyOrigin.x, x, 0.01f);
+    }
+  }
 }
 
 TEST_F(ReactionsTest, DamageFromNoPlayerLeavesNoEnemyBehind) {

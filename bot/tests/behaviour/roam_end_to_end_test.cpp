@@ -93,13 +93,13 @@ class Roaming : public NavigationTest {
   void SetUp() override {
     NavigationTest::SetUp();
     for (Watch& w : g_watch) w = Watch();
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &NormalAndLook);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &NormalAndLook);
     // Roaming is what is checked; the two teams would otherwise stop to fight each other.
     cv("ignore_enemies").set(1.0f);
   }
   void TearDown() override {
     cv("ignore_enemies").set(0.0f);
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     GameState::instance().bomb_planted = false;
     game().map_flags = 0;
     NavigationTest::TearDown();

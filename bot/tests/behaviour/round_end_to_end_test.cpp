@@ -50,14 +50,14 @@ class Rounds : public ScriptedGameTest {
     ScriptedGameTest::SetUp();
     g_walk = false;
     std::fill(std::begin(g_has_target), std::end(g_has_target), false);
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkAcross);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkAcross);
     // The walk is what is checked here; the two teams would otherwise fight across the room.
     cv("ignore_enemies").set(1.0f);
     LayMap(kRoom);
   }
   void TearDown() override {
     cv("ignore_enemies").set(0.0f);
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     ScriptedGameTest::TearDown();
   }
   TaskHandler normal_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "console/control.h"
 #include "engine/game_flags.h"
 #include "engine/hooks.h"
 #include "engine/message_dispatch.h"
@@ -36,6 +37,30 @@ class ScriptedGameTest : public BehaviourTest {
     fake_->use_handler = &BrushMovers::GameUse;
     E().log.Mute("TraceLine");
     E().log.Mute("TraceHull");
+  }
+
+  void TearDown() override {
+    if (typed_) control().commands.clear();
+    typed_ = false;
+    BehaviourTest::TearDown();
+  }
+
+  // A line typed at the server console; the engine runs it at the next frame. The first one builds the command
+  // table and gives the engine a "tn" command that runs it for the server console, as the game's start does.
+  void TypeAtConsole(const std::string& line) {
+    if (!E().commands.Has("tn")) {
+      control().BuildCommands();
+      E().commands.Add("tn", &ServerConsoleCommand);
+      typed_ = true;
+    }
+    E().commands.Queue(line.c_str());
+  }
+  static void ServerConsoleCommand() {
+    Control& c = control();
+    c.CollectArguments();
+    c.commandingClient = game().host;
+    c.fromConsole = true;
+    c.ExecuteCommand();
   }
 
   void LayMap(const std::string& text) {
@@ -76,6 +101,7 @@ class ScriptedGameTest : public BehaviourTest {
 
   EngineFunctions hooks_{};
   MapFixture::Laid laid_;
+  bool typed_ = false;  // the command table was built for the console
 };
 
 }  // namespace bot::test

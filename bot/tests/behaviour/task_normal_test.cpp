@@ -136,12 +136,20 @@ TEST_F(TaskNormal, ArrivalAtABombSitePlantsOrDefendsAndAtARescueNodeDelivers) {
   carrier->inBombZone = true;
   carrier->TaskNormal();
   EXPECT_EQ(KindsOf(*carrier), "Normal PlantBomb");
-  // A terrorist without it defends the site: camp there after walking to a defend node.
-  Bot* guard = Arriving("Guard", 0);
+  // A terrorist without it walks on: the site is the counter-terrorists' to defend.
+  Bot* idle = Arriving("Idle", 0);
+  Put(idle, 0, 0, 36);
+  idle->inBombZone = true;
+  idle->queuedRadio = -1;
+  idle->TaskNormal();
+  EXPECT_EQ(KindsOf(*idle), "Normal");
+  EXPECT_NE(idle->queuedRadio, 74) << "no DefendingBombSite";
+  // A counter-terrorist defends it: camp there after walking to a defend node.
+  Bot* guard = Arriving("Guard", 1);
   Put(guard, 0, 0, 36);
   guard->inBombZone = true;
   guard->queuedRadio = -1;
-  guard->aliveTeammates = 1;  // the carrier hears the call; the think would count it
+  guard->aliveTeammates = 1;  // a teammate hears the call; the think would count it
   guard->TaskNormal();
   EXPECT_EQ(KindsOf(*guard), "Normal Camp MoveTo");
   EXPECT_TRUE(graph().in_range(guard->GetCurrentTask().data));

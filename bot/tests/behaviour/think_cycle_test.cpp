@@ -178,7 +178,7 @@ TEST_F(ThinkCycle, ATeleportTakesTheNearestNodeAndStandingStillRestartsTheNodeTi
   Bot* b = ReadyBot("Jumper");
   // Normal keeps the path this time, so that only the teleport can drop it; it walks nowhere, so it asks for no
   // movement checks either.
-  TaskHandler normal = Bot::ReplaceTaskHandler(kTaskNormal, [](Bot& bot) { bot.movementChecks = false; });
+  TaskHandler normal = ReplaceTaskHandler(kTaskNormal, [](Bot& bot) { bot.movementChecks = false; });
   Lay(*b, {{kTaskNormal, 35, true}});
   Frames(30, 0.01);  // the first check takes the spawn point
   b->SetCurrentNode(0);
@@ -205,7 +205,7 @@ TEST_F(ThinkCycle, ATeleportTakesTheNearestNodeAndStandingStillRestartsTheNodeTi
   EXPECT_FLOAT_EQ(b->nodeTime.stamp, started);
   Frames(20, 0.01);
   EXPECT_NEAR(b->nodeTime.stamp, still + 5.0f, 0.05f);
-  Bot::ReplaceTaskHandler(kTaskNormal, normal);
+  ReplaceTaskHandler(kTaskNormal, normal);
 }
 
 TEST_F(ThinkCycle, BadEntitiesEndTheirThinkWithoutMovement) {

@@ -38,8 +38,8 @@ inline bool InsideBlock(float x, float y) {
 
 inline std::string Box(const char* kind, const TwoSiteBox& b) {
   std::string out = kind;
-  for (float v : b.mins) out += " " + std::to_string(static_cast<int>(v));
-  for (float v : b.maxs) out += " " + std::to_string(static_cast<int>(v));
+  for (float v : b.mins) out.append(" ").append(std::to_string(static_cast<int>(v)));
+  for (float v : b.maxs) out.append(" ").append(std::to_string(static_cast<int>(v)));
   return out;
 }
 
@@ -49,7 +49,8 @@ inline std::string MapText() {
   for (const TwoSiteBox& w : kWalls) out += Box("box", w) + " tex=wall\n";
   for (const TwoSiteBox& s : kSites) out += Box("brush func_bomb_target", s) + "\n";
   for (float y : kSpawnY) {
-    std::string at = " " + std::to_string(static_cast<int>(y)) + " " + std::to_string(static_cast<int>(kSpawnZ));
+    std::string at =
+        std::string(" ").append(std::to_string(static_cast<int>(y))) + " " + std::to_string(static_cast<int>(kSpawnZ));
     out += "point info_player_deathmatch -" + std::to_string(static_cast<int>(kSpawnX)) + at + "\n";
     out += "point info_player_start " + std::to_string(static_cast<int>(kSpawnX)) + at + "\n";
   }

@@ -38,10 +38,10 @@ class Walking : public NavigationTest {
     g_goal = -1;
     g_arrived = false;
     g_lowest = 1e9f;
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     NavigationTest::TearDown();
   }
   // Walks the bot from its spot to the goal; answers the seconds it took, or -1 when it never arrived.

@@ -30,7 +30,7 @@ class WeaponsTest : public ScriptedGameTest {
     fake_->deploy_time = 0.1f;
     fake_->reload_time = 0.5f;
     for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
-    stand_ = Bot::ReplaceTaskHandler(kTaskNormal, &Stand);
+    stand_ = ReplaceTaskHandler(kTaskNormal, &Stand);
     LayMap(kWeaponRoom);
     ASSERT_EQ(roster().CreateBot("Gunner", 3, 0, 1, 1, true), kCreated);
     bot_ = roster().FindBot(roster().bots.tail()->owner->entity);
@@ -40,7 +40,7 @@ class WeaponsTest : public ScriptedGameTest {
     bot_->thinkAllowed = false;
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, stand_);
+    ReplaceTaskHandler(kTaskNormal, stand_);
     ScriptedGameTest::TearDown();
   }
   static void Stand(Bot& b) { b.forwardSpeed = 0.0f; }

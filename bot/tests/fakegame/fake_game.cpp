@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/fakegame/fake_game_control.h"
 #include "tests/fakegame/fake_game_firing.h"
@@ -235,8 +236,12 @@ void NoteCommand(int client) {
   auto argv = g_engine.get<EngineSlot::Cmd_Argv>();
   auto args = g_engine.get<EngineSlot::Cmd_Args>();
   if (argc == nullptr || argv == nullptr || args == nullptr) return;
+  // Every answer is asked for before any is read: the engine's own queries give each index a text of its own that
+  // stays valid while the command runs, and a game may keep one across the next query.
+  std::vector<const char*> words;
+  for (int i = 0; i < argc(); ++i) words.push_back(argv(i));
   std::string line = std::to_string(argc());
-  for (int i = 0; i < argc(); ++i) line += std::string("|") + argv(i);
+  for (const char* word : words) line += std::string("|") + (word != nullptr ? word : "(null)");
   const char* rest = args();
   line += std::string("|") + (rest != nullptr ? rest : "");
   g_control.last_args_length = rest != nullptr ? static_cast<int>(std::strlen(rest)) : 0;
@@ -303,7 +308,7 @@ int ClientConnect(Edict*, const char*, const char* address, char* reject) {
   std::strncpy(g_control.last_connect_address, address != nullptr ? address : "",
                sizeof g_control.last_connect_address - 1);
   if (g_control.reject_reason[0] != '\0') {
-    std::strncpy(reject, g_control.reject_reason, 127);
+    std::snprintf(reject, 128, "%s", g_control.reject_reason);
     return 0;
   }
   return 1;

@@ -244,9 +244,8 @@ bool HandleBuyCommand(Edict* client, int index) {
   auto argv = Engine().get<EngineSlot::Cmd_Argv>();
   auto argc = Engine().get<EngineSlot::Cmd_Argc>();
   if (argv == nullptr || argc == nullptr || argc() < 1 || c.spawned[index] == 0) return false;
-  // The answers of the argument queries may share one buffer: the name is kept before the next query.
-  char name[32] = {};
-  std::strncpy(name, argv(0), sizeof name - 1);
+  // The name is read after the next query, as a game may: each answer stays valid while the command runs.
+  const char* name = argv(0);
   int value = argc() > 1 ? std::atoi(argv(1)) : 0;
   if (std::strcmp(name, "menuselect") == 0) {
     if (g_radio[index] != kNone) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -155,6 +156,36 @@ TEST_F(Driver, ARoomAnalysedFromNothingIsSavedLoadedAndPassesTheCheck) {
   EXPECT_EQ(g.node_count(), count);
   EXPECT_EQ(Console(again).find("Starting map analysis."), std::string::npos);
   EXPECT_FALSE(GraphAnalyze::instance().running);
+}
+
+TEST_F(Driver, AHandMadeGraphTheLoadRefusesOutlivesTheAnalysisThatReplacesIt) {
+  BombRoom();
+  // Two hundred hand-placed nodes, one of them with a z that is no number, from an author.
+  std::vector<TestNode> nodes = LineOfNodes(200);
+  nodes[117].origin[2] = std::numeric_limits<float>::quiet_NaN();
+  FileParts parts = test::GraphFile(nodes);
+  parts.options = OptionGraph | OptionAuthored | OptionConverted | OptionRecovered;
+  parts.tail = AuthorBytes("Alice", 0, "");
+  const std::string handMade = BuildFile(parts);
+  folder_->Write(kAnalysisData + "graph/de_analyse.graph", handMade);
+  SetVar("graph_analyze_on_finish", "none");
+  nanos_per_trace_ = 10000;
+  ASSERT_FALSE(graph().LoadGraphData());
+  ASSERT_TRUE(GraphAnalyze::instance().running);
+  RunToEnd();
+  ASSERT_FALSE(GraphAnalyze::instance().running);
+  // The analysed graph took the path; the author's file is kept whole beside it.
+  ASSERT_TRUE(fs::exists(GraphFile()));
+  std::ifstream kept(GraphFile() + ".bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), handMade);
+  // The refused file's options did not travel into the analysed graph.
+  std::ifstream saved(GraphFile(), std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(saved), {});
+  ASSERT_GE(bytes.size(), 24u);
+  int32_t options = 0;
+  std::memcpy(&options, bytes.data() + 8, 4);
+  EXPECT_EQ(options & (OptionConverted | OptionRecovered), 0) << options;
+  EXPECT_NE(options & OptionAnalyzed, 0);
 }
 
 // A room with a raised tunnel under a low ceiling in the east and a pit 60 deep in the south: the tunnel's mouth gets a

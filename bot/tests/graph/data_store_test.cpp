@@ -1,10 +1,20 @@
 // Memory files, texture materials and the bot data files through the test engine's file loading and a temporary game
 // folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <random>
+#include <string>
+#include <thread>
 
 #include "console/config.h"
 #include "engine/game.h"
@@ -244,6 +254,8 @@ TEST_F(DataFiles, AllFourKindsRoundTrip) {
   EXPECT_EQ(options, OptionGraph | OptionAuthored | OptionOfficial);
   ASSERT_EQ(loaded.length(), 40u);
   nodes[3].reserved = 0.0f;
+  // The save measures the light again; with no world loaded nothing can be measured.
+  for (Node& n : nodes) n.light = 9999999.0f;
   EXPECT_EQ(std::memcmp(loaded.data(), nodes.data(), 40 * sizeof(Node)), 0);
   EXPECT_EQ(std::memcmp(&got, &block, sizeof block), 0);
   EXPECT_STREQ(graph().authorBlock.author, "maker");
@@ -330,6 +342,58 @@ TEST_F(DataFiles, SaversRefuseWhatCannotBeSavedAndKeepTheOldFile) {
   EXPECT_EQ(length, 4);
 }
 
+// A save killed at any moment leaves the old graph or the new one, whole.
+TEST_F(DataFiles, AGraphSaveKilledAtAnyMomentLeavesTheOldOrTheNewGraph) {
+  DataStore& store = DataStore::instance();
+  const std::string target = folder_->Path(kGraphFile);
+  std::chrono::microseconds saveTime{0};
+  auto saved = [&](int spacing, const std::string& path) {
+    GridGraph(graph(), 64, 32, static_cast<float>(spacing));  // 2048 nodes: a save takes a while
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(store.SaveGraph(graph().nodes, nullptr, 0, String(tstd::StringRef(path.c_str()))));
+    saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string before = saved(100, target);
+  const std::string after = saved(90, folder_->Path(kData + "graph/after.graph"));
+  ASSERT_GT(before.size(), 1000u);
+  ASSERT_NE(before, after);
+  std::mt19937 rng(7);
+  int old_ones = 0, new_ones = 0;
+  for (int kill_number = 0; kill_number < 100; ++kill_number) {
+    SCOPED_TRACE(kill_number);
+    folder_->Write(kGraphFile, before);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      // The nodes to save are in the graph already; each save is announced just before it starts.
+      for (int i = 0; i < 1000; ++i) {
+        if (write(ready[1], "s", 1) != 1) _exit(2);
+        store.SaveGraph(graph().nodes, nullptr, 0, String(tstd::StringRef(target.c_str())));
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    // Somewhere inside the first save or just after it.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % static_cast<uint32_t>(2 * saveTime.count() + 1)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const std::string now = Read(kGraphFile);
+    ASSERT_TRUE(now == before || now == after) << "a file of " << now.size() << " bytes";
+    (now == before ? old_ones : new_ones) += 1;
+  }
+  std::printf("killed saves: %d left the old graph, %d the new one\n", old_ones, new_ones);
+}
+
 // The damaged-file table.
 
 struct DamagedRow {
@@ -348,17 +412,21 @@ std::vector<DamagedRow> DamagedGraphs() {
     change(p);
     return BuildFile(p);
   };
+  // A graph whose one node is changed.
+  auto node = [](int index, auto change) {
+    std::vector<TestNode> nodes = LineOfNodes(8);
+    change(nodes[static_cast<size_t>(index)]);
+    return BuildFile(GraphFile(nodes));
+  };
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
   std::string good = with([](FileParts&) {});
-  std::vector<TestNode> nan_nodes = LineOfNodes(8);
-  nan_nodes[3].origin[1] = std::nanf("");
-  std::vector<TestNode> renumbered = LineOfNodes(8);
-  renumbered[5].number = 9;
+  // Every refusal of a file that was there sets it aside: the analysis its refusal starts saves over the path.
   std::vector<DamagedRow> rows = {
       {"empty file", "", "Unable to open Graph file for reading (filename: '", false, true},
       // The zero-padded header of a 10-byte file keeps its magic; its length reads 0.
       {"10 bytes", Truncated(good, 10), "Paths length is overflowed (got: '0').", true, true},
       {"3 bytes", Truncated(good, 3), "Unable to read magic of Graph (filename: '", true, true},
-      {"23 bytes", Truncated(good, 23), "Unable to read tstd::ULZ data for Graph", false, false},
+      {"23 bytes", Truncated(good, 23), "Unable to read tstd::ULZ data for Graph", true, false},
       {"bad magic", with([](FileParts& p) {
          p.magic = {'A', 'B', 'C', 'D'};
        }),
@@ -367,21 +435,33 @@ std::vector<DamagedRow> DamagedGraphs() {
       {"length 7", with([](FileParts& p) { p.length = 7; }), "Paths length is overflowed (got: '7').", true, true},
       {"length 4097", with([](FileParts& p) { p.length = 4097; }), "Paths length is overflowed (got: '4097').", true,
        true},
-      {"kind bit", with([](FileParts& p) { p.options = 0x40; }), "Incorrect storage format for Graph", false, false},
+      {"kind bit", with([](FileParts& p) { p.options = 0x40; }), "Incorrect storage format for Graph", true, false},
       {"compressed size negative", with([](FileParts& p) { p.compressedSize = -5; }),
-       "Unable to read tstd::ULZ data for Graph", false, false},
+       "Unable to read tstd::ULZ data for Graph", true, false},
       {"compressed size past the end", with([](FileParts& p) { p.compressedSize = 5000; }),
-       "Unable to read tstd::ULZ data for Graph", false, false},
+       "Unable to read tstd::ULZ data for Graph", true, false},
       {"uncompressed too large", with([](FileParts& p) { p.uncompressedSize = 1761; }),
-       "Uncompressed size is too large (got: '1761', need: '1760').", false, false},
+       "Uncompressed size is too large (got: '1761', need: '1760').", true, false},
       {"uncompressed short", with([](FileParts& p) { p.uncompressedSize = 1700; }),
-       "Uncompressed size differs (got: '1700', need: '1760').", false, false},
+       "Uncompressed size differs (got: '1700', need: '1760').", true, false},
       {"corrupt stream", with([](FileParts& p) {
          p.stream = {0xE0, 0x7F, 1, 2, 3};
        }),
-       "Unable to decompress tstd::ULZ data for Graph", false, false},
-      {"NaN origin", BuildFile(GraphFile(nan_nodes)), "Node 3 is invalid.", false, false},
-      {"number differs from index", BuildFile(GraphFile(renumbered)), "Node 5 is invalid.", false, false},
+       "Unable to decompress tstd::ULZ data for Graph", true, false},
+      {"NaN origin", node(3, [&](TestNode& n) { n.origin[1] = nan; }), "Node 3 is invalid.", true, false},
+      {"number differs from index", node(5, [](TestNode& n) { n.number = 9; }), "Node 5 is invalid.", true, false},
+      // Values the text import refuses are refused here as well: a jump link's velocity becomes the bot's own.
+      {"NaN radius", node(1, [&](TestNode& n) { n.radius = nan; }), "Node 1 is invalid.", true, false},
+      {"infinite light", node(2, [&](TestNode& n) { n.light = -inf; }), "Node 2 is invalid.", true, false},
+      {"NaN camp start", node(4, [&](TestNode& n) { n.campStart[0] = nan; }), "Node 4 is invalid.", true, false},
+      {"infinite camp end", node(6, [&](TestNode& n) { n.campEnd[1] = inf; }), "Node 6 is invalid.", true, false},
+      {"NaN jump velocity",
+       node(7,
+            [&](TestNode& n) {
+              n.links[1].flags = 1;
+              n.links[1].velocity[2] = nan;
+            }),
+       "Node 7 is invalid.", true, false},
   };
   return rows;
 }
@@ -407,10 +487,32 @@ TEST_F(DataFiles, DamagedGraphsAreRefusedWithTheirMessageAndSideEffects) {
     EXPECT_EQ(downloads_, row.fallback ? 1 : 0);
     EXPECT_EQ(imports_, row.fallback ? 1 : 0);
     EXPECT_EQ(Exists(kGraphFile + ".bad"), row.setAside);
+    if (row.setAside) {
+      EXPECT_EQ(Read(kGraphFile + ".bad"), row.file);
+    }
     EXPECT_EQ(Exists(kGraphFile), !row.setAside);
     EXPECT_EQ(Exists(kPracticeFile), !row.setAside);
+    EXPECT_EQ(graph().header.options, 0) << "the refused header is not kept";
     EXPECT_EQ(engine_->files_freed, engine_->files_loaded);
   }
+}
+
+TEST_F(DataFiles, ASecondRefusedGraphDoesNotReplaceTheFirstCopy) {
+  DataStore& store = DataStore::instance();
+  std::vector<std::string> refused;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<TestNode> nodes = LineOfNodes(8 + i);
+    nodes[2].origin[2] = std::nanf("");
+    refused.push_back(BuildFile(GraphFile(nodes)));
+    folder_->Write(kGraphFile, refused.back());
+    store.attempts = 0;
+    tstd::Array<Node> out;
+    EXPECT_FALSE(store.LoadGraph(out, nullptr, nullptr));
+    EXPECT_FALSE(Exists(kGraphFile));
+  }
+  EXPECT_EQ(Read(kGraphFile + ".bad"), refused[0]);
+  EXPECT_EQ(Read(kGraphFile + ".bad2"), refused[1]);
+  EXPECT_EQ(Read(kGraphFile + ".bad3"), refused[2]);
 }
 
 TEST_F(DataFiles, GraphVersionsAndAuthorBlocks) {
@@ -461,6 +563,9 @@ TEST_F(DataFiles, LinksToMissingNodesAreClearedAndCounted) {
   nodes[2].links[3].index = 5000;
   nodes[4].links[6].index = -7;
   nodes[6].links[7].index = 8;
+  // What an empty or cleared slot holds besides its index means nothing and refuses nothing.
+  nodes[2].links[3].velocity[0] = std::nanf("");
+  nodes[3].links[5].velocity[1] = std::numeric_limits<float>::infinity();
   folder_->Write(kGraphFile, BuildFile(GraphFile(nodes)));
   tstd::Array<Node> out;
   ASSERT_TRUE(DataStore::instance().LoadGraph(out, nullptr, nullptr));

@@ -1,5 +1,5 @@
 // The graph database against the loopback peer: aliases and URLs, the checked download of a missing graph at level
-// start with its replies, the collection pass that offers only wanted local graphs, and transfers from two threads.
+// start with its replies, the collection pass that offers only wanted local graphs, and a download beside a pass.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "support/net_test_peer.h"
 #include "support/thread_pool.h"
 #include "tests/graph/exchange_fixture.h"
+#include "tests/silent_listener.h"
 
 namespace bot::test {
 namespace {
@@ -138,8 +139,11 @@ class GraphDatabasePeer : public ExchangeTest {
     ASSERT_TRUE(tstd::testing::make_certs(certs_.path()));
     ASSERT_TRUE(peer_.start(records_.path(), certs_.path(), {"good", "untrusted"}, files_.path()));
     ExchangeTest::SetUp();
+    // The test CA where the plug-in keeps its trust anchors: the collection pass's own client reads them there.
+    folder_->MakeFolder("dunmark/addons/trevin/conf/extra");
+    folder_->Write("dunmark/addons/trevin/conf/extra/cacert.pem", tstd::testing::read_file(certs_.file("ca.pem")));
     tstd::HttpClient& client = tstd::http_client();
-    ASSERT_TRUE(client.load_ca_bundle(certs_.file("ca.pem").c_str()));
+    ASSERT_TRUE(client.load_ca_bundle(folder_->Path("dunmark/addons/trevin/conf/extra/cacert.pem").c_str()));
     client.startup("", "");
     config().ResetCustomVariables();
     SetCustom("GraphGithubDownload", Tls("/db"));
@@ -347,31 +351,20 @@ TEST_F(CollectPass, TheLoadRunsThePassOncePerProcessOnTheWorker) {
   EXPECT_EQ(Posts(), 1);
 }
 
-TEST_F(GraphDatabasePeer, TransfersFromTwoThreadsKeepTheirOwnStatus) {
-  Serve("upload-status", "403");
-  const std::string file = folder_->Path(kExchangeData + "graph/de_up.graph");
-  tstd::testing::write_file(file, GraphBytes(8));
-  std::atomic<int> wrong{0};
-  auto downloads = [&] {
-    for (int i = 0; i < 8; ++i) {
-      const std::string part = folder_->Path(kExchangeData + "graph/dl" + std::to_string(i) + ".part");
-      int status = 0;
-      GraphDatabase::Transfer(false, tstd::StringRef(Tls("/db/graph/absent.graph").c_str()),
-                              tstd::StringRef(part.c_str()), GraphDatabase::kMaxGraphDownload, &status);
-      if (status != 404) wrong.fetch_add(1);
-    }
-  };
-  auto uploads = [&] {
-    for (int i = 0; i < 8; ++i) {
-      int status = 0;
-      GraphDatabase::Upload(tstd::StringRef(Tls("/db/upload").c_str()), tstd::StringRef(file.c_str()), &status);
-      if (status != 403) wrong.fetch_add(1);
-    }
-  };
-  std::thread a(downloads), b(uploads);
-  a.join();
-  b.join();
-  EXPECT_EQ(wrong.load(), 0);
+TEST_F(GraphDatabasePeer, TheServerThreadsDownloadDoesNotWaitForTheWorkersPass) {
+  // The pass's collect request goes to a listener that never answers; the missing graph comes from the peer.
+  SilentListener silent;
+  SetCustom("GraphWorkersUpload", "https://127.0.0.1:" + std::to_string(silent.port()) + "/db/upload");
+  folder_->Write(kExchangeData + "graph/de_big.graph", GraphBytes(60));
+  Serve("de_test.graph", GraphBytes(8));
+  GraphDatabase::Install();
+  std::thread worker([] { graph().collectOnline(); });
+  ASSERT_TRUE(silent.Accept(30000)) << "the pass connects";
+  EXPECT_TRUE(GraphDatabase::Download("Graph"));
+  EXPECT_EQ(ReadFile(kGraphFile), GraphBytes(8));
+  EXPECT_TRUE(silent.PeerStillWaits()) << "the download ran while the pass's transfer was still waiting";
+  silent.Hang();
+  worker.join();
 }
 
 }  // namespace

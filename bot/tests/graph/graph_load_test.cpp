@@ -275,8 +275,9 @@ TEST_F(GraphFiles, SavesCarryTheirOptionsAndAuthorBlock) {
   EXPECT_STREQ(b.author, "Alice");
   EXPECT_STREQ(b.modifiedBy, "");
   EXPECT_EQ(b.mapSize, 777);
-  // Save and reload give the same nodes.
+  // Save and reload give the same nodes, but for the light the save measured again: with no world loaded, none.
   std::vector<Node> before(graph().nodes.begin(), graph().nodes.end());
+  for (Node& n : before) n.light = 9999999.0f;
   ASSERT_TRUE(graph().LoadGraphData());
   ASSERT_EQ(graph().nodes.length(), before.size());
   EXPECT_EQ(std::memcmp(graph().nodes.data(), before.data(), before.size() * sizeof(Node)), 0);

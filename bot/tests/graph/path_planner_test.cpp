@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "console/config.h"
@@ -17,6 +18,7 @@
 #include "support/thread_pool.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/graph/matrix_reference.h"
+#include "tests/pool_gate.h"
 #include "tests/testengine/game_folder.h"
 #include "tests/unit_fixture.h"
 
@@ -173,7 +175,7 @@ TEST_F(PathMatrix, TheMemoryLimitPicksTheMethod) {
     EXPECT_EQ(planner().useShortestPath, c.shortest);
     EXPECT_EQ(planner().dijkstra.nodeCount, c.nodes);
     EXPECT_STREQ(planner().PathfinderName(), !c.shortest ? "astar" : c.dijkstra ? "dijkstra" : "floyd");
-    graph().Reset();  // cancels a running computation and waits for it
+    graph().Reset();  // lets go of a running computation
     EXPECT_FALSE(planner().matrix.busy.load());
   }
   planner().pool = nullptr;
@@ -248,6 +250,65 @@ TEST_F(PathMatrix, AStaleOrShortResultIsNeitherPublishedNorSaved) {
   ASSERT_TRUE(planner().MatrixUsable());
   EXPECT_EQ(planner().matrix.entries.length(), 10000u);
   EXPECT_FLOAT_EQ(planner().GetPathDistance(0, 99), 1800.0f);
+}
+
+TEST_F(PathMatrix, ResetAndRebuildReturnWhileTheWorkerIsHeldAndTheStaleJobIsDropped) {
+  tstd::ThreadPool pool;
+  pool.startup(1);
+  planner().pool = &pool;
+  PoolGate gate;
+  ASSERT_TRUE(gate.Hold(pool));
+  GridGraph(graph(), 10, 10, 100.0f);
+  planner().matrix.Rebuild();  // queued behind the gate
+  EXPECT_TRUE(planner().matrix.busy.load());
+  graph().Reset();
+  EXPECT_TRUE(gate.StillHeld()) << "the reset waited for the worker";
+  EXPECT_FALSE(planner().matrix.busy.load());
+  // A graph of the same size with other distances: a stale result or file would show.
+  GridGraph(graph(), 10, 10, 50.0f);
+  planner().matrix.Rebuild();
+  EXPECT_TRUE(gate.StillHeld()) << "the rebuild waited for the worker";
+  EXPECT_FALSE(planner().MatrixUsable());
+  gate.Open();
+  ASSERT_TRUE(PoolGate::Until([] { return planner().MatrixUsable(); }));
+  const std::vector<int32_t> expected = ReferenceMatrix(graph());
+  EXPECT_EQ(std::vector<int32_t>(planner().matrix.entries.begin(), planner().matrix.entries.end()), expected);
+  pool.shutdown();
+  planner().pool = nullptr;
+  planner().matrix.entries.clear();
+  planner().matrix.Rebuild();  // from the file, which is the current graph's
+  ASSERT_TRUE(planner().MatrixUsable());
+  EXPECT_EQ(std::vector<int32_t>(planner().matrix.entries.begin(), planner().matrix.entries.end()), expected);
+}
+
+TEST_F(PathMatrix, AWorkersSaveIsReportedOnTheServerThread) {
+  SetVar("debug", 1.0f);
+  tstd::ThreadPool pool;
+  pool.startup(1);
+  planner().pool = &pool;
+  GridGraph(graph(), 5, 5, 100.0f);
+  const size_t mark = engine_->log.Mark();
+  planner().matrix.Rebuild();
+  ASSERT_TRUE(PoolGate::Until([] { return planner().MatrixUsable(); }));
+  pool.shutdown();
+  planner().pool = nullptr;
+  const std::string said = engine_->log.ConsoleText(mark);
+  const std::string line = "Successfully saved Bots Pathmatrix data.";
+  const size_t first = said.find(line);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(line, first + 1), std::string::npos) << "once";
+  SetVar("debug", 0.0f);
+}
+
+TEST_F(PathMatrix, AMatrixRowCountsTheEntriesItHolds) {
+  CorridorGraph(graph(), 8, 50.0f);
+  planner().matrix.Rebuild();
+  ASSERT_TRUE(planner().MatrixUsable());
+  graph().nodes.push(MakeNode(8, 999, 0, 0));  // the editor adds a node; the matrix stays until the next rebuild
+  DistanceRow row;
+  ASSERT_TRUE(planner().GetMatrixRow(7, row, false));
+  ASSERT_NE(row.matrixRow, nullptr);
+  EXPECT_EQ(row.count, 8);
 }
 
 TEST_F(PathMatrix, ModeWallsSendEveryQueryToDijkstraAroundTheWall) {

@@ -38,12 +38,12 @@ inline void LayBoxes(BoxWorld& world) {
 inline std::string MapText() {
   auto six = [](const Extent& e) {
     std::string s;
-    for (float v : e.mins) s += " " + std::to_string(v);
-    for (float v : e.maxs) s += " " + std::to_string(v);
+    for (float v : e.mins) s.append(" ").append(std::to_string(v));
+    for (float v : e.maxs) s.append(" ").append(std::to_string(v));
     return s;
   };
   std::string text;
-  for (const Extent& e : kBoxes) text += "box" + six(e) + " tex=wall\n";
+  for (const Extent& e : kBoxes) text.append("box").append(six(e)).append(" tex=wall\n");
   for (float y : kSpawnY) {
     text += "point info_player_deathmatch " + std::to_string(kTerroristSpawnX) + " " + std::to_string(y) + " " +
             std::to_string(kSpawnZ) + "\n";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "behaviour/bot.h"
 #include "behaviour/client_table.h"
@@ -160,6 +161,31 @@ TEST_F(Radio, ReportsAndDroppedMessagesWhileDefusing) {
   // Anything else is dropped while defusing, even with the sender in view.
   EXPECT_EQ(Send(b_, kFollowMe), 0);
   EXPECT_EQ(b_->followUser, nullptr);
+}
+
+TEST_F(Radio, TheRadioModeIsReadAsItsWholeNumber) {
+  // A fighting bot reports its enemies by count with chatter (mode 2), as spotted by radio (mode 1), and is in
+  // combat half of the time either way; 1.5 is mode 1 and 2.7 mode 2, as everywhere else.
+  struct Case {
+    const char* mode;
+    int answer;
+  };
+  Edict* foe = E().ConnectHuman("Foe", "10.0.0.9");
+  foe->v.health = 100.0f;
+  Put(foe, 200, 100);
+  SetTeam(foe, 0);
+  for (const Case& c : {Case{"1", 22}, Case{"1.5", 22}, Case{"2", 55}, Case{"2.7", 55}}) {
+    SCOPED_TRACE(c.mode);
+    cv("radio_mode").set(c.mode);
+    std::set<int> said;
+    for (int i = 0; i < 40; ++i) {
+      b_->tasks.clear();
+      b_->StartTask(kTaskAttack, 90.0f, -1, 0.0f, false);
+      said.insert(Send(b_, kReportTeam));
+    }
+    EXPECT_EQ(said, (std::set<int>{47 /* InCombat */, c.answer})) << "55 SpottedOneEnemy, 22 EnemySpotted";
+  }
+  cv("radio_mode").revert();
 }
 
 TEST_F(Radio, ObeyZeroNeverSaysNegative) {

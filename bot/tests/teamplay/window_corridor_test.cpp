@@ -44,7 +44,7 @@ class WindowCorridor : public NavigationTest {
     NavigationTest::SetUp();
     g_goal = -1;
     g_arrived = false;
-    normal_ = Bot::ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
+    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
     fake_->script_weapons = 1;
     for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
     LayMap(kWindowedCorridor);
@@ -58,7 +58,7 @@ class WindowCorridor : public NavigationTest {
     Breakables::instance().Clear();
   }
   void TearDown() override {
-    Bot::ReplaceTaskHandler(kTaskNormal, normal_);
+    ReplaceTaskHandler(kTaskNormal, normal_);
     Breakables::instance().Clear();
     GameState::instance().interesting.clear();
     fake_->script_weapons = 0;

@@ -5,8 +5,17 @@
 
 namespace bot::test {
 
-std::string Fmt(const char* text) { return text == nullptr ? "null" : "\"" + std::string(text) + "\""; }
-std::string Fmt(const std::string& text) { return "\"" + text + "\""; }
+// Built by appending: GCC 12 at -O3 misreads `"\"" + std::string(...)` as an overlapping copy (-Wrestrict).
+namespace {
+std::string Quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text);
+  out.push_back('"');
+  return out;
+}
+}  // namespace
+std::string Fmt(const char* text) { return text == nullptr ? "null" : Quoted(text); }
+std::string Fmt(const std::string& text) { return Quoted(text); }
 std::string Fmt(int value) { return std::to_string(value); }
 std::string Fmt(unsigned value) { return std::to_string(value); }
 std::string Fmt(long value) { return std::to_string(value); }
@@ -18,7 +27,13 @@ std::string Fmt(float value) {
 std::string Fmt(const void* pointer) { return pointer == nullptr ? "null" : "ptr"; }
 std::string Vec(const float* v) {
   if (v == nullptr) return "null";
-  return "(" + Fmt(v[0]) + " " + Fmt(v[1]) + " " + Fmt(v[2]) + ")";
+  std::string out(1, '(');
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) out.push_back(' ');
+    out.append(Fmt(v[i]));
+  }
+  out.push_back(')');
+  return out;
 }
 
 std::vector<std::string> CallLog::Args(std::string_view entry, size_t from) const {

@@ -120,7 +120,9 @@ MapFixture::Laid MapFixture::Apply(ServerTestEngine& engine) const {
     EntityVars& v = edict->v;
     v.classname = engine.strings.Alloc(e.classname.c_str());
     if (e.brush) {
-      std::string model = "*" + std::to_string(++models);
+      // Appended: GCC 12 at -O3 misreads `"*" + std::string` as an overlapping copy (-Wrestrict).
+      std::string model(1, '*');
+      model.append(std::to_string(++models));
       v.model = engine.strings.Alloc(model.c_str());
       v.solid = 4;
       v.movetype = 7;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -250,8 +251,12 @@ uint8_t* EngineLoadFile(const char* path, int* length) {
   // Below the working folder even for a game folder given as an absolute path.
   std::string game_dir = E().profile().game_dir;
   while (!game_dir.empty() && game_dir[0] == '/') game_dir.erase(0, 1);
-  std::ifstream in(game_dir + "/" + path, std::ios::binary);
-  if (!in) {
+  const std::string file = game_dir + "/" + path;
+  std::error_code error;
+  std::ifstream in;
+  // A folder is no file to the engine's file system.
+  if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary);
+  if (!in.is_open() || !in) {
     if (length != nullptr) *length = 0;
     return nullptr;
   }
