@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "internal/a2s/dns.h"
 #include "internal/a2s/resolver.h"
 #include "internal/a2s/udp.h"
 #include "internal/utils/netguard.h"
@@ -297,8 +298,12 @@ std::shared_ptr<Resolver> CurrentResolver() {
 }
 
 void SetResolver(std::shared_ptr<Resolver> resolver) {
-  std::lock_guard lock(currentMu());
-  currentSlot() = std::move(resolver);
+  {
+    std::lock_guard lock(currentMu());
+    currentSlot() = std::move(resolver);
+  }
+  // The names cached so far were the old resolver's answers.
+  ClearDNSCache();
 }
 
 }  // namespace a2s

@@ -179,6 +179,16 @@ TEST_F(Cache, ALookupEndedByAStopIsNotCached) {
   EXPECT_EQ(table->Calls(), 2);
 }
 
+TEST_F(Cache, AnotherResolverStartsWithoutTheOldAnswers) {
+  EXPECT_EQ(a2s::LookupIPs("gamehost").first, (Ips{"192.0.2.1"}));
+  auto other = std::make_shared<TableResolver>();
+  other->Set("gamehost", {{"192.0.2.2"}});
+  a2s::SetResolver(other);
+  EXPECT_TRUE(a2s::CachedIPs("gamehost").empty());
+  EXPECT_EQ(a2s::LookupIPs("gamehost").first, (Ips{"192.0.2.2"}));
+  EXPECT_EQ(other->Calls(), 1);
+}
+
 TEST_F(Cache, LiteralsAndMissesNeverAskTheResolver) {
   EXPECT_EQ(a2s::LookupIPs("192.0.2.9").first, (Ips{"192.0.2.9"}));
   EXPECT_EQ(a2s::CachedIPs("::1"), (Ips{"::1"}));

@@ -66,7 +66,8 @@ std::shared_ptr<Resolver> NewAresResolver(AresOptions options);
 // The resolver in use: the system's configuration through c-ares unless
 // replaced.
 std::shared_ptr<Resolver> CurrentResolver();
-// Replaces the resolver for every later lookup; null restores the default.
+// Replaces the resolver for every later lookup, and forgets the names
+// cached so far; null restores the default.
 void SetResolver(std::shared_ptr<Resolver> resolver);
 
 }  // namespace a2s

@@ -7,6 +7,7 @@
 #include "internal/app/test_support.h"
 #include "internal/app/ui/canvas.h"
 #include "internal/config/settings_file.h"
+#include "internal/testenv/own_process.h"
 
 namespace app {
 namespace {
@@ -141,7 +142,8 @@ TEST(Settings, TheSavedAnimationsSettingIsAppliedAtStart) {
   ui::SetAnimations(false);
 }
 
-TEST(Settings, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
+TEST(SettingsInOwnProcess, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
   c.Language = "en";

@@ -145,7 +145,8 @@ class SortRankCache {
 // was read; an empty map when every URL failed.
 std::pair<SortMap, bool> fetchSortRanksFromNetwork(const utils::Stop& stop, const queue::List& urls);
 
-// The process-wide cached sort ranks; none when stopped while waiting.
+// The sort ranks of urls, cached for the process (a cache for each set of
+// lists); none when stopped while waiting.
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop, const queue::List& urls);
 // FetchSortRanks over the configured sort lists.
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop);

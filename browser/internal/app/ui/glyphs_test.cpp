@@ -7,6 +7,7 @@
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/theme.h"
+#include "internal/testenv/own_process.h"
 
 namespace ui {
 namespace {
@@ -129,7 +130,8 @@ TEST(Glyphs, UnparsableFilesAreSkipped) {
   EXPECT_EQ(DisplayText(kHan), kHan);
 }
 
-TEST(Cell, RedrawsOnceFontsAreReadyAndForgetsDiscardedCells) {
+TEST(CellInOwnProcess, RedrawsOnceFontsAreReadyAndForgetsDiscardedCells) {
+  if (testenv::RanInOwnProcess()) return;
   BindUIThread();
   Unload();
   size_t before = TrackedCells();

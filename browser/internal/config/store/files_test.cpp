@@ -21,6 +21,7 @@
 
 #include "internal/config/store/store.h"
 #include "internal/config/store/test_support.h"
+#include "internal/testenv/own_process.h"
 
 namespace store {
 namespace {
@@ -37,7 +38,9 @@ using testing::TempFiles;
 struct NotANumber {};
 void WriteJSON(JsonWriter& w, const NotANumber&) { w.Double(std::nan("")); }
 
-TEST(Dir, BesideTheExecutable) {
+// The folder is found at its first use, once per process.
+TEST(DirInOwnProcess, BesideTheExecutable) {
+  if (testenv::RanInOwnProcess()) return;
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   ASSERT_GT(n, 0);
