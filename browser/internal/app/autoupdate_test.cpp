@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/app/test_support.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace app {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "internal/app/test_support.h"
 #include "internal/config/settings_file.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace app {
 namespace {

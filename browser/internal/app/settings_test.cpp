@@ -7,7 +7,7 @@
 #include "internal/app/test_support.h"
 #include "internal/app/ui/canvas.h"
 #include "internal/config/settings_file.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace app {
 namespace {

@@ -13,7 +13,7 @@
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/window.h"
 #include "internal/config/settings_file.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace app {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "internal/app/instance/instance.h"
 #include "internal/app/instance/socket.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace instance {
 namespace {

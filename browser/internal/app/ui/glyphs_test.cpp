@@ -7,7 +7,7 @@
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/theme.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace ui {
 namespace {

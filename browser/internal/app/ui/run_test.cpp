@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "internal/app/ui/run.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace ui {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "internal/config/store/store.h"
 #include "internal/config/store/test_support.h"
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 namespace store {
 namespace {

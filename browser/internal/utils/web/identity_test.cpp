@@ -3,11 +3,11 @@
 
 #include <thread>
 
-#include "internal/testenv/own_process.h"
 #include "internal/utils/text.h"
 #include "internal/utils/web/fake_http.h"
 #include "internal/utils/web/identity.h"
 #include "internal/utils/web/web.h"
+#include "own_process.h"
 
 namespace web {
 namespace {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -17,6 +19,7 @@ namespace testenv {
 //     if (testenv::RanInOwnProcess()) return;
 //     ...
 //   }
-bool RanInOwnProcess(std::chrono::seconds limit = std::chrono::seconds(100));
+bool RanInOwnProcess(std::chrono::seconds limit = std::chrono::seconds(100),
+                     const std::vector<std::string>& environment = {});
 
 }  // namespace testenv

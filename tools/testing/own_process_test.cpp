@@ -1,6 +1,6 @@
 // The child process a test runs in of its own: who runs the body, and how
 // the child's failure or hang reaches the parent.
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A test run again, alone, in a child process: posix_spawn of this binary
 // with --gtest_filter naming the test and an environment mark that tells the
 // child it is the one to run the body.
-#include "internal/testenv/own_process.h"
+#include "own_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,7 +44,7 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-bool RanInOwnProcess(std::chrono::seconds limit) {
+bool RanInOwnProcess(std::chrono::seconds limit, const std::vector<std::string>& environment) {
   const std::string name = currentTestName();
   if (const char* mark = std::getenv(kMark); mark && name == mark) return false;
 
@@ -56,10 +56,19 @@ bool RanInOwnProcess(std::chrono::seconds limit) {
     ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
     return true;
   }
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, kMark, std::strlen(kMark)) != 0 || (*e)[std::strlen(kMark)] != '=') env.emplace_back(*e);
-  env.push_back(std::string(kMark) + "=" + name);
+  std::vector<std::string> env(
+      environ, environ + [] {
+        size_t n = 0;
+        while (environ[n]) ++n;
+        return n;
+      }());
+  auto set = [&env](const std::string& entry) {
+    const std::string key = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&key](const std::string& have) { return have.rfind(key, 0) == 0; });
+    env.push_back(entry);
+  };
+  for (const std::string& e : environment) set(e);
+  set(std::string(kMark) + "=" + name);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
