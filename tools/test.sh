@@ -36,18 +36,23 @@ step() {
   fi
 }
 
+# A full disk fails the build with errors far from their cause; say what is free.
+disk_left() { df -h --output=avail . | tail -1 | tr -d ' '; }
+
+echo "== $(disk_left) free at the start"
 for tree in $trees; do
   dir=build/$tree
   if ! step "$tree: configure and build" bash -c "cmake --preset $tree >/dev/null && cmake --build $dir -j$jobs"; then
     continue
   fi
+  echo "== $tree: built, $(du -sh "$dir" | cut -f1) on disk, $(disk_left) free"
   step "$tree: every test in a process of its own" ctest_in "$dir" "$@"
   if [ "$tree" = test ]; then
     step "$tree: every test binary whole and shuffled" env JOBS="$jobs" tools/run-whole.sh "$dir"
   fi
 done
 
-echo "== all in $((SECONDS - began)) s"
+echo "== all in $((SECONDS - began)) s, $(disk_left) free"
 if [ ${#failed[@]} -gt 0 ]; then
   printf '== failed: %s\n' "${failed[@]}"
   exit 1

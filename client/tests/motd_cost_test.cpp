@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string Repeat(const std::string& piece, size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 // What any page costs whatever its size: fonts, glyphs, the master style sheet, the layout's document.
 constexpr size_t kBaseBytes = 1u << 20;
 // Bytes a page may hold per byte of its HTML beyond that.

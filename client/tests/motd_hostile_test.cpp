@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string Repeat(const std::string& piece, size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 std::string DataPng(const std::string& png, const std::string& tag = "") {
   // Bytes after the padding are skipped by the decoder but keep the addresses apart.
   return "data:image/png;base64," + Base64(png) + (tag.empty() ? "" : "=" + tag);

@@ -62,3 +62,5 @@ std::string MakeBmp(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 std::string MakePngHeaderOnly(uint32_t width, uint32_t height);
 std::string Base64(const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// A hostile page's body: one piece, many times over.
+std::string Repeat(const std::string& piece, size_t times);
