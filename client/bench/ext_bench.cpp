@@ -9,10 +9,10 @@
 #include "core/bridge.h"
 #include "extensions/client_ext.h"
 #include "extensions/ext_lookup.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/localize.h"
-#include "fuzz/fuzz_engine.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "extensions/motd.h"
 #include "extensions/motd_html.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

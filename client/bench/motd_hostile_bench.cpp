@@ -12,9 +12,9 @@
 #include "extensions/motd_document.h"
 #include "extensions/motd_images.h"
 #include "extensions/motd_panel.h"
-#include "fuzz/fuzz_engine.h"
 #include "fuzz/motd_page_fonts.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "core/bridge.h"
 #include "core/pending.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/spectator_state.h"
 #include "prediction/director_camera.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

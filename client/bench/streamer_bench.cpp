@@ -8,8 +8,8 @@
 #include "core/bridge.h"
 #include "extensions/chat_ext.h"
 #include "extensions/streamer.h"
-#include "fuzz/fuzz_engine.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

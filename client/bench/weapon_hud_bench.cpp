@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

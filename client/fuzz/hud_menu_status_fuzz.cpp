@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "prediction/prediction_outputs.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
 #include "hud/hud_random.h"
 #include "hud/say_text.h"
 #include "hud/title_messages.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/bridge.h"
 #include "extensions/motd.h"
 #include "extensions/motd_panel.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzEngine_Start();

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/entry_points.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/voice_status.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzEngine_Start();

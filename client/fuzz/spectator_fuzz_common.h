@@ -4,10 +4,10 @@
 #include "core/bridge.h"
 #include "core/engine/engine.h"
 #include "core/pending.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/spectator_state.h"
 #include "prediction/director_camera.h"
+#include "tests/quietengine/quiet_engine.h"
 
 // The spectator HUD and its two neighbours start once; each input then begins from a fresh spectator state.
 inline void StartSpectatorHud() {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "core/localize.h"
-#include "fuzz/fuzz_engine.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzEngine_Start();

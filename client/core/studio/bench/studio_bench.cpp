@@ -14,9 +14,9 @@
 
 #include "core/studio/studio_math.h"
 #include "core/studio/studio_renderer.h"
-#include "core/studio/testing/bare_engine.h"
-#include "core/studio/testing/model_builder.h"
-#include "core/studio/testing/synthetic_player.h"
+#include "tests/quietengine/bare_engine.h"
+#include "tests/quietengine/model_builder.h"
+#include "tests/quietengine/synthetic_player.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

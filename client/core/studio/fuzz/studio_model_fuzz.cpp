@@ -9,7 +9,7 @@
 
 #include "core/studio/model_check.h"
 #include "core/studio/studio_renderer.h"
-#include "core/studio/testing/bare_engine.h"
+#include "tests/quietengine/bare_engine.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A quiet engine for the fuzz target and the benchmark: just enough of the engine and studio tables for a draw.
-#include "core/studio/testing/bare_engine.h"
+#include "tests/quietengine/bare_engine.h"
 
 #include <cstdlib>
 #include <cstring>

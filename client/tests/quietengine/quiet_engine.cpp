@@ -1,5 +1,5 @@
 // The few engine entries the HUD's text, token-file and message code calls, answering plainly, for fuzz targets.
-#include "fuzz/fuzz_engine.h"
+#include "tests/quietengine/quiet_engine.h"
 
 #include <cstdlib>
 #include <cstring>
