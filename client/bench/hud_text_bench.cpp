@@ -10,7 +10,7 @@
 namespace {
 
 void BM_SixteenTitlesAndFiveChatLines(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   CHud& h = g_hud;
   static bool started = false;
   if (!started) {

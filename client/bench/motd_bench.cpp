@@ -49,7 +49,7 @@ void RedirectHostile(benchmark::State& state) {
 }
 
 void AssembleChunks(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   const size_t total = static_cast<size_t>(state.range(0));
   std::vector<uint8_t> chunk(2048, 'a');
   chunk[0] = 0;

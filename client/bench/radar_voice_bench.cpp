@@ -12,7 +12,7 @@
 namespace {
 
 void BM_RadarAndEightSpeakers(benchmark::State& state, int side) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   CHud& h = g_hud;
   static bool started = false;
   if (!started) {

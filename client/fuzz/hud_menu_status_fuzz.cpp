@@ -40,7 +40,7 @@ int Deliver(int which, int size, void* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;

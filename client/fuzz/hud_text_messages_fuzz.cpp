@@ -60,7 +60,7 @@ void StartElements() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   StartElements();
   if (size < 1) return 0;
   CHud& h = H();

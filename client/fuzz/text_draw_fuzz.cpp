@@ -11,7 +11,7 @@
 #include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   uint8_t mode = data[0];
   g_hud.m_utf8Input = (mode & 1) != 0;
