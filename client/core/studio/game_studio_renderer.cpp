@@ -2,7 +2,6 @@
 // the weapon on the player's bones and the player's shadow.
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/bridge.h"
 #include "core/fast_math.h"
@@ -77,11 +76,8 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
   PlayerAnimRecord* record = Studio().playerRecord(m_playerIndex);
   if (!record) return 0;
 
-  int count = m_header->sequenceCount;
+  ClampPlayerSequences(player);
   EntityStateRecord& cur = m_entity->curState;
-  for (int32_t* sequence : {&cur.sequence, &player->sequence, &cur.gaitSequence, &player->gaitSequence}) {
-    if (*sequence < 0 || *sequence >= count) *sequence = 0;
-  }
 
   if (player->gaitSequence != 0) {
     float angles[3];

@@ -174,6 +174,13 @@ void CStudioModelRenderer::Light(LightingRecord& lighting, float* direction) {
   Studio().applyLighting(&lighting);
 }
 
+void CStudioModelRenderer::ClampPlayerSequences(EntityStateRecord* player) {
+  EntityStateRecord& cur = m_entity->curState;
+  for (int32_t* sequence : {&cur.sequence, &player->sequence, &cur.gaitSequence, &player->gaitSequence}) {
+    if (*sequence < 0 || *sequence >= m_header->sequenceCount) *sequence = 0;
+  }
+}
+
 namespace {
 int ClampColor(int c) { return c < 0 ? 0 : c > 360 ? 360 : c; }
 }  // namespace
@@ -193,10 +200,7 @@ int CStudioModelRenderer::RenderPlayer(int flags, EntityStateRecord* player) {
   Studio().setRenderModel(m_renderModel);
   PlayerAnimRecord* record = Studio().playerRecord(m_playerIndex);
   if (!record) return 0;
-  for (int32_t* sequence :
-       {&m_entity->curState.sequence, &player->sequence, &m_entity->curState.gaitSequence, &player->gaitSequence}) {
-    if (*sequence < 0 || *sequence >= m_header->sequenceCount) *sequence = 0;
-  }
+  ClampPlayerSequences(player);
 
   if (player->gaitSequence != 0) {
     float angles[3];
