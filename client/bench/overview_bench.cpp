@@ -85,11 +85,11 @@ void BM_OverviewFrame64(benchmark::State& state) {
     e.origin[2] = static_cast<float>(i % 5) * 30.0f;
     e.angles[1] = static_cast<float>(i * 11);
   }
-  h.m_time = 5.0f;
+  g_client.time = 5.0f;
   auto frame = [&] {
     for (EntityRecord& e : players) TrackOverviewEntity(1, &e, "models/player.mdl");
     DrawOverviewScene();
-    spec.Draw(h.m_time);
+    spec.Draw(g_client.time);
   };
   frame();
   g_triangleCalls = 0;

@@ -21,7 +21,7 @@ void BM_RadarAndEightSpeakers(benchmark::State& state, int side) {
     h.m_radar.VidInit();
   }
   h.m_weaponBits = static_cast<int>(1u << 31);
-  h.m_time = 5.0f;
+  g_client.time = 5.0f;
   // The fuzz engine's local player is entity 1; its side takes the 31 mates, the bomb (side 1) or the hostages.
   for (int p = 1; p <= 32; ++p) {
     HudPlayerRecord& r = g_hudPlayers[p];

@@ -81,7 +81,7 @@ CBoxWorld& World() {
       g_cvars[i].value = kCvarValues[i];
     }
     View_Init();
-    g_hud.m_fov = 90;
+    g_client.fov = 90;
     g_inputCvars.vSmoothing = &g_cvars[1];
     for (int i = 0; i < 8; ++i) g_entities[i].index = i;
     return true;

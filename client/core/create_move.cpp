@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
 #include "hud/hud.h"
@@ -112,7 +113,7 @@ void Input_TurnByKeys(float frameTime, float* angles) {
 }
 
 void Input_ApplyLookAndMove(MoveCommand* command) {
-  if (g_hud.m_intermission) return;  // the events wait for the intermission to end
+  if (g_client.intermission) return;  // the events wait for the intermission to end
   EngineFuncTable& e = Engine();
   const InputCvars& v = g_inputCvars;
 
@@ -131,7 +132,7 @@ void Input_ApplyLookAndMove(MoveCommand* command) {
     e.getViewAngles(angles);
   }
 
-  float scale = g_hud.zoomSensitivity != 0.0f ? g_hud.zoomSensitivity : CvarValue(v.sensitivity, 3.0f);
+  float scale = g_client.zoomSensitivity != 0.0f ? g_client.zoomSensitivity : CvarValue(v.sensitivity, 3.0f);
   g_input.yawDelta *= scale;
   g_input.pitchDelta *= scale;
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/client_state.h"
 #include "core/localize.h"
 #include "core/particles/weather.h"
 #include "core/pending.h"
@@ -191,7 +192,7 @@ DM_EXPORT void HUD_VoiceStatus(int entity, int talking) {
   if (entity >= 1 && entity <= Engine().maxClients()) {
     if (HudPlayerRecord* record = HudPlayer(entity)) {
       record->radar.flashCount = talking ? 99999 : 0;
-      record->radar.flashStart = talking ? g_hud.m_time : -1.0f;
+      record->radar.flashStart = talking ? g_client.time : -1.0f;
     }
   }
   g_voiceStatus.UpdateSpeakerStatus(entity, talking ? 1 : 0);
@@ -218,12 +219,12 @@ DM_EXPORT void HUD_CreateEntities() {
 
 DM_EXPORT void HUD_DrawTransparentTriangles() {
   if (!g_bridge.engineHeld) return;
-  HudFogState fog = g_hud.m_fog;
-  if (g_hud.m_pCvarFogDensity) {
-    fog.density = g_hud.m_pCvarFogDensity->value;
-    fog.color[0] = g_hud.m_pCvarFogR->value;
-    fog.color[1] = g_hud.m_pCvarFogG->value;
-    fog.color[2] = g_hud.m_pCvarFogB->value;
+  ClientFog fog = g_client.fog;
+  if (g_client.cvars.fogDensity) {
+    fog.density = g_client.cvars.fogDensity->value;
+    fog.color[0] = g_client.cvars.fogR->value;
+    fog.color[1] = g_client.cvars.fogG->value;
+    fog.color[2] = g_client.cvars.fogB->value;
   }
   if (TriangleApi* tri = Engine().triangleApi) {
     tri->fogParams(fog.density, 0);

@@ -74,7 +74,7 @@ void HudExt_Frame() {
 
 void HudExt_DrawMenusWhenHidden(float time, int intermission) {
   if (intermission) return;
-  if (!g_hud.m_pCvarDraw || g_hud.m_pCvarDraw->value == 0.0f || !(g_hud.m_hiddenParts & 4)) return;
+  if (!g_client.cvars.draw || g_client.cvars.draw->value == 0.0f || !(g_client.hiddenParts & 4)) return;
   if (g_hud.m_menu.m_iFlags & kHudDraw) g_hud.m_menu.Draw(time);
   if (g_hud.m_motd.m_iFlags & kHudDraw) g_hud.m_motd.Draw(time);
 }

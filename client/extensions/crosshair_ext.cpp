@@ -54,7 +54,7 @@ void CrosshairExt_DrawOutline(int left, int top, int right, int bottom, int widt
 }
 
 void CrosshairExt_Draw(int length, float gap, int r, int g, int b, int a, int translucent) {
-  const int W = g_hud.m_vidWidth, H = g_hud.m_vidHeight, S = g_hud.m_screenInfo.width;
+  const int W = g_client.vidWidth, H = g_client.vidHeight, S = g_client.screenInfo.width;
   TriangleApi* tri = Engine().triangleApi;
   if (W < 1 || H < 1 || S < 1 || !tri) return;
 

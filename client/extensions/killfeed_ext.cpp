@@ -27,7 +27,7 @@ bool IsPlayer(int player) { return player >= 1 && player <= kMaxHudPlayers; }
 
 void TextSize(const char* text, int* width, int* height) {
   *width = *height = 0;
-  if (g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f) {
+  if (g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f) {
     *width = HudTextWidth(text, 1.0f);
     *height = 13;
     return;
@@ -140,7 +140,7 @@ int Killfeed_DrawHighlight(int x, int y, const char* killerName, bool involvesLo
   TextSize("Wg", &textWidth, &textHeight);
   const int left = shown - f - 3;
   const int top = y - 1;
-  const int width = g_hud.m_screenInfo.width - x + f + 6;
+  const int width = g_client.screenInfo.width - x + f + 6;
   const int height = (rowHeight > textHeight ? rowHeight : textHeight) + 2;
   if (own) {
     int boxTeam = SpectatorState.localTeam;

@@ -431,11 +431,11 @@ constexpr auto kWrappers = MakeWrappers(std::make_integer_sequence<int, kEventRo
 
 int MinModels_ForcedModelIndex(int team) {
   if (team == 1) {
-    int v = g_hud.m_pCvarMinT ? ExtFloatToInt(g_hud.m_pCvarMinT->value) : 6;
+    int v = g_client.cvars.minT ? ExtFloatToInt(g_client.cvars.minT->value) : 6;
     return v == 1 || v == 5 || v == 6 || v == 8 || v == 11 ? v : 6;
   }
   if (team == 2) {
-    int v = g_hud.m_pCvarMinCt ? ExtFloatToInt(g_hud.m_pCvarMinCt->value) : 4;
+    int v = g_client.cvars.minCt ? ExtFloatToInt(g_client.cvars.minCt->value) : 4;
     return v == 2 || v == 4 || v == 7 || v == 9 || v == 10 ? v : 4;
   }
   return 0;

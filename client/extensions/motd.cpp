@@ -122,9 +122,9 @@ int CHudMOTD::Draw(float) {
 }
 
 void CHudMOTD::DrawTextBox() {
-  const int W = g_hud.m_screenInfo.width;
-  const int H = g_hud.m_screenInfo.height;
-  const int c = Glyphs_HudCharWidth('M', g_hud.m_screenInfo.charWidths['M']);
+  const int W = g_client.screenInfo.width;
+  const int H = g_client.screenInfo.height;
+  const int c = Glyphs_HudCharWidth('M', g_client.screenInfo.charWidths['M']);
   const int L = m_lineCount;
   const long long textWidth = static_cast<long long>(c) * m_longestLine;
   const int x = static_cast<int>(std::max<long long>(30, (W - textWidth) / 2));

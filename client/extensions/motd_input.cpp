@@ -27,7 +27,7 @@ UiColors g_ui;
 constexpr const char* kUiNames[5] = {"selection", "menu_back", "menu_disabled", "menu_frame", "menu_hover"};
 constexpr const char* kMenuItems[2] = {"Copy", "Select All"};
 
-float HudScale() { return g_hud.m_hudScale > 0.0f ? g_hud.m_hudScale : 1.0f; }
+float HudScale() { return g_client.hudScale > 0.0f ? g_client.hudScale : 1.0f; }
 
 void ReadMouse() {
   if (!Engine().mousePosition) return;
@@ -355,8 +355,8 @@ void MotdPanel_DrawContextMenu(int lineHeight) {
   const int height = 2 * itemHeight;
   g_input.menuItemHeight = itemHeight;
   g_input.menuWidth = width;
-  g_input.menuX = std::max(0, std::min(g_input.menuX, g_hud.m_screenInfo.width - width));
-  g_input.menuY = std::max(0, std::min(g_input.menuY, g_hud.m_screenInfo.height - height));
+  g_input.menuX = std::max(0, std::min(g_input.menuX, g_client.screenInfo.width - width));
+  g_input.menuY = std::max(0, std::min(g_input.menuY, g_client.screenInfo.height - height));
   const int x = g_input.menuX, y = g_input.menuY;
   const MotdRgba back = MotdPanel_UiColor("menu_back");
   FillColor(true, x, y, width, height, back.r, back.g, back.b, back.a);

@@ -73,8 +73,8 @@ void BasePlace(int* left, int* top) {
   g_board.rowHeight = 0.0f;
   g_board.textScale = 0.0f;
   g_board.estimatedRows = 0.0f;
-  const int screenW = g_hud.m_screenInfo.width;
-  const int screenH = g_hud.m_screenInfo.height;
+  const int screenW = g_client.screenInfo.width;
+  const int screenH = g_client.screenInfo.height;
 
   const CvarRecord* x = ExtCvar("orza_scoreboard_x");
   const CvarRecord* y = ExtCvar("orza_scoreboard_y");
@@ -84,7 +84,7 @@ void BasePlace(int* left, int* top) {
   } else {
     DefaultPlace place = kWidePlace;
     for (const DefaultPlace& p : kDefaultPlaces) {
-      if (g_hud.m_hudScale <= p.scaleUpTo) {
+      if (g_client.hudScale <= p.scaleUpTo) {
         place = p;
         break;
       }
@@ -138,7 +138,7 @@ void ScoreboardExt_RegisterCvars() {
                     {"orza_scoreboard_winup", "0"}});
 }
 
-int ScoreboardExt_BottomY(int top) { return g_board.bottom >= 0 ? g_board.bottom : g_hud.m_screenInfo.height - top; }
+int ScoreboardExt_BottomY(int top) { return g_board.bottom >= 0 ? g_board.bottom : g_client.screenInfo.height - top; }
 
 float ScoreboardExt_RowHeight() { return g_board.rowHeight > 0.0f ? g_board.rowHeight : BaseRowHeight(); }
 
@@ -149,7 +149,7 @@ float ScoreboardExt_EstimatedRows() { return g_board.estimatedRows; }
 int ScoreboardExt_FontLineHeight() {
   if (!ExtCvarOn("orza_ttf_fonts")) return 0;
   float scale = g_board.textScale > 0.0f ? g_board.textScale : 1.0f;
-  float offset = (ScoreboardExt_RowHeight() - static_cast<float>(g_hud.m_screenInfo.charHeight) * scale) * 0.5f;
+  float offset = (ScoreboardExt_RowHeight() - static_cast<float>(g_client.screenInfo.charHeight) * scale) * 0.5f;
   return ExtFloatToInt(std::round(offset));
 }
 
@@ -174,8 +174,8 @@ int ScoreboardExt_NeededWidth() {
 void ScoreboardExt_Place(int* left, int* top) {
   if (!left || !top) return;
   BasePlace(left, top);
-  const int screenW = g_hud.m_screenInfo.width;
-  const int screenH = g_hud.m_screenInfo.height;
+  const int screenW = g_client.screenInfo.width;
+  const int screenH = g_client.screenInfo.height;
   bool autoScale = AutoScale();
   int needed = autoScale ? ScoreboardExt_NeededWidth() : 0;
   if (autoScale && screenW - 2 * *left < needed) *left = std::max(2, (screenW - needed) / 2);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "extensions/ext_lookup.h"
-#include "hud/hud.h"
 #include "hud/hud_text.h"
 
 namespace {
@@ -43,7 +43,7 @@ int Glyphs_CharAdvance(int character, float scale) {
     int w = ExtGlyphDraw().hudCharWidthScaled(character, g_pendingCodepoint, scale);
     if (w >= 0) return w;
   }
-  int width = Glyphs_HudCharWidth(character, g_hud.m_screenInfo.charWidths[character & 0xFF]);
+  int width = Glyphs_HudCharWidth(character, g_client.screenInfo.charWidths[character & 0xFF]);
   if (character == '?' && g_pendingCodepoint > 127) {
     if (ExtGlyphsHudWidthFn codepoint = ExtGlyphCodepoint().hudWidth) {
       int w = codepoint(g_pendingCodepoint);
@@ -86,7 +86,7 @@ float Glyphs_TextScaleForMessage(const HudTitleMessage* message) {
 }
 
 int Glyphs_ScaledLineHeight(float scale) {
-  int height = g_hud.m_screenInfo.charHeight;
+  int height = g_client.screenInfo.charHeight;
   if (scale != 1.0f) height = ExtFloatToInt(static_cast<float>(height) * scale + 0.5f);
   return height;
 }
@@ -94,7 +94,7 @@ int Glyphs_ScaledLineHeight(float scale) {
 int Glyphs_MaxMessageWidth(int defaultWidth) {
   const CvarRecord* fonts = ExtTtfFontsCvar();
   if (!fonts || fonts->value == 0.0f) return defaultWidth;
-  int width = g_hud.m_screenInfo.width - 10;
+  int width = g_client.screenInfo.width - 10;
   return width < 480 ? width : 480;
 }
 
@@ -102,7 +102,7 @@ const char* ConsoleColors_StripIfPlain(const char* text) {
   static char buffers[4][2048];
   static int next = 0;
   if (!text) return text;
-  if (g_hud.m_pCvarColored && g_hud.m_pCvarColored->value != 0.0f) return text;
+  if (g_client.cvars.colored && g_client.cvars.colored->value != 0.0f) return text;
   bool hasCode = false;
   for (const char* p = text; *p; ++p) {
     if (IsColorCode(p)) {

@@ -161,7 +161,7 @@ void AngleVectors(const float*, float* f, float* r, float* u) {
   if (r) std::memcpy(r, right, sizeof right);
   if (u) std::memcpy(u, up, sizeof up);
 }
-float ClientTime() { return g_hud.m_time; }
+float ClientTime() { return g_client.time; }
 float RandomFloat(float low, float) { return low; }
 int ModelIndex(const char*) { return 1; }
 void BeginPrimitive(int) {}
@@ -315,17 +315,17 @@ void FuzzEngine_Start() {
   t.demoApi = &g_demo;
   g_bridge.engineHeld = true;
 
-  g_hud.m_screenInfo.width = 640;
-  g_hud.m_screenInfo.height = 480;
-  g_hud.m_screenInfo.charHeight = 12;
-  for (int16_t& w : g_hud.m_screenInfo.charWidths) w = 8;
+  g_client.screenInfo.width = 640;
+  g_client.screenInfo.height = 480;
+  g_client.screenInfo.charHeight = 12;
+  for (int16_t& w : g_client.screenInfo.charWidths) w = 8;
   g_hud.m_numberWidth = 20;
   g_hud.m_numberHeight = 24;
   g_hud.m_numberSprite = 0;
-  g_hud.m_pCvarColored = RegisterCvar("hud_colored", "0", 1);
-  g_hud.m_pCvarTextMode = RegisterCvar("hud_textmode", "0", 1);
-  g_hud.m_pCvarShowHealth = RegisterCvar("scoreboard_showhealth", "1", 1);
-  g_hud.m_pCvarShowMoney = RegisterCvar("scoreboard_showmoney", "1", 1);
+  g_client.cvars.colored = RegisterCvar("hud_colored", "0", 1);
+  g_client.cvars.textMode = RegisterCvar("hud_textmode", "0", 1);
+  g_client.cvars.showHealth = RegisterCvar("scoreboard_showhealth", "1", 1);
+  g_client.cvars.showMoney = RegisterCvar("scoreboard_showmoney", "1", 1);
 }
 
 void FuzzEngine_SetFile(const uint8_t* data, size_t size) {

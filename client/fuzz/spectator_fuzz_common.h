@@ -24,7 +24,7 @@ inline void StartSpectatorHud() {
 
 // A frame: players and objects handed over, both view passes' triangles, then the HUD elements' drawing.
 inline void SpectatorFrame(float time) {
-  g_hud.m_time = time;
+  g_client.time = time;
   for (int i = 1; i <= 32; ++i) {
     EntityRecord* e = Engine().entityByIndex(i);
     if (!e) continue;

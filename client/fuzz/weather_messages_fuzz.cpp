@@ -95,7 +95,7 @@ void Start() {
   g_bridge.studio.isAccelerated = Accelerated;
   g_bridge.studioHeld = true;
   g_bridge.engineHeld = true;
-  g_hud.m_pCvarWeather = &g_weather;
+  g_client.cvars.weather = &g_weather;
   g_sprite.frameCount = 3;
   std::strcpy(g_sprite.name, "sprites/fuzz.spr");
   g_particleMan = ParticleMan_Create();

@@ -174,7 +174,7 @@ int CHudAmmo::VidInit() {
 void CHudAmmo::Reset() {
   m_ammoFlash = 0.0f;
   R().selectedWeapon = nullptr;
-  g_hud.m_hiddenParts = 0;
+  g_client.hiddenParts = 0;
   R().lastWeaponBits = 0;
   R().ClearSlotsAndAmmo();
   R().history.Clear();
@@ -229,7 +229,7 @@ int CHudAmmo::OnCurWeapon(const char*, int size, void* data) {
   w.clip = clip < -1 ? -clip : clip;
   if (state == 0) return 1;
   m_currentWeapon = &w;
-  if (g_hud.m_fov >= 90) {
+  if (g_client.fov >= 90) {
     m_spriteCrosshairRect = (state >= 2 && w.autoaim.handle) ? w.autoaim.rect : w.crosshair.rect;
     m_spriteCrosshair = 0;
   } else {
@@ -254,7 +254,7 @@ int CHudAmmo::OnWeapPickup(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   const int id = msg.ReadByte();
   R().history.AddPickup(kHistoryWeapon, id, 0);
-  if (g_hud.m_expansionMode == 2 && id < kHudWeaponIds) {
+  if (g_client.expansionMode == 2 && id < kHudWeaponIds) {
     HudWeaponInfo& w = R().weapons[id];
     R().slots[w.slot][w.position] = &w;
   }
@@ -300,7 +300,7 @@ int CHudAmmo::OnBrass(const char*, int size, void* data) {
   const int life = msg.ReadByte();
   const int player = msg.ReadByte();
   const float r = std::fabs(rotation);
-  const CvarRecord* rightHand = g_hud.m_pCvarRightHand;
+  const CvarRecord* rightHand = g_client.cvars.rightHand;
   if (rightHand && rightHand->value != 0.0f && IsViewedPlayer(player)) {
     origin[0] += 9.0f * r;
     origin[1] -= 9.0f * r;
@@ -318,8 +318,8 @@ int CHudAmmo::OnBrass(const char*, int size, void* data) {
 
 int CHudAmmo::OnHideWeapon(const char*, int size, void* data) {
   CMessageReader msg(data, size);
-  g_hud.m_hiddenParts = msg.ReadByte();
-  if (!Engine().spectatorOnly() && (g_hud.m_hiddenParts & (1 | 2 | 4 | 64))) {
+  g_client.hiddenParts = msg.ReadByte();
+  if (!Engine().spectatorOnly() && (g_client.hiddenParts & (1 | 2 | 4 | 64))) {
     R().selectedWeapon = nullptr;
     m_spriteCrosshair = 0;
   }
@@ -335,7 +335,7 @@ void CHudAmmo::Think() {
       if (w.id != id) continue;  // never announced under this id
       HudWeaponInfo*& cell = r.slots[w.slot][w.position];
       if (static_cast<unsigned>(g_hud.m_weaponBits) & (1u << (w.id % 32))) cell = &w;
-      else if (g_hud.m_expansionMode != 2) cell = nullptr;
+      else if (g_client.expansionMode != 2) cell = nullptr;
     }
   }
   if (r.selectedWeapon && (g_hud.m_keyBits & kAttack)) {
@@ -347,7 +347,7 @@ void CHudAmmo::Think() {
 }
 
 void CHudAmmo::NextWeapon() {
-  if (g_hud.m_hiddenParts & (kHideWeapons | kHideAll)) return;
+  if (g_client.hiddenParts & (kHideWeapons | kHideAll)) return;
   HudWeaponRegistry& r = R();
   if (!IsRecord(r.selectedWeapon)) r.selectedWeapon = m_currentWeapon;
   int slot = 0, pos = 0;
@@ -367,7 +367,7 @@ void CHudAmmo::NextWeapon() {
 }
 
 void CHudAmmo::PrevWeapon() {
-  if (g_hud.m_hiddenParts & (kHideWeapons | kHideAll)) return;
+  if (g_client.hiddenParts & (kHideWeapons | kHideAll)) return;
   HudWeaponRegistry& r = R();
   if (!IsRecord(r.selectedWeapon)) r.selectedWeapon = m_currentWeapon;
   int slot = kLastWalkColumn, pos = kLastWalkPosition;
@@ -512,8 +512,8 @@ void CHudAmmo::DrawSelectionMenu() {
 int CHudAmmo::Draw(float time) {
   EngineFuncTable& e = Engine();
   if (!GameMenu_BlocksWeaponSelect()) {
-    if (g_hud.m_fov > 40) {
-      if (!(g_hud.m_hiddenParts & 64)) DrawDynamicCrosshair();
+    if (g_client.fov > 40) {
+      if (!(g_client.hiddenParts & 64)) DrawDynamicCrosshair();
     } else if (m_currentWeapon) {
       m_spriteCrosshair = m_currentWeapon->zoom.handle;
       m_spriteCrosshairRect = m_currentWeapon->zoom.rect;
@@ -522,20 +522,20 @@ int CHudAmmo::Draw(float time) {
     DrawSpriteCrosshair();
   }
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
-  if (!(bits & kSuitBit) || (g_hud.m_hiddenParts & (kHideWeapons | kHideAll))) return 1;
+  if (!(bits & kSuitBit) || (g_client.hiddenParts & (kHideWeapons | kHideAll))) return 1;
   DrawSelectionMenu();
   R().history.Draw(time);
   const HudWeaponInfo* w = m_currentWeapon;
   if (!w || (w->primaryAmmoType < 0 && w->secondaryAmmoType < 0)) return 0;
 
   const int a = m_ammoFlash > 100.0f ? static_cast<int>(m_ammoFlash) : 100;
-  if (m_ammoFlash > 0.0f) m_ammoFlash -= static_cast<float>(20.0 * g_hud.m_frameTime);
+  if (m_ammoFlash > 0.0f) m_ammoFlash -= static_cast<float>(20.0 * g_client.frameTime);
   const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
   const int r = hr * a / 255, g = hg * a / 255, b = hb * a / 255;
   const HudSpriteRect digit = GetSpriteBounds(g_hud.m_numberSprite);
   const int dw = digit.right - digit.left;
   const int h = g_hud.m_numberHeight;
-  const int sw = g_hud.m_screenInfo.width, sh = g_hud.m_screenInfo.height;
+  const int sw = g_client.screenInfo.width, sh = g_client.screenInfo.height;
   const int y = sh - h - h / 2;
   constexpr int kFlags = kNumberDrawZero | kNumberHundreds;
   auto count = [](int type) { return type >= 0 && type < kHudAmmoTypes ? R().ammo[type] : 0; };

@@ -23,7 +23,7 @@ CvarRecord* g_killSoundPath = nullptr;
 
 int DeathMsgMessage(const char* n, int s, void* d) { return g_hud.m_deathNotice.OnDeathMsg(n, s, d); }
 
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 bool IsPlayer(int n) { return n >= 1 && n <= kMaxHudPlayers; }
 
 int TextWidth(const char* text) {
@@ -136,7 +136,7 @@ int CHudDeathNotice::OnDeathMsg(const char*, int size, void* data) {
   }
   row.team = Killfeed_RowTeam(k, victim);
   row.sprite = GetSpriteIndex(spriteName);
-  row.expire = g_hud.m_time + (m_pCvarTime ? m_pCvarTime->value : 6.0f);
+  row.expire = g_client.time + (m_pCvarTime ? m_pCvarTime->value : 6.0f);
 
   EngineFuncTable& e = Engine();
   if ((row.killerIsLocal || k == SpectatorState.target) && !row.nonPlayerVictim && !row.suicide && g_killSound &&
@@ -178,7 +178,7 @@ int CHudDeathNotice::Draw(float time) {
     if (SpriteHeight(s) > hb) hb = SpriteHeight(s);
   }
   int step = Killfeed_RowHeight(hb);
-  int H = g_hud.m_screenInfo.height, W = g_hud.m_screenInfo.width;
+  int H = g_client.screenInfo.height, W = g_client.screenInfo.width;
   int y0 = SpectatorState.mode == 0 ? static_cast<int>(static_cast<float>(H) / 480.0f * 32.0f + 0.5f) : H / 5;
 
   int shown = 0;

@@ -86,7 +86,7 @@ int CHudMenu::HandleShowMenuMsg(const char*, int size, void* data) {
   m_keyMask = msg.ReadShort();
   int displayTime = msg.ReadChar();
   int more = msg.ReadByte();
-  m_closeTime = displayTime > 0 ? g_hud.m_time + static_cast<float>(displayTime) : -1.0f;
+  m_closeTime = displayTime > 0 ? g_client.time + static_cast<float>(displayTime) : -1.0f;
   if (m_keyMask == 0) {
     Close();
     return 1;
@@ -130,7 +130,7 @@ int CHudMenu::HandleShowMenuMsg(const char*, int size, void* data) {
 }
 
 int CHudMenu::Draw(float) {
-  if (m_closeTime > 0.0f && g_hud.m_time >= m_closeTime) {
+  if (m_closeTime > 0.0f && g_client.time >= m_closeTime) {
     Close();
     return 1;
   }
@@ -142,7 +142,7 @@ int CHudMenu::Draw(float) {
 
   float scale = Glyphs_TextScaleForMessage(nullptr);
   int previous = Glyphs_SetElement(kMenuGlyphElement);
-  int half = g_hud.m_screenInfo.height / 2;
+  int half = g_client.screenInfo.height / 2;
   int y = scale == 1.0f ? half - (lines / 2) * 12 - 40
                         : half - static_cast<int>(static_cast<float>(lines / 2) * 24.0f * scale * 0.5f) - 40;
   int step = scale == 1.0f ? 24 : static_cast<int>(scale * 24.0f + 0.5f);

@@ -31,7 +31,7 @@ const uint16_t kCp1251High[64] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsColorCode(const char* p) { return p[0] == '^' && IsDigit(p[1]); }
-bool Colored() { return g_hud.m_pCvarColored && g_hud.m_pCvarColored->value != 0.0f; }
+bool Colored() { return g_client.cvars.colored && g_client.cvars.colored->value != 0.0f; }
 
 // The colour of an escape letter, false for a letter that is none.
 bool EscapeColor(char letter, Rgb* color) {
@@ -46,7 +46,7 @@ bool EscapeColor(char letter, Rgb* color) {
 
 int ScaledAdvance(int advance) {
   // A zero scale from a video size the engine never gave must not divide.
-  float scale = g_hud.m_hudScale;
+  float scale = g_client.hudScale;
   return scale > 0.0f ? static_cast<int>(static_cast<float>(advance) / scale) : advance;
 }
 
@@ -69,7 +69,7 @@ bool DrawPlain(int* x, int y, int rightLimit, unsigned char byte, const Rgb& c, 
   return true;
 }
 
-int WidthOfM() { return Glyphs_HudCharWidth('M', g_hud.m_screenInfo.charWidths[static_cast<unsigned char>('M')]); }
+int WidthOfM() { return Glyphs_HudCharWidth('M', g_client.screenInfo.charWidths[static_cast<unsigned char>('M')]); }
 
 // One drawn character of the right-aligned layout.
 struct RightRecord {

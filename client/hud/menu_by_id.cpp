@@ -78,7 +78,7 @@ void CHudMenu::ShowMenuById(int menuId) {
   if (GameMenu_EngineMenusInUse()) {
     IGameMenu* menu = g_bridge.gameMenu;
     if (menu->IsOpen()) menu->Close();
-    int expansion = g_hud.m_expansionMode == 1 ? 1 : 0;
+    int expansion = g_client.expansionMode == 1 ? 1 : 0;
     int team = RecordTeam();
     if (menuId == kTeamMenuId) {
       menu->OpenMenu(kTeamMenuId, TeamMenuOptions(m_allowSpectate != 0), 0);

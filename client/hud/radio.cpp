@@ -46,7 +46,7 @@ int CHudRadio::HandleSendAudioMsg(const char*, int size, void* data) {
   if (SafeSoundName(name.c_str())) PlayNamedSound(name.c_str(), pitch);
   if (HudPlayerRecord* p = HudPlayer(sender); p && RadarExt_IsRadioSound(name.c_str())) {
     // 22 toggles half a second apart: the sender's dot blinks for 11 seconds.
-    p->radar.flashStart = g_hud.m_time;
+    p->radar.flashStart = g_client.time;
     p->radar.flashCount = 22;
     p->radar.flashInterval = 0.5f;
   }

@@ -45,7 +45,7 @@ constexpr int kRunBytes = 256;
 int SayTextMessage(const char* n, int s, void* d) { return g_hud.m_sayText.OnSayText(n, s, d); }
 
 bool IsPlayer(int n) { return n >= 1 && n <= kMaxHudPlayers; }
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 
 void ApplyColor(const float* color) {
   if (TextMode()) std::memcpy(pendingTextColor, color, sizeof pendingTextColor);
@@ -164,11 +164,11 @@ void CHudSayText::PrintLine(const char* text, int, int player) {
   WrapLine(i);
 
   float scrollDelay = m_pCvarTime ? m_pCvarTime->value : 5.0f;
-  if (i == 0) chatScrollTime = g_hud.m_time + scrollDelay;
+  if (i == 0) chatScrollTime = g_client.time + scrollDelay;
   m_iFlags |= kHudDraw;
   SoundBlock_FilterUiSound("misc/talk.wav", 1.0f);
 
-  int h = g_hud.m_screenInfo.height;
+  int h = g_client.screenInfo.height;
   chatTop = (SpectatorState.mode == 0 ? h - 60 : 4 * h / 5) - 6 * chatLineHeight;
 }
 
@@ -184,7 +184,7 @@ void CHudSayText::WrapLine(int n) {
       chatLineHeight = height;
     }
     char color = 0;
-    int split = ChatLine_SplitAtWidth(chatLines[n], g_hud.m_screenInfo.width - 50, &color);
+    int split = ChatLine_SplitAtWidth(chatLines[n], g_client.screenInfo.width - 50, &color);
     if (split < 1) return;
 
     int i = FirstFreeLine();

@@ -68,11 +68,11 @@ int CHudScoreboard::Init() {
 }
 
 int CHudScoreboard::VidInit() {
-  int w = g_hud.m_screenInfo.width;
+  int w = g_client.screenInfo.width;
   m_y0 = 100;
   m_x0 = static_cast<int>(static_cast<float>(w) * 0.125f);
   m_x1 = w - m_x0;
-  m_y1 = g_hud.m_screenInfo.height - 100;
+  m_y1 = g_client.screenInfo.height - 100;
   m_forced = 0;
   for (float& f : m_forcedBox) f = 0.0f;
   return 1;
@@ -104,7 +104,7 @@ void CHudScoreboard::OnInitHUD() {
 
 bool CHudScoreboard::IsShown() const {
   if (m_forced || m_keyHeld) return true;
-  if (g_hud.m_intermission) return !g_hud.m_motd.m_shown;
+  if (g_client.intermission) return !g_hud.m_motd.m_shown;
   return CvarOn(m_showOnDeath) && g_hud.m_health.m_iHealth < 1;
 }
 
@@ -199,8 +199,8 @@ void CHudScoreboard::CmdShowScoreboard2() {
 int CHudScoreboard::Draw(float) {
   int previous = Glyphs_SetElement(9);
   if (IsShown()) {
-    float w = static_cast<float>(g_hud.m_screenInfo.width);
-    float h = static_cast<float>(g_hud.m_screenInfo.height);
+    float w = static_cast<float>(g_client.screenInfo.width);
+    float h = static_cast<float>(g_client.screenInfo.height);
     float inset[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // left, top, right, bottom
     const CvarRecord* safeArea = Engine().findCvar("touch_safearea");
     if (MobileHeld() && g_bridge.mobile.getNativeObject && (!safeArea || safeArea->value != 0.0f)) {
@@ -222,7 +222,7 @@ int CHudScoreboard::Draw(float) {
       m_y1 = static_cast<int>(usableH * m_forcedBox[3] + top + 0.5f);
     } else {
       ScoreboardExt_Place(&m_x0, &m_y0);
-      m_x1 = g_hud.m_screenInfo.width - m_x0;
+      m_x1 = g_client.screenInfo.width - m_x0;
       m_y1 = ScoreboardExt_BottomY(m_y0);
       m_background[0] = m_background[1] = m_background[2] = 0;
       m_background[3] = 180;
@@ -279,7 +279,7 @@ void CHudScoreboard::DrawBoard() {
 
   int y = static_cast<int>(static_cast<float>(m_y0 + 2 + ScoreboardExt_FontLineHeight()));
   char title[80];
-  const char* titleText = g_hud.m_serverName[0] ? g_hud.m_serverName : g_hud.m_gameMode ? "TEAMS" : "PLAYERS";
+  const char* titleText = g_client.serverName[0] ? g_client.serverName : g_hud.m_gameMode ? "TEAMS" : "PLAYERS";
   StrCopyBounded(title, titleText, sizeof title);
   HudDrawText(m_nameX, y, health.left - 10, title, kOrange.r, kOrange.g, kOrange.b, scale);
   for (int column : {kHealth, kAccount, kScore, kDeaths, kPing}) {
@@ -337,12 +337,12 @@ int CHudScoreboard::DrawPlayerRows(float row, int indent, const char* team) {
     if (state && *state) HudDrawTextRight(status.x, y, status.left, state, c.r, c.g, c.b, scale);
 
     const ScoreboardColumn& health = m_columns[kHealth];
-    if (health.title && p.health >= 0 && !p.dead && CvarOn(g_hud.m_pCvarShowHealth)) {
+    if (health.title && p.health >= 0 && !p.dead && CvarOn(g_client.cvars.showHealth)) {
       std::snprintf(text, sizeof text, "%d", p.health);
       HudDrawTextRight(health.x, y, health.left, text, c.r, c.g, c.b, scale);
     }
     const ScoreboardColumn& account = m_columns[kAccount];
-    if (account.title && p.account >= 0 && CvarOn(g_hud.m_pCvarShowMoney)) {
+    if (account.title && p.account >= 0 && CvarOn(g_client.cvars.showMoney)) {
       std::snprintf(text, sizeof text, "$%d", p.account);
       HudDrawTextRight(account.x, y, account.left, text, c.r, c.g, c.b, scale);
     }

@@ -118,11 +118,11 @@ const char* EngineTitle(const char* name) {
 void ReportHealth(int player, int value) {
   if (HudPlayerRecord* record = HudPlayer(player)) {
     record->reportedHealth = value;
-    record->reportedUntil = g_hud.m_time + kReportSeconds;
+    record->reportedUntil = g_client.time + kReportSeconds;
   }
 }
 
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 }  // namespace
 
 size_t BuildStatusLine(const char* format, const int32_t values[kStatusValues], const StatusLineLookups& lookups,
@@ -228,7 +228,7 @@ int CHudStatusBar::Draw(float) {
     m_reparse = 0;
   }
   if (SpectatorState.mode > 0) return 0;
-  const int W = g_hud.m_screenInfo.width, H = g_hud.m_screenInfo.height;
+  const int W = g_client.screenInfo.width, H = g_client.screenInfo.height;
   int baseY = H - static_cast<int>(static_cast<float>(H) / 480.0f * 36.0f + 0.5f);
   if (!m_statusString[0]) {
     m_iFlags &= ~kHudDraw;

@@ -45,7 +45,7 @@ void NewlinesForReturns(char* text) {
   }
 }
 
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 
 }  // namespace
 
@@ -126,8 +126,8 @@ int CHudTextMessage::OnTextMsg(const char*, int size, void* data) {
       int height = 0;
       if (TextMode()) width = HudTextWidth(out, 1.0f);
       else e.consoleStringSize(out, &width, &height);
-      int x = (g_hud.m_screenInfo.width - width) / 2;
-      int y = g_hud.m_screenInfo.height / 3;
+      int x = (g_client.screenInfo.width - width) / 2;
+      int y = g_client.screenInfo.height / 3;
       if (!TextMode()) {
         e.drawConsoleString(x, y, ConsoleColors_StripIfPlain(out));
       } else {

@@ -55,8 +55,8 @@ char* HeapCopy(const char* text) {
   return copy;
 }
 
-int ScreenWidth() { return g_hud.m_screenInfo.width; }
-int ScreenHeight() { return g_hud.m_screenInfo.height; }
+int ScreenWidth() { return g_client.screenInfo.width; }
+int ScreenHeight() { return g_client.screenInfo.height; }
 
 int SpriteWidth(int index) {
   HudSpriteRect r = GetSpriteBounds(index);
@@ -142,9 +142,9 @@ int CHudMessage::OnHudText(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
   if (MapHud_FilterText(text.c_str())) return 1;
-  AddToSlot(text.c_str(), g_hud.m_time, 0);
+  AddToSlot(text.c_str(), g_client.time, 0);
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   return 1;
 }
 
@@ -152,9 +152,9 @@ int CHudMessage::OnHudTextPro(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
   int hint = msg.ReadByte();
-  AddToSlot(text.c_str(), g_hud.m_time, hint);
+  AddToSlot(text.c_str(), g_client.time, hint);
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   return 1;
 }
 
@@ -162,9 +162,9 @@ int CHudMessage::OnHudTextArgs(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
   int hint = msg.ReadByte();
-  AddToSlot(text.c_str(), g_hud.m_time, hint);
+  AddToSlot(text.c_str(), g_client.time, hint);
   for (int i = 0; i < kTitleSlots; ++i) {
-    if (!m_messages[i] || m_startTimes[i] != g_hud.m_time) continue;
+    if (!m_messages[i] || m_startTimes[i] != g_client.time) continue;
     // The arguments are read so the message is taken whole; the text is shown without them.
     int count = msg.ReadByte();
     if (count > 4) count = 4;
@@ -175,7 +175,7 @@ int CHudMessage::OnHudTextArgs(const char*, int size, void* data) {
     break;
   }
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   return 1;
 }
 
@@ -185,7 +185,7 @@ int CHudMessage::OnGameTitle(const char*, int, void*) {
   if (title) {
     m_gameTitle = title;
     m_iFlags |= kHudDraw;
-    m_gameTitleTime = g_hud.m_time;
+    m_gameTitleTime = g_client.time;
   }
   return 1;
 }
@@ -265,7 +265,7 @@ void CHudMessage::AddToSlot(const char* text, float time, int hint) {
 
 void CHudMessage::AddRecord(HudTitleMessage* record) {
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   if (!record) return;
   int slot = 0;
   while (slot < kTitleSlots && m_messages[slot]) ++slot;
@@ -273,7 +273,7 @@ void CHudMessage::AddRecord(HudTitleMessage* record) {
   if (slot == kTitleSlots) return;
   if (IsCustom(record)) record = TakeCustom(m_messages, *record, record->text);
   m_messages[slot] = record;
-  m_startTimes[slot] = g_hud.m_time;
+  m_startTimes[slot] = g_client.time;
 }
 
 int CHudMessage::LineX(float x, int width, int widest) const {
@@ -302,7 +302,7 @@ int CHudMessage::LineY(float y, int height) const {
 void CHudMessage::DrawGameTitle() {
   m_titleDrawn = false;
   if (m_gameTitleTime <= 0.0f) return;
-  float now = g_hud.m_time;
+  float now = g_client.time;
   float e = now - m_gameTitleTime;
   if (m_gameTitleTime > now) m_gameTitleTime = now;
   const HudTitleMessage* r = m_gameTitle;
@@ -338,7 +338,7 @@ void CHudMessage::DrawGameTitle() {
 int CHudMessage::Draw(float time) {
   DrawGameTitle();
   bool drawn = m_titleDrawn;
-  float now = g_hud.m_time;
+  float now = g_client.time;
 
   for (int i = 0; i < kTitleSlots; ++i) {
     if (m_messages[i] && m_startTimes[i] > now) m_startTimes[i] = now + m_lastDrawTime - m_startTimes[i] + 0.2f;

@@ -135,7 +135,7 @@ void HudWeaponRegistry::ChooseSlot(int slot) {
     return;
   }
   if (slot < 0 || slot > 5) return;
-  if (g_hud.m_hiddenParts & (kHideWeapons | kHideAll)) return;
+  if (g_client.hiddenParts & (kHideWeapons | kHideAll)) return;
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
   if (!(bits & kSuitBit) || !(bits & ~kSuitBit)) return;
   const bool fast = g_hud.m_ammo.m_pCvarFastSwitch && g_hud.m_ammo.m_pCvarFastSwitch->value != 0.0f;

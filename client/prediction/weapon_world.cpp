@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/client_state.h"
 #include "core/entry_points.h"
 #include "core/pending.h"
 #include "extensions/minmodels.h"
@@ -156,7 +157,7 @@ void InitClientWeapons() {
   g_player.vars = NextBlock();
   g_player.LoadResources();
   g_player.Setup();
-  if (g_hud.m_expansionMode == 2) return;
+  if (g_client.expansionMode == 2) return;
   for (CBasePlayerWeapon* weapon : kWeapons) PrepWeaponEntity(weapon, &g_player);
 }
 
@@ -368,6 +369,6 @@ DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, Mov
   if (!before || !after || !command) return;
   SetPredicting(predicting);
   WeaponsPostThink(before, after, command, time, randomSeed);
-  after->client.fov = g_hud.m_lastFov;
+  after->client.fov = g_client.lastFov;
   if (predicting) MinModels_NotePredictedWeapon(after->client.weaponId);
 }

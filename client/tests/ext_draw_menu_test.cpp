@@ -183,9 +183,9 @@ TEST_F(Crosshair, RectanglesColoursAndModesForATableOfThicknessesAndOutlines) {
     Start(/*mobile=*/true);
     engine.cvars.Set("orza_crosshair_thickness", c.thickness);
     engine.cvars.Set("orza_crosshair_outline", c.outline);
-    g_hud.m_vidWidth = c.vidWidth;
-    g_hud.m_vidHeight = c.vidHeight;
-    g_hud.m_screenInfo.width = 640;
+    g_client.vidWidth = c.vidWidth;
+    g_client.vidHeight = c.vidHeight;
+    g_client.screenInfo.width = 640;
     g_hud.m_whiteTexture = 77;
     size_t mark = engine.log.Mark();
     CrosshairExt_Draw(c.length, c.gap, 255, 0, 0, 255, c.translucent);
@@ -203,9 +203,9 @@ TEST_F(Crosshair, HugeValuesStayOnTheScreenBoundsWithoutOverflow) {
   Start(/*mobile=*/true);
   engine.cvars.Set("orza_crosshair_thickness", "1e30");
   engine.cvars.Set("orza_crosshair_outline", "inf");
-  g_hud.m_vidWidth = 640;
-  g_hud.m_vidHeight = 480;
-  g_hud.m_screenInfo.width = 640;
+  g_client.vidWidth = 640;
+  g_client.vidHeight = 480;
+  g_client.screenInfo.width = 640;
   size_t mark = engine.log.Mark();
   CrosshairExt_Draw(2147483647, 3e38f, 255, 255, 255, 128, 0);
   std::vector<std::string> drawing = Drawing(engine.log, mark);
@@ -295,7 +295,7 @@ TEST_F(Glyphs, TheEnginesOddAnswersFallBackOrClamp) {
   EXPECT_EQ(Glyphs_CharAdvance('?', 1.0f), 8) << "a code-point width below 1 is not used";
   EXPECT_EQ(Glyphs_CharAdvance('A', 3e38f), 2147483647) << "a huge scale saturates";
   EXPECT_EQ(Glyphs_ScaledLineHeight(NAN), 0);
-  EXPECT_EQ(Glyphs_ScaledLineHeight(2.0f), 2 * g_hud.m_screenInfo.charHeight);
+  EXPECT_EQ(Glyphs_ScaledLineHeight(2.0f), 2 * g_client.screenInfo.charHeight);
 }
 
 class GameMenuTest : public CExtTest {

@@ -148,7 +148,7 @@ class StatusBarTest : public CUnitTest {
     g_hud.m_health.m_statusPlayer = 0;
     g_hudPlayers[2].teamNumber = 1;
     g_hudPlayers[5].teamNumber = 2;
-    g_hud.m_time = 20.0f;
+    g_client.time = 20.0f;
   }
   void TearDown() override { SpectatorState = {}; }
   void Text(int line, const std::string& text) {

@@ -39,7 +39,7 @@ class InputTest : public CUnitTest {
     g_hud.m_motd.m_open = 0;
     g_hud.m_motd.m_pageKind = 0;
     g_hud.m_motd.m_scroll = 0.0f;
-    g_hud.zoomSensitivity = 0.0f;
+    g_client.zoomSensitivity = 0.0f;
   }
   void TearDown() override { Input_SetScoreboardQuery(nullptr); }
 
@@ -375,7 +375,7 @@ TEST_F(InputEvents, LookEventsTurnScaledBySensitivityOrZoom) {
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 112.5f);
   EXPECT_FLOAT_EQ(m.angles[1], 112.5f);
   EXPECT_FLOAT_EQ(Input_LastViewAngles()[1], 112.5f);
-  g_hud.zoomSensitivity = 0.5f;
+  g_client.zoomSensitivity = 0.5f;
   Events({CInputStep::Look(45, 200)});
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 135.0f);
   EXPECT_FLOAT_EQ(engine.viewAngles[0], 89.0f) << "clamped like the keys";

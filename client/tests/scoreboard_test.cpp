@@ -106,12 +106,12 @@ TEST_F(Scoreboard, IsShownByKeyCommandIntermissionAndDeath) {
   engine.commands.Run("hidescoreboard2");
   EXPECT_FALSE(board.IsShown());
 
-  g_hud.m_intermission = 1;
+  g_client.intermission = 1;
   EXPECT_TRUE(board.IsShown());
   g_hud.m_motd.m_shown = 1;
   EXPECT_FALSE(board.IsShown()) << "the message of the day keeps it hidden in the intermission";
   g_hud.m_motd.m_shown = 0;
-  g_hud.m_intermission = 0;
+  g_client.intermission = 0;
 
   g_hud.m_health.m_iHealth = 0;
   EXPECT_FALSE(board.IsShown());

@@ -14,7 +14,7 @@
 inline void ForgetEarlierFrames() {
   g_hud.m_weaponBits = 0;
   g_hud.m_keyBits = 0;
-  g_hud.m_intermission = 0;
+  g_client.intermission = 0;
   g_hud.m_hudColor = 0xFFA000;  // hud_color "255 160 0"
   SpectatorState = SpectatorStateRecord{};
 }

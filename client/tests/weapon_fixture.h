@@ -24,7 +24,7 @@ class CWeaponTest : public CUnitTest {
   void SetUp() override {
     CUnitTest::SetUp();
     StartHud();
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     LastView = LastViewRecord{};
     BeforeWorld();
     BuildWeaponWorld(engine, [] {

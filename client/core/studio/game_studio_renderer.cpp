@@ -5,11 +5,11 @@
 #include <initializer_list>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "core/fast_math.h"
 #include "core/studio/player_models.h"
 #include "core/studio/studio_renderer.h"
 #include "extensions/minmodels.h"
-#include "hud/hud.h"
 #include "hud/player_records.h"
 #include "prediction/vector_ops.h"
 
@@ -63,7 +63,7 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
 
   const HudPlayerRecord* hudPlayer = HudPlayer(player->number);
   int team = hudPlayer ? hudPlayer->teamNumber : 0;
-  CvarRecord* minModels = g_hud.m_pCvarMinModels;
+  CvarRecord* minModels = g_client.cvars.minModels;
   if (minModels && minModels->value != 0.0f && (team == 1 || team == 2)) {
     m_renderModel = Engine().loadModel(PlayerModelPath(MinModels_ForcedModelIndex(team)), nullptr);
   } else {

@@ -5,9 +5,9 @@
 #include <initializer_list>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "core/pending.h"
 #include "extensions/minmodels.h"
-#include "hud/hud.h"
 #include "prediction/vector_ops.h"
 
 CStudioModelRenderer::CStudioModelRenderer() = default;
@@ -128,10 +128,10 @@ int CStudioModelRenderer::RenderEntity(int flags) {
   }
 
   // Knives and shields are held in the other hand: the view model flips for this draw only.
-  CvarRecord* rightHand = g_hud.m_pCvarRightHand;
+  CvarRecord* rightHand = g_client.cvars.rightHand;
   bool mirrored = false;
   float oldRightHand = 0.0f;
-  if (rightHand && m_entity == Engine().viewModel() && g_hud.m_expansionMode != 1 &&
+  if (rightHand && m_entity == Engine().viewModel() && g_client.expansionMode != 1 &&
       (PredictionOutputs.holdingKnife || NameContains(m_header->name, sizeof m_header->name, "shield"))) {
     mirrored = true;
     oldRightHand = rightHand->value;

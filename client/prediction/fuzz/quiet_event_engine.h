@@ -187,9 +187,9 @@ inline void Install(CBoxWorld* world) {
   t.effectsApi = &g_effectsApi;
   g_bridge.render.clearDecals = ClearDecals;
   g_bridge.renderHeld = true;
-  g_hud.m_pCvarWeaponSparks = &g_on;
-  g_hud.m_pCvarWallPuff = &g_on;
-  g_hud.m_pCvarRightHand = &g_on;
+  g_client.cvars.weaponSparks = &g_on;
+  g_client.cvars.wallPuff = &g_on;
+  g_client.cvars.rightHand = &g_on;
   g_model.frameCount = 4;
   g_hookCount = 0;
   HookWeaponEvents();
