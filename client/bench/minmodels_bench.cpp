@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "core/studio/testing/model_builder.h"
 #include "extensions/minmodels.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
 #include "core/pending.h"
+#include "core/spectator_state.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 #include "tests/boxworld/alloc_counter.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/bridge.h"
 #include "core/particles/particle_man.h"
 #include "core/particles/weather.h"
+#include "core/vector_ops.h"
 #include "prediction/fuzz/quiet_event_engine.h"
-#include "prediction/vector_ops.h"
 #include "tests/boxworld/alloc_counter.h"
 
 namespace {

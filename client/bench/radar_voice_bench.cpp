@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "core/player_records.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_status.h"
 #include "tests/boxworld/alloc_counter.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/entry_points.h"
 #include "core/input_state.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "prediction/fuzz/quiet_event_engine.h"
 #include "tests/boxworld/alloc_counter.h"
 

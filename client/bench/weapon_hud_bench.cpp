@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 
 namespace {

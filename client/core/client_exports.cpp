@@ -6,7 +6,7 @@
 #include "core/game_path.h"
 #include "core/load_order.h"
 #include "core/pending.h"
-#include "hud/player_records.h"
+#include "core/player_records.h"
 
 CClientExports g_clientExports DM_LOAD_ORDER(DM_ORDER_CLIENT_EXPORTS);
 

@@ -6,8 +6,8 @@
 #include "core/client_state.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
+#include "core/vector_ops.h"
 #include "hud/hud.h"
-#include "prediction/vector_ops.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/entry_points.h"
 #include "core/pending.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 
 namespace {
 

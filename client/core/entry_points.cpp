@@ -7,11 +7,11 @@
 #include "core/localize.h"
 #include "core/particles/weather.h"
 #include "core/pending.h"
+#include "core/player_records.h"
 #include "core/studio/studio_renderer.h"
 #include "core/touch_buttons.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "prediction/weapon_events.h"
 
 IParticleMan* g_particleMan = nullptr;  // created by Initialize, deleted by HUD_Shutdown

@@ -6,7 +6,7 @@
 
 #include "core/engine/engine.h"
 #include "core/input.h"
-#include "prediction/prediction_outputs.h"
+#include "core/prediction_outputs.h"
 
 #include "core/particles/particle_man.h"
 #include "core/particles/weather.h"

@@ -6,15 +6,15 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/director_camera.h"
 #include "core/entry_points.h"
 #include "core/fast_math.h"
 #include "core/input.h"
 #include "core/input_state.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
+#include "core/spectator_state.h"
+#include "core/vector_ops.h"
 #include "prediction/player_move.h"
 #include "prediction/shared_random.h"
-#include "prediction/vector_ops.h"
 
 LastViewRecord LastView{};
 

@@ -7,12 +7,12 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/client_ext.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "extensions/client_ext.h"
 
 #include "core/bridge.h"
-#include "extensions/build_info.h"
+#include "core/build_info.h"
 #include "extensions/chat_ext.h"
 #include "extensions/crosshair_ext.h"
 #include "extensions/ext_lookup.h"

@@ -8,10 +8,10 @@
 #include <initializer_list>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

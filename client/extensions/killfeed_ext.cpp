@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/streamer.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void TextSize(const char* text, int* width, int* height) {
   if (Engine().consoleStringSize) Engine().consoleStringSize(text, width, height);
 }
 
-int IntOf(const CvarRecord* cvar) { return ExtFloatToInt(cvar->value); }
+int IntOf(const CvarRecord* cvar) { return FloatToInt(cvar->value); }
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/game_menu_ext.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/fast_math.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/motd.h"
 #include "extensions/motd_fetcher.h"
@@ -425,7 +426,7 @@ bool MotdPanel::LayoutHtml(int width) {
   settings.print = MotdPanel_PrintFontMessage;
   settings.fontGet = ExtFont().fontGet;
   const float size = m_fontSize ? m_fontSize->value : 16.0f;
-  settings.fontSize = ExtFloatToInt(ExtClampFloat(size, 8.0f, 48.0f));
+  settings.fontSize = FloatToInt(ClampFloat(size, 8.0f, 48.0f));
   settings.remoteContent = CvarExistsOn("orza_motd_remote_images");
   settings.pageAddress = g_nav.base;
   settings.viewportHeight = m_viewportHeight;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/bridge.h"
+#include "core/prediction_outputs.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "prediction/prediction_outputs.h"
 
 namespace {
 

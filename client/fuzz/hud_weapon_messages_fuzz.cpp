@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/entry_points.h"
+#include "core/player_records.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
 #include "core/engine/engine.h"
 #include "core/pending.h"
+#include "core/spectator_state.h"
 #include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 
 // The spectator HUD and its two neighbours start once; each input then begins from a fresh spectator state.
 inline void StartSpectatorHud() {

@@ -8,12 +8,12 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "extensions/game_menu_ext.h"
 #include "extensions/minmodels.h"
 #include "extensions/sound_block.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 constexpr int kHideWeapons = 1;

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "extensions/crosshair_ext.h"
 #include "hud/ammo.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 
 namespace {
 // Base distance and growth per shot by weapon id.

@@ -7,11 +7,11 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "extensions/killfeed_ext.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 DeathNoticeRow deathNoticeRows[kDeathNoticeRows];
 const float deathNoticeMaxTime = 6.0f;

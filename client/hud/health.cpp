@@ -10,13 +10,13 @@
 #include "core/bridge.h"
 #include "core/fast_math.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "core/studio/player_models.h"
 #include "extensions/minmodels.h"
 #include "hud/hud.h"
 #include "hud/hud_random.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "prediction/weapon_events.h"
 
 int damageIconWidth = 0;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "core/load_order.h"
 #include "core/localize.h"
 #include "core/pending.h"
@@ -211,8 +212,8 @@ void CHud::VidInit() {
   g_client.screenInfo.size = sizeof(ScreenInfo);
   e.getScreenInfo(&g_client.screenInfo);
   // Console values may be any number: "nan" or "1e30" must not become a wrapped screen size.
-  g_client.vidWidth = ExtFiniteToInt(e.cvarFloat("vid_width"), 0);
-  g_client.vidHeight = ExtFiniteToInt(e.cvarFloat("vid_height"), 0);
+  g_client.vidWidth = FiniteToInt(e.cvarFloat("vid_width"), 0);
+  g_client.vidHeight = FiniteToInt(e.cvarFloat("vid_height"), 0);
   m_logoSprite = 0;
   m_resolution = kHudResolution;
   // A screen width the engine does not give would make the scale meaningless.
@@ -317,21 +318,21 @@ void CHud::Think() {
 
   float defaultFov = g_client.cvars.defaultFov ? g_client.cvars.defaultFov->value : 90.0f;
   // A demo's record may hold any float: what is no number takes the default field of view.
-  int f = ExtFiniteToInt(GetDemoFov(), 0);
+  int f = FiniteToInt(GetDemoFov(), 0);
   if (f == 0) {
-    g_client.fov = ExtFiniteToInt(defaultFov, 90);
+    g_client.fov = FiniteToInt(defaultFov, 90);
     m_zoomNumerator = 0.0f;
   } else {
     g_client.fov = f;
     m_zoomNumerator = static_cast<float>(f);
   }
-  if (g_client.fov == ExtFiniteToInt(defaultFov, 90) || defaultFov == 0.0f) {
+  if (g_client.fov == FiniteToInt(defaultFov, 90) || defaultFov == 0.0f) {
     g_client.zoomSensitivity = 0.0f;
   } else {
     float ratio = g_client.cvars.zoomRatio ? g_client.cvars.zoomRatio->value : 1.2f;
     g_client.zoomSensitivity = m_zoomNumerator / defaultFov * Engine().cvarFloat("sensitivity") * ratio;
   }
-  if (g_client.fov == 0) g_client.fov = ExtFiniteToInt(defaultFov > 90.0f ? defaultFov : 90.0f, 90);
+  if (g_client.fov == 0) g_client.fov = FiniteToInt(defaultFov > 90.0f ? defaultFov : 90.0f, 90);
 }
 
 void CHud::ResetElements() {

@@ -5,9 +5,9 @@
 #include "core/game_path.h"
 #include "core/msg_reader.h"
 #include "core/pending.h"
+#include "core/player_records.h"
 #include "core/studio/studio_renderer.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "prediction/weapon_events.h"
 
 int CHud::MsgFunc_Logo(const char*, int size, void* data) {

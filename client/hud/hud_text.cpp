@@ -392,3 +392,50 @@ size_t StrAppendBounded(char* destination, const char* source, size_t size) {
   destination[length + n] = '\0';
   return length + sourceLength;
 }
+
+const char* ConsoleColors_StripIfPlain(const char* text) {
+  static char buffers[4][2048];
+  static int next = 0;
+  if (!text) return text;
+  if (Colored()) return text;
+  bool hasCode = false;
+  for (const char* p = text; *p; ++p) {
+    if (IsColorCode(p)) {
+      hasCode = true;
+      break;
+    }
+  }
+  if (!hasCode) return text;
+  char* out = buffers[next];
+  next = (next + 1) % 4;
+  size_t n = 0;
+  for (const char* p = text; *p && n < 2047;) {
+    if (IsColorCode(p)) {
+      p += 2;
+      continue;
+    }
+    out[n++] = *p++;
+  }
+  out[n] = '\0';
+  return out;
+}
+
+bool IsBlankText(const char* text) {
+  if (!text) return true;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p > 32) return false;
+  }
+  return true;
+}
+
+void EnsureTrailingNewline(char* text, size_t size) {
+  if (!text) return;
+  size_t length = strnlen(text, size);
+  if (length == 0 || length >= size) return;
+  char last = text[length - 1];
+  if (last == '\n' || last == '\r') return;
+  if (length + 1 < size) {
+    text[length] = '\n';
+    text[length + 1] = '\0';
+  }
+}

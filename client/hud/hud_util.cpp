@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/build_info.h"
 #include "core/demo.h"
-#include "extensions/build_info.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 
 int ParseHudColor(const char* text) {
   int c[3];

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "extensions/client_ext.h"
 #include "extensions/game_menu_ext.h"
 #include "extensions/motd.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
 #include "core/game_path.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
 #include "hud/spectator.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/bridge.h"
 #include "core/entry_points.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
 #include "extensions/radar_sound_ext.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 
 namespace {
 int SendAudioMessage(const char* n, int s, void* d) { return g_hud.m_radio.HandleSendAudioMsg(n, s, d); }

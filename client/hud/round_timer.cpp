@@ -3,9 +3,9 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 int RoundTimeMsg(const char* n, int s, void* d) { return g_hud.m_timer.HandleRoundTimeMsg(n, s, d); }

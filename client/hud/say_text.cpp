@@ -7,13 +7,13 @@
 #include "core/bridge.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "extensions/chat_ext.h"
 #include "extensions/sound_block.h"
 #include "extensions/streamer.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 char chatLines[kChatLines + 1][kChatLineBytes];
 const float* chatLineColors[kChatLines + 1];

@@ -5,8 +5,8 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 
 namespace {
 int ScenarioMessage(const char* n, int s, void* d) { return g_hud.m_scenario.HandleScenarioMsg(n, s, d); }

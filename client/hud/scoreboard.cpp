@@ -9,13 +9,13 @@
 #include "core/bridge.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "extensions/chat_ext.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/scoreboard_ext.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

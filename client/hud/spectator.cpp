@@ -8,17 +8,18 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
+#include "core/fast_math.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "extensions/client_ext.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "hud/text_message.h"
-#include "prediction/director_camera.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int CHudSpectator::Init() {
   return 1;
 }
 
-int CHudSpectator::InsetMode() const { return ExtFiniteToInt(Value(m_pip), 1); }
+int CHudSpectator::InsetMode() const { return FiniteToInt(Value(m_pip), 1); }
 
 void CHudSpectator::OnInitHUD() {
   EngineFuncTable& e = Engine();

@@ -7,12 +7,12 @@
 #include "core/bridge.h"
 #include "core/game_path.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/pickup_history.h"
-#include "hud/player_records.h"
 #include "hud/progress_bar.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/server_text_ext.h"
 #include "extensions/text_ext.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "hud/text_message.h"
 
 const float kStatusDefaultColor[3] = {1.0f, 0.7f, 0.0f};

@@ -8,9 +8,9 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/prediction_outputs.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "prediction/prediction_outputs.h"
 
 namespace {
 int StatusIconMsg(const char* n, int s, void* d) { return g_hud.m_statusIcons.OnStatusIcon(n, s, d); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
 #include "extensions/ext_lookup.h"
@@ -70,7 +71,7 @@ int SpriteHeight(int index) {
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Record values come from the engine's titles file: a wild one must not overflow the conversion.
-int ToInt(float v) { return ExtFloatToInt(v); }
+int ToInt(float v) { return FloatToInt(v); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
-#include "hud/spectator_state.h"
+#include "core/spectator_state.h"
 #include "prediction/player_move.h"
 #include "prediction/weapon_events.h"
 

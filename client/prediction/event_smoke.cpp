@@ -4,7 +4,7 @@
 #include "core/bridge.h"
 #include "core/client_state.h"
 #include "core/pending.h"
-#include "prediction/prediction_outputs.h"
+#include "core/prediction_outputs.h"
 #include "prediction/weapon_events.h"
 
 PuffWindState PuffWind{};

@@ -4,8 +4,8 @@
 #include "core/bridge.h"
 #include "core/client_state.h"
 #include "core/pending.h"
+#include "core/prediction_outputs.h"
 #include "hud/weapon_registry.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_base.h"
 #include "prediction/weapon_events.h"
 

@@ -7,14 +7,12 @@
 #include "core/client_state.h"
 #include "core/entry_points.h"
 #include "core/pending.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "extensions/minmodels.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/shared_random.h"
 #include "prediction/weapon_classes.h"
-
-PredictionOutputsRecord PredictionOutputs{};
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 #include "tests/unit_fixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/pending.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "hud/weapon_registry.h"
 #include "prediction/player_move.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_event_handlers.h"
 #include "prediction/weapon_events.h"
 #include "tests/testengine/box_world_host.h"

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/crosshair_ext.h"
 #include "extensions/game_menu_ext.h"
 #include "extensions/sound_block.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "tests/ext_fixture.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/chat_ext.h"
 #include "extensions/client_ext.h"
 #include "extensions/game_menu_ext.h"
@@ -18,8 +20,7 @@
 #include "extensions/text_ext.h"
 #include "fresh_process.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
+#include "hud/hud_text.h"
 #include "tests/unit_fixture.h"
 
 using ExtensionSeam = CUnitTest;

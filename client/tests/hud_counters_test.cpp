@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/progress_bar.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 

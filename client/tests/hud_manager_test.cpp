@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/build_info.h"
 #include "core/game_path.h"
-#include "extensions/build_info.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_helper.h"
 #include "hud/voice_status.h"
 #include "hud/weapon_registry.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "hud/status_bar.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 

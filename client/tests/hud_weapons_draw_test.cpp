@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/hud_weapons_fixture.h"
 #include "tests/testengine/drawn_text.h"
 

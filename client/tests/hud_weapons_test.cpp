@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "tests/hud_weapons_fixture.h"
 
 namespace {

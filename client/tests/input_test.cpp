@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/frame_driver.h"
 #include "tests/unit_fixture.h"
 

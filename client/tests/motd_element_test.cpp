@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/motd.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "tests/ext_fixture.h"
 
 namespace {

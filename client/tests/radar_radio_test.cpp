@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "tests/unit_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/say_text.h"
-#include "hud/spectator_state.h"
 #include "tests/unit_fixture.h"
 
 namespace {

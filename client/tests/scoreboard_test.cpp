@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/spectator_state.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 #include "tests/hud_text_fixture.h"
 
 namespace {

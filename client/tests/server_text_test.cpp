@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/server_text_ext.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/ext_fixture.h"
 
 namespace {

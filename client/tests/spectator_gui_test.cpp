@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 

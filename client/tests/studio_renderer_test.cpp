@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/pending.h"
+#include "core/player_records.h"
 #include "core/studio/model_check.h"
 #include "core/studio/player_models.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "tests/studio_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/entry_points.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/test_engine.h"
 
 // What each frame brings (weapon and button bits, the intermission flag, the parsed HUD colour) stays from an

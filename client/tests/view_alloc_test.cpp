@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "core/entry_points.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "prediction/player_move.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/testengine/box_world_host.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "core/director_camera.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 #include "prediction/player_move.h"
 #include "prediction/shared_random.h"
 #include "tests/testengine/box_world_host.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/entry_points.h"
+#include "core/player_records.h"
 #include "fresh_process.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_status.h"
 #include "tests/unit_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/testengine/user_messages.h"
 #include "tests/unit_fixture.h"

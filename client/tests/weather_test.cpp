@@ -8,9 +8,9 @@
 
 #include "core/bridge.h"
 #include "core/particles/weather.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/unit_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "core/client_state.h"
 #include "core/load_order.h"
 #include "core/particles/weather.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
+#include "core/vector_ops.h"
 #include "extensions/client_ext.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
-#include "prediction/vector_ops.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "core/bridge.h"
 #include "core/client_state.h"
 #include "core/fast_math.h"
+#include "core/player_records.h"
 #include "core/studio/player_models.h"
 #include "core/studio/studio_renderer.h"
+#include "core/vector_ops.h"
 #include "extensions/minmodels.h"
-#include "hud/player_records.h"
-#include "prediction/vector_ops.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/game_path.h"
 #include "core/studio/studio_math.h"
 #include "core/studio/studio_renderer.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 

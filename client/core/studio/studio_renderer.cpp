@@ -7,8 +7,8 @@
 #include "core/bridge.h"
 #include "core/client_state.h"
 #include "core/pending.h"
+#include "core/vector_ops.h"
 #include "extensions/minmodels.h"
-#include "prediction/vector_ops.h"
 
 CStudioModelRenderer::CStudioModelRenderer() = default;
 CStudioModelRenderer::~CStudioModelRenderer() = default;

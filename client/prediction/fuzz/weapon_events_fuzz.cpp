@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/pending.h"
-#include "hud/spectator_state.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/weapon_registry.h"
 #include "prediction/fuzz/quiet_event_engine.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_events.h"
 
 namespace {
