@@ -4,10 +4,10 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
 #include "core/vector_ops.h"
-#include "hud/hud.h"
 
 namespace {
 
@@ -83,12 +83,9 @@ void StickButtons(float f, float s) {
 
 }  // namespace
 
-bool Input_MotdTextPageActive() {
-  const CHudMOTD& motd = g_hud.m_motd;
-  return motd.m_open && motd.m_pageKind != 1 && !Motd_IsSuspended();
-}
+bool Input_MotdTextPageActive() { return g_coreExt.motdTextPageActive(); }
 
-bool Input_LocalPlayerDead() { return g_hud.m_health.IsDead(); }
+bool Input_LocalPlayerDead() { return g_coreHud.localPlayerDead(); }
 
 void Input_TurnByKeys(float frameTime, float* angles) {
   const InputCvars& v = g_inputCvars;
@@ -136,10 +133,8 @@ void Input_ApplyLookAndMove(MoveCommand* command) {
   g_input.yawDelta *= scale;
   g_input.pitchDelta *= scale;
 
-  const CHudMOTD& motd = g_hud.m_motd;
-  bool hideMotd = motd.m_hideMotd && motd.m_hideMotd->value != 0.0f;
-  if (!hideMotd && Input_MotdTextPageActive()) {
-    g_hud.m_motd.m_scroll += g_input.pitchDelta;
+  if (!g_coreExt.motdHidden() && Input_MotdTextPageActive()) {
+    *g_coreExt.motdScroll() += g_input.pitchDelta;
   } else {
     angles[0] += g_input.pitchDelta;
     angles[1] += g_input.yawDelta;
@@ -196,8 +191,8 @@ DM_EXPORT void CL_CreateMove(float frameTime, MoveCommand* command, int active) 
 
     if (!Held(b.klook)) {
       if (Input_MotdTextPageActive()) {
-        float scroll = g_hud.m_motd.m_scroll - KeyButton_Weight(&b.forward);
-        g_hud.m_motd.m_scroll = scroll + KeyButton_Weight(&b.back);
+        float* scroll = g_coreExt.motdScroll();
+        *scroll = (*scroll - KeyButton_Weight(&b.forward)) + KeyButton_Weight(&b.back);
       } else {
         command->forwardMove += CvarValue(v.forwardSpeed, 400.0f) * KeyButton_Weight(&b.forward);
         command->forwardMove -= CvarValue(v.backSpeed, 400.0f) * KeyButton_Weight(&b.back);

@@ -1,5 +1,5 @@
-// What the entry points reach of the other modules, in one header: input, the prediction's outputs, particles
-// and weather, the view, the spectator HUD and voice status.
+// What the entry points reach of the other core modules, in one header: input, the prediction's outputs,
+// particles and weather and the view.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,3 @@
 #include "core/view.h"
 
 extern float g_particleGravity;  // the frame's gravity, kept for the particles
-
-// The spectator HUD and its overview live in their own module; the entry points reach them through here.
-#include "hud/spectator.h"
-
-// Voice status lives in its own module; the entry points reach it through here.
-#include "hud/voice_status.h"

@@ -6,6 +6,7 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/director_camera.h"
 #include "core/entry_points.h"
 #include "core/fast_math.h"
@@ -13,8 +14,6 @@
 #include "core/input_state.h"
 #include "core/spectator_state.h"
 #include "core/vector_ops.h"
-#include "prediction/player_move.h"
-#include "prediction/shared_random.h"
 
 LastViewRecord LastView{};
 
@@ -170,7 +169,7 @@ void TraceBack(const float* angles, const float* origin, float distance, float* 
     if (!r) break;
     tr = *r;
     if (tr.hitEntity <= 0) break;
-    EntityRecord* hit = e.entityByIndex(PlayerMove_GetPhysEntInfo(tr.hitEntity));
+    EntityRecord* hit = e.entityByIndex(g_corePrediction.physEntIndex(tr.hitEntity));
     if (!hit) break;
     if (!hit->player && hit->curState.solid == 4) break;
     if (tr.fraction < 1.0f) break;
@@ -388,7 +387,7 @@ void CalcNormal(ViewParams* p) {
 
   if (gun) {
     if (Value(g_viewCvars.quakeGuns, 0.0f) != 0.0f) {
-      const float k = QuakeGunOffset(GetViewModelWeaponId());
+      const float k = QuakeGunOffset(g_corePrediction.viewModelWeaponId());
       if (k != 0.0f) {
         float fw[3], rt[3], up[3];
         e.angleVectors(LastView.angles, fw, rt, up);

@@ -9,6 +9,7 @@
 #include "extensions/game_menu_ext.h"
 #include "extensions/killfeed_ext.h"
 #include "extensions/minmodels.h"
+#include "extensions/motd.h"
 #include "extensions/server_text_ext.h"
 #include "extensions/sound_block.h"
 #include "extensions/streamer.h"
@@ -76,7 +77,7 @@ void HudExt_DrawMenusWhenHidden(float time, int intermission) {
   if (intermission) return;
   if (!g_client.cvars.draw || g_client.cvars.draw->value == 0.0f || !(g_client.hiddenParts & 4)) return;
   if (g_hud.m_menu.m_iFlags & kHudDraw) g_hud.m_menu.Draw(time);
-  if (g_hud.m_motd.m_iFlags & kHudDraw) g_hud.m_motd.Draw(time);
+  if (g_motd.m_iFlags & kHudDraw) g_motd.Draw(time);
 }
 
 void EngineExt_ConEndLine() {

@@ -40,7 +40,7 @@ void ReadMouse() {
 bool Grabbed() { return Engine().mouseGrabbed && Engine().mouseGrabbed() != 0; }
 
 bool PageShown() {
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   return motd.m_open && motd.m_pageKind == 1 && !Motd_IsSuspended();
 }
 
@@ -129,7 +129,7 @@ bool MotdPanel_KeyEvent(int down, int key) {
       return true;
     }
     g_input.active = false;
-    MotdPanel* panel = g_hud.m_motd.m_panel.get();
+    MotdPanel* panel = g_motd.m_panel.get();
     if (PageShown() && nav.contentKind == 1 && panel && panel->m_document) {
       const float px = g_input.pressX - nav.content.x;
       const float py = g_input.pressY - nav.content.y + nav.scroll;
@@ -140,7 +140,7 @@ bool MotdPanel_KeyEvent(int down, int key) {
     }
     return true;
   }
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   if (!motd.m_open || Motd_IsSuspended()) return false;
   if (key == kEnter || key == kSpace || key == kPadEnter) {
     if (down) Motd_Close();
@@ -215,7 +215,7 @@ bool MotdPanel_KeyEvent(int down, int key) {
 }
 
 bool MotdPanel_BlocksLook() {
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   if (!PageShown()) return false;
   return !motd.m_hideMotd || motd.m_hideMotd->value == 0.0f;
 }

@@ -9,10 +9,8 @@
 #include "core/bridge.h"
 #include "core/msg_reader.h"
 #include "core/spectator_state.h"
-#include "extensions/game_menu_ext.h"
-#include "extensions/minmodels.h"
-#include "extensions/sound_block.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
 
 namespace {
@@ -215,11 +213,11 @@ int CHudAmmo::OnCurWeapon(const char*, int size, void* data) {
   const int id = msg.ReadChar();
   const int clip = msg.ReadChar();
   if (size < 2) {
-    MinModels_NoteCurrentWeapon(state, -1);
+    g_hudExt.noteCurrentWeapon(state, -1);
     m_spriteCrosshair = 0;
     return 0;
   }
-  MinModels_NoteCurrentWeapon(state, id);
+  g_hudExt.noteCurrentWeapon(state, id);
   if (id < 1) {
     m_spriteCrosshair = 0;
     return 0;
@@ -342,7 +340,7 @@ void CHudAmmo::Think() {
     if (IsRecord(r.selectedWeapon)) r.Choose(r.selectedWeapon);
     g_hud.m_keyBits &= ~kAttack;
     r.selectedWeapon = nullptr;
-    SoundBlock_FilterUiSound("common/wpn_select.wav", 1.0f);
+    g_hudExt.filterUiSound("common/wpn_select.wav", 1.0f);
   }
 }
 
@@ -390,7 +388,7 @@ void CHudAmmo::PrevWeapon() {
 void CHudAmmo::CancelSelect() {
   if (R().selectedWeapon) {
     R().selectedWeapon = nullptr;
-    SoundBlock_FilterUiSound("common/wpn_hudoff.wav", 1.0f);
+    g_hudExt.filterUiSound("common/wpn_hudoff.wav", 1.0f);
   } else {
     Engine().clientCommand("escape");
   }
@@ -511,7 +509,7 @@ void CHudAmmo::DrawSelectionMenu() {
 
 int CHudAmmo::Draw(float time) {
   EngineFuncTable& e = Engine();
-  if (!GameMenu_BlocksWeaponSelect()) {
+  if (!g_hudExt.menus.blocksWeaponSelect()) {
     if (g_client.fov > 40) {
       if (!(g_client.hiddenParts & 64)) DrawDynamicCrosshair();
     } else if (m_currentWeapon) {

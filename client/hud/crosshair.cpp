@@ -9,9 +9,9 @@
 #include "core/bridge.h"
 #include "core/prediction_outputs.h"
 #include "core/spectator_state.h"
-#include "extensions/crosshair_ext.h"
 #include "hud/ammo.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
 
 namespace {
@@ -97,7 +97,7 @@ void CHudAmmo::DrawDynamicCrosshair() {
   CrosshairValues v;
   if (!DynamicCrosshairValues(&v)) return;
   if (g_bridge.buildNumber != 0 && CvarValue(m_xhair.enable) != 0.0f) DrawCustomCrosshair();
-  else CrosshairExt_Draw(v.length, v.gap, v.r, v.g, v.b, v.alpha, v.translucent);
+  else g_hudExt.drawCrosshair(v.length, v.gap, v.r, v.g, v.b, v.alpha, v.translucent);
 }
 
 void CHudAmmo::DrawCustomCrosshair() {
@@ -188,7 +188,7 @@ void CHudAmmo::DrawCustomCrosshair() {
   if (p == 0) return;
   for (int i = 0; i < count; ++i) {
     tri->setColor(0.0f, 0.0f, 0.0f, static_cast<float>(color[3]) / 255.0f);
-    CrosshairExt_DrawOutline(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, p);
+    g_hudExt.drawCrosshairOutline(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, p);
   }
 }
 

@@ -13,11 +13,10 @@
 #include "core/player_records.h"
 #include "core/spectator_state.h"
 #include "core/studio/player_models.h"
-#include "extensions/minmodels.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_random.h"
 #include "hud/hud_text.h"
-#include "prediction/weapon_events.h"
 
 int damageIconWidth = 0;
 int damageIconHeight = 0;
@@ -71,7 +70,7 @@ void CorpseModelPath(const char* text, int team, char* out, int outSize) {
   const char* chosen = nullptr;
   char formed[64];
   if (g_client.cvars.minModels && g_client.cvars.minModels->value != 0.0f) {
-    chosen = PlayerModelPath(MinModels_ForcedModelIndex(team));
+    chosen = PlayerModelPath(g_hudExt.forcedModelIndex(team));
   } else if (std::strstr(text, "models/")) {
     if (SafeModelPath(text)) chosen = text;
   } else if (PlainModelName(text)) {
@@ -184,7 +183,7 @@ int CHudHealth::OnClCorpse(const char*, int size, void* data) {
   char path[64];
   CorpseModelPath(model.c_str(), team, path, sizeof path);
   float when = Engine().clientTime() + static_cast<float>(delay) / 100.0f;
-  CreateCorpseTempEntity(origin, angles, path, when, sequence, body);
+  g_hudPrediction.createCorpse(origin, angles, path, when, sequence, body);
   return 0;
 }
 

@@ -9,9 +9,9 @@
 #include "core/load_order.h"
 #include "core/localize.h"
 #include "core/pending.h"
-#include "extensions/client_ext.h"
-#include "extensions/ext_lookup.h"
+#include "hud/hud_hooks.h"
 #include "hud/voice_helper.h"
+#include "hud/voice_status.h"
 
 CHud g_hud DM_LOAD_ORDER(DM_ORDER_HUD);
 
@@ -168,7 +168,6 @@ void CHud::Init() {
   m_spriteListHeld = false;
   FreeElementList();
   g_client.time = 1.0f;
-  m_motdBits = 0;
   g_client.serverName[0] = '\0';
 
   Localize_Init();
@@ -198,11 +197,11 @@ void CHud::Init() {
   m_menu.Init();
   if (g_client.expansionMode != 2) m_spectatorGui.Init();
   m_scoreboard.Init();
-  m_motd.Init();
+  g_hudExt.initElements();
 
   g_voiceStatus.Init(&g_voiceHelper);
 
-  ClientExt_Init(BuildNumberText());
+  g_hudExt.init(BuildNumberText());
 
   MsgFunc_ResetHUD(nullptr, 0, nullptr);
 }
@@ -248,7 +247,7 @@ void CHud::Redraw(float time, int intermission) {
   g_client.frameTime = static_cast<double>(time) - static_cast<double>(g_client.oldTime);
   if (g_client.frameTime < 0.0) g_client.frameTime = 0.0;
 
-  HudExt_Frame();
+  g_hudExt.frame();
 
   g_client.intermission = intermission;
   m_hudColor = ParseHudColor(g_client.cvars.color ? g_client.cvars.color->text : nullptr);
@@ -266,7 +265,7 @@ void CHud::Redraw(float time, int intermission) {
     }
   }
 
-  HudExt_DrawMenusWhenHidden(time, intermission);
+  g_hudExt.drawMenusWhenHidden(time, intermission);
 
   if (m_logoOn) DrawLogo(time);
 

@@ -5,7 +5,6 @@
 
 #include "core/client_state.h"
 #include "core/engine/engine.h"
-#include "extensions/motd.h"
 #include "hud/hud_base.h"
 #include "hud/hud_elements.h"
 
@@ -53,7 +52,6 @@ class CHud {
   int m_concussion = 0;               // from Concuss; scales the idle sway
   int m_resolution = kHudResolution;  // sprite-list resolution used, always 640
   int m_hudColor = 0xFFA000;          // 0xRRGGBB from hud_color, parsed each redraw
-  int m_motdBits = 0;                 // owned by the message-of-the-day element
   int m_codePage = 0;                 // console code page for text drawing: 0, 1251 or 1252
   bool m_utf8Input = false;           // cl_charset is "utf-8"
 
@@ -100,7 +98,7 @@ class CHud {
   CHudMenu m_menu;                    // numbered menu
   CHudSpectatorGui m_spectatorGui;    // spectator touch interface
   CHudScoreboard m_scoreboard;        // scoreboard and player table
-  CHudMOTD m_motd;                    // message of the day, last
+                                      // The extension layer adds its message of the day after these, last in the list.
 
  private:
   void FreeElementList();

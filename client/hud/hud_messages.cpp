@@ -8,7 +8,7 @@
 #include "core/player_records.h"
 #include "core/studio/studio_renderer.h"
 #include "hud/hud.h"
-#include "prediction/weapon_events.h"
+#include "hud/hud_hooks.h"
 
 int CHud::MsgFunc_Logo(const char*, int size, void* data) {
   CMessageReader msg(data, size);
@@ -101,7 +101,7 @@ int CHud::MsgFunc_InitHUD(const char*, int, void*) {
   }
   Weather_NewMap();
   PredictionOutputs.freezeFlag = 0;
-  WeaponEvents_NewLevel();
+  g_hudPrediction.newLevel();
   return 1;
 }
 

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "core/bridge.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 
 Utf8Decoder g_utf8Decoder;
 
@@ -53,7 +53,7 @@ int ScaledAdvance(int advance) {
 // One byte through the glyph layer, the mobile scaled drawer or the engine; the drawer's advance.
 int DrawByte(int x, int y, unsigned char byte, const Rgb& c, float scale) {
   int advance = 0;
-  if (Glyphs_DrawHudChar(x, y, byte, c.r, c.g, c.b, scale, &advance)) return advance;
+  if (g_hudExt.glyphs.drawHudChar(x, y, byte, c.r, c.g, c.b, scale, &advance)) return advance;
   if (scale != 0.0f && MobileHeld() && g_bridge.mobile.drawScaledCharacter)
     return ScaledAdvance(g_bridge.mobile.drawScaledCharacter(x, y, byte, c.r, c.g, c.b, scale));
   return Engine().drawCharacter(x, y, byte, c.r, c.g, c.b);
@@ -62,14 +62,16 @@ int DrawByte(int x, int y, unsigned char byte, const Rgb& c, float scale) {
 // Step of the left-aligned walk: false once the right limit stops the text.
 bool DrawPlain(int* x, int y, int rightLimit, unsigned char byte, const Rgb& c, float scale) {
   int ch = HudDecodeChar(byte);
-  if (rightLimit > 0 && *x + Glyphs_CharAdvance(ch, scale) > rightLimit) return false;
+  if (rightLimit > 0 && *x + g_hudExt.glyphs.charAdvance(ch, scale) > rightLimit) return false;
   int advance = DrawByte(*x, y, byte, c, scale);
-  if (scale != 0.0f && scale != 1.0f) advance = Glyphs_CharAdvance(ch, scale);
+  if (scale != 0.0f && scale != 1.0f) advance = g_hudExt.glyphs.charAdvance(ch, scale);
   *x += advance;
   return true;
 }
 
-int WidthOfM() { return Glyphs_HudCharWidth('M', g_client.screenInfo.charWidths[static_cast<unsigned char>('M')]); }
+int WidthOfM() {
+  return g_hudExt.glyphs.hudCharWidth('M', g_client.screenInfo.charWidths[static_cast<unsigned char>('M')]);
+}
 
 // One drawn character of the right-aligned layout.
 struct RightRecord {
@@ -155,7 +157,7 @@ int UnicodeToCp1252(int cp) { return cp >= 0 && cp < 255 ? cp : '?'; }
 int HudDecodeChar(unsigned char byte) {
   if (!g_hud.m_utf8Input) return byte;
   int cp = g_utf8Decoder.PutByte(byte);
-  Glyphs_SetPendingCodepoint(cp);
+  g_hudExt.glyphs.setPendingCodepoint(cp);
   if (cp == 0) return 0;
   if (g_hud.m_codePage == 1251) return UnicodeToCp1251(cp);
   if (g_hud.m_codePage == 1252) return UnicodeToCp1252(cp);
@@ -235,7 +237,7 @@ int HudDrawTextRight(int rightX, int y, int leftLimit, const char* text, int r, 
     for (int k = first; k <= last; ++k) ch = HudDecodeChar(t[k]);
     i = last + 1;
     if (ch == 0) continue;
-    if (!records.Append(RightRecord{first, last, ch, Glyphs_CharAdvance(ch, scale), color})) break;
+    if (!records.Append(RightRecord{first, last, ch, g_hudExt.glyphs.charAdvance(ch, scale), color})) break;
   }
 
   int x = rightX;
@@ -276,7 +278,7 @@ int HudTextWidth(const char* text, float scale) {
       p += 2;
       continue;
     }
-    width += Glyphs_CharAdvance(HudDecodeChar(static_cast<unsigned char>(*p)), scale);
+    width += g_hudExt.glyphs.charAdvance(HudDecodeChar(static_cast<unsigned char>(*p)), scale);
     ++p;
   }
   return width;
@@ -284,7 +286,7 @@ int HudTextWidth(const char* text, float scale) {
 
 int HudDrawCharacter(int x, int y, int character, int r, int g, int b, float scale) {
   int advance = 0;
-  if (Glyphs_DrawHudChar(x, y, character, r, g, b, scale, &advance)) return advance;
+  if (g_hudExt.glyphs.drawHudChar(x, y, character, r, g, b, scale, &advance)) return advance;
   if (scale == 0.0f || !MobileHeld() || !g_bridge.mobile.drawScaledCharacter)
     return Engine().drawCharacter(x, y, character, r, g, b);
   return ScaledAdvance(g_bridge.mobile.drawScaledCharacter(x, y, character, r, g, b, scale));

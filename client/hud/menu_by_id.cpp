@@ -7,10 +7,8 @@
 #include "core/player_records.h"
 #include "core/prediction_outputs.h"
 #include "core/spectator_state.h"
-#include "extensions/client_ext.h"
-#include "extensions/game_menu_ext.h"
-#include "extensions/motd.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 
 namespace {
 
@@ -73,9 +71,9 @@ const char* TouchFile(int menuId, bool terrorist) {
 }  // namespace
 
 void CHudMenu::ShowMenuById(int menuId) {
-  if (Motd_DeferMenu(menuId)) return;
-  GameMenu_ApplySwitches(menuId);
-  if (GameMenu_EngineMenusInUse()) {
+  if (g_hudExt.menus.deferMenu(menuId)) return;
+  g_hudExt.menus.applySwitches(menuId);
+  if (g_hudExt.menus.engineMenusInUse()) {
     IGameMenu* menu = g_bridge.gameMenu;
     if (menu->IsOpen()) menu->Close();
     int expansion = g_client.expansionMode == 1 ? 1 : 0;
@@ -85,11 +83,11 @@ void CHudMenu::ShowMenuById(int menuId) {
       return;
     }
     if (menuId == 26 || menuId == 27) {
-      EngineExt_MenuModelReset();
+      g_hudExt.menuModelReset();
       menu->OpenMenu(menuId, expansion, team == 1 || team == 2 ? 1 : 0);
       return;
     }
-    if (GameMenu_IsBuyMenu(menuId)) {
+    if (g_hudExt.menus.isBuyMenu(menuId)) {
       menu->OpenMenu(menuId, expansion, team);
       return;
     }

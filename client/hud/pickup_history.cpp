@@ -6,7 +6,6 @@
 
 #include "core/bridge.h"
 #include "core/fast_math.h"
-#include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/weapon_registry.h"

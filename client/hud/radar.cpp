@@ -9,10 +9,10 @@
 #include "core/localize.h"
 #include "core/msg_reader.h"
 #include "core/pending.h"
-#include "extensions/radar_sound_ext.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
+#include "hud/voice_status.h"
 
 namespace {
 int RadarMessage(const char* n, int s, void* d) { return g_hud.m_radar.HandleRadarMsg(n, s, d); }
@@ -65,7 +65,7 @@ int CHudRadar::Init() {
   e.addCommand("hideradar", HideRadarCommand);
   m_iFlags |= kHudDraw;
   m_pCvarRadarType = e.registerCvar("cl_radartype", "0", 1);
-  RadarExt_RegisterCvars();
+  g_hudExt.radar.registerCvars();
   m_textured = 0;
   m_texturesMade = 0;
   g_hud.RegisterElement(this);
@@ -260,10 +260,10 @@ int CHudRadar::Draw(float time) {
   for (int i = 1; i <= kMaxHudPlayers; ++i) {
     HudPlayerRecord& p = g_hudPlayers[i];
     if (i == local || p.dead || p.teamNumber != team) continue;
-    const int alpha = RadarExt_FlashAlpha(time, &p.radar);
+    const int alpha = g_hudExt.radar.flashAlpha(time, &p.radar);
     if (alpha < 0 && p.radar.flashCount != 0 && !FlashStep(p.radar, time)) continue;
     int r, g, b;
-    if (!RadarExt_BlipColor(p.radar.hasBomb, p.radar.vip, &r, &g, &b)) {
+    if (!g_hudExt.radar.blipColor(p.radar.hasBomb, p.radar.vip, &r, &g, &b)) {
       if (p.radar.hasBomb || p.radar.vip) r = 255, g = 16, b = 16;
       else r = g = b = 255;
     }
@@ -274,7 +274,7 @@ int CHudRadar::Draw(float time) {
     const float at[3] = {m_bomb.x, m_bomb.y, m_bomb.z};
     Offset o = WorldToRadar(g_client.origin, at, g_client.viewAngles);
     int r, g, b;
-    RadarExt_BombColor(&r, &g, &b);
+    g_hudExt.radar.bombColor(&r, &g, &b);
     if (m_bomb.planted) {
       if (m_textured) {
         DrawTexturedDot(o.x, o.y, 2.0f, r, g, b, m_crossTexture);

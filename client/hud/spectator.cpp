@@ -15,9 +15,8 @@
 #include "core/player_records.h"
 #include "core/spectator_state.h"
 #include "core/view.h"
-#include "extensions/client_ext.h"
-#include "extensions/ext_lookup.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
 #include "hud/text_message.h"
 
@@ -301,7 +300,7 @@ void CHudSpectator::OnButtonsPressed(int bits) {
   int inset = InsetMode();
 
   if (bits & 4) g_hud.m_spectatorGui.ToggleMenu();
-  if ((bits & 32) && SpecMinimap_Enabled()) {
+  if ((bits & 32) && g_hudExt.minimapEnabled()) {
     ++inset;
     if (main == 5 || main == 6) {
       if (inset > 3) inset = 0;

@@ -8,10 +8,8 @@
 #include "core/fast_math.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
-#include "extensions/ext_lookup.h"
-#include "extensions/server_text_ext.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_random.h"
 #include "hud/hud_text.h"
 #include "hud/text_message.h"
@@ -142,7 +140,7 @@ void CHudMessage::Reset() {
 int CHudMessage::OnHudText(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
-  if (MapHud_FilterText(text.c_str())) return 1;
+  if (g_hudExt.serverText.filterMapText(text.c_str())) return 1;
   AddToSlot(text.c_str(), g_client.time, 0);
   m_iFlags |= kHudDraw;
   m_lastDrawTime = g_client.time;
@@ -251,7 +249,7 @@ void CHudMessage::AddToSlot(const char* text, float time, int hint) {
   for (int j = 0; j < kTitleSlots; ++j) {
     HudTitleMessage* shown = m_messages[j];
     if (!shown) continue;
-    if (HudMessageExt_ExtendRepeat(shown, record, &m_startTimes[j], time)) return;
+    if (g_hudExt.serverText.extendRepeat(shown, record, &m_startTimes[j], time)) return;
     if (shown->text && std::strcmp(shown->text, record->text) == 0) {
       if (custom) FreeCustomText(record);
       return;
@@ -365,8 +363,8 @@ int CHudMessage::Draw(float time) {
 }
 
 void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
-  const float scale = Glyphs_TextScaleForMessage(r);
-  int previous = Glyphs_SetElement(Glyphs_ElementForMessage(r));
+  const float scale = g_hudExt.glyphs.textScaleForMessage(r);
+  int previous = g_hudExt.glyphs.setElement(g_hudExt.glyphs.elementForMessage(r));
   const unsigned char* text = reinterpret_cast<const unsigned char*>(r->text ? r->text : "");
   Scan& s = m_scan;
   s = Scan{};
@@ -380,12 +378,12 @@ void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
       s.width = 0;
       ++s.count;
     } else if (int c = HudDecodeChar(*p)) {
-      s.width += Glyphs_CharAdvance(c, scale);
+      s.width += g_hudExt.glyphs.charAdvance(c, scale);
       ++s.count;
     }
   }
 
-  const int lineHeight = Glyphs_ScaledLineHeight(scale);
+  const int lineHeight = g_hudExt.glyphs.scaledLineHeight(scale);
   s.y = LineY(r->y, lineHeight * s.lines);
 
   if (r->effect == 2) {
@@ -411,7 +409,7 @@ void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
     s.width = 0;
     HudResetDecoder();
     for (int k = 0; k < n; ++k) {
-      if (int c = HudDecodeChar(line[k])) s.width += Glyphs_CharAdvance(c, scale);
+      if (int c = HudDecodeChar(line[k])) s.width += g_hudExt.glyphs.charAdvance(c, scale);
     }
     s.x = LineX(r->x, s.width, s.widest);
 
@@ -420,14 +418,14 @@ void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
       s.at = line[k];
       int c = HudDecodeChar(s.at);
       NextChar(r, t, c);
-      int advance = Glyphs_CharAdvance(c ? c : s.at, scale);
+      int advance = g_hudExt.glyphs.charAdvance(c ? c : s.at, scale);
       if (s.x < 0 || s.y < 0 || s.x + advance > w) continue;
-      if (s.flicker) Glyphs_DrawCharScaled(s.x, s.y, s.at, c, r->color2[0], r->color2[1], r->color2[2], scale);
-      s.x += Glyphs_DrawCharScaled(s.x, s.y, s.at, c, s.r, s.g, s.b, scale);
+      if (s.flicker) g_hudExt.glyphs.drawCharScaled(s.x, s.y, s.at, c, r->color2[0], r->color2[1], r->color2[2], scale);
+      s.x += g_hudExt.glyphs.drawCharScaled(s.x, s.y, s.at, c, s.r, s.g, s.b, scale);
     }
     s.y += lineHeight;
   }
-  Glyphs_SetElement(previous);
+  g_hudExt.glyphs.setElement(previous);
 }
 
 void CHudMessage::NextChar(const HudTitleMessage* r, float t, int character) {

@@ -5,6 +5,7 @@
 #include "core/client_state.h"
 #include "core/pending.h"
 #include "core/prediction_outputs.h"
+#include "hud/spectator.h"
 #include "prediction/weapon_events.h"
 
 PuffWindState PuffWind{};

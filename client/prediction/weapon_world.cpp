@@ -9,8 +9,8 @@
 #include "core/pending.h"
 #include "core/prediction_outputs.h"
 #include "core/spectator_state.h"
-#include "extensions/minmodels.h"
 #include "hud/hud.h"
+#include "prediction/prediction_hooks.h"
 #include "prediction/shared_random.h"
 #include "prediction/weapon_classes.h"
 
@@ -362,11 +362,11 @@ void WeaponsPostThink(PredictedState* before, PredictedState* after, MoveCommand
   SetFinalState(nullptr);
 }
 
-DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
-                              double time, uint32_t randomSeed) {
+void Weapons_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
+                        double time, uint32_t randomSeed) {
   if (!before || !after || !command) return;
   SetPredicting(predicting);
   WeaponsPostThink(before, after, command, time, randomSeed);
   after->client.fov = g_client.lastFov;
-  if (predicting) MinModels_NotePredictedWeapon(after->client.weaponId);
+  if (predicting) g_predictionExt.notePredictedWeapon(after->client.weaponId);
 }

@@ -14,6 +14,7 @@
 #include "core/spectator_state.h"
 #include "extensions/crosshair_ext.h"
 #include "extensions/game_menu_ext.h"
+#include "extensions/motd.h"
 #include "extensions/sound_block.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
@@ -310,8 +311,8 @@ class GameMenuTest : public CExtTest {
     g_hudPlayers[1].teamNumber = 1;
     g_hudPlayers[1].dead = 0;
     g_hud.m_health.m_iHealth = 100;
-    g_hud.m_motd.m_shown = 0;
-    g_hud.m_motd.m_scoreboardHeld = false;
+    g_motd.m_shown = 0;
+    g_motd.m_scoreboardHeld = false;
     g_hud.m_menu.Close();
   }
   std::vector<std::string> MenuCalls(size_t from) {
@@ -498,7 +499,7 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
     SetUp();
     StartPlaying();
     g_hud.m_menu.ShowMenuById(c.id);
-    g_hud.m_motd.m_scoreboardHeld = true;
+    g_motd.m_scoreboardHeld = true;
     size_t mark = engine.log.Mark();
     HUD_Redraw(1.0f, 0);
     HUD_Redraw(1.1f, 0);
@@ -506,7 +507,7 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
     EXPECT_TRUE(GameMenu_BlocksWeaponSelect() == (c.id == 2));
     engine.levelName = c.levelAfter;
     if (c.diesMeanwhile) g_hudPlayers[1].dead = 1;
-    g_hud.m_motd.m_scoreboardHeld = false;
+    g_motd.m_scoreboardHeld = false;
     mark = engine.log.Mark();
     HUD_Redraw(1.2f, 0);
     HUD_Redraw(1.3f, 0);
@@ -518,10 +519,10 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
   SetUp();
   StartPlaying();
   g_hud.m_menu.ShowMenuById(28);
-  g_hud.m_motd.m_scoreboardHeld = true;
+  g_motd.m_scoreboardHeld = true;
   HUD_Redraw(1.0f, 0);
   GameMenu_OnBuyClose();
-  g_hud.m_motd.m_scoreboardHeld = false;
+  g_motd.m_scoreboardHeld = false;
   size_t mark = engine.log.Mark();
   HUD_Redraw(1.2f, 0);
   EXPECT_EQ(MenuCalls(mark), std::vector<std::string>{});

@@ -10,6 +10,7 @@
 #include "core/build_info.h"
 #include "core/game_path.h"
 #include "core/player_records.h"
+#include "extensions/motd.h"
 #include "hud/hud.h"
 #include "hud/voice_helper.h"
 #include "hud/voice_status.h"
@@ -35,7 +36,7 @@ std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui, bool withScope = fal
   if (!withScope) order.erase(order.begin());
   if (withSpectatorGui) order.push_back(&h.m_spectatorGui);
   order.push_back(&h.m_scoreboard);
-  order.push_back(&h.m_motd);
+  order.push_back(&g_motd);
   // The voice HUD joins from the voice status's start-up, which runs after the elements'.
   order.push_back(&g_voiceStatusHud);
   return order;

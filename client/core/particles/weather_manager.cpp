@@ -5,12 +5,12 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/load_order.h"
 #include "core/particles/weather.h"
 #include "core/prediction_outputs.h"
 #include "core/spectator_state.h"
 #include "core/vector_ops.h"
-#include "extensions/client_ext.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ void Weather_NewMap() {
   ResetScene();
   w.density = CvarValue(g_client.cvars.weather);
   w.mode = 0;
-  ClientExt_FindSnowCvars(&w.snowSpeed, &w.snowRate, &w.snowDistance, &w.snowMeltTime, &w.snowSize);
+  g_coreExt.findSnowCvars(&w.snowSpeed, &w.snowRate, &w.snowDistance, &w.snowMeltTime, &w.snowSize);
   struct {
     CvarRecord** handle;
     const char* name;

@@ -6,9 +6,9 @@
 
 #include "core/bridge.h"
 #include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/pending.h"
 #include "core/vector_ops.h"
-#include "extensions/minmodels.h"
 
 CStudioModelRenderer::CStudioModelRenderer() = default;
 CStudioModelRenderer::~CStudioModelRenderer() = default;
@@ -112,7 +112,7 @@ int CStudioModelRenderer::RenderEntity(int flags) {
     return result;
   }
 
-  m_renderModel = MinModels_ReplaceWeaponModel(m_entity, m_entity->model);
+  m_renderModel = g_coreExt.replaceWeaponModel(m_entity, m_entity->model);
   if (!m_renderModel) return 0;
   m_header = Studio().studioHeader(m_renderModel);
   if (!m_header || !AcceptModel(m_header, m_renderModel)) return 0;
