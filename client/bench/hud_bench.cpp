@@ -33,7 +33,7 @@ void BM_Scoreboard64PlayerFrame(benchmark::State& state) {
   QuietEngine_StartHud();
   QuietEngine().SetPlayers(true);
   CHudScoreboard& board = g_hud.m_scoreboard;
-  g_hud.m_screenInfo.height = 1200;
+  g_client.screenInfo.height = 1200;
   g_hud.m_gameMode = state.range(0);
   for (int i = 1; i <= kMaxHudPlayers; ++i) {
     std::snprintf(g_hudPlayers[i].teamName, sizeof g_hudPlayers[i].teamName, "%s", i % 2 ? "TERRORIST" : "CT");

@@ -53,8 +53,8 @@ void Setup() {
     std::snprintf(h.m_spriteNames[i], kSpriteNameChars, "%s", names[i]);
   }
   h.m_weaponBits = static_cast<int>(1u << 31);
-  h.m_frameTime = 0.01;
-  h.m_time = 10.0f;
+  g_client.frameTime = 0.01;
+  g_client.time = 10.0f;
   h.m_statusIcons.Reset();
   h.m_statusBar.Reset();
   h.m_progressBar.Reset();
@@ -94,12 +94,12 @@ void Setup() {
 void Frame() {
   CHud& h = g_hud;
   h.m_statusBar.m_reparse = 1;
-  h.m_statusIcons.Draw(h.m_time);
-  h.m_statusBar.Draw(h.m_time);
-  h.m_menu.Draw(h.m_time);
-  h.m_money.Draw(h.m_time);
-  h.m_timer.Draw(h.m_time);
-  h.m_progressBar.Draw(h.m_time + 1.0f);
+  h.m_statusIcons.Draw(g_client.time);
+  h.m_statusBar.Draw(g_client.time);
+  h.m_menu.Draw(g_client.time);
+  h.m_money.Draw(g_client.time);
+  h.m_timer.Draw(g_client.time);
+  h.m_progressBar.Draw(g_client.time + 1.0f);
 }
 
 void BM_MenuStatusMoneyTimerBarFrame(benchmark::State& state) {

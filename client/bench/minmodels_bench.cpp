@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "extensions/minmodels.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/quietengine/model_builder.h"
 #include "tests/quietengine/quiet_engine.h"

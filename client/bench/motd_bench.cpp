@@ -56,7 +56,7 @@ void AssembleChunks(benchmark::State& state) {
   for (auto _ : state) {
     Motd_Close();
     for (size_t sent = 0; sent < total; sent += 2047) Motd_OnMessage("MOTD", 2048, chunk.data());
-    benchmark::DoNotOptimize(g_hud.m_motd.m_text.size());
+    benchmark::DoNotOptimize(g_motd.m_text.size());
   }
   Motd_Close();
   state.SetBytesProcessed(state.iterations() * state.range(0));

@@ -29,10 +29,10 @@ void Start() {
   e.clock = &e.time;
   e.natives = kNatives;
   e.nativeCount = 1;
-  g_hud.m_screenInfo.width = 620;
-  g_hud.m_screenInfo.height = 852;
-  g_hud.m_screenInfo.charHeight = 12;
-  g_hud.m_hudScale = 1.0f;
+  g_client.screenInfo.width = 620;
+  g_client.screenInfo.height = 852;
+  g_client.screenInfo.charHeight = 12;
+  g_client.hudScale = 1.0f;
 }
 
 // 20000 pixels of paragraphs: cut at 8192 rows, 16 strips of 512.

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
 #include "core/pending.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/quietengine/quiet_engine.h"
 
@@ -52,11 +52,11 @@ void BM_OverviewFrame64(benchmark::State& state) {
     e.origin[2] = static_cast<float>(i % 5) * 30.0f;
     e.angles[1] = static_cast<float>(i * 11);
   }
-  h.m_time = 5.0f;
+  g_client.time = 5.0f;
   auto frame = [&] {
     for (EntityRecord& e : players) TrackOverviewEntity(1, &e, "models/player.mdl");
     DrawOverviewScene();
-    spec.Draw(h.m_time);
+    spec.Draw(g_client.time);
   };
   frame();
   const long triangleCalls = QuietEngine().triangleCalls;

@@ -11,7 +11,7 @@
 #include "core/bridge.h"
 #include "core/particles/particle_man.h"
 #include "core/particles/weather.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/quietengine/quiet_engine.h"
 

@@ -8,9 +8,9 @@
 #include "core/bridge.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/quietengine/quiet_engine.h"
 
@@ -35,7 +35,7 @@ CBoxWorld& World() {
     e.entityCount = 8;
     for (const auto& c : kCvars) e.Cvar(c[0], c[1]);
     View_Init();
-    g_hud.m_fov = 90;
+    g_client.fov = 90;
     g_inputCvars.vSmoothing = Engine().findCvar("cl_vsmoothing");
     for (int i = 0; i < 8; ++i) g_entities[i].index = i;
     return true;

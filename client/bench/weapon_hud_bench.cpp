@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/quietengine/quiet_engine.h"
 
@@ -43,7 +43,7 @@ void Scene() {
   QuietEngine_StartHud();
   CHud& h = g_hud;
   g_bridge.buildNumber = 4500;
-  h.m_screenInfo.height = 768;  // room for all twelve history rows
+  g_client.screenInfo.height = 768;  // room for all twelve history rows
   h.m_sniperScope.Init();
   h.m_nvg.Init();
   h.m_ammo.Init();
@@ -58,7 +58,7 @@ void Scene() {
   h.m_ammo.Think();
   Send("AmmoX", {2, 90});
   Send("CurWeapon", {1, 28, 30});
-  h.m_time = 2.0f;
+  g_client.time = 2.0f;
   for (int i = 0; i < kPickupHistoryRows; ++i) {
     if (i % 3) Send("AmmoPickup", {2, static_cast<uint8_t>(i + 1)});
     else Send("WeapPickup", {28});
@@ -68,7 +68,7 @@ void Scene() {
   Send("NVGToggle", {1});
   for (const char* on : {"xhair_enable", "xhair_dot", "xhair_pad"}) QuietEngine().Cvar(on, "1");
   QuietEngine().Command("slot1")();
-  h.m_fov = 90;
+  g_client.fov = 90;
   SpectatorState.mode = 4;  // in the eye of player 1: the crosshair is drawn
   SpectatorState.target = 1;
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/quietengine/quiet_engine.h"
 
 namespace {
@@ -37,7 +37,7 @@ void AnnounceBaseline() {
 }
 
 void DrawFrame(CHud& h, float time) {
-  h.m_time = time;
+  g_client.time = time;
   h.m_sniperScope.Draw(time);
   if (h.m_nvg.m_iFlags & kHudDraw) h.m_nvg.Draw(time);
   h.m_ammo.Draw(time);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool mayRefuse = std::strcmp(name, "WeaponList") == 0 || std::strcmp(name, "CurWeapon") == 0;
   if (result != 1 && !(mayRefuse && result == 0)) std::abort();
 
-  h.m_fov = pick & 0x10 ? 40 : 90;
+  g_client.fov = pick & 0x10 ? 40 : 90;
   QuietEngine().Cvar("xhair_enable", pick & 0x20 ? "1" : "0");
   QuietEngine().Cvar("xhair_pad", pick & 0x40 ? "2" : "0");
   // Whatever weapons the message announced are held too.

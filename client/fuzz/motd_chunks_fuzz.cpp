@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietEngine_StartHud();
-  CHudMOTD& motd = g_hud.m_motd;
+  CHudMOTD& motd = g_motd;
   static CvarRecord* const type = g_bridge.engine.registerCvar("orza_motd_type", "0", 0);
   motd.m_type = type;
   // Every input twice: shown by the element's own lines, then by the page panel.

@@ -47,7 +47,7 @@ void Start() {
   e.missingSprite = [](const char* path) { return path && std::strlen(path) % 7 == 3; };
   e.sprite.frameCount = 3;
   std::strcpy(e.sprite.name, "sprites/fuzz.spr");
-  g_hud.m_pCvarWeather = e.Cvar("cl_weather", "1");
+  g_client.cvars.weather = e.Cvar("cl_weather", "1");
   g_particleMan = ParticleMan_Create();
   g_particleMan->Start(&g_bridge.engine);
 }
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CQuietEngine& engine = QuietEngine();
   engine.randomState = 1;
   engine.time = 10.0f;
-  g_hud.m_pCvarWeather->value = static_cast<float>(data[0] >> 2 & 3) + 0.5f;
+  g_client.cvars.weather->value = static_cast<float>(data[0] >> 2 & 3) + 0.5f;
   Weather_NewMap();
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;

@@ -50,7 +50,7 @@ TEST_P(EveryClassAllocation, FiringReloadingZoomAndIdleAllocateNothing) {
     before.client.iuser[2] = 1 | 2 | (pass.shield ? 8 : 0);
     before.weapons[id].modeBits = pass.modeBits;
     before.weapons[id].throwRelease = -1.0f;
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     // 100 ms commands: fire five times (the clip runs dry), wait, reload and wait it out, zoom or toggle
     // twice, fire, then idle long enough for every idle animation and restore.
     int script[80] = {};
@@ -68,8 +68,8 @@ TEST_P(EveryClassAllocation, FiringReloadingZoomAndIdleAllocateNothing) {
       if (after.weapons[id].reloading || after.weapons[id].reloadStage) ++reloads;
       before = after;
       before.player.oldButtons = buttons;
-      g_hud.m_lastFov = static_cast<float>(player.zoomFov);
-      before.client.fov = g_hud.m_lastFov;
+      g_client.lastFov = static_cast<float>(player.zoomFov);
+      before.client.fov = g_client.lastFov;
       time += 0.1;
     }
     allocations += AllocationCount() - start;

@@ -26,7 +26,7 @@ class CWeaponClassTest : public CUnitTest {
   void SetUp() override {
     CUnitTest::SetUp();
     StartHud();
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     LastView = LastViewRecord{};
     BuildWeaponWorld(engine);
     // Burst times live only in the objects: no test inherits a burst from the one before.

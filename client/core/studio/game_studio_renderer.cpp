@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/fast_math.h"
+#include "core/player_records.h"
 #include "core/studio/player_models.h"
 #include "core/studio/studio_renderer.h"
-#include "extensions/minmodels.h"
-#include "hud/hud.h"
-#include "hud/player_records.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
 
   const HudPlayerRecord* hudPlayer = HudPlayer(player->number);
   int team = hudPlayer ? hudPlayer->teamNumber : 0;
-  CvarRecord* minModels = g_hud.m_pCvarMinModels;
+  CvarRecord* minModels = g_client.cvars.minModels;
   if (minModels && minModels->value != 0.0f && (team == 1 || team == 2)) {
-    m_renderModel = Engine().loadModel(PlayerModelPath(MinModels_ForcedModelIndex(team)), nullptr);
+    m_renderModel = Engine().loadModel(PlayerModelPath(g_coreExt.forcedModelIndex(team)), nullptr);
   } else {
     m_renderModel = Studio().playerModel(m_playerIndex);
   }
@@ -118,7 +118,7 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
   ModelRecord* weapon = nullptr;
   StudioHeader* weaponHeader = nullptr;
   if (w != 0 && (flags & kStudioDraw)) {
-    weapon = MinModels_ResolveModelName(Studio().modelByIndex(w), w);
+    weapon = g_coreExt.resolveModelName(Studio().modelByIndex(w), w);
     weaponHeader = weapon ? Studio().studioHeader(weapon) : nullptr;
     if (weaponHeader && !AcceptModel(weaponHeader, weapon)) weaponHeader = nullptr;
   }

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float time;
     std::memcpy(&time, tail + 1, 4);
     const uint8_t hud = tail[5];
-    g_hud.m_lastFov = static_cast<float>(hud & 0x7F);
+    g_client.lastFov = static_cast<float>(hud & 0x7F);
     QuietEngine().localPlayer = (hud & 0x80) ? 1 : 0;
     after = before;
     // Let the after-record differ a little, as the movement leaves it.

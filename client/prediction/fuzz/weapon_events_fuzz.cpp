@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/pending.h"
-#include "hud/spectator_state.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/weapon_registry.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_events.h"
 #include "tests/quietengine/quiet_engine.h"
 

@@ -883,19 +883,19 @@ void QuietEngine_StartHud() {
   if (started) return;
   started = true;
   CQuietEngine& e = g_engine;
-  e.clock = &g_hud.m_time;
+  e.clock = &g_client.time;
   e.worldAxes = true;
-  g_hud.m_screenInfo.width = 640;
-  g_hud.m_screenInfo.height = 480;
-  g_hud.m_screenInfo.charHeight = 12;
-  for (int16_t& w : g_hud.m_screenInfo.charWidths) w = 8;
+  g_client.screenInfo.width = 640;
+  g_client.screenInfo.height = 480;
+  g_client.screenInfo.charHeight = 12;
+  for (int16_t& w : g_client.screenInfo.charWidths) w = 8;
   g_hud.m_numberWidth = 20;
   g_hud.m_numberHeight = 24;
   g_hud.m_numberSprite = 0;
-  g_hud.m_pCvarColored = &RegisterCvarSlot("hud_colored", "0", 1)->record;
-  g_hud.m_pCvarTextMode = &RegisterCvarSlot("hud_textmode", "0", 1)->record;
-  g_hud.m_pCvarShowHealth = &RegisterCvarSlot("scoreboard_showhealth", "1", 1)->record;
-  g_hud.m_pCvarShowMoney = &RegisterCvarSlot("scoreboard_showmoney", "1", 1)->record;
+  g_client.cvars.colored = &RegisterCvarSlot("hud_colored", "0", 1)->record;
+  g_client.cvars.textMode = &RegisterCvarSlot("hud_textmode", "0", 1)->record;
+  g_client.cvars.showHealth = &RegisterCvarSlot("scoreboard_showhealth", "1", 1)->record;
+  g_client.cvars.showMoney = &RegisterCvarSlot("scoreboard_showmoney", "1", 1)->record;
 }
 
 void QuietEngine_StartEvents(CBoxWorld* world) {
@@ -909,9 +909,9 @@ void QuietEngine_StartEvents(CBoxWorld* world) {
   e.clock = &e.time;
   e.spriteModel = &e.sprite;
   e.Cvar("r_decals", "4096");  // the engine's decal limit
-  g_hud.m_pCvarWeaponSparks = &e.effectsSwitch;
-  g_hud.m_pCvarWallPuff = &e.effectsSwitch;
-  g_hud.m_pCvarRightHand = &e.effectsSwitch;
+  g_client.cvars.weaponSparks = &e.effectsSwitch;
+  g_client.cvars.wallPuff = &e.effectsSwitch;
+  g_client.cvars.rightHand = &e.effectsSwitch;
   e.eventHookCount = 0;
   HookWeaponEvents();
 }
