@@ -42,6 +42,7 @@ class CEventTest : public CUnitTest {
     SpectatorState = SpectatorStateRecord{};
     PredictionOutputs = PredictionOutputsRecord{};
     g_weaponRegistry.shotCounter = 0;
+    WeaponEvents_NewLevel();  // each test is a level of its own: no decal reset or corpse from the one before
     g_client.rifleShell = engine.AddModel("models/rshell.mdl");
     g_client.pistolShell = engine.AddModel("models/pshell.mdl");
     g_client.shotgunShell = engine.AddModel("models/shotgunshell.mdl");
