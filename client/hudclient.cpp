@@ -1,1 +1,2 @@
-// The client library is its three logic libraries linked whole; its exports are listed in hudclient.map.
+// The client library is its four layer libraries linked whole, joined by layers.cpp; its exports are listed in
+// hudclient.map.

@@ -9,14 +9,12 @@
 #include "core/bridge.h"
 #include "extensions/client_ext.h"
 #include "extensions/ext_lookup.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
-
-long g_lookups = 0;
 
 void ConEndLine() {}
 void SetClientVersion(const char*, const char*) {}
@@ -33,47 +31,35 @@ int GameMenuSwitches() { return 0; }
 void MenuModelReset() {}
 ExtWindowInsets g_insets{};
 
-void* NativeObject(const char* name) {
-  ++g_lookups;
-  struct Entry {
-    const char* name;
-    void* object;
-  };
-  static const Entry kEntries[] = {
-      {"Con_EndLine", reinterpret_cast<void*>(&ConEndLine)},
-      {"ORZA_SetClientVersion", reinterpret_cast<void*>(&SetClientVersion)},
-      {"ORZA_SetClientBuildInfo", reinterpret_cast<void*>(&SetClientBuildInfo)},
-      {"ORZA_DPrintf", reinterpret_cast<void*>(&DPrintf)},
-      {"ORZA_Glyphs_TextScale", reinterpret_cast<void*>(&TextScale)},
-      {"ORZA_Glyphs_SetElement", reinterpret_cast<void*>(&SetElement)},
-      {"ORZA_Glyphs_DrawHudChar", reinterpret_cast<void*>(&DrawHudChar)},
-      {"ORZA_Glyphs_HudCharWidthScaled", reinterpret_cast<void*>(&HudCharWidthScaled)},
-      {"ORZA_Glyphs_HudCharWidth", reinterpret_cast<void*>(&HudCharWidth)},
-      {"ORZA_Glyphs_HudWidth", reinterpret_cast<void*>(&HudWidth)},
-      {"ORZA_GameMenuOpen", reinterpret_cast<void*>(&GameMenuOpen)},
-      {"ORZA_GameMenuSwitches", reinterpret_cast<void*>(&GameMenuSwitches)},
-      {"ORZA_MenuModelReset", reinterpret_cast<void*>(&MenuModelReset)},
-      {"WindowInsets", &g_insets},
-  };
-  for (const Entry& e : kEntries)
-    if (name && std::strcmp(name, e.name) == 0) return e.object;
-  return nullptr;
-}
+// The engine's extension functions the layer looks up.
+const CQuietNative kNatives[] = {
+    {"Con_EndLine", reinterpret_cast<void*>(&ConEndLine)},
+    {"ORZA_SetClientVersion", reinterpret_cast<void*>(&SetClientVersion)},
+    {"ORZA_SetClientBuildInfo", reinterpret_cast<void*>(&SetClientBuildInfo)},
+    {"ORZA_DPrintf", reinterpret_cast<void*>(&DPrintf)},
+    {"ORZA_Glyphs_TextScale", reinterpret_cast<void*>(&TextScale)},
+    {"ORZA_Glyphs_SetElement", reinterpret_cast<void*>(&SetElement)},
+    {"ORZA_Glyphs_DrawHudChar", reinterpret_cast<void*>(&DrawHudChar)},
+    {"ORZA_Glyphs_HudCharWidthScaled", reinterpret_cast<void*>(&HudCharWidthScaled)},
+    {"ORZA_Glyphs_HudCharWidth", reinterpret_cast<void*>(&HudCharWidth)},
+    {"ORZA_Glyphs_HudWidth", reinterpret_cast<void*>(&HudWidth)},
+    {"ORZA_GameMenuOpen", reinterpret_cast<void*>(&GameMenuOpen)},
+    {"ORZA_GameMenuSwitches", reinterpret_cast<void*>(&GameMenuSwitches)},
+    {"ORZA_MenuModelReset", reinterpret_cast<void*>(&MenuModelReset)},
+    {"WindowInsets", &g_insets},
+};
 
-int AddCommand(const char*, CommandHandlerFn) { return 1; }
-void SetCvarFloat(const char*, float) {}
-
-// The fuzz engine's table plus the mobile interface and what the layer's start-up calls.
+// The quiet engine with the mobile interface and the engine's TrueType glyphs on.
 void StartLayer() {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   static bool started = false;
   if (started) return;
   started = true;
-  g_bridge.engine.addCommand = AddCommand;
-  g_bridge.engine.setCvarFloat = SetCvarFloat;
-  g_bridge.mobile.getNativeObject = NativeObject;
-  g_bridge.mobileFlag = kMobileInterfaceVersion;
-  g_bridge.engine.registerCvar("orza_ttf_fonts", "1", 0);
+  QuietEngine_Start(kQuietMobile);
+  CQuietEngine& e = QuietEngine();
+  e.natives = kNatives;
+  e.nativeCount = static_cast<int>(sizeof kNatives / sizeof kNatives[0]);
+  e.Cvar("orza_ttf_fonts", "1");
   ClientExt_Init("4034");
   HudExt_Frame();  // the first frame fills the caches
   HudTextWidth("warm", 1.5f);
@@ -88,10 +74,10 @@ void Report(benchmark::State& state, long lookups, long allocations) {
 
 void BM_HudExtFrame(benchmark::State& state) {
   StartLayer();
-  long lookups = g_lookups;
+  long lookups = QuietEngine().nativeLookups;
   const size_t allocations = AllocationCount();
   for (auto _ : state) HudExt_Frame();
-  Report(state, g_lookups - lookups, static_cast<long>(AllocationCount() - allocations));
+  Report(state, QuietEngine().nativeLookups - lookups, static_cast<long>(AllocationCount() - allocations));
 }
 BENCHMARK(BM_HudExtFrame);
 
@@ -101,13 +87,13 @@ void BM_GlyphScaledLine64(benchmark::State& state) {
   std::string line;
   while (line.size() < 64) line += "Glyphs at scale 1.5 ";
   line.resize(64);
-  long lookups = g_lookups;
+  long lookups = QuietEngine().nativeLookups;
   const size_t allocations = AllocationCount();
   for (auto _ : state) {
     benchmark::DoNotOptimize(HudDrawText(0, 0, 0, line.c_str(), 255, 255, 255, 1.5f));
     benchmark::DoNotOptimize(HudTextWidth(line.c_str(), 1.5f));
   }
-  Report(state, g_lookups - lookups, static_cast<long>(AllocationCount() - allocations));
+  Report(state, QuietEngine().nativeLookups - lookups, static_cast<long>(AllocationCount() - allocations));
 }
 BENCHMARK(BM_GlyphScaledLine64);
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -17,23 +17,23 @@ const std::string kText = [] {
 }();
 
 void BM_HudDrawText255(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   for (auto _ : state) benchmark::DoNotOptimize(HudDrawText(0, 0, 0, kText.c_str(), 255, 255, 255, 0.0f));
 }
 BENCHMARK(BM_HudDrawText255);
 
 void BM_HudDrawTextRight255(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   for (auto _ : state) benchmark::DoNotOptimize(HudDrawTextRight(4000, 0, 0, kText.c_str(), 255, 255, 255, 0.0f));
 }
 BENCHMARK(BM_HudDrawTextRight255);
 
 // All 64 slots hold a player, on the two teams; argument 1 draws the team rows.
 void BM_Scoreboard64PlayerFrame(benchmark::State& state) {
-  FuzzEngine_Start();
-  FuzzEngine_AllPlayers(true);
+  QuietEngine_StartHud();
+  QuietEngine().SetPlayers(true);
   CHudScoreboard& board = g_hud.m_scoreboard;
-  g_hud.m_screenInfo.height = 1200;
+  g_client.screenInfo.height = 1200;
   g_hud.m_gameMode = state.range(0);
   for (int i = 1; i <= kMaxHudPlayers; ++i) {
     std::snprintf(g_hudPlayers[i].teamName, sizeof g_hudPlayers[i].teamName, "%s", i % 2 ? "TERRORIST" : "CT");

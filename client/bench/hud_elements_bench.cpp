@@ -8,45 +8,11 @@
 #include <vector>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
-
-long g_calls = 0;
-
-void SetSprite(SpriteHandle, int, int, int) { ++g_calls; }
-void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) { ++g_calls; }
-void FillRect(int, int, int, int, int, int, int, int) { ++g_calls; }
-void FillRectBlend(int, int, int, int, int, int, int, int) { ++g_calls; }
-int DrawCharacter(int, int, int, int, int, int) {
-  ++g_calls;
-  return 8;
-}
-int DrawConsoleString(int x, int, const char*) {
-  ++g_calls;
-  return x + 100;
-}
-void SetTextColor(float, float, float) { ++g_calls; }
-void ConsoleStringSize(const char*, int* w, int* h) {
-  ++g_calls;
-  *w = 200;
-  *h = 12;
-}
-int SpectatorOnly() {
-  ++g_calls;
-  return 0;
-}
-void GetPlayerInfo(int player, PlayerInfoRecord* info) {
-  ++g_calls;
-  *info = PlayerInfoRecord{};
-  if (player == 2) info->name = "Mate";
-}
-HudTitleMessage* TextMessageGet(const char*) {
-  ++g_calls;
-  return nullptr;
-}
 
 // Little-endian message bytes.
 struct Message {
@@ -65,20 +31,13 @@ struct Message {
   void* Data() { return bytes.data(); }
 };
 
+// Only player 2, "Mate", is on the server.
 void Setup() {
-  FuzzEngine_Start();
-  EngineFuncTable& e = g_bridge.engine;
-  e.setSprite = SetSprite;
-  e.drawSpriteAdditive = DrawSpriteAdditive;
-  e.fillRect = FillRect;
-  e.fillRectBlend = FillRectBlend;
-  e.drawCharacter = DrawCharacter;
-  e.drawConsoleString = DrawConsoleString;
-  e.setTextColor = SetTextColor;
-  e.consoleStringSize = ConsoleStringSize;
-  e.spectatorOnly = SpectatorOnly;
-  e.getPlayerInfo = GetPlayerInfo;
-  e.textMessageGet = TextMessageGet;
+  QuietEngine_StartHud();
+  CQuietEngine& e = QuietEngine();
+  e.countCalls = true;
+  for (const char*& name : e.playerNames) name = nullptr;
+  e.playerNames[2] = "Mate";
 
   // A HUD sprite table of its own; the HUD frees it as it frees the one it loads.
   CHud& h = g_hud;
@@ -94,8 +53,8 @@ void Setup() {
     std::snprintf(h.m_spriteNames[i], kSpriteNameChars, "%s", names[i]);
   }
   h.m_weaponBits = static_cast<int>(1u << 31);
-  h.m_frameTime = 0.01;
-  h.m_time = 10.0f;
+  g_client.frameTime = 0.01;
+  g_client.time = 10.0f;
   h.m_statusIcons.Reset();
   h.m_statusBar.Reset();
   h.m_progressBar.Reset();
@@ -135,22 +94,22 @@ void Setup() {
 void Frame() {
   CHud& h = g_hud;
   h.m_statusBar.m_reparse = 1;
-  h.m_statusIcons.Draw(h.m_time);
-  h.m_statusBar.Draw(h.m_time);
-  h.m_menu.Draw(h.m_time);
-  h.m_money.Draw(h.m_time);
-  h.m_timer.Draw(h.m_time);
-  h.m_progressBar.Draw(h.m_time + 1.0f);
+  h.m_statusIcons.Draw(g_client.time);
+  h.m_statusBar.Draw(g_client.time);
+  h.m_menu.Draw(g_client.time);
+  h.m_money.Draw(g_client.time);
+  h.m_timer.Draw(g_client.time);
+  h.m_progressBar.Draw(g_client.time + 1.0f);
 }
 
 void BM_MenuStatusMoneyTimerBarFrame(benchmark::State& state) {
   Setup();
   Frame();  // the extension lookups fill their caches
-  const long calls = g_calls;
+  const long calls = QuietEngine().calls;
   const size_t allocations = AllocationCount();
   for (auto _ : state) Frame();
   state.counters["engine_calls_per_frame"] =
-      benchmark::Counter(static_cast<double>(g_calls - calls), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(QuietEngine().calls - calls), benchmark::Counter::kAvgIterations);
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
 }

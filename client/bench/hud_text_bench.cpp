@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
 void BM_SixteenTitlesAndFiveChatLines(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   CHud& h = g_hud;
   static bool started = false;
   if (!started) {
@@ -18,7 +18,7 @@ void BM_SixteenTitlesAndFiveChatLines(benchmark::State& state) {
     h.m_message.Init();
     h.m_sayText.Init();
   }
-  h.m_time = 10.0f;
+  g_client.time = 10.0f;
   h.m_message.Reset();
   h.m_sayText.OnInitHUD();
   static HudTitleMessage titles[16];
@@ -45,7 +45,7 @@ void BM_SixteenTitlesAndFiveChatLines(benchmark::State& state) {
   }
   // Half a second in: the first line's characters are settled, the second line's still flash.
   const float t = 10.5f;
-  h.m_time = t;
+  g_client.time = t;
   h.m_message.Draw(t);
   h.m_sayText.Draw(t);
   const size_t before = AllocationCount();

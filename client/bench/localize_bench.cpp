@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/localize.h"
-#include "fuzz/fuzz_engine.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ std::string Utf16File() {
 
 void LoadDictionary() {
   static const std::string file = Utf16File();
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   g_localizeDict.Clear();
-  FuzzEngine_SetFile(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  QuietEngine().SetFile(reinterpret_cast<const uint8_t*>(file.data()), file.size());
   Localize_AddToDict("corvel", "english");
 }
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/bridge.h"
-#include "core/studio/testing/model_builder.h"
+#include "core/spectator_state.h"
 #include "extensions/minmodels.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/model_builder.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -24,64 +24,43 @@ constexpr int kPlayers = 32;
 constexpr int kWorldEntities = 1000;
 constexpr int kFirstWorldEntity = kPlayers + 1;
 
-// One model the engine knows: its record and its file.
-struct BenchModel {
-  ModelRecord record{};
-  std::vector<uint8_t> file;
-};
-
+// The models the engine knows, each record with its file; index 0 unused.
 struct BenchWorld {
-  std::vector<std::unique_ptr<BenchModel>> models;  // by model index; 0 unused
-  std::vector<EntityRecord> entities;               // 0 .. last world entity
-  EntityRecord viewModel{};
-  float time = 1.0f;
+  std::vector<std::unique_ptr<ModelRecord>> records;
+  std::vector<std::vector<uint8_t>> files;
+  std::vector<EntityRecord> entities;  // 0 .. last world entity
 
   int Add(const std::string& name, const std::vector<uint8_t>& file) {
-    auto m = std::make_unique<BenchModel>();
-    std::snprintf(m->record.name, sizeof m->record.name, "%s", name.c_str());
-    m->record.type = 3;
-    m->file = file;
-    models.push_back(std::move(m));
-    return static_cast<int>(models.size()) - 1;
+    auto m = std::make_unique<ModelRecord>();
+    std::snprintf(m->name, sizeof m->name, "%s", name.c_str());
+    m->type = 3;
+    files.push_back(file);
+    records.push_back(std::move(m));
+    return static_cast<int>(records.size()) - 1;
   }
-  BenchModel* Find(const char* name) {
-    for (size_t i = 1; i < models.size(); ++i)
-      if (std::strcmp(models[i]->record.name, name) == 0) return models[i].get();
-    return nullptr;
+  bool Has(const std::string& name) const {
+    for (size_t i = 1; i < records.size(); ++i)
+      if (name == records[i]->name) return true;
+    return false;
+  }
+  // Hands the models and entities to the quiet engine, once every file is in place.
+  void Publish() {
+    CQuietEngine& e = QuietEngine();
+    if (records.size() > static_cast<size_t>(CQuietEngine::kModels)) std::abort();
+    e.modelCount = static_cast<int>(records.size());
+    for (size_t i = 1; i < records.size(); ++i) {
+      records[i]->engineData = files[i].empty() ? nullptr : files[i].data();
+      e.models[i] = records[i].get();
+    }
+    e.entities = entities.data();
+    e.entityCount = static_cast<int>(entities.size());
   }
 };
-BenchWorld* g_world = nullptr;
 
-float ClientTime() { return g_world->time; }
-int MaxClients() { return kPlayers; }
-EntityRecord* LocalPlayer() { return &g_world->entities[1]; }
-EntityRecord* ViewModel() { return &g_world->viewModel; }
-EntityRecord* EntityByIndex(int index) {
-  return index >= 0 && index < static_cast<int>(g_world->entities.size()) ? &g_world->entities[index] : nullptr;
-}
-ModelRecord* LoadModel(const char* path, int*) {
-  BenchModel* m = path ? g_world->Find(path) : nullptr;
-  return m ? &m->record : nullptr;
-}
-ModelRecord* ModelByName(const char* path, int) { return LoadModel(path, nullptr); }
-ModelRecord* ModelByIndex(int index) {
-  return index > 0 && index < static_cast<int>(g_world->models.size()) ? &g_world->models[index]->record : nullptr;
-}
-StudioHeader* HeaderOf(ModelRecord* model) {
-  for (size_t i = 1; i < g_world->models.size(); ++i)
-    if (&g_world->models[i]->record == model)
-      return g_world->models[i]->file.empty() ? nullptr
-                                              : reinterpret_cast<StudioHeader*>(g_world->models[i]->file.data());
-  return nullptr;
-}
-int AddCommand(const char*, CommandHandlerFn) { return 1; }
 const char* OriginalName(int) { return nullptr; }
 int IsDownloaded(const char* path) { return std::strncmp(path, "models/custom/", 14) == 0 ? 1 : 0; }
-void* NativeObject(const char* name) {
-  if (std::strcmp(name, "ORZA_ModelOriginalName") == 0) return reinterpret_cast<void*>(&OriginalName);
-  if (std::strcmp(name, "ORZA_FS_IsDownloaded") == 0) return reinterpret_cast<void*>(&IsDownloaded);
-  return nullptr;
-}
+const CQuietNative kNatives[] = {{"ORZA_ModelOriginalName", reinterpret_cast<void*>(&OriginalName)},
+                                 {"ORZA_FS_IsDownloaded", reinterpret_cast<void*>(&IsDownloaded)}};
 
 const char* const kSkins[] = {"ak47", "m4a1", "awp", "deagle", "usp", "glock18", "famas", "galil", "mp5", "p90"};
 
@@ -89,26 +68,20 @@ const char* const kSkins[] = {"ak47", "m4a1", "awp", "deagle", "usp", "glock18",
 // weapon skin lying in the world, odd ones a prop.
 void StartWorld() {
   static BenchWorld world;
-  if (g_world) return;
-  g_world = &world;
-  FuzzEngine_Start();
-  EngineFuncTable& e = g_bridge.engine;
-  e.clientTime = ClientTime;
-  e.maxClients = MaxClients;
-  e.localPlayer = LocalPlayer;
-  e.viewModel = ViewModel;
-  e.entityByIndex = EntityByIndex;
-  e.loadModel = LoadModel;
-  e.addCommand = AddCommand;
-  StudioEngineInterface& s = g_bridge.studio;
-  s.modelByIndex = ModelByIndex;
-  s.studioHeader = HeaderOf;
-  s.modelByName = ModelByName;
-  g_bridge.studioHeld = true;
-  g_bridge.mobile.getNativeObject = NativeObject;
-  g_bridge.mobileFlag = kMobileInterfaceVersion;
+  static bool started = false;
+  if (started) return;
+  started = true;
+  QuietEngine_StartHud();
+  QuietEngine_Start(kQuietMobile | kQuietStudio);
+  CQuietEngine& engine = QuietEngine();
+  engine.maxClients = kPlayers;
+  engine.time = 1.0f;
+  engine.clock = &engine.time;
+  engine.natives = kNatives;
+  engine.nativeCount = 2;
 
-  world.models.emplace_back();  // index 0
+  world.records.emplace_back(std::make_unique<ModelRecord>());  // index 0
+  world.files.emplace_back();
   world.Add("maps/de_bench.bsp", {});
   std::vector<int> worldSkins, playerSkins, props;
   for (int i = 0; i < 20; ++i) {
@@ -121,7 +94,7 @@ void StartWorld() {
       if (prefix == 'p') playerSkins.push_back(index);
     }
     std::string std_ = "models/" + std::string("w_") + weapon + ".mdl";
-    if (!world.Find(std_.c_str())) {
+    if (!world.Has(std_)) {
       for (char prefix : {'v', 'p', 'w'}) {
         std::string name = "models/" + std::string(1, prefix) + "_" + weapon + ".mdl";
         world.Add(name, CModelBuilder::NamesOnly(name, {}, {}));
@@ -145,17 +118,18 @@ void StartWorld() {
     EntityRecord& e = world.entities[kFirstWorldEntity + i];
     int model = i % 2 == 0 ? worldSkins[i / 2 % worldSkins.size()] : props[i / 2 % props.size()];
     e.curState.modelIndex = model;
-    e.model = &world.models[model]->record;
+    e.model = world.records[model].get();
     e.origin[1] = static_cast<float>(i * 10);
   }
   int view = world.Add("models/custom/v_ak47_skin0_view.mdl", CModelBuilder::NamesOnly("view", {}, {}));
-  world.viewModel.model = &world.models[view]->record;
-  world.viewModel.curState.modelIndex = view;
+  world.Publish();
+  engine.viewModel.model = world.records[view].get();
+  engine.viewModel.curState.modelIndex = view;
 
   g_hud.m_health.m_iHealth = 100;
   SpectatorState = SpectatorStateRecord{};
   MinModels_RegisterCvars();
-  g_bridge.engine.findCvar("orza_minmodels_weapons")->value = 1.0f;
+  engine.Cvar("orza_minmodels_weapons", "1");
   MinModels_NoteCurrentWeapon(1, 28);
 }
 
@@ -167,12 +141,12 @@ void Report(benchmark::State& state, long allocations) {
 void BM_MinModelsFrameWarm(benchmark::State& state) {
   StartWorld();
   for (int i = 0; i < 4; ++i) {  // every model seen, every answer cached
-    g_world->time += 0.1f;
+    QuietEngine().time += 0.1f;
     MinModels_Frame();
   }
   const size_t before = AllocationCount();
   for (auto _ : state) {
-    g_world->time += 0.001f;
+    QuietEngine().time += 0.001f;
     MinModels_Frame();
   }
   Report(state, static_cast<long>(AllocationCount() - before));
@@ -187,7 +161,7 @@ void BM_MinModelsFrameCold(benchmark::State& state) {
     MinModels_Forget();
     MinModels_RegisterCvars();
     MinModels_NoteCurrentWeapon(1, 28);
-    g_world->time += 0.001f;
+    QuietEngine().time += 0.001f;
     const size_t before = AllocationCount();
     auto start = std::chrono::steady_clock::now();
     MinModels_Frame();

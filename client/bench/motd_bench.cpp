@@ -6,8 +6,8 @@
 
 #include "extensions/motd.h"
 #include "extensions/motd_html.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ void RedirectHostile(benchmark::State& state) {
 }
 
 void AssembleChunks(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   const size_t total = static_cast<size_t>(state.range(0));
   std::vector<uint8_t> chunk(2048, 'a');
   chunk[0] = 0;
   for (auto _ : state) {
     Motd_Close();
     for (size_t sent = 0; sent < total; sent += 2047) Motd_OnMessage("MOTD", 2048, chunk.data());
-    benchmark::DoNotOptimize(g_hud.m_motd.m_text.size());
+    benchmark::DoNotOptimize(g_motd.m_text.size());
   }
   Motd_Close();
   state.SetBytesProcessed(state.iterations() * state.range(0));

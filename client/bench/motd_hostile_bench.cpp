@@ -12,9 +12,9 @@
 #include "extensions/motd_document.h"
 #include "extensions/motd_images.h"
 #include "extensions/motd_panel.h"
-#include "fuzz/fuzz_engine.h"
 #include "fuzz/motd_page_fonts.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void BM_MotdEmptyDivs(benchmark::State& state) { BuildPage(state, EmptyDivs); }
 // A downloaded plain page of one line of carets becomes the panel's text version, wrapped at the golden pages'
 // 480-pixel content width.
 void BM_MotdCaretLine(benchmark::State& state) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   const std::string text(static_cast<size_t>(state.range(0)), '^');
   size_t peak = 0;
   size_t lines = 0;

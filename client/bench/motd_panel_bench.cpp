@@ -7,61 +7,32 @@
 
 #include "core/bridge.h"
 #include "extensions/motd_panel.h"
-#include "fuzz/fuzz_engine.h"
 #include "fuzz/motd_page_fonts.h"
 #include "hud/hud.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
-int g_textures = 0;  // alive
-int g_nextTexture = 1;
+const CQuietNative kNatives[] = {{"ORZA_Font_Get", reinterpret_cast<void*>(&MotdFilesFontGet)}};
 
-int CreateTexture(const char*, int, int, const void*, int) {
-  ++g_textures;
-  return g_nextTexture++;
-}
-void FreeTexture(unsigned) { --g_textures; }
-void BindTexture(int, int) {}
-void SelectTextureUnit(int) {}
-void SelectRenderMode(int) {}
-void SetBrightness(float) {}
-void SetCulling(int) {}
-void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void FillRect(int, int, int, int, int, int, int, int) {}
-float ClientTime() { return 5.0f; }
-int AddCommand(const char*, CommandHandlerFn) { return 1; }
-void* NativeObject(const char* name) {
-  return name && std::strcmp(name, "ORZA_Font_Get") == 0 ? reinterpret_cast<void*>(&MotdFilesFontGet) : nullptr;
-}
-
-// The fuzz engine plus textures, the page's drawing entries and the engine's fonts, on a 620 x 852 screen
-// (a 480-pixel content width, as the golden pages).
+// The quiet engine with textures and the engine's fonts, at client time 5, on a 620 x 852 screen (a 480-pixel
+// content width, as the golden pages).
 void Start() {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   static bool started = false;
   if (started) return;
   started = true;
-  EngineFuncTable& e = g_bridge.engine;
-  e.fillRect = FillRect;
-  e.clientTime = ClientTime;
-  e.addCommand = AddCommand;
-  TriangleApi& tri = *e.triangleApi;
-  tri.selectRenderMode = SelectRenderMode;
-  tri.setBrightness = SetBrightness;
-  tri.setCulling = SetCulling;
-  tri.setColorBytes = SetColorBytes;
-  g_bridge.render.createTexture = CreateTexture;
-  g_bridge.render.freeTexture = FreeTexture;
-  g_bridge.render.bindTexture = BindTexture;
-  g_bridge.render.selectTextureUnit = SelectTextureUnit;
-  g_bridge.renderHeld = true;
-  g_bridge.mobile.getNativeObject = NativeObject;
-  g_bridge.mobileFlag = kMobileInterfaceVersion;
-  g_hud.m_screenInfo.width = 620;
-  g_hud.m_screenInfo.height = 852;
-  g_hud.m_screenInfo.charHeight = 12;
-  g_hud.m_hudScale = 1.0f;
+  QuietEngine_Start(kQuietRender | kQuietMobile);
+  CQuietEngine& e = QuietEngine();
+  e.time = 5.0f;
+  e.clock = &e.time;
+  e.natives = kNatives;
+  e.nativeCount = 1;
+  g_client.screenInfo.width = 620;
+  g_client.screenInfo.height = 852;
+  g_client.screenInfo.charHeight = 12;
+  g_client.hudScale = 1.0f;
 }
 
 // 20000 pixels of paragraphs: cut at 8192 rows, 16 strips of 512.
@@ -131,7 +102,7 @@ void BM_MotdLayoutAndUploadOf20000Pixels(benchmark::State& state) {
   state.counters["strips"] = static_cast<double>(panel.m_strips.size());
   state.counters["page_rows"] = panel.m_document ? panel.m_document->height : 0;
   panel.Shutdown();
-  state.counters["textures_left"] = g_textures;
+  state.counters["textures_left"] = QuietEngine().texturesAlive;
 }
 BENCHMARK(BM_MotdLayoutAndUploadOf20000Pixels)->Unit(benchmark::kMillisecond);
 

@@ -11,21 +11,14 @@
 #include "core/bridge.h"
 #include "core/particles/particle_man.h"
 #include "core/particles/weather.h"
-#include "prediction/fuzz/quiet_event_engine.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
 constexpr int kParticles = 10000;
 constexpr float kFrame = 1.0f / 60.0f;
-
-int g_pvsCalls = 0;
-ModelRecord g_sprite{};
-EntityRecord g_player{};
-TriangleApi g_tri{};
-CvarRecord g_cvar{"cvar", nullptr, 0, 0.0f, nullptr};
-int g_vertices = 0;
 
 // This thread's processor time: on a shared machine the wall clock also counts the other programs.
 double ThreadSeconds() {
@@ -37,49 +30,11 @@ float g_now = 100.0f;  // client time, never going back between the runs of a be
 
 void Advance() {
   g_now += kFrame;
-  quiet_events::g_time = g_now;
+  QuietEngine().time = g_now;
 }
 
-// A view volume of the cube of half-edge 2000 around the world origin.
-void ReadMatrix(int which, float* m) {
-  for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
-  if (which == 0x0BA1) {
-    m[0] = m[5] = m[10] = 1.0f / 2000.0f;
-  }
-}
-// The engine finds the box's leaves by descending its node tree; g_pvsDepth planes stand in for that walk
-// (0: the answer at once).
-int g_pvsDepth = 0;
-float g_nodes[64][4];
-volatile int g_pvsSink = 0;
-int Pvs(const float* mins, const float* maxs) {
-  ++g_pvsCalls;
-  int node = 0;
-  for (int level = 0; level < g_pvsDepth; ++level) {
-    const float* plane = g_nodes[node];
-    float side = plane[0] * (mins[0] + maxs[0]) + plane[1] * (mins[1] + maxs[1]) + plane[2] * mins[2] - plane[3];
-    node = (node * 2 + (side > 0.0f ? 1 : 2)) & 63;
-  }
-  g_pvsSink += node;
-  return mins[1] < 1800.0f ? 1 : 0;
-}
-void SampleLight(const float*, float* c) { c[0] = c[1] = c[2] = 200.0f; }
-int UseSpriteFrame(ModelRecord*, int) { return 1; }
-void SelectRenderMode(int) {}
-void SetCulling(int) {}
-void BeginPrimitive(int) {}
-void EndPrimitive() {}
-void SetColor(float, float, float, float) {}
-void SetTexCoord(float, float) {}
-void Vertex(const float*) { ++g_vertices; }
-SpriteHandle LoadSprite(const char*) { return 1; }
-ModelRecord* ModelByIndex(int) { return &g_sprite; }
-void GetViewAngles(float* a) { a[0] = a[1] = a[2] = 0.0f; }
-EntityRecord* Player() { return &g_player; }
-void ConPrintf(const char*, ...) {}
-void NotifyPrintf(int, const char*, ...) {}
-CvarRecord* RegisterCvar(const char*, const char*, int) { return &g_cvar; }
-
+// A view volume of the cube of half-edge 2000 around the world origin; boxes from y = 1800 on are outside the
+// potentially visible set.
 CBoxWorld& World() {
   static CBoxWorld world;
   static bool built = [] {
@@ -90,37 +45,14 @@ CBoxWorld& World() {
     world.AddBrush(roofMins, roofMaxs, kContentsSolid, "roof");
     const float pondMins[3] = {-400, -400, 0}, pondMaxs[3] = {-100, 400, 48};
     world.AddWater(pondMins, pondMaxs);
-    quiet_events::Install(&world);
-    EngineFuncTable& t = g_bridge.engine;
-    g_tri.readMatrix = ReadMatrix;
-    g_tri.boxPotentiallyVisible = Pvs;
-    g_tri.sampleLight = SampleLight;
-    g_tri.useSpriteFrame = UseSpriteFrame;
-    g_tri.selectRenderMode = SelectRenderMode;
-    g_tri.setCulling = SetCulling;
-    g_tri.beginPrimitive = BeginPrimitive;
-    g_tri.endPrimitive = EndPrimitive;
-    g_tri.setColor = SetColor;
-    g_tri.setTexCoord = SetTexCoord;
-    g_tri.vertexFromVector = Vertex;
-    t.triangleApi = &g_tri;
-    t.loadSprite = LoadSprite;
-    t.modelByIndex = ModelByIndex;
-    t.getViewAngles = GetViewAngles;
-    t.localPlayer = Player;
-    t.conPrintf = ConPrintf;
-    t.conNotifyPrintf = NotifyPrintf;
-    t.registerCvar = RegisterCvar;
-    g_bridge.engineHeld = true;
-    g_sprite.frameCount = 4;
-    for (int i = 0; i < 64; ++i) {
-      g_nodes[i][0] = static_cast<float>(i % 3) - 1.0f;
-      g_nodes[i][1] = static_cast<float>(i % 5) - 2.0f;
-      g_nodes[i][2] = 0.5f;
-      g_nodes[i][3] = static_cast<float>(i * 37 % 200) - 100.0f;
-    }
+    QuietEngine_StartEvents(&world);
+    CQuietEngine& e = QuietEngine();
+    e.projection[0] = e.projection[5] = e.projection[10] = 1.0f / 2000.0f;
+    e.hiddenMins[0] = e.hiddenMins[2] = -1e30f;
+    e.hiddenMins[1] = 1800.0f;
+    for (float& c : e.sampledLight) c = 200.0f;
     g_particleMan = ParticleMan_Create();
-    g_particleMan->Start(&t);
+    g_particleMan->Start(&g_bridge.engine);
     return true;
   }();
   (void)built;
@@ -154,7 +86,7 @@ void Fill(int count) {
   for (int i = 0; i < count; ++i) {
     float origin[3];
     Place(origin, i);
-    CBaseParticle* p = g_particleMan->SpawnParticle(origin, angles, &g_sprite, 8.0f, 200.0f, "bench");
+    CBaseParticle* p = g_particleMan->SpawnParticle(origin, angles, &QuietEngine().sprite, 8.0f, 200.0f, "bench");
     Shape(p, i);
   }
 }
@@ -171,7 +103,7 @@ struct NaiveFrame {
       float origin[3];
       Place(origin, i);
       auto p = std::make_unique<CBaseParticle>();
-      p->Setup(origin, angles, &g_sprite, 8.0f, 200.0f);
+      p->Setup(origin, angles, &QuietEngine().sprite, 8.0f, 200.0f);
       Shape(p.get(), i);
       particles.push_back(std::move(p));
     }
@@ -193,7 +125,7 @@ struct NaiveFrame {
           if (plane[0] * p->origin[0] + plane[1] * p->origin[1] + plane[2] * p->origin[2] + plane[3] <= -r)
             inside = false;
       float d[3];
-      VecSubtract(p->origin, g_player.origin, d);
+      VecSubtract(p->origin, Engine().localPlayer()->origin, d);
       p->sortKey = (visible && inside) ? VecDot(d, d) : -1.0f;
       order.push_back(p);
     }
@@ -206,7 +138,7 @@ struct NaiveFrame {
 
 void BM_UpdateAndDraw10k(benchmark::State& state) {
   World();
-  g_pvsDepth = static_cast<int>(state.range(0));
+  QuietEngine().pvsDepth = static_cast<int>(state.range(0));
   Advance();
   Fill(kParticles);
   NaiveFrame naive;
@@ -225,10 +157,10 @@ void BM_UpdateAndDraw10k(benchmark::State& state) {
     double start = ThreadSeconds();
     naive.Run(g_now);
     double middle = ThreadSeconds();
-    int before = g_pvsCalls;
+    int before = QuietEngine().pvsCalls;
     g_particleMan->UpdateAndDraw();
     double end = ThreadSeconds();
-    int pvs = g_pvsCalls - before;
+    int pvs = QuietEngine().pvsCalls - before;
     maxPvs = std::max(maxPvs, pvs);
     pvsTotal += pvs;
     double seconds = end - middle;
@@ -252,7 +184,7 @@ BENCHMARK(BM_UpdateAndDraw10k)->Arg(0)->Arg(24)->UseManualTime()->Unit(benchmark
 // Half of the 10,000 particles, every other one, reach their die time in the timed frame.
 void BM_HalfDie10k(benchmark::State& state) {
   World();
-  g_pvsDepth = 0;
+  QuietEngine().pvsDepth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Advance();
@@ -276,7 +208,7 @@ void BM_RainPass(benchmark::State& state) {
   RainEmitter emitter;
   emitter.flags = kWeatherAdd;
   emitter.count = static_cast<int16_t>(state.range(0));
-  emitter.dropSprite = emitter.puffSprite = emitter.splashSprite = emitter.rippleSprite = &g_sprite;
+  emitter.dropSprite = emitter.puffSprite = emitter.splashSprite = emitter.rippleSprite = &QuietEngine().sprite;
   Weather().density = state.range(0) > 150 ? 3.0f : 1.0f;
   Weather().wind[0] = 20.0f;
   long attempts = 0, traces = 0, passes = 0;

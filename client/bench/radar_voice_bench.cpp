@@ -3,16 +3,16 @@
 
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_status.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
 void BM_RadarAndEightSpeakers(benchmark::State& state, int side) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   CHud& h = g_hud;
   static bool started = false;
   if (!started) {
@@ -21,7 +21,7 @@ void BM_RadarAndEightSpeakers(benchmark::State& state, int side) {
     h.m_radar.VidInit();
   }
   h.m_weaponBits = static_cast<int>(1u << 31);
-  h.m_time = 5.0f;
+  g_client.time = 5.0f;
   // The fuzz engine's local player is entity 1; its side takes the 31 mates, the bomb (side 1) or the hostages.
   for (int p = 1; p <= 32; ++p) {
     HudPlayerRecord& r = g_hudPlayers[p];

@@ -8,8 +8,8 @@
 #include "core/bridge.h"
 #include "extensions/chat_ext.h"
 #include "extensions/streamer.h"
-#include "fuzz/fuzz_engine.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -25,25 +25,21 @@ std::string MakeName(int player, bool earlier) {
 
 std::string g_names[65];
 
-void BenchPlayerInfo(int player, PlayerInfoRecord* info) {
-  *info = PlayerInfoRecord{};
-  if (player < 1 || player > 64) return;
-  info->name = g_names[player].c_str();
-  info->thisPlayer = player == 1;
+// Every slot named from g_names, player 1 the local one.
+void NamePlayers() {
+  for (int player = 1; player <= 64; ++player) QuietEngine().playerNames[player] = g_names[player].c_str();
 }
-int NoCommand(const char*, CommandHandlerFn) { return 1; }
 
 struct World {
   World() {
-    FuzzEngine_Start();
-    g_bridge.engine.getPlayerInfo = BenchPlayerInfo;
-    g_bridge.engine.addCommand = NoCommand;
+    QuietEngine_StartHud();
     Streamer_RegisterCvars();
-    g_bridge.engine.findCvar("orza_streamer_mode")->value = 1.0f;
-    g_bridge.engine.findCvar("orza_streamer_names")->value = 2.0f;
+    QuietEngine().Cvar("orza_streamer_mode", "1");
+    QuietEngine().Cvar("orza_streamer_names", "2");
     char scratch[16] = "warm";
     for (bool earlier : {true, false}) {
       for (int player = 1; player <= 64; ++player) g_names[player] = MakeName(player, earlier);
+      NamePlayers();
       Streamer_ReplaceNames(scratch, sizeof scratch);  // notes the names; the first set becomes the earlier names
     }
     for (int player = 1; player <= 64; ++player) {

@@ -5,84 +5,38 @@
 #include <cstring>
 #include <memory>
 
+#include "core/bridge.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/fuzz/quiet_event_engine.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
 constexpr int kEntities = 1000;
 
-// What the view asks of the engine beyond the event entries, answered plainly.
+// Eight entities; the view's variables as a player sets them.
 EntityRecord g_entities[8]{};
-DynamicLight g_light{};
-TraceResult g_trace{};
-CvarRecord g_cvars[16]{};
-const char* const kCvarNames[] = {"cl_weaponlag", "cl_vsmoothing", "spec_autodirector_internal",
-                                  "cl_bobcycle",  "cl_bob",        "cl_bobup",
-                                  "cl_waterdist", "cl_chasedist"};
-const float kCvarValues[] = {1.0f, 0.05f, 1.0f, 0.8f, 0.01f, 0.5f, 4.0f, 112.0f};
-int g_spectatorOnly = 0;
-
-void GetViewAngles(float* angles) { angles[0] = angles[1] = angles[2] = 0.0f; }
-EntityRecord* EntityByIndex(int index) { return index >= 0 && index < 8 ? &g_entities[index] : nullptr; }
-EntityRecord* LocalPlayer() { return &g_entities[1]; }
-void SparkShower(const float*, int, int, int) {}
-void Trail(const float*, const float*, int) {}
-DynamicLight* AllocDlight(int) { return &g_light; }
-void CalcViewShake() {}
-void ViewShake(float*, float*, float) {}
-int WaterEntityAt(const float*) { return -1; }
-TraceResult* TraceLine(const float* start, const float* end, int, int hull, int ignore) {
-  g_trace = quiet_events::g_world->CountedTrace(start, end, hull, ignore);
-  return &g_trace;
-}
-int SpectatorOnly() { return g_spectatorOnly; }
-CvarRecord* FindCvar(const char* name) {
-  for (size_t i = 0; i < sizeof kCvarNames / sizeof kCvarNames[0]; ++i)
-    if (std::strcmp(name, kCvarNames[i]) == 0) return &g_cvars[i];
-  return nullptr;
-}
-CvarRecord* RegisterCvar(const char* name, const char*, int) {
-  CvarRecord* known = FindCvar(name);
-  return known ? known : &g_cvars[15];
-}
-void SetCvarFloat(const char*, float) {}
-void WeaponAnim(int, int) {}
+const char* const kCvars[][2] = {{"cl_weaponlag", "1"},  {"cl_vsmoothing", "0.05"}, {"spec_autodirector_internal", "1"},
+                                 {"cl_bobcycle", "0.8"}, {"cl_bob", "0.01"},        {"cl_bobup", "0.5"},
+                                 {"cl_waterdist", "4"},  {"cl_chasedist", "112"}};
 
 CBoxWorld& World() {
   static CBoxWorld world;
   static bool built = [] {
     const float mins[3] = {-4096, -4096, -64}, maxs[3] = {4096, 4096, 0};
     world.AddBrush(mins, maxs);
-    quiet_events::Install(&world);
-    EngineFuncTable& t = g_bridge.engine;
-    t.getViewAngles = GetViewAngles;
-    t.entityByIndex = EntityByIndex;
-    t.localPlayer = LocalPlayer;
-    t.calcViewShake = CalcViewShake;
-    t.viewShake = ViewShake;
-    t.waterEntityAt = WaterEntityAt;
-    t.traceLine = TraceLine;
-    t.spectatorOnly = SpectatorOnly;
-    t.findCvar = FindCvar;
-    t.registerCvar = RegisterCvar;
-    t.setCvarFloat = SetCvarFloat;
-    t.weaponAnim = WeaponAnim;
-    quiet_events::g_effectsApi.sparkShower = SparkShower;
-    quiet_events::g_effectsApi.trail = Trail;
-    quiet_events::g_effectsApi.allocDlight = AllocDlight;
-    for (size_t i = 0; i < sizeof kCvarValues / sizeof kCvarValues[0]; ++i) {
-      g_cvars[i].name = kCvarNames[i];
-      g_cvars[i].value = kCvarValues[i];
-    }
+    QuietEngine_StartEvents(&world);
+    CQuietEngine& e = QuietEngine();
+    e.entities = g_entities;
+    e.entityCount = 8;
+    for (const auto& c : kCvars) e.Cvar(c[0], c[1]);
     View_Init();
-    g_hud.m_fov = 90;
-    g_inputCvars.vSmoothing = &g_cvars[1];
+    g_client.fov = 90;
+    g_inputCvars.vSmoothing = Engine().findCvar("cl_vsmoothing");
     for (int i = 0; i < 8; ++i) g_entities[i].index = i;
     return true;
   }();
@@ -180,9 +134,9 @@ ViewParams Params(float time) {
 void BM_CalcRefdefNormal(benchmark::State& state) {
   World();
   SpectatorState = SpectatorStateRecord{};
-  g_spectatorOnly = 0;
+  QuietEngine().spectatorOnly = 0;
   static ModelRecord gun{};
-  quiet_events::g_viewModel.model = &gun;
+  QuietEngine().viewModel.model = &gun;
   float now = 10.0f;
   for (int i = 0; i < 80; ++i) {  // a full history
     now += 0.01f;
@@ -206,7 +160,7 @@ BENCHMARK(BM_CalcRefdefNormal);
 
 void BM_CalcRefdefChaseTwoTargets(benchmark::State& state) {
   World();
-  g_spectatorOnly = 1;
+  QuietEngine().spectatorOnly = 1;
   SpectatorState = SpectatorStateRecord{};
   SpectatorState.mode = 1;
   SpectatorState.target = 2;
@@ -227,7 +181,7 @@ void BM_CalcRefdefChaseTwoTargets(benchmark::State& state) {
   }
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
-  g_spectatorOnly = 0;
+  QuietEngine().spectatorOnly = 0;
   SpectatorState = SpectatorStateRecord{};
 }
 BENCHMARK(BM_CalcRefdefChaseTwoTargets);

@@ -6,64 +6,17 @@
 #include <cstring>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
-
-size_t g_calls = 0;  // engine calls of the frames measured
-DynamicLight g_light{};
-
-void SetSprite(SpriteHandle, int, int, int) { ++g_calls; }
-void DrawSpriteAdditive(int, int, int, const HudSpriteRect*) { ++g_calls; }
-void DrawSprite(int, int, int, const HudSpriteRect*) { ++g_calls; }
-void FillRect(int, int, int, int, int, int, int, int) { ++g_calls; }
-void FillRectBlend(int, int, int, int, int, int, int, int) { ++g_calls; }
-int DrawCharacter(int, int, int, int, int, int) {
-  ++g_calls;
-  return 8;
-}
-float ClientTime() {
-  ++g_calls;
-  return 3.0f;
-}
-int SpectatorOnly() {
-  ++g_calls;
-  return 0;
-}
-int32_t RandomLong(int32_t low, int32_t) {
-  ++g_calls;
-  return low;
-}
-CvarFloatFn g_cvarFloat = nullptr;
-float CvarFloat(const char* name) {
-  ++g_calls;
-  return g_cvarFloat(name);
-}
-DynamicLight* AllocDlight(int) {
-  ++g_calls;
-  return &g_light;
-}
-void SelectRenderMode(int) { ++g_calls; }
-void SetColor(float, float, float, float) { ++g_calls; }
-void SetColorBytes(uint8_t, uint8_t, uint8_t, uint8_t) { ++g_calls; }
-void SetBrightness(float) { ++g_calls; }
-void SetCulling(int) { ++g_calls; }
-void BeginPrimitive(int) { ++g_calls; }
-void EndPrimitive() { ++g_calls; }
-void SetTexCoord(float, float) { ++g_calls; }
-void Vertex(float, float, float) { ++g_calls; }
-void SelectTextureUnit(int) { ++g_calls; }
-void BindTexture(int, int) { ++g_calls; }
-TriangleApi g_tri{};
-EffectsApi g_effects{};
 
 void Send(const char* name, const uint8_t* bytes, size_t size) {
   uint8_t copy[64];
   std::memcpy(copy, bytes, size);
-  FuzzEngine_Message(name)(name, static_cast<int>(size), copy);
+  QuietEngine().Message(name)(name, static_cast<int>(size), copy);
 }
 void Send(const char* name, std::initializer_list<uint8_t> bytes) { Send(name, bytes.begin(), bytes.size()); }
 void Announce(const char* name, int type, int slot, int position, int id) {
@@ -87,10 +40,10 @@ void Scene() {
   static bool built = false;
   if (built) return;
   built = true;
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   CHud& h = g_hud;
   g_bridge.buildNumber = 4500;
-  h.m_screenInfo.height = 768;  // room for all twelve history rows
+  g_client.screenInfo.height = 768;  // room for all twelve history rows
   h.m_sniperScope.Init();
   h.m_nvg.Init();
   h.m_ammo.Init();
@@ -105,7 +58,7 @@ void Scene() {
   h.m_ammo.Think();
   Send("AmmoX", {2, 90});
   Send("CurWeapon", {1, 28, 30});
-  h.m_time = 2.0f;
+  g_client.time = 2.0f;
   for (int i = 0; i < kPickupHistoryRows; ++i) {
     if (i % 3) Send("AmmoPickup", {2, static_cast<uint8_t>(i + 1)});
     else Send("WeapPickup", {28});
@@ -113,41 +66,16 @@ void Scene() {
   Send("SecAmmoVal", {1, 5});
   Send("SecAmmoVal", {3, 150});
   Send("NVGToggle", {1});
-  for (const char* on : {"xhair_enable", "xhair_dot", "xhair_pad"}) SetCvarForFuzz(on, "1");
-  FuzzEngine_Command("slot1")();
-  h.m_fov = 90;
+  for (const char* on : {"xhair_enable", "xhair_dot", "xhair_pad"}) QuietEngine().Cvar(on, "1");
+  QuietEngine().Command("slot1")();
+  g_client.fov = 90;
   SpectatorState.mode = 4;  // in the eye of player 1: the crosshair is drawn
   SpectatorState.target = 1;
 
-  EngineFuncTable& t = g_bridge.engine;
-  t.setSprite = SetSprite;
-  t.drawSpriteAdditive = DrawSpriteAdditive;
-  t.drawSprite = DrawSprite;
-  t.fillRect = FillRect;
-  t.fillRectBlend = FillRectBlend;
-  t.drawCharacter = DrawCharacter;
-  t.clientTime = ClientTime;
-  t.spectatorOnly = SpectatorOnly;
-  t.randomLong = RandomLong;
-  g_cvarFloat = t.cvarFloat;
-  t.cvarFloat = CvarFloat;
-  g_effects = *t.effectsApi;
-  g_effects.allocDlight = AllocDlight;
-  t.effectsApi = &g_effects;
-  g_tri = *t.triangleApi;
-  g_tri.selectRenderMode = SelectRenderMode;
-  g_tri.setColor = SetColor;
-  g_tri.setColorBytes = SetColorBytes;
-  g_tri.setBrightness = SetBrightness;
-  g_tri.setCulling = SetCulling;
-  g_tri.beginPrimitive = BeginPrimitive;
-  g_tri.endPrimitive = EndPrimitive;
-  g_tri.setTexCoord = SetTexCoord;
-  g_tri.vertexFromFloats = Vertex;
-  t.triangleApi = &g_tri;
-  g_bridge.render.selectTextureUnit = SelectTextureUnit;
-  g_bridge.render.bindTexture = BindTexture;
-  g_bridge.renderHeld = true;
+  QuietEngine_Start(kQuietRender);
+  QuietEngine().countCalls = true;
+  QuietEngine().time = 3.0f;  // what clientTime answers in the frames measured
+  QuietEngine().clock = &QuietEngine().time;
 }
 
 void Frame(float time) {
@@ -162,11 +90,13 @@ void BM_WeaponHudFrame(benchmark::State& state) {
   Scene();
   Frame(2.5f);  // warm
   const size_t allocations = AllocationCount();
-  g_calls = 0;
+  const long calls = QuietEngine().calls + QuietEngine().triangleCalls;
   for (auto _ : state) Frame(2.5f);
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
-  state.counters["engine_calls"] = benchmark::Counter(static_cast<double>(g_calls), benchmark::Counter::kAvgIterations);
+  state.counters["engine_calls"] =
+      benchmark::Counter(static_cast<double>(QuietEngine().calls + QuietEngine().triangleCalls - calls),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WeaponHudFrame)->Unit(benchmark::kMicrosecond);
 

@@ -4,8 +4,8 @@
 #include "core/bridge.h"
 #include "core/entry_points.h"
 #include "core/input.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
-#include "hud/spectator_state.h"
 
 namespace {
 

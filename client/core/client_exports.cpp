@@ -2,20 +2,22 @@
 #include "core/client_exports.h"
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
+#include "core/game_path.h"
 #include "core/load_order.h"
 #include "core/pending.h"
-#include "hud/hud.h"
-#include "hud/player_records.h"
+#include "core/player_records.h"
 
 CClientExports g_clientExports DM_LOAD_ORDER(DM_ORDER_CLIENT_EXPORTS);
 
-const char* CClientExports::GetServerName() { return g_hud.m_serverName; }
+const char* CClientExports::GetServerName() { return g_client.serverName; }
 
-bool CClientExports::IsPlayerMuted(int player) { return g_voiceStatus.IsPlayerBanned(player); }
+bool CClientExports::IsPlayerMuted(int player) { return g_coreHud.playerMuted(player); }
 
-void CClientExports::MutePlayer(int player) { g_voiceStatus.SetPlayerBlockedState(player, true); }
+void CClientExports::MutePlayer(int player) { g_coreHud.setPlayerMuted(player, true); }
 
-void CClientExports::UnmutePlayer(int player) { g_voiceStatus.SetPlayerBlockedState(player, false); }
+void CClientExports::UnmutePlayer(int player) { g_coreHud.setPlayerMuted(player, false); }
 
 const char* CClientExports::GetMapName() {
   char prefix[64];

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
-#include "hud/hud.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 
@@ -82,12 +83,9 @@ void StickButtons(float f, float s) {
 
 }  // namespace
 
-bool Input_MotdTextPageActive() {
-  const CHudMOTD& motd = g_hud.m_motd;
-  return motd.m_open && motd.m_pageKind != 1 && !Motd_IsSuspended();
-}
+bool Input_MotdTextPageActive() { return g_coreExt.motdTextPageActive(); }
 
-bool Input_LocalPlayerDead() { return g_hud.m_health.IsDead(); }
+bool Input_LocalPlayerDead() { return g_coreHud.localPlayerDead(); }
 
 void Input_TurnByKeys(float frameTime, float* angles) {
   const InputCvars& v = g_inputCvars;
@@ -112,7 +110,7 @@ void Input_TurnByKeys(float frameTime, float* angles) {
 }
 
 void Input_ApplyLookAndMove(MoveCommand* command) {
-  if (g_hud.m_intermission) return;  // the events wait for the intermission to end
+  if (g_client.intermission) return;  // the events wait for the intermission to end
   EngineFuncTable& e = Engine();
   const InputCvars& v = g_inputCvars;
 
@@ -131,14 +129,12 @@ void Input_ApplyLookAndMove(MoveCommand* command) {
     e.getViewAngles(angles);
   }
 
-  float scale = g_hud.zoomSensitivity != 0.0f ? g_hud.zoomSensitivity : CvarValue(v.sensitivity, 3.0f);
+  float scale = g_client.zoomSensitivity != 0.0f ? g_client.zoomSensitivity : CvarValue(v.sensitivity, 3.0f);
   g_input.yawDelta *= scale;
   g_input.pitchDelta *= scale;
 
-  const CHudMOTD& motd = g_hud.m_motd;
-  bool hideMotd = motd.m_hideMotd && motd.m_hideMotd->value != 0.0f;
-  if (!hideMotd && Input_MotdTextPageActive()) {
-    g_hud.m_motd.m_scroll += g_input.pitchDelta;
+  if (!g_coreExt.motdHidden() && Input_MotdTextPageActive()) {
+    *g_coreExt.motdScroll() += g_input.pitchDelta;
   } else {
     angles[0] += g_input.pitchDelta;
     angles[1] += g_input.yawDelta;
@@ -195,8 +191,8 @@ DM_EXPORT void CL_CreateMove(float frameTime, MoveCommand* command, int active) 
 
     if (!Held(b.klook)) {
       if (Input_MotdTextPageActive()) {
-        float scroll = g_hud.m_motd.m_scroll - KeyButton_Weight(&b.forward);
-        g_hud.m_motd.m_scroll = scroll + KeyButton_Weight(&b.back);
+        float* scroll = g_coreExt.motdScroll();
+        *scroll = (*scroll - KeyButton_Weight(&b.forward)) + KeyButton_Weight(&b.back);
       } else {
         command->forwardMove += CvarValue(v.forwardSpeed, 400.0f) * KeyButton_Weight(&b.forward);
         command->forwardMove -= CvarValue(v.backSpeed, 400.0f) * KeyButton_Weight(&b.back);

@@ -2,10 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/core_hooks.h"
 #include "core/entry_points.h"
 #include "core/pending.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ DM_EXPORT int HUD_AddEntity(int type, EntityRecord* entity, const char* modelNam
     }
   }
   if (SpectatorState.mode == 0) return 1;
-  TrackOverviewEntity(type, entity, modelName);
+  g_coreHud.trackOverviewEntity(type, entity, modelName);
   if (entity->index == SpectatorState.target) {
     const CvarRecord* pip = Engine().findCvar("spec_pip_internal");
     if (SpectatorState.mode == 4 || (pip && pip->value == 3.0f)) return 0;

@@ -3,15 +3,14 @@
 
 #include <cstdio>
 
+#include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/localize.h"
 #include "core/particles/weather.h"
 #include "core/pending.h"
+#include "core/player_records.h"
 #include "core/studio/studio_renderer.h"
 #include "core/touch_buttons.h"
-#include "extensions/ext_lookup.h"
-#include "hud/hud.h"
-#include "hud/player_records.h"
-#include "prediction/weapon_events.h"
 
 IParticleMan* g_particleMan = nullptr;  // created by Initialize, deleted by HUD_Shutdown
 
@@ -74,7 +73,7 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   if (version != kEngineTableVersion || !engine) return 0;
   g_bridge.engine = *engine;
   g_bridge.engineHeld = true;
-  ExtLookup_Forget();  // a new engine: nothing looked up through the old one stays
+  g_coreExt.forgetEngine();  // a new engine: nothing looked up through the old one stays
   Weather_ForgetCvars();
   g_bridge.gameMenu = nullptr;  // the game menu is an object of the old engine
   EngineFuncTable& e = Engine();
@@ -85,7 +84,7 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   // The build is this engine's: without a number it is 0, whatever an earlier engine reported.
   if (!hostVersion || std::sscanf(hostVersion, "%d", &build) != 1) build = 0;
   g_bridge.buildNumber = build;
-  HookWeaponEvents();
+  g_corePrediction.hookWeaponEvents();
 
   ParticleMan_Destroy(g_particleMan);
   g_particleMan = ParticleMan_Create();
@@ -133,7 +132,7 @@ DM_EXPORT void HUD_Init() {
     }
   }
   Input_Init();
-  g_hud.Init();
+  g_coreHud.init();
   if (g_bridge.gameMenu && !g_bridge.gameMenu->Init(reinterpret_cast<void*>(&CreateInterface)))
     e.conPrintf("Warning: Menu initialization failed\n");
 }
@@ -141,7 +140,7 @@ DM_EXPORT void HUD_Init() {
 DM_EXPORT int HUD_VidInit() {
   if (!g_bridge.engineHeld) return 1;
   g_studioRenderer.ForgetVerdicts();
-  g_hud.VidInit();
+  g_coreHud.vidInit();
   if (g_particleMan) {
     g_particleMan->ClearAll();
     Weather_VideoRestart();
@@ -150,17 +149,17 @@ DM_EXPORT int HUD_VidInit() {
 }
 
 DM_EXPORT int HUD_Redraw(float time, int intermission) {
-  if (g_bridge.engineHeld) g_hud.Redraw(time, intermission);
+  if (g_bridge.engineHeld) g_coreHud.redraw(time, intermission);
   return 1;
 }
 
 DM_EXPORT void HUD_Reset() {
-  if (g_bridge.engineHeld) g_hud.ResetElements();
+  if (g_bridge.engineHeld) g_coreHud.reset();
 }
 
 DM_EXPORT int HUD_UpdateClientData(ClientDataRecord* data, float time) {
   SharedEmptyOperation();
-  if (g_bridge.engineHeld && data) g_hud.UpdateClientData(data, time);
+  if (g_bridge.engineHeld && data) g_coreHud.updateClientData(data, time);
   return 1;
 }
 
@@ -171,12 +170,12 @@ DM_EXPORT void HUD_Frame(double time) {
     Engine().mousePosition(&x, &y);
     menu->SetCursorPos(x, y);
   }
-  g_voiceStatus.Frame(time);
+  g_coreHud.voiceFrame(time);
 }
 
 DM_EXPORT void HUD_Shutdown() {
   if (!g_bridge.engineHeld) return;
-  g_hud.ShutdownElements();
+  g_coreHud.shutdown();
   Input_Shutdown();
   Localize_Shutdown();
   Weather_ClearLists();
@@ -191,14 +190,14 @@ DM_EXPORT void HUD_VoiceStatus(int entity, int talking) {
   if (entity >= 1 && entity <= Engine().maxClients()) {
     if (HudPlayerRecord* record = HudPlayer(entity)) {
       record->radar.flashCount = talking ? 99999 : 0;
-      record->radar.flashStart = talking ? g_hud.m_time : -1.0f;
+      record->radar.flashStart = talking ? g_client.time : -1.0f;
     }
   }
-  g_voiceStatus.UpdateSpeakerStatus(entity, talking ? 1 : 0);
+  g_coreHud.speakerStatus(entity, talking ? 1 : 0);
 }
 
 DM_EXPORT void HUD_DirectorMessage(int size, void* data) {
-  if (g_bridge.engineHeld) SpectatorDirectorMessage(size, data);
+  if (g_bridge.engineHeld) g_coreHud.directorMessage(size, data);
 }
 
 DM_EXPORT int HUD_ConnectionlessPacket(const NetAddress* from, const char* text, char* reply, int* replySize) {
@@ -209,21 +208,21 @@ DM_EXPORT int HUD_ConnectionlessPacket(const NetAddress* from, const char* text,
 DM_EXPORT EntityRecord* HUD_GetUserEntity(int index) { return nullptr; }
 
 DM_EXPORT void HUD_DrawNormalTriangles() {
-  if (g_bridge.engineHeld) DrawOverviewScene();
+  if (g_bridge.engineHeld) g_coreHud.drawOverviewScene();
 }
 
 DM_EXPORT void HUD_CreateEntities() {
-  if (g_bridge.engineHeld) g_voiceStatusHud.CreateEntities();
+  if (g_bridge.engineHeld) g_coreHud.createEntities();
 }
 
 DM_EXPORT void HUD_DrawTransparentTriangles() {
   if (!g_bridge.engineHeld) return;
-  HudFogState fog = g_hud.m_fog;
-  if (g_hud.m_pCvarFogDensity) {
-    fog.density = g_hud.m_pCvarFogDensity->value;
-    fog.color[0] = g_hud.m_pCvarFogR->value;
-    fog.color[1] = g_hud.m_pCvarFogG->value;
-    fog.color[2] = g_hud.m_pCvarFogB->value;
+  ClientFog fog = g_client.fog;
+  if (g_client.cvars.fogDensity) {
+    fog.density = g_client.cvars.fogDensity->value;
+    fog.color[0] = g_client.cvars.fogR->value;
+    fog.color[1] = g_client.cvars.fogG->value;
+    fog.color[2] = g_client.cvars.fogB->value;
   }
   if (TriangleApi* tri = Engine().triangleApi) {
     tri->fogParams(fog.density, 0);

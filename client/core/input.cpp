@@ -6,10 +6,10 @@
 #include <new>
 
 #include "core/bridge.h"
+#include "core/core_hooks.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
 #include "core/pending.h"
-#include "hud/hud.h"
 
 InputButtons g_buttons{};
 InputCvars g_inputCvars{};
@@ -18,14 +18,14 @@ InputState g_input;
 namespace {
 
 // Spectator bits told on press and on release (0: not told).
-#define DM_BUTTON_COMMANDS(name, field, pressBit, releaseBit)        \
-  void name##Down() {                                                \
-    KeyButton_Press(&g_buttons.field);                               \
-    if (pressBit) g_hud.m_spectator.OnButtonsPressed(pressBit);      \
-  }                                                                  \
-  void name##Up() {                                                  \
-    KeyButton_Release(&g_buttons.field);                             \
-    if (releaseBit) g_hud.m_spectator.OnButtonsReleased(releaseBit); \
+#define DM_BUTTON_COMMANDS(name, field, pressBit, releaseBit)       \
+  void name##Down() {                                               \
+    KeyButton_Press(&g_buttons.field);                              \
+    if (pressBit) g_coreHud.spectatorButtonsPressed(pressBit);      \
+  }                                                                 \
+  void name##Up() {                                                 \
+    KeyButton_Release(&g_buttons.field);                            \
+    if (releaseBit) g_coreHud.spectatorButtonsReleased(releaseBit); \
   }
 
 DM_BUTTON_COMMANDS(MoveUp, moveUp, 0, 0)
@@ -125,8 +125,8 @@ struct NamedListOwner {
   ~NamedListOwner() { Input_Shutdown(); }
 } g_namedListOwner;
 
-bool HudScoreboardShown() { return g_hud.m_scoreboard.IsShown(); }
-ScoreboardShownFn g_scoreboardShown = HudScoreboardShown;
+// Tests may ask their own question instead of the HUD's.
+ScoreboardShownFn g_scoreboardShown = nullptr;
 
 }  // namespace
 
@@ -189,15 +189,14 @@ DM_EXPORT int32_t* KB_Find(const char* name) {
 }
 
 int Input_ButtonBits(int reset) {
-  const CHudMOTD& motd = g_hud.m_motd;
-  bool attackAllowed = !motd.m_open || Motd_IsSuspended();
+  bool attackAllowed = g_coreExt.motdAllowsAttack();
   int bits = 0;
   for (const BitEntry& entry : kButtonBits) {
     if (!(entry.button->state & (kKeyHeld | kKeyPressed))) continue;
     if (entry.bit == kButtonAttack && !attackAllowed) continue;
     bits |= entry.bit;
   }
-  if (g_scoreboardShown()) bits |= kButtonScore;
+  if (g_scoreboardShown ? g_scoreboardShown() : g_coreHud.scoreboardShown()) bits |= kButtonScore;
   if (reset) {
     for (const BitEntry& entry : kButtonBits) entry.button->state &= ~kKeyPressed;
   }
@@ -223,4 +222,4 @@ const float* Input_LastViewAngles() { return g_input.inputAngles; }
 
 void Input_SetWeaponSelection(int weaponId) { g_input.weaponSelection = weaponId; }
 
-void Input_SetScoreboardQuery(ScoreboardShownFn query) { g_scoreboardShown = query ? query : HudScoreboardShown; }
+void Input_SetScoreboardQuery(ScoreboardShownFn query) { g_scoreboardShown = query; }

@@ -1,8 +1,8 @@
 // Mouse buttons, look and move events from touch or a controller, and raw key events.
 #include "core/bridge.h"
+#include "core/core_hooks.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
-#include "extensions/motd.h"
 
 namespace {
 constexpr int kMouseButtons = 5;
@@ -19,7 +19,7 @@ DM_EXPORT void IN_MouseEvent(int buttons) {
 }
 
 DM_EXPORT void IN_ClientLookEvent(float yawDelta, float pitchDelta) {
-  if (!g_bridge.engineHeld || MotdPanel_BlocksLook()) return;
+  if (!g_bridge.engineHeld || g_coreExt.motdBlocksLook()) return;
   g_input.yawDelta += yawDelta;
   g_input.pitchDelta += pitchDelta;
 }
@@ -33,5 +33,5 @@ DM_EXPORT void IN_ClientMoveEvent(float forward, float side) {
 DM_EXPORT int HUD_Key_Event(int down, int key, const char* binding) {
   if (!g_bridge.engineHeld) return 1;
   if (g_bridge.gameMenu) g_bridge.gameMenu->KeyEvent(key, down);
-  return MotdPanel_KeyEvent(down, key) ? 0 : 1;
+  return g_coreExt.motdKeyEvent(down, key) ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include "core/bridge.h"
 #include "core/entry_points.h"
 #include "core/pending.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 float g_particleGravity = 0.0f;
 

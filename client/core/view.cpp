@@ -5,16 +5,15 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
+#include "core/director_camera.h"
 #include "core/entry_points.h"
 #include "core/fast_math.h"
 #include "core/input.h"
 #include "core/input_state.h"
-#include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
-#include "prediction/player_move.h"
-#include "prediction/shared_random.h"
-#include "prediction/vector_ops.h"
+#include "core/spectator_state.h"
+#include "core/vector_ops.h"
 
 LastViewRecord LastView{};
 
@@ -170,7 +169,7 @@ void TraceBack(const float* angles, const float* origin, float distance, float* 
     if (!r) break;
     tr = *r;
     if (tr.hitEntity <= 0) break;
-    EntityRecord* hit = e.entityByIndex(PlayerMove_GetPhysEntInfo(tr.hitEntity));
+    EntityRecord* hit = e.entityByIndex(g_corePrediction.physEntIndex(tr.hitEntity));
     if (!hit) break;
     if (!hit->player && hit->curState.solid == 4) break;
     if (tr.fraction < 1.0f) break;
@@ -346,7 +345,7 @@ void CalcNormal(ViewParams* p) {
   }
 
   float gunOrigin[3]{}, gunAngles[3]{};
-  const bool viewBob = g_hud.m_pCvarViewBob && g_hud.m_pCvarViewBob->value != 0.0f;
+  const bool viewBob = g_client.cvars.viewBob && g_client.cvars.viewBob->value != 0.0f;
   if (gun) {
     VecCopy(lookAngles, gun->angles);
     gunAngles[1] = p->eyeAngles[1] + p->crosshairAngles[1];
@@ -372,7 +371,7 @@ void CalcNormal(ViewParams* p) {
     else if (p->viewSize == 100.0f) gunOrigin[2] += 2.0f;
     else if (p->viewSize == 90.0f) gunOrigin[2] += 1.0f;
     else if (p->viewSize == 80.0f) gunOrigin[2] += 0.5f;
-    if (g_hud.m_fov <= 40) gun->model = nullptr;
+    if (g_client.fov <= 40) gun->model = nullptr;
   }
   VecAdd(p->eyeAngles, p->punchAngles, p->eyeAngles);
 
@@ -388,7 +387,7 @@ void CalcNormal(ViewParams* p) {
 
   if (gun) {
     if (Value(g_viewCvars.quakeGuns, 0.0f) != 0.0f) {
-      const float k = QuakeGunOffset(GetViewModelWeaponId());
+      const float k = QuakeGunOffset(g_corePrediction.viewModelWeaponId());
       if (k != 0.0f) {
         float fw[3], rt[3], up[3];
         e.angleVectors(LastView.angles, fw, rt, up);
@@ -680,7 +679,7 @@ void CalcSpectator(ViewParams* p) {
     if (inset != 0) p->nextView = 1;
     OverviewViewPass = 0;
   } else {
-    const ScreenInfo& screen = g_hud.m_screenInfo;
+    const ScreenInfo& screen = g_client.screenInfo;
     p->viewport[0] = static_cast<int>(OverviewInset.x * screen.width / 640.0f + 0.5f);
     p->viewport[1] = static_cast<int>(OverviewInset.y * screen.height / 480.0f + 0.5f);
     p->viewport[2] = static_cast<int>(OverviewInset.width * screen.width / 640.0f + 0.5f);

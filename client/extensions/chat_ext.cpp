@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/client_ext.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void BuildEcho(const ChatEchoLine& line, bool keepCodes, char* out) {
 int GlyphWidth(const char* glyph, size_t length) {
   char piece[8] = {};
   std::memcpy(piece, glyph, length);
-  if (g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f) return HudTextWidth(piece, 1.0f);
+  if (g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f) return HudTextWidth(piece, 1.0f);
   int width = 0, height = 0;
   if (Engine().consoleStringSize) Engine().consoleStringSize(piece, &width, &height);
   return width;
@@ -254,7 +255,7 @@ void ChatSpan_RegisterCvars() {
 
 int ChatSpan_ComputeTop(int top, int lineHeight, int lineCount) {
   if (lineHeight <= 0) return top;
-  int h = g_hud.m_screenInfo.height;
+  int h = g_client.screenInfo.height;
   int base = SpectatorState.mode != 0 ? h - lineHeight / 2 - static_cast<int>(h * 0.2) : h - 60;
   return base + ExtCvarClamped("orza_chat_span_down", 0, 4096) - lineHeight * (lineCount + 1) -
          ExtCvarClamped("orza_chat_span_top", 0, 4096);
@@ -265,7 +266,7 @@ int ChatSpan_ComputeLeft(int x) {
 }
 
 bool ConsoleColors_KeepCodes() {
-  const CvarRecord* colored = g_hud.m_pCvarColored ? g_hud.m_pCvarColored : ExtCvar("hud_colored");
+  const CvarRecord* colored = g_client.cvars.colored ? g_client.cvars.colored : ExtCvar("hud_colored");
   return colored && colored->value != 0.0f;
 }
 

@@ -2,13 +2,14 @@
 #include "extensions/client_ext.h"
 
 #include "core/bridge.h"
-#include "extensions/build_info.h"
+#include "core/build_info.h"
 #include "extensions/chat_ext.h"
 #include "extensions/crosshair_ext.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/game_menu_ext.h"
 #include "extensions/killfeed_ext.h"
 #include "extensions/minmodels.h"
+#include "extensions/motd.h"
 #include "extensions/server_text_ext.h"
 #include "extensions/sound_block.h"
 #include "extensions/streamer.h"
@@ -74,9 +75,9 @@ void HudExt_Frame() {
 
 void HudExt_DrawMenusWhenHidden(float time, int intermission) {
   if (intermission) return;
-  if (!g_hud.m_pCvarDraw || g_hud.m_pCvarDraw->value == 0.0f || !(g_hud.m_hiddenParts & 4)) return;
+  if (!g_client.cvars.draw || g_client.cvars.draw->value == 0.0f || !(g_client.hiddenParts & 4)) return;
   if (g_hud.m_menu.m_iFlags & kHudDraw) g_hud.m_menu.Draw(time);
-  if (g_hud.m_motd.m_iFlags & kHudDraw) g_hud.m_motd.Draw(time);
+  if (g_motd.m_iFlags & kHudDraw) g_motd.Draw(time);
 }
 
 void EngineExt_ConEndLine() {

@@ -3,6 +3,10 @@
 
 #include "core/engine/engine.h"
 
+// Fills the hooks that the core, the HUD and the weapon prediction offer the layer; the library's load calls it
+// after the lower layers joined.
+void ClientExt_Join();
+
 void ClientExt_Init(const char* buildNumber);
 void ClientExt_ClearDecalsCommand();
 void HudExt_Frame();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
@@ -36,7 +37,7 @@ void SplitFraction(float value, int* whole, float* fraction) {
 int ToPixels(float units, float scale, int low, int high) {
   float pixels = units * scale + 0.5f;
   if (std::isnan(pixels)) pixels = 0.0f;
-  return static_cast<int>(ExtClampFloat(pixels, static_cast<float>(low), static_cast<float>(high)));
+  return static_cast<int>(ClampFloat(pixels, static_cast<float>(low), static_cast<float>(high)));
 }
 
 }  // namespace
@@ -54,12 +55,12 @@ void CrosshairExt_DrawOutline(int left, int top, int right, int bottom, int widt
 }
 
 void CrosshairExt_Draw(int length, float gap, int r, int g, int b, int a, int translucent) {
-  const int W = g_hud.m_vidWidth, H = g_hud.m_vidHeight, S = g_hud.m_screenInfo.width;
+  const int W = g_client.vidWidth, H = g_client.vidHeight, S = g_client.screenInfo.width;
   TriangleApi* tri = Engine().triangleApi;
   if (W < 1 || H < 1 || S < 1 || !tri) return;
 
-  float t = ExtClampFloat(g_thickness ? g_thickness->value : 1.0f, 0.5f, 10.0f);
-  float o = ExtClampFloat(g_outline ? g_outline->value : 0.0f, 0.0f, 5.0f);
+  float t = ClampFloat(g_thickness ? g_thickness->value : 1.0f, 0.5f, 10.0f);
+  float o = ClampFloat(g_outline ? g_outline->value : 0.0f, 0.0f, 5.0f);
   int T = 0, oi = 0;
   float wf = 0.0f, of = 0.0f;
   SplitFraction(t, &T, &wf);

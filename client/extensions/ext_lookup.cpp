@@ -2,11 +2,11 @@
 #include "extensions/ext_lookup.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "extensions/chat_ext.h"
 #include "extensions/killfeed_ext.h"
 #include "extensions/minmodels.h"
@@ -129,26 +129,11 @@ bool ExtCvarOn(const char* name) {
 int ExtCvarClamped(const char* name, int low, int high) {
   const CvarRecord* cvar = ExtCvar(name);
   if (!cvar) return 0;
-  return ExtFloatToInt(ExtClampFloat(cvar->value, static_cast<float>(low), static_cast<float>(high)));
+  return FloatToInt(ClampFloat(cvar->value, static_cast<float>(low), static_cast<float>(high)));
 }
 
 CvarRecord* ExtDebugCvar() { return FindOnce(g_caches.debug, "orza_debug"); }
 CvarRecord* ExtTtfFontsCvar() { return FindOnce(g_caches.ttfFonts, "orza_ttf_fonts"); }
-
-float ExtClampFloat(float value, float low, float high) {
-  if (!(value >= low)) return low;  // also NaN
-  if (value > high) return high;
-  return value;
-}
-
-int ExtFloatToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483520.0f) return INT_MAX;  // the largest float below 2^31
-  if (value <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-int ExtFiniteToInt(float value, int fallback) { return std::isfinite(value) ? ExtFloatToInt(value) : fallback; }
 
 void ExtRegisterCvars(std::initializer_list<ExtCvarDefault> cvars) {
   for (const ExtCvarDefault& cvar : cvars) Engine().registerCvar(cvar.name, cvar.value, kExtCvarFlags);
@@ -156,7 +141,7 @@ void ExtRegisterCvars(std::initializer_list<ExtCvarDefault> cvars) {
 
 int ExtLog_DebugLevel() {
   const CvarRecord* cvar = ExtDebugCvar();
-  return cvar ? ExtFloatToInt(cvar->value) : 0;
+  return cvar ? FloatToInt(cvar->value) : 0;
 }
 
 void ExtLog_Print(int level, const char* format, ...) {

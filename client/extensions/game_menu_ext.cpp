@@ -8,10 +8,11 @@
 #include <initializer_list>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
+#include "extensions/motd.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool GameMenu_IsBuyMenu(int menuId) { return menuId >= 28 && menuId <= 34; }
 bool GameMenu_IsTeamMenu(int menuId) { return menuId == 2 || menuId == 26 || menuId == 27; }
 
 bool GameMenu_BlocksWeaponSelect() {
-  if (!LocalPlayer_IsPlaying() || g_hud.m_motd.m_shown || GameMenu_IsTeamMenu(g_menu.pendingId)) return true;
+  if (!LocalPlayer_IsPlaying() || g_motd.m_shown || GameMenu_IsTeamMenu(g_menu.pendingId)) return true;
   return g_bridge.gameMenu && GameMenu_IsTeamMenu(g_menu.currentId) && GameMenu_IsOpen();
 }
 

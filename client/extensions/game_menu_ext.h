@@ -1,9 +1,7 @@
 // The bridge between the HUD's numbered menu and the engine's game menu.
 #pragma once
 
-// Menu ids of the game's menus.
-constexpr int kTeamMenuId = 2;
-constexpr int kMainBuyMenuId = 28;
+#include "hud/hud_menu.h"
 
 void GameMenu_RegisterCommands();
 bool LocalPlayer_IsPlaying();

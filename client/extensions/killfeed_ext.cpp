@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/streamer.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool IsPlayer(int player) { return player >= 1 && player <= kMaxHudPlayers; }
 
 void TextSize(const char* text, int* width, int* height) {
   *width = *height = 0;
-  if (g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f) {
+  if (g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f) {
     *width = HudTextWidth(text, 1.0f);
     *height = 13;
     return;
@@ -35,7 +36,7 @@ void TextSize(const char* text, int* width, int* height) {
   if (Engine().consoleStringSize) Engine().consoleStringSize(text, width, height);
 }
 
-int IntOf(const CvarRecord* cvar) { return ExtFloatToInt(cvar->value); }
+int IntOf(const CvarRecord* cvar) { return FloatToInt(cvar->value); }
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
@@ -140,7 +141,7 @@ int Killfeed_DrawHighlight(int x, int y, const char* killerName, bool involvesLo
   TextSize("Wg", &textWidth, &textHeight);
   const int left = shown - f - 3;
   const int top = y - 1;
-  const int width = g_hud.m_screenInfo.width - x + f + 6;
+  const int width = g_client.screenInfo.width - x + f + 6;
   const int height = (rowHeight > textHeight ? rowHeight : textHeight) + 2;
   if (own) {
     int boxTeam = SpectatorState.localTeam;

@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/load_order.h"
+#include "core/player_records.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/game_menu_ext.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
 
 namespace {
 
@@ -91,11 +92,14 @@ void MeasureLines(const std::string& text, int& lines, int& longest) {
 
 }  // namespace
 
+CHudMOTD g_motd DM_LOAD_ORDER(DM_ORDER_MOTD);
+
 CHudMOTD::CHudMOTD() : m_panel(std::make_unique<MotdPanel>()) {}
 
 CHudMOTD::~CHudMOTD() = default;
 
 int CHudMOTD::Init() {
+  m_bits = 0;
   g_hud.RegisterElement(this);
   Engine().hookUserMessage("MOTD", Motd_OnMessage);
   m_hideMotd = Engine().registerCvar("cl_hide_motd", "0", 1);
@@ -108,23 +112,23 @@ int CHudMOTD::Init() {
 }
 
 int CHudMOTD::Draw(float) {
-  g_hud.m_motdBits &= ~kPageDrawnBit;
+  m_bits &= ~kPageDrawnBit;
   if (!m_open) return 1;
   if (CvarSet(m_hideMotd)) {
     Motd_Close();
     return 1;
   }
   if (GameMenu_ScoreboardHeld()) return 1;
-  g_hud.m_motdBits |= kPageDrawnBit;
+  m_bits |= kPageDrawnBit;
   if (m_pageKind == 1) m_panel->Draw();
   else DrawTextBox();
   return 1;
 }
 
 void CHudMOTD::DrawTextBox() {
-  const int W = g_hud.m_screenInfo.width;
-  const int H = g_hud.m_screenInfo.height;
-  const int c = Glyphs_HudCharWidth('M', g_hud.m_screenInfo.charWidths['M']);
+  const int W = g_client.screenInfo.width;
+  const int H = g_client.screenInfo.height;
+  const int c = Glyphs_HudCharWidth('M', g_client.screenInfo.charWidths['M']);
   const int L = m_lineCount;
   const long long textWidth = static_cast<long long>(c) * m_longestLine;
   const int x = static_cast<int>(std::max<long long>(30, (W - textWidth) / 2));
@@ -177,7 +181,7 @@ void CHudMOTD::OnInitHUD() {
   if (m.lastTeamId || m.pushedId) {
     if (!GameMenu_EngineMenusInUse()) g_hud.m_menu.Close();
     else if (g_bridge.gameMenu) g_bridge.gameMenu->Close();
-    if (m.pushedId) g_hud.m_motd.m_scoreboardHeld = false;
+    if (m.pushedId) g_motd.m_scoreboardHeld = false;
   }
   m.requestTime = -1000.0f;
   m.deferredId = 0;
@@ -191,7 +195,7 @@ void CHudMOTD::OnInitHUD() {
 void CHudMOTD::Shutdown() { m_panel->Shutdown(); }
 
 int Motd_OnMessage(const char*, int size, void* data) {
-  CHudMOTD& motd = g_hud.m_motd;
+  CHudMOTD& motd = g_motd;
   if (motd.m_open) Motd_Close();
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   const size_t count = size > 0 && bytes ? static_cast<size_t>(size) : 0;
@@ -246,14 +250,14 @@ int Motd_OnMessage(const char*, int size, void* data) {
 }
 
 bool Motd_PrepareText() {
-  CHudMOTD& motd = g_hud.m_motd;
+  CHudMOTD& motd = g_motd;
   if (motd.m_text.find("<!DOCTYPE HTML>") != std::string::npos) return false;
   MeasureLines(motd.m_text, motd.m_lineCount, motd.m_longestLine);
   return true;
 }
 
 void Motd_Close() {
-  CHudMOTD& motd = g_hud.m_motd;
+  CHudMOTD& motd = g_motd;
   motd.m_iFlags &= ~kHudDraw;
   motd.m_text.clear();
   motd.m_text.shrink_to_fit();
@@ -270,7 +274,7 @@ void Motd_Close() {
 }
 
 bool Motd_IsVisible() {
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   if (motd.m_open) return true;
   return motd.m_receiving && Now() - motd.m_lastChunkTime < 3.0f;
 }
@@ -371,7 +375,7 @@ void Motd_AfterOpen() {
 
 void Motd_MenuFrame() {
   MotdModule& m = g_module;
-  CHudMOTD& motd = g_hud.m_motd;
+  CHudMOTD& motd = g_motd;
   const bool engineMenus = GameMenu_EngineMenusInUse();
   if (engineMenus && !ExtGameMenu().open) {
     const char* key = Engine().keyForBinding ? Engine().keyForBinding("+showscores") : nullptr;
@@ -410,4 +414,4 @@ void Motd_MenuFrame() {
   }
 }
 
-bool GameMenu_ScoreboardHeld() { return g_hud.m_motd.m_scoreboardHeld; }
+bool GameMenu_ScoreboardHeld() { return g_motd.m_scoreboardHeld; }

@@ -27,6 +27,7 @@ class CHudMOTD : public CHudBase {
   CvarRecord* m_type = nullptr;      // orza_motd_type
   CvarRecord* m_save = nullptr;      // orza_motd_save
   bool m_scoreboardHeld = false;     // the scoreboard key holds the game menu back
+  int m_bits = 0;                    // bit 2: the page was drawn this frame
 
   std::unique_ptr<MotdPanel> m_panel;
   std::string m_text;  // the message assembled so far
@@ -38,6 +39,9 @@ class CHudMOTD : public CHudBase {
 
   void DrawTextBox();
 };
+
+// The element; the layer adds it to the HUD's list at start-up, after the HUD's own.
+extern CHudMOTD g_motd;
 
 constexpr size_t kMotdMaxBytes = 4194304;
 

@@ -27,7 +27,7 @@ UiColors g_ui;
 constexpr const char* kUiNames[5] = {"selection", "menu_back", "menu_disabled", "menu_frame", "menu_hover"};
 constexpr const char* kMenuItems[2] = {"Copy", "Select All"};
 
-float HudScale() { return g_hud.m_hudScale > 0.0f ? g_hud.m_hudScale : 1.0f; }
+float HudScale() { return g_client.hudScale > 0.0f ? g_client.hudScale : 1.0f; }
 
 void ReadMouse() {
   if (!Engine().mousePosition) return;
@@ -40,7 +40,7 @@ void ReadMouse() {
 bool Grabbed() { return Engine().mouseGrabbed && Engine().mouseGrabbed() != 0; }
 
 bool PageShown() {
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   return motd.m_open && motd.m_pageKind == 1 && !Motd_IsSuspended();
 }
 
@@ -129,7 +129,7 @@ bool MotdPanel_KeyEvent(int down, int key) {
       return true;
     }
     g_input.active = false;
-    MotdPanel* panel = g_hud.m_motd.m_panel.get();
+    MotdPanel* panel = g_motd.m_panel.get();
     if (PageShown() && nav.contentKind == 1 && panel && panel->m_document) {
       const float px = g_input.pressX - nav.content.x;
       const float py = g_input.pressY - nav.content.y + nav.scroll;
@@ -140,7 +140,7 @@ bool MotdPanel_KeyEvent(int down, int key) {
     }
     return true;
   }
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   if (!motd.m_open || Motd_IsSuspended()) return false;
   if (key == kEnter || key == kSpace || key == kPadEnter) {
     if (down) Motd_Close();
@@ -215,7 +215,7 @@ bool MotdPanel_KeyEvent(int down, int key) {
 }
 
 bool MotdPanel_BlocksLook() {
-  const CHudMOTD& motd = g_hud.m_motd;
+  const CHudMOTD& motd = g_motd;
   if (!PageShown()) return false;
   return !motd.m_hideMotd || motd.m_hideMotd->value == 0.0f;
 }
@@ -355,8 +355,8 @@ void MotdPanel_DrawContextMenu(int lineHeight) {
   const int height = 2 * itemHeight;
   g_input.menuItemHeight = itemHeight;
   g_input.menuWidth = width;
-  g_input.menuX = std::max(0, std::min(g_input.menuX, g_hud.m_screenInfo.width - width));
-  g_input.menuY = std::max(0, std::min(g_input.menuY, g_hud.m_screenInfo.height - height));
+  g_input.menuX = std::max(0, std::min(g_input.menuX, g_client.screenInfo.width - width));
+  g_input.menuY = std::max(0, std::min(g_input.menuY, g_client.screenInfo.height - height));
   const int x = g_input.menuX, y = g_input.menuY;
   const MotdRgba back = MotdPanel_UiColor("menu_back");
   FillColor(true, x, y, width, height, back.r, back.g, back.b, back.a);

@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/fast_math.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/motd.h"
 #include "extensions/motd_fetcher.h"
 #include "extensions/motd_html.h"
-#include "hud/hud.h"
 #include "hud/hud_text.h"
 
 namespace {
@@ -39,7 +40,7 @@ constexpr const char* kScriptText =
 
 float HudTime() { return Engine().clientTime ? Engine().clientTime() : 0.0f; }
 
-float HudScale() { return g_hud.m_hudScale > 0.0f ? g_hud.m_hudScale : 1.0f; }
+float HudScale() { return g_client.hudScale > 0.0f ? g_client.hudScale : 1.0f; }
 
 void Fill(int x, int y, int w, int h, MotdColor c, int a) {
   if (Engine().fillRect) Engine().fillRect(x, y, w, h, c.r, c.g, c.b, a);
@@ -143,8 +144,8 @@ void MotdPanel::Open(const std::string& input) {
   m_layoutFailed = false;
   m_scroll = 0.0f;
   m_open = true;
-  MotdInput().mouseX = static_cast<float>(g_hud.m_screenInfo.width / 2);
-  MotdInput().mouseY = static_cast<float>(g_hud.m_screenInfo.height / 2);
+  MotdInput().mouseX = static_cast<float>(g_client.screenInfo.width / 2);
+  MotdInput().mouseY = static_cast<float>(g_client.screenInfo.height / 2);
 }
 
 void MotdPanel::Reset() {
@@ -250,7 +251,7 @@ void MotdPanel::JudgeDownload(const std::string& address, const std::vector<uint
 
 int MotdPanel::Draw() {
   if (!m_open) return 1;
-  const ScreenInfo& si = g_hud.m_screenInfo;
+  const ScreenInfo& si = g_client.screenInfo;
   const int H = std::max(13, si.charHeight);
   const int W = static_cast<int>(si.width * 0.8);
   const int P = static_cast<int>(si.height * 0.8);
@@ -394,7 +395,7 @@ int MotdPanel::Draw() {
   else if (!g_nav.status.empty() && now - g_nav.statusTime < 4.0f && now >= g_nav.statusTime)
     std::snprintf(title, sizeof title, "%s", g_nav.status.c_str());
   else if (!g_nav.fetch.empty()) std::snprintf(title, sizeof title, "Loading page ...");
-  else std::snprintf(title, sizeof title, "%s", g_hud.m_serverName[0] ? g_hud.m_serverName : "Message of the Day");
+  else std::snprintf(title, sizeof title, "%s", g_client.serverName[0] ? g_client.serverName : "Message of the Day");
   HudDrawText(cx + H + 6, y0 + 8, titleRight, title, 255, 255, 255, 1.0f);
   Fill(cx, y0 + H + 10, CW, 1, con, 160);
   const MotdRect& ok = g_nav.ok;
@@ -425,12 +426,12 @@ bool MotdPanel::LayoutHtml(int width) {
   settings.print = MotdPanel_PrintFontMessage;
   settings.fontGet = ExtFont().fontGet;
   const float size = m_fontSize ? m_fontSize->value : 16.0f;
-  settings.fontSize = ExtFloatToInt(ExtClampFloat(size, 8.0f, 48.0f));
+  settings.fontSize = FloatToInt(ClampFloat(size, 8.0f, 48.0f));
   settings.remoteContent = CvarExistsOn("orza_motd_remote_images");
   settings.pageAddress = g_nav.base;
   settings.viewportHeight = m_viewportHeight;
-  settings.screenWidth = g_hud.m_screenInfo.width;
-  settings.screenHeight = g_hud.m_screenInfo.height;
+  settings.screenWidth = g_client.screenInfo.width;
+  settings.screenHeight = g_client.screenInfo.height;
   if (!m_document) m_document = std::make_unique<MotdDocument>();
   FreeTextures();
   m_laidOutWidth = width;
@@ -569,7 +570,7 @@ void MotdPanel::WrapText(int width) {
   while (!m_lines.empty() && m_lines.back().empty()) m_lines.pop_back();
   m_wrappedWidth = width;
   ++g_nav.layoutGeneration;
-  m_textBoxes = MotdPanel_LineBoxes(m_lines, std::max(13, g_hud.m_screenInfo.charHeight));
+  m_textBoxes = MotdPanel_LineBoxes(m_lines, std::max(13, g_client.screenInfo.charHeight));
 }
 
 std::vector<MotdTextBox> MotdPanel_LineBoxes(const std::vector<std::string>& lines, int lineHeight) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "core/localize.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/streamer.h"
@@ -73,23 +74,23 @@ void BasePlace(int* left, int* top) {
   g_board.rowHeight = 0.0f;
   g_board.textScale = 0.0f;
   g_board.estimatedRows = 0.0f;
-  const int screenW = g_hud.m_screenInfo.width;
-  const int screenH = g_hud.m_screenInfo.height;
+  const int screenW = g_client.screenInfo.width;
+  const int screenH = g_client.screenInfo.height;
 
   const CvarRecord* x = ExtCvar("orza_scoreboard_x");
   const CvarRecord* y = ExtCvar("orza_scoreboard_y");
   if (x && y && x->value > 0.0f) {
-    *left = ExtFloatToInt(static_cast<float>(screenW) * ExtClampFloat(x->value, 0.0f, 1.0f));
-    *top = ExtFloatToInt(ExtClampFloat(y->value, 0.0f, 4096.0f));
+    *left = FloatToInt(static_cast<float>(screenW) * ClampFloat(x->value, 0.0f, 1.0f));
+    *top = FloatToInt(ClampFloat(y->value, 0.0f, 4096.0f));
   } else {
     DefaultPlace place = kWidePlace;
     for (const DefaultPlace& p : kDefaultPlaces) {
-      if (g_hud.m_hudScale <= p.scaleUpTo) {
+      if (g_client.hudScale <= p.scaleUpTo) {
         place = p;
         break;
       }
     }
-    *left = ExtFloatToInt(static_cast<float>(screenW) * place.leftFraction);
+    *left = FloatToInt(static_cast<float>(screenW) * place.leftFraction);
     *top = place.top;
   }
   if (!AutoScale()) return;
@@ -124,7 +125,7 @@ void BasePlace(int* left, int* top) {
   g_board.rowHeight = row;
   // A glyph scale so small that the base row is one pixel or less leaves no room to scale from.
   float scale = h - 1.0f > 0.0f ? (row - 2.0f) * f / (h - 1.0f) : 0.5f;
-  scale = ExtClampFloat(scale, 0.5f, kMaxGlyphScale);
+  scale = ClampFloat(scale, 0.5f, kMaxGlyphScale);
   scale = std::floor(scale * 20.0f + 1e-4f) / 20.0f;
   g_board.textScale = scale == 1.0f ? 0.0f : scale;
 }
@@ -138,7 +139,7 @@ void ScoreboardExt_RegisterCvars() {
                     {"orza_scoreboard_winup", "0"}});
 }
 
-int ScoreboardExt_BottomY(int top) { return g_board.bottom >= 0 ? g_board.bottom : g_hud.m_screenInfo.height - top; }
+int ScoreboardExt_BottomY(int top) { return g_board.bottom >= 0 ? g_board.bottom : g_client.screenInfo.height - top; }
 
 float ScoreboardExt_RowHeight() { return g_board.rowHeight > 0.0f ? g_board.rowHeight : BaseRowHeight(); }
 
@@ -149,8 +150,8 @@ float ScoreboardExt_EstimatedRows() { return g_board.estimatedRows; }
 int ScoreboardExt_FontLineHeight() {
   if (!ExtCvarOn("orza_ttf_fonts")) return 0;
   float scale = g_board.textScale > 0.0f ? g_board.textScale : 1.0f;
-  float offset = (ScoreboardExt_RowHeight() - static_cast<float>(g_hud.m_screenInfo.charHeight) * scale) * 0.5f;
-  return ExtFloatToInt(std::round(offset));
+  float offset = (ScoreboardExt_RowHeight() - static_cast<float>(g_client.screenInfo.charHeight) * scale) * 0.5f;
+  return FloatToInt(std::round(offset));
 }
 
 void ScoreboardExt_ResetColumnFlags() {
@@ -174,15 +175,15 @@ int ScoreboardExt_NeededWidth() {
 void ScoreboardExt_Place(int* left, int* top) {
   if (!left || !top) return;
   BasePlace(left, top);
-  const int screenW = g_hud.m_screenInfo.width;
-  const int screenH = g_hud.m_screenInfo.height;
+  const int screenW = g_client.screenInfo.width;
+  const int screenH = g_client.screenInfo.height;
   bool autoScale = AutoScale();
   int needed = autoScale ? ScoreboardExt_NeededWidth() : 0;
   if (autoScale && screenW - 2 * *left < needed) *left = std::max(2, (screenW - needed) / 2);
   g_board.bottom = -1;
   if (!autoScale || !(g_board.estimatedRows > 0.0f) || PositionSet()) return;
   if (needed + 40 < screenW - 2 * *left) *left = (screenW - needed - 40) / 2;
-  int g = ExtFloatToInt((g_board.estimatedRows + 0.6f) * ScoreboardExt_RowHeight() + 0.5f);
+  int g = FloatToInt((g_board.estimatedRows + 0.6f) * ScoreboardExt_RowHeight() + 0.5f);
   if (*top + g > screenH - 2) return;
   *top = std::max(2, (screenH - g) / 2);
   g_board.bottom = *top + g;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -240,8 +240,8 @@ void MapHud_Frame() {
     return;
   }
 
-  const char* server = g_hud.m_serverName;
-  size_t serverLength = strnlen(server, sizeof g_hud.m_serverName);
+  const char* server = g_client.serverName;
+  size_t serverLength = strnlen(server, sizeof g_client.serverName);
   if (serverLength == 0) return;
   float now = e.clientTime();
   size_t n = serverLength < sizeof g_text.serverName - 1 ? serverLength : sizeof g_text.serverName - 1;
@@ -253,7 +253,7 @@ void MapHud_Frame() {
     }
     return;
   }
-  CopyBounded(g_text.serverName, sizeof g_text.serverName, server, sizeof g_hud.m_serverName);
+  CopyBounded(g_text.serverName, sizeof g_text.serverName, server, sizeof g_client.serverName);
   g_text.serverNameTime = now;
 }
 

@@ -21,7 +21,7 @@ void SoundBlock_RegisterCvar() {
 }
 
 void SoundBlock_NoteMenu() {
-  if (g_hud.m_menu.m_menuShown) g_lastMenuOpen = g_hud.m_time;
+  if (g_hud.m_menu.m_menuShown) g_lastMenuOpen = g_client.time;
 }
 
 void SoundBlock_FilterUiSound(const char* sound, float volume) {
@@ -29,7 +29,7 @@ void SoundBlock_FilterUiSound(const char* sound, float volume) {
   if (g_blockUi && g_blockUi->value != 0.0f) {
     if (strcasecmp(sound, "misc/talk.wav") == 0) return;
     if (strncasecmp(sound, "common/wpn_", 11) == 0 &&
-        (g_hud.m_menu.m_menuShown || g_hud.m_time - g_lastMenuOpen <= kClickWindow))
+        (g_hud.m_menu.m_menuShown || g_client.time - g_lastMenuOpen <= kClickWindow))
       return;
   }
   Engine().playSoundByName(sound, volume);

@@ -1,18 +1,17 @@
-// Glyph hooks of HUD text and small text services of the extension layer.
+// Glyph hooks of HUD text in the extension layer.
 #include "extensions/text_ext.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/fast_math.h"
 #include "extensions/ext_lookup.h"
-#include "hud/hud.h"
 #include "hud/hud_text.h"
 
 namespace {
 int g_pendingCodepoint = 0;
-
-bool IsColorCode(const char* p) { return p[0] == '^' && p[1] >= '0' && p[1] <= '9'; }
 }  // namespace
 
 bool Glyphs_UseTrueType(float scale) {
@@ -43,14 +42,14 @@ int Glyphs_CharAdvance(int character, float scale) {
     int w = ExtGlyphDraw().hudCharWidthScaled(character, g_pendingCodepoint, scale);
     if (w >= 0) return w;
   }
-  int width = Glyphs_HudCharWidth(character, g_hud.m_screenInfo.charWidths[character & 0xFF]);
+  int width = Glyphs_HudCharWidth(character, g_client.screenInfo.charWidths[character & 0xFF]);
   if (character == '?' && g_pendingCodepoint > 127) {
     if (ExtGlyphsHudWidthFn codepoint = ExtGlyphCodepoint().hudWidth) {
       int w = codepoint(g_pendingCodepoint);
       if (w >= 1) width = w;
     }
   }
-  if (scale > 0.0f && scale != 1.0f) width = ExtFloatToInt(static_cast<float>(width) * scale + 0.5f);
+  if (scale > 0.0f && scale != 1.0f) width = FloatToInt(static_cast<float>(width) * scale + 0.5f);
   return width;
 }
 
@@ -86,61 +85,14 @@ float Glyphs_TextScaleForMessage(const HudTitleMessage* message) {
 }
 
 int Glyphs_ScaledLineHeight(float scale) {
-  int height = g_hud.m_screenInfo.charHeight;
-  if (scale != 1.0f) height = ExtFloatToInt(static_cast<float>(height) * scale + 0.5f);
+  int height = g_client.screenInfo.charHeight;
+  if (scale != 1.0f) height = FloatToInt(static_cast<float>(height) * scale + 0.5f);
   return height;
 }
 
 int Glyphs_MaxMessageWidth(int defaultWidth) {
   const CvarRecord* fonts = ExtTtfFontsCvar();
   if (!fonts || fonts->value == 0.0f) return defaultWidth;
-  int width = g_hud.m_screenInfo.width - 10;
+  int width = g_client.screenInfo.width - 10;
   return width < 480 ? width : 480;
-}
-
-const char* ConsoleColors_StripIfPlain(const char* text) {
-  static char buffers[4][2048];
-  static int next = 0;
-  if (!text) return text;
-  if (g_hud.m_pCvarColored && g_hud.m_pCvarColored->value != 0.0f) return text;
-  bool hasCode = false;
-  for (const char* p = text; *p; ++p) {
-    if (IsColorCode(p)) {
-      hasCode = true;
-      break;
-    }
-  }
-  if (!hasCode) return text;
-  char* out = buffers[next];
-  next = (next + 1) % 4;
-  size_t n = 0;
-  for (const char* p = text; *p && n < 2047;) {
-    if (IsColorCode(p)) {
-      p += 2;
-      continue;
-    }
-    out[n++] = *p++;
-  }
-  out[n] = '\0';
-  return out;
-}
-
-bool IsBlankText(const char* text) {
-  if (!text) return true;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p > 32) return false;
-  }
-  return true;
-}
-
-void EnsureTrailingNewline(char* text, size_t size) {
-  if (!text) return;
-  size_t length = strnlen(text, size);
-  if (length == 0 || length >= size) return;
-  char last = text[length - 1];
-  if (last == '\n' || last == '\r') return;
-  if (length + 1 < size) {
-    text[length] = '\n';
-    text[length + 1] = '\0';
-  }
 }

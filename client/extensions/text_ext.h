@@ -1,7 +1,5 @@
-// Glyph hooks of HUD text and small text services of the extension layer.
+// Glyph hooks of HUD text in the extension layer.
 #pragma once
-
-#include <cstddef>
 
 #include "core/engine/engine.h"
 
@@ -19,8 +17,3 @@ int Glyphs_ElementForMessage(const HudTitleMessage* message);
 float Glyphs_TextScaleForMessage(const HudTitleMessage* message);
 int Glyphs_ScaledLineHeight(float scale);
 int Glyphs_MaxMessageWidth(int defaultWidth);
-
-// The text itself, or a copy without "^digit" pairs when colours are off.
-const char* ConsoleColors_StripIfPlain(const char* text);
-bool IsBlankText(const char* text);
-void EnsureTrailingNewline(char* text, size_t size);

@@ -8,14 +8,14 @@
 #include "fuzz/spectator_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   StartSpectatorHud();
   const uint8_t control = data[0];
-  FuzzEngine_SetSpectatorOnly(control & 0x10 ? 1 : 0);
-  FuzzEngine_SetMapImageFrames(control & 0x20 ? 48 : 0);
-  SetCvarForFuzz("spec_autodirector_internal", control & 0x40 ? "1" : "0");
-  SetCvarForFuzz("spec_pip_internal", control & 0x80 ? "4" : "0");
+  QuietEngine().spectatorOnly = control & 0x10 ? 1 : 0;
+  QuietEngine().mapImageFrames = control & 0x20 ? 48 : 0;
+  QuietEngine().Cvar("spec_autodirector_internal", control & 0x40 ? "1" : "0");
+  QuietEngine().Cvar("spec_pip_internal", control & 0x80 ? "4" : "0");
   SpectatorState.mode = 1 + control % 6;
   SpectatorState.target = 2;
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
+#include "core/prediction_outputs.h"
 #include "hud/hud.h"
-#include "prediction/prediction_outputs.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int Deliver(int which, int size, void* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;
@@ -55,19 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.m_statusBar.Reset();
   h.m_progressBar.Reset();
   h.m_weaponBits = static_cast<int>(1u << 31);
-  h.m_time = 10.0f + static_cast<float>(data[0] & 0x0F);
-  h.m_frameTime = 0.1;
+  g_client.time = 10.0f + static_cast<float>(data[0] & 0x0F);
+  g_client.frameTime = 0.1;
   PredictionOutputs.inBombZone = data[0] & 1;
   if (Deliver(data[0] % kMessages, static_cast<int>(n), message.get()) != 1) std::abort();
 
   for (int frame = 0; frame < 3; ++frame) {
-    h.m_time += 0.4f;
-    h.m_menu.Draw(h.m_time);
-    h.m_statusIcons.Draw(h.m_time);
-    h.m_statusBar.Draw(h.m_time);
-    h.m_money.Draw(h.m_time);
-    h.m_timer.Draw(h.m_time);
-    h.m_progressBar.Draw(h.m_time);
+    g_client.time += 0.4f;
+    h.m_menu.Draw(g_client.time);
+    h.m_statusIcons.Draw(g_client.time);
+    h.m_statusBar.Draw(g_client.time);
+    h.m_money.Draw(g_client.time);
+    h.m_timer.Draw(g_client.time);
+    h.m_progressBar.Draw(g_client.time);
   }
   if (h.m_menu.m_menuShown) h.m_menu.ChooseItem(1 + data[0] % 10);
   return 0;

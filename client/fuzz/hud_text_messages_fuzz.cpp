@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
 #include "hud/hud_random.h"
 #include "hud/say_text.h"
 #include "hud/title_messages.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -60,18 +60,18 @@ void StartElements() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   StartElements();
   if (size < 1) return 0;
   CHud& h = H();
   // Every input starts from the same state, so a replay finds what the fuzzer found.
-  h.m_time = 1.0f;
+  g_client.time = 1.0f;
   h.m_health.Reset();
   h.m_message.Reset();
   h.m_sayText.OnInitHUD();
   h.m_deathNotice.OnInitHUD();
   HudRandomSeed(1);
-  h.m_pCvarTextMode->value = data[0] & 0x80 ? 1.0f : 0.0f;
+  g_client.cvars.textMode->value = data[0] & 0x80 ? 1.0f : 0.0f;
 
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int frame = 0; frame < 60; ++frame) {
     float t = 1.0f + 0.1f * static_cast<float>(frame);
-    h.m_time = t;
+    g_client.time = t;
     h.m_health.Draw(t);
     h.m_flashlight.Draw(t);
     h.m_geiger.Draw(t);

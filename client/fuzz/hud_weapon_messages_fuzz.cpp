@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/bridge.h"
-#include "fuzz/fuzz_engine.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr size_t kMessageCount = sizeof kMessages / sizeof kMessages[0];
 const char* const kSlots[] = {"slot1", "slot2", "slot3", "slot4", "slot5", "slot6", "slot7", "invnext", "invprev"};
 
 int Send(const char* name, const uint8_t* bytes, size_t size) {
-  UserMessageHandlerFn handler = FuzzEngine_Message(name);
+  UserMessageHandlerFn handler = QuietEngine().Message(name);
   if (!handler) std::abort();
   // In a buffer of exactly its size, so a read past it is caught.
   std::unique_ptr<uint8_t[]> message(new uint8_t[size ? size : 1]);
@@ -37,7 +37,7 @@ void AnnounceBaseline() {
 }
 
 void DrawFrame(CHud& h, float time) {
-  h.m_time = time;
+  g_client.time = time;
   h.m_sniperScope.Draw(time);
   if (h.m_nvg.m_iFlags & kHudDraw) h.m_nvg.Draw(time);
   h.m_ammo.Draw(time);
@@ -47,7 +47,7 @@ void DrawFrame(CHud& h, float time) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   CHud& h = g_hud;
   static bool started = false;
   if (!started) {
@@ -83,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool mayRefuse = std::strcmp(name, "WeaponList") == 0 || std::strcmp(name, "CurWeapon") == 0;
   if (result != 1 && !(mayRefuse && result == 0)) std::abort();
 
-  h.m_fov = pick & 0x10 ? 40 : 90;
-  SetCvarForFuzz("xhair_enable", pick & 0x20 ? "1" : "0");
-  SetCvarForFuzz("xhair_pad", pick & 0x40 ? "2" : "0");
+  g_client.fov = pick & 0x10 ? 40 : 90;
+  QuietEngine().Cvar("xhair_enable", pick & 0x20 ? "1" : "0");
+  QuietEngine().Cvar("xhair_pad", pick & 0x40 ? "2" : "0");
   // Whatever weapons the message announced are held too.
   h.m_weaponBits = static_cast<int>((1u << 31) | ((pick & 0x80) ? 0x7FFFFFFFu : (1u << 28) | (1u << 29)));
   h.m_ammo.Think();
   DrawFrame(h, 2.0f);
-  CommandHandlerFn slot = FuzzEngine_Command(kSlots[(pick >> 4) % (sizeof kSlots / sizeof kSlots[0])]);
+  CommandHandlerFn slot = QuietEngine().Command(kSlots[(pick >> 4) % (sizeof kSlots / sizeof kSlots[0])]);
   if (!slot) std::abort();
   slot();
   DrawFrame(h, 3.0f);

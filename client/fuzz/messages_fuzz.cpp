@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;

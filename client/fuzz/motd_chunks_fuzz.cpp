@@ -8,17 +8,17 @@
 #include "core/bridge.h"
 #include "extensions/motd.h"
 #include "extensions/motd_panel.h"
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
-  CHudMOTD& motd = g_hud.m_motd;
+  QuietEngine_StartHud();
+  CHudMOTD& motd = g_motd;
   static CvarRecord* const type = g_bridge.engine.registerCvar("orza_motd_type", "0", 0);
   motd.m_type = type;
   // Every input twice: shown by the element's own lines, then by the page panel.
   for (const char* kind : {"0", "1"}) {
-    SetCvarForFuzz("orza_motd_type", kind);
+    QuietEngine().Cvar("orza_motd_type", kind);
     Motd_Close();
     // Each chunk: a length byte (times 9, so the 2047-byte cut is reached), then that many bytes.
     size_t pos = 0;

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "core/entry_points.h"
-#include "fuzz/fuzz_engine.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_status.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 2; i <= 40; i += 3) g_hudPlayers[i].teamNumber = g_hudPlayers[1].teamNumber;
   h.m_weaponBits = static_cast<int>(1u << 31);
   for (float t = 1.0f; t < 4.0f; t += 0.35f) {
-    h.m_time = t;
+    g_client.time = t;
     h.m_radar.Draw(t);
     g_voiceStatusHud.Draw(t);
     g_voiceStatusHud.CreateEntities();

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
 #include "core/engine/engine.h"
 #include "core/pending.h"
-#include "fuzz/fuzz_engine.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
+#include "tests/quietengine/quiet_engine.h"
 
 // The spectator HUD and its two neighbours start once; each input then begins from a fresh spectator state.
 inline void StartSpectatorHud() {
@@ -24,7 +24,7 @@ inline void StartSpectatorHud() {
 
 // A frame: players and objects handed over, both view passes' triangles, then the HUD elements' drawing.
 inline void SpectatorFrame(float time) {
-  g_hud.m_time = time;
+  g_client.time = time;
   for (int i = 1; i <= 32; ++i) {
     EntityRecord* e = Engine().entityByIndex(i);
     if (!e) continue;

@@ -5,18 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/fuzz_engine.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/text_message.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
+  QuietEngine_StartHud();
   if (size < 1) return 0;
   uint8_t mode = data[0];
   g_hud.m_utf8Input = (mode & 1) != 0;
   g_hud.m_codePage = (mode & 6) == 2 ? 1251 : (mode & 6) == 4 ? 1252 : 0;
-  g_hud.m_pCvarColored->value = (mode & 8) ? 1.0f : 0.0f;
+  g_client.cvars.colored->value = (mode & 8) ? 1.0f : 0.0f;
   float scale = (mode & 16) ? 1.5f : 0.0f;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const char* t = text.c_str();

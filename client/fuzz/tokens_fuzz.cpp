@@ -6,11 +6,11 @@
 #include <initializer_list>
 
 #include "core/localize.h"
-#include "fuzz/fuzz_engine.h"
+#include "tests/quietengine/quiet_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine_Start();
-  FuzzEngine_SetFile(data, size);
+  QuietEngine_StartHud();
+  QuietEngine().SetFile(data, size);
   Localize_AddToDict("corvel", "english");
   // Every stored text is a terminated copy that lookups hand back.
   for (const char* key : {"#K", "K", "#", "", "#Tokens"}) {

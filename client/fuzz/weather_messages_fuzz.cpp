@@ -9,16 +9,10 @@
 #include "core/particles/particle_man.h"
 #include "core/particles/weather.h"
 #include "hud/hud.h"
-#include "prediction/fuzz/quiet_event_engine.h"
 #include "tests/boxworld/box_world.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
-
-CvarRecord g_weather{"cl_weather", nullptr, 0, 1.0f, nullptr};
-CvarRecord g_cvar{"cvar", nullptr, 0, 0.0f, nullptr};
-ModelRecord g_sprite{};
-TriangleApi g_tri{};
-EntityRecord g_player{};
 
 // A floor with a roof, a pond and a brush entity under open sky.
 CBoxWorld& World() {
@@ -39,67 +33,23 @@ CBoxWorld& World() {
   return world;
 }
 
-void ReadMatrix(int, float* m) {
-  for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
-}
-int Pvs(const float* mins, const float*) { return mins[0] < 3000.0f ? 1 : 0; }
-void SampleLight(const float*, float* c) { c[0] = c[1] = c[2] = 128.0f; }
-int UseSpriteFrame(ModelRecord*, int) { return 1; }
-void SelectRenderMode(int) {}
-void SetCulling(int) {}
-void BeginPrimitive(int) {}
-void EndPrimitive() {}
-void SetColor(float, float, float, float) {}
-void SetTexCoord(float, float) {}
-void Vertex(const float*) {}
-SpriteHandle LoadSprite(const char* path) { return path && std::strlen(path) % 7 == 3 ? 0 : 1; }
-ModelRecord* ModelByIndex(int index) { return index > 0 ? &g_sprite : nullptr; }
-void GetViewAngles(float* a) { a[0] = a[1] = a[2] = 0.0f; }
-EntityRecord* Player() { return &g_player; }
-EntityRecord* ByIndex(int index) { return index == 1 ? &g_player : nullptr; }
-void SetCvarFloat(const char*, float value) { g_weather.value = value; }
-void ConPrintf(const char*, ...) {}
-void NotifyPrintf(int, const char*, ...) {}
-CvarRecord* RegisterCvar(const char*, const char*, int) { return &g_cvar; }
-CvarRecord* FindCvar(const char*) { return nullptr; }
-int Accelerated() { return 1; }
-
+// Over the box world, with the studio interface accelerated; boxes beyond x = 3000 are out of the visible set,
+// and a sprite path of a length of 3 modulo 7 is missing.
 void Start() {
   static bool started = false;
   if (started) return;
   started = true;
-  quiet_events::Install(&World());
-  EngineFuncTable& t = g_bridge.engine;
-  g_tri.readMatrix = ReadMatrix;
-  g_tri.boxPotentiallyVisible = Pvs;
-  g_tri.sampleLight = SampleLight;
-  g_tri.useSpriteFrame = UseSpriteFrame;
-  g_tri.selectRenderMode = SelectRenderMode;
-  g_tri.setCulling = SetCulling;
-  g_tri.beginPrimitive = BeginPrimitive;
-  g_tri.endPrimitive = EndPrimitive;
-  g_tri.setColor = SetColor;
-  g_tri.setTexCoord = SetTexCoord;
-  g_tri.vertexFromVector = Vertex;
-  t.triangleApi = &g_tri;
-  t.loadSprite = LoadSprite;
-  t.modelByIndex = ModelByIndex;
-  t.getViewAngles = GetViewAngles;
-  t.localPlayer = Player;
-  t.entityByIndex = ByIndex;
-  t.setCvarFloat = SetCvarFloat;
-  t.conPrintf = ConPrintf;
-  t.conNotifyPrintf = NotifyPrintf;
-  t.registerCvar = RegisterCvar;
-  t.findCvar = FindCvar;
-  g_bridge.studio.isAccelerated = Accelerated;
-  g_bridge.studioHeld = true;
-  g_bridge.engineHeld = true;
-  g_hud.m_pCvarWeather = &g_weather;
-  g_sprite.frameCount = 3;
-  std::strcpy(g_sprite.name, "sprites/fuzz.spr");
+  QuietEngine_StartEvents(&World());
+  QuietEngine_Start(kQuietStudio);
+  CQuietEngine& e = QuietEngine();
+  e.hiddenMins[0] = 3000.0f;
+  e.hiddenMins[1] = e.hiddenMins[2] = -1e30f;
+  e.missingSprite = [](const char* path) { return path && std::strlen(path) % 7 == 3; };
+  e.sprite.frameCount = 3;
+  std::strcpy(e.sprite.name, "sprites/fuzz.spr");
+  g_client.cvars.weather = e.Cvar("cl_weather", "1");
   g_particleMan = ParticleMan_Create();
-  g_particleMan->Start(&t);
+  g_particleMan->Start(&g_bridge.engine);
 }
 
 }  // namespace
@@ -107,9 +57,10 @@ void Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Start();
   if (size < 1) return 0;
-  quiet_events::g_random = 1;
-  quiet_events::g_time = 10.0f;
-  g_weather.value = static_cast<float>(data[0] >> 2 & 3) + 0.5f;
+  CQuietEngine& engine = QuietEngine();
+  engine.randomState = 1;
+  engine.time = 10.0f;
+  g_client.cvars.weather->value = static_cast<float>(data[0] >> 2 & 3) + 0.5f;
   Weather_NewMap();
   // The message in a buffer of exactly its size, so a read past it is caught.
   size_t n = size - 1;
@@ -134,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       w.snow.size() > static_cast<size_t>(kMaxWeatherEmitters))
     std::abort();
   for (int frame = 0; frame < 6; ++frame) {
-    quiet_events::g_time += 0.1f;
+    engine.time += 0.1f;
     const float view[3] = {0.0f, 0.0f, 0.0f};
     g_particleMan->SetFrameState(800.0f, view);
     g_particleMan->UpdateAndDraw();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine/studio_records.h"
-#include "core/studio/testing/model_builder.h"
+#include "tests/quietengine/model_builder.h"
 
 namespace {
 

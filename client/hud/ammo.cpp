@@ -8,12 +8,10 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
-#include "extensions/game_menu_ext.h"
-#include "extensions/minmodels.h"
-#include "extensions/sound_block.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 constexpr int kHideWeapons = 1;
@@ -174,7 +172,7 @@ int CHudAmmo::VidInit() {
 void CHudAmmo::Reset() {
   m_ammoFlash = 0.0f;
   R().selectedWeapon = nullptr;
-  g_hud.m_hiddenParts = 0;
+  g_client.hiddenParts = 0;
   R().lastWeaponBits = 0;
   R().ClearSlotsAndAmmo();
   R().history.Clear();
@@ -215,11 +213,11 @@ int CHudAmmo::OnCurWeapon(const char*, int size, void* data) {
   const int id = msg.ReadChar();
   const int clip = msg.ReadChar();
   if (size < 2) {
-    MinModels_NoteCurrentWeapon(state, -1);
+    g_hudExt.noteCurrentWeapon(state, -1);
     m_spriteCrosshair = 0;
     return 0;
   }
-  MinModels_NoteCurrentWeapon(state, id);
+  g_hudExt.noteCurrentWeapon(state, id);
   if (id < 1) {
     m_spriteCrosshair = 0;
     return 0;
@@ -229,7 +227,7 @@ int CHudAmmo::OnCurWeapon(const char*, int size, void* data) {
   w.clip = clip < -1 ? -clip : clip;
   if (state == 0) return 1;
   m_currentWeapon = &w;
-  if (g_hud.m_fov >= 90) {
+  if (g_client.fov >= 90) {
     m_spriteCrosshairRect = (state >= 2 && w.autoaim.handle) ? w.autoaim.rect : w.crosshair.rect;
     m_spriteCrosshair = 0;
   } else {
@@ -254,7 +252,7 @@ int CHudAmmo::OnWeapPickup(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   const int id = msg.ReadByte();
   R().history.AddPickup(kHistoryWeapon, id, 0);
-  if (g_hud.m_expansionMode == 2 && id < kHudWeaponIds) {
+  if (g_client.expansionMode == 2 && id < kHudWeaponIds) {
     HudWeaponInfo& w = R().weapons[id];
     R().slots[w.slot][w.position] = &w;
   }
@@ -300,7 +298,7 @@ int CHudAmmo::OnBrass(const char*, int size, void* data) {
   const int life = msg.ReadByte();
   const int player = msg.ReadByte();
   const float r = std::fabs(rotation);
-  const CvarRecord* rightHand = g_hud.m_pCvarRightHand;
+  const CvarRecord* rightHand = g_client.cvars.rightHand;
   if (rightHand && rightHand->value != 0.0f && IsViewedPlayer(player)) {
     origin[0] += 9.0f * r;
     origin[1] -= 9.0f * r;
@@ -318,8 +316,8 @@ int CHudAmmo::OnBrass(const char*, int size, void* data) {
 
 int CHudAmmo::OnHideWeapon(const char*, int size, void* data) {
   CMessageReader msg(data, size);
-  g_hud.m_hiddenParts = msg.ReadByte();
-  if (!Engine().spectatorOnly() && (g_hud.m_hiddenParts & (1 | 2 | 4 | 64))) {
+  g_client.hiddenParts = msg.ReadByte();
+  if (!Engine().spectatorOnly() && (g_client.hiddenParts & (1 | 2 | 4 | 64))) {
     R().selectedWeapon = nullptr;
     m_spriteCrosshair = 0;
   }
@@ -335,19 +333,19 @@ void CHudAmmo::Think() {
       if (w.id != id) continue;  // never announced under this id
       HudWeaponInfo*& cell = r.slots[w.slot][w.position];
       if (static_cast<unsigned>(g_hud.m_weaponBits) & (1u << (w.id % 32))) cell = &w;
-      else if (g_hud.m_expansionMode != 2) cell = nullptr;
+      else if (g_client.expansionMode != 2) cell = nullptr;
     }
   }
   if (r.selectedWeapon && (g_hud.m_keyBits & kAttack)) {
     if (IsRecord(r.selectedWeapon)) r.Choose(r.selectedWeapon);
     g_hud.m_keyBits &= ~kAttack;
     r.selectedWeapon = nullptr;
-    SoundBlock_FilterUiSound("common/wpn_select.wav", 1.0f);
+    g_hudExt.filterUiSound("common/wpn_select.wav", 1.0f);
   }
 }
 
 void CHudAmmo::NextWeapon() {
-  if (g_hud.m_hiddenParts & (kHideWeapons | kHideAll)) return;
+  if (g_client.hiddenParts & (kHideWeapons | kHideAll)) return;
   HudWeaponRegistry& r = R();
   if (!IsRecord(r.selectedWeapon)) r.selectedWeapon = m_currentWeapon;
   int slot = 0, pos = 0;
@@ -367,7 +365,7 @@ void CHudAmmo::NextWeapon() {
 }
 
 void CHudAmmo::PrevWeapon() {
-  if (g_hud.m_hiddenParts & (kHideWeapons | kHideAll)) return;
+  if (g_client.hiddenParts & (kHideWeapons | kHideAll)) return;
   HudWeaponRegistry& r = R();
   if (!IsRecord(r.selectedWeapon)) r.selectedWeapon = m_currentWeapon;
   int slot = kLastWalkColumn, pos = kLastWalkPosition;
@@ -390,7 +388,7 @@ void CHudAmmo::PrevWeapon() {
 void CHudAmmo::CancelSelect() {
   if (R().selectedWeapon) {
     R().selectedWeapon = nullptr;
-    SoundBlock_FilterUiSound("common/wpn_hudoff.wav", 1.0f);
+    g_hudExt.filterUiSound("common/wpn_hudoff.wav", 1.0f);
   } else {
     Engine().clientCommand("escape");
   }
@@ -511,9 +509,9 @@ void CHudAmmo::DrawSelectionMenu() {
 
 int CHudAmmo::Draw(float time) {
   EngineFuncTable& e = Engine();
-  if (!GameMenu_BlocksWeaponSelect()) {
-    if (g_hud.m_fov > 40) {
-      if (!(g_hud.m_hiddenParts & 64)) DrawDynamicCrosshair();
+  if (!g_hudExt.menus.blocksWeaponSelect()) {
+    if (g_client.fov > 40) {
+      if (!(g_client.hiddenParts & 64)) DrawDynamicCrosshair();
     } else if (m_currentWeapon) {
       m_spriteCrosshair = m_currentWeapon->zoom.handle;
       m_spriteCrosshairRect = m_currentWeapon->zoom.rect;
@@ -522,20 +520,20 @@ int CHudAmmo::Draw(float time) {
     DrawSpriteCrosshair();
   }
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
-  if (!(bits & kSuitBit) || (g_hud.m_hiddenParts & (kHideWeapons | kHideAll))) return 1;
+  if (!(bits & kSuitBit) || (g_client.hiddenParts & (kHideWeapons | kHideAll))) return 1;
   DrawSelectionMenu();
   R().history.Draw(time);
   const HudWeaponInfo* w = m_currentWeapon;
   if (!w || (w->primaryAmmoType < 0 && w->secondaryAmmoType < 0)) return 0;
 
   const int a = m_ammoFlash > 100.0f ? static_cast<int>(m_ammoFlash) : 100;
-  if (m_ammoFlash > 0.0f) m_ammoFlash -= static_cast<float>(20.0 * g_hud.m_frameTime);
+  if (m_ammoFlash > 0.0f) m_ammoFlash -= static_cast<float>(20.0 * g_client.frameTime);
   const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
   const int r = hr * a / 255, g = hg * a / 255, b = hb * a / 255;
   const HudSpriteRect digit = GetSpriteBounds(g_hud.m_numberSprite);
   const int dw = digit.right - digit.left;
   const int h = g_hud.m_numberHeight;
-  const int sw = g_hud.m_screenInfo.width, sh = g_hud.m_screenInfo.height;
+  const int sw = g_client.screenInfo.width, sh = g_client.screenInfo.height;
   const int y = sh - h - h / 2;
   constexpr int kFlags = kNumberDrawZero | kNumberHundreds;
   auto count = [](int type) { return type >= 0 && type < kHudAmmoTypes ? R().ammo[type] : 0; };

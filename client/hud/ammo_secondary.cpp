@@ -48,16 +48,16 @@ int CHudAmmoSecondary::OnSecAmmoIcon(const char*, int size, void* data) {
 }
 
 int CHudAmmoSecondary::Draw(float) {
-  if (g_hud.m_hiddenParts & (1 | 4)) return 1;
+  if (g_client.hiddenParts & (1 | 4)) return 1;
   EngineFuncTable& e = Engine();
   const int alpha = static_cast<int>(m_fade > 100.0f ? m_fade : 100.0f);
-  if (m_fade > 0.0f) m_fade -= static_cast<float>(20.0 * g_hud.m_frameTime);
+  if (m_fade > 0.0f) m_fade -= static_cast<float>(20.0 * g_client.frameTime);
   const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
   const int r = hr * alpha / 255, g = hg * alpha / 255, b = hb * alpha / 255;
   const HudSpriteRect digit = GetSpriteBounds(g_hud.m_numberSprite);
   const int d = digit.right - digit.left;
-  const int W = g_hud.m_screenInfo.width;
-  int y = g_hud.m_screenInfo.height - 4 * g_hud.m_numberHeight;
+  const int W = g_client.screenInfo.width;
+  int y = g_client.screenInfo.height - 4 * g_hud.m_numberHeight;
   int x;
   if (m_icon != 0) {
     const HudSpriteRect icon = GetSpriteBounds(m_icon);

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "core/bridge.h"
-#include "extensions/crosshair_ext.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/ammo.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 
 namespace {
 // Base distance and growth per shot by weapon id.
@@ -90,14 +90,14 @@ void CHudAmmo::DrawSpriteCrosshair() {
   e.setSprite(m_spriteCrosshair, m_spriteCrosshairColor[0], m_spriteCrosshairColor[1], m_spriteCrosshairColor[2]);
   const int w = m_spriteCrosshairRect.right - m_spriteCrosshairRect.left;
   const int h = m_spriteCrosshairRect.bottom - m_spriteCrosshairRect.top;
-  e.drawSprite(0, (g_hud.m_screenInfo.width - w) / 2, (g_hud.m_screenInfo.height - h) / 2, &m_spriteCrosshairRect);
+  e.drawSprite(0, (g_client.screenInfo.width - w) / 2, (g_client.screenInfo.height - h) / 2, &m_spriteCrosshairRect);
 }
 
 void CHudAmmo::DrawDynamicCrosshair() {
   CrosshairValues v;
   if (!DynamicCrosshairValues(&v)) return;
   if (g_bridge.buildNumber != 0 && CvarValue(m_xhair.enable) != 0.0f) DrawCustomCrosshair();
-  else CrosshairExt_Draw(v.length, v.gap, v.r, v.g, v.b, v.alpha, v.translucent);
+  else g_hudExt.drawCrosshair(v.length, v.gap, v.r, v.g, v.b, v.alpha, v.translucent);
 }
 
 void CHudAmmo::DrawCustomCrosshair() {
@@ -136,11 +136,11 @@ void CHudAmmo::DrawCustomCrosshair() {
   if (reg.customSpread < value) reg.customSpread = value;
   const float gapUnits = reg.customSpread + CvarValue(m_xhair.gap);
 
-  const float s = g_hud.m_hudScale;
-  const int H = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.height) * s);
+  const float s = g_client.hudScale;
+  const int H = static_cast<int>(static_cast<float>(g_client.screenInfo.height) * s);
   const float k = static_cast<float>(H) / 480.0f;
-  const int cx = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.width) * 0.5f * s);
-  const int cy = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.height) * 0.5f * s);
+  const int cx = static_cast<int>(static_cast<float>(g_client.screenInfo.width) * 0.5f * s);
+  const int cy = static_cast<int>(static_cast<float>(g_client.screenInfo.height) * 0.5f * s);
   const int reach = (cx + cy) * 2 + 16;  // a bar past this lies wholly off screen
   const int gap = PixelsOf(k * gapUnits, reach);
   const int len = PixelsOf(k * CvarValue(m_xhair.size), reach);
@@ -188,7 +188,7 @@ void CHudAmmo::DrawCustomCrosshair() {
   if (p == 0) return;
   for (int i = 0; i < count; ++i) {
     tri->setColor(0.0f, 0.0f, 0.0f, static_cast<float>(color[3]) / 255.0f);
-    CrosshairExt_DrawOutline(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, p);
+    g_hudExt.drawCrosshairOutline(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, p);
   }
 }
 
@@ -208,7 +208,7 @@ bool CHudAmmo::DynamicCrosshairValues(CrosshairValues* out) {
   int d = 4, g = 3;
   if (id >= 0 && id <= 30) d = kCrosshairBase[id][0], g = kCrosshairBase[id][1];
   const int f = CrosshairSpreadFlags(id, PredictionOutputs.modeBits);
-  if (f != 0 && CvarValue(m_pCvarDynamic) != 0.0f && !(g_hud.m_hiddenParts & 1)) {
+  if (f != 0 && CvarValue(m_pCvarDynamic) != 0.0f && !(g_client.hiddenParts & 1)) {
     const bool onGround = (PredictionOutputs.playerFlags & 512) != 0;
     const bool ducking = (PredictionOutputs.playerFlags & 16384) != 0;
     if (!onGround && (f & 1)) d *= 2;
@@ -284,7 +284,7 @@ bool CHudAmmo::DynamicCrosshairValues(CrosshairValues* out) {
   if (m_crosshairSpread < d) m_crosshairSpread = static_cast<float>(d);
   int gap = static_cast<int>((m_crosshairSpread - d) * 0.5f + 5.0f);
   if (m_crosshairAlpha > 255) m_crosshairAlpha = 255;
-  const int sw = g_hud.m_screenInfo.width;
+  const int sw = g_client.screenInfo.width;
   int length;
   if (m_crosshairRefWidth > 0 && sw != m_crosshairRefWidth) {
     gap = gap * sw / m_crosshairRefWidth;

@@ -7,11 +7,10 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
-#include "extensions/killfeed_ext.h"
-#include "extensions/text_ext.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 DeathNoticeRow deathNoticeRows[kDeathNoticeRows];
 const float deathNoticeMaxTime = 6.0f;
@@ -23,7 +22,7 @@ CvarRecord* g_killSoundPath = nullptr;
 
 int DeathMsgMessage(const char* n, int s, void* d) { return g_hud.m_deathNotice.OnDeathMsg(n, s, d); }
 
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 bool IsPlayer(int n) { return n >= 1 && n <= kMaxHudPlayers; }
 
 int TextWidth(const char* text) {
@@ -74,7 +73,7 @@ int CHudDeathNotice::Init() {
   m_pCvarTime = e.registerCvar("hud_deathnotice_time", "6", 1);
   g_killSound = e.registerCvar("cl_killsound", "0", 1);
   g_killSoundPath = e.registerCvar("cl_killsound_path", "buttons/bell1.wav", 1);
-  Killfeed_RegisterCvars();
+  g_hudExt.killfeed.registerCvars();
   m_iFlags = 0;
   return 1;
 }
@@ -110,10 +109,10 @@ int CHudDeathNotice::OnDeathMsg(const char*, int size, void* data) {
 
   CHudScoreboard& board = g_hud.m_scoreboard;
   board.RefreshPlayerInfo();
-  int k = Killfeed_ResolveKiller(killer);
+  int k = g_hudExt.killfeed.resolveKiller(killer);
   if (IsPlayer(k)) {
     row.killerIsLocal = board.m_playerInfo[k].thisPlayer ? 1 : 0;
-    const char* name = Killfeed_ResolveKillerName(k, board.m_playerInfo[k].name);
+    const char* name = g_hudExt.killfeed.resolveKillerName(k, board.m_playerInfo[k].name);
     if (name) {
       row.killerColor = GetClientTeamColor(k);
       CopyName(row.killerName, name);
@@ -134,9 +133,9 @@ int CHudDeathNotice::OnDeathMsg(const char*, int size, void* data) {
     row.headshot = headshot;
     row.victimIsLocal = IsPlayer(victim) && board.m_playerInfo[victim].thisPlayer ? 1 : 0;
   }
-  row.team = Killfeed_RowTeam(k, victim);
+  row.team = g_hudExt.killfeed.rowTeam(k, victim);
   row.sprite = GetSpriteIndex(spriteName);
-  row.expire = g_hud.m_time + (m_pCvarTime ? m_pCvarTime->value : 6.0f);
+  row.expire = g_client.time + (m_pCvarTime ? m_pCvarTime->value : 6.0f);
 
   EngineFuncTable& e = Engine();
   if ((row.killerIsLocal || k == SpectatorState.target) && !row.nonPlayerVictim && !row.suicide && g_killSound &&
@@ -169,7 +168,7 @@ int CHudDeathNotice::OnDeathMsg(const char*, int size, void* data) {
 }
 
 int CHudDeathNotice::Draw(float time) {
-  int previous = Glyphs_SetElement(3);
+  int previous = g_hudExt.glyphs.setElement(3);
   EngineFuncTable& e = Engine();
   int hb = SpriteHeight(m_skullSprite);
   if (SpriteHeight(m_headshotSprite) > hb) hb = SpriteHeight(m_headshotSprite);
@@ -177,8 +176,8 @@ int CHudDeathNotice::Draw(float time) {
     int s = deathNoticeRows[i].sprite == -1 ? m_skullSprite : deathNoticeRows[i].sprite;
     if (SpriteHeight(s) > hb) hb = SpriteHeight(s);
   }
-  int step = Killfeed_RowHeight(hb);
-  int H = g_hud.m_screenInfo.height, W = g_hud.m_screenInfo.width;
+  int step = g_hudExt.killfeed.rowHeight(hb);
+  int H = g_client.screenInfo.height, W = g_client.screenInfo.width;
   int y0 = SpectatorState.mode == 0 ? static_cast<int>(static_cast<float>(H) / 480.0f * 32.0f + 0.5f) : H / 5;
 
   int shown = 0;
@@ -189,12 +188,12 @@ int CHudDeathNotice::Draw(float time) {
       continue;
     }
     if (row.expire > time + deathNoticeMaxTime) row.expire = time + deathNoticeMaxTime;
-    int y = Killfeed_ComputeTop(y0 + 2 + shown * step);
+    int y = g_hudExt.killfeed.computeTop(y0 + 2 + shown * step);
     int s = row.sprite == -1 ? m_skullSprite : row.sprite;
     int x = W - SpriteWidth(s) - TextWidth(row.victimName);
     if (row.headshot) x -= SpriteWidth(m_headshotSprite);
-    x = Killfeed_DrawHighlight(x, y, row.suicide ? nullptr : row.killerName, row.killerIsLocal || row.victimIsLocal, hb,
-                               row.team);
+    x = g_hudExt.killfeed.drawHighlight(x, y, row.suicide ? nullptr : row.killerName,
+                                        row.killerIsLocal || row.victimIsLocal, hb, row.team);
     if (!row.suicide) {
       x -= TextWidth(row.killerName) + 5;
       ApplyColor(row.killerColor);
@@ -219,6 +218,6 @@ int CHudDeathNotice::Draw(float time) {
     ++i;
   }
   if (deathNoticeRows[0].sprite == 0) m_iFlags &= ~kHudDraw;
-  Glyphs_SetElement(previous);
+  g_hudExt.glyphs.setElement(previous);
   return 1;
 }

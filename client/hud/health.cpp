@@ -10,14 +10,13 @@
 #include "core/bridge.h"
 #include "core/fast_math.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "core/studio/player_models.h"
-#include "extensions/minmodels.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_random.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
-#include "prediction/weapon_events.h"
 
 int damageIconWidth = 0;
 int damageIconHeight = 0;
@@ -70,8 +69,8 @@ bool SafeModelPath(const char* text) {
 void CorpseModelPath(const char* text, int team, char* out, int outSize) {
   const char* chosen = nullptr;
   char formed[64];
-  if (g_hud.m_pCvarMinModels && g_hud.m_pCvarMinModels->value != 0.0f) {
-    chosen = PlayerModelPath(MinModels_ForcedModelIndex(team));
+  if (g_client.cvars.minModels && g_client.cvars.minModels->value != 0.0f) {
+    chosen = PlayerModelPath(g_hudExt.forcedModelIndex(team));
   } else if (std::strstr(text, "models/")) {
     if (SafeModelPath(text)) chosen = text;
   } else if (PlainModelName(text)) {
@@ -107,7 +106,7 @@ int CHudHealth::VidInit() {
   char path[64];
   std::snprintf(path, sizeof path, "sprites/%d_pain.spr", kHudResolution);
   m_painSprite = e.loadSprite(path);
-  float W = static_cast<float>(g_hud.m_screenInfo.width), H = static_cast<float>(g_hud.m_screenInfo.height);
+  float W = static_cast<float>(g_client.screenInfo.width), H = static_cast<float>(g_client.screenInfo.height);
   float w[4], h[4];
   for (int f = 0; f < 4; ++f) {
     w[f] = static_cast<float>(e.spriteWidth(m_painSprite, f));
@@ -184,7 +183,7 @@ int CHudHealth::OnClCorpse(const char*, int size, void* data) {
   char path[64];
   CorpseModelPath(model.c_str(), team, path, sizeof path);
   float when = Engine().clientTime() + static_cast<float>(delay) / 100.0f;
-  CreateCorpseTempEntity(origin, angles, path, when, sequence, body);
+  g_hudPrediction.createCorpse(origin, angles, path, when, sequence, body);
   return 0;
 }
 
@@ -198,7 +197,7 @@ void CHudHealth::UpdateTiles(float time, int bits) {
     }
     if (kDamageMasks[i] & fresh) {
       t.x = damageIconHeight / 8;
-      t.y = g_hud.m_screenInfo.height - 2 * damageIconWidth;
+      t.y = g_client.screenInfo.height - 2 * damageIconWidth;
       t.expire = time + 2.0f;
       for (int j = 0; j < kDamageTypes; ++j)
         if (j != i && m_damageTiles[j].y != 0) m_damageTiles[j].y -= damageIconWidth;
@@ -214,12 +213,12 @@ int CHudHealth::OnDamage(const char*, int size, void* data) {
   int bits = msg.ReadLong();
   float from[3];
   for (float& v : from) v = msg.ReadCoord();
-  UpdateTiles(g_hud.m_time, bits);
+  UpdateTiles(g_client.time, bits);
   if (armor == 0 && damage == 0) return 1;
   if (from[0] == 0.0f && from[1] == 0.0f && from[2] == 0.0f) {
     std::memset(m_pain, 0, sizeof m_pain);
   } else {
-    float v[3] = {from[0] - g_hud.m_origin[0], from[1] - g_hud.m_origin[1], from[2] - g_hud.m_origin[2]};
+    float v[3] = {from[0] - g_client.origin[0], from[1] - g_client.origin[1], from[2] - g_client.origin[2]};
     float sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     float dist = std::sqrt(sq);
     float dir[3] = {0.0f, 0.0f, 1.0f};
@@ -228,7 +227,7 @@ int CHudHealth::OnDamage(const char*, int size, void* data) {
       for (int k = 0; k < 3; ++k) dir[k] = v[k] * inv;
     }
     float forward[3], right[3], up[3];
-    Engine().angleVectors(g_hud.m_viewAngles, forward, right, up);
+    Engine().angleVectors(g_client.viewAngles, forward, right, up);
     if (dist <= 50.0f) {
       for (float& p : m_pain) p = 1.0f;
     } else {
@@ -249,12 +248,12 @@ int CHudHealth::OnDamage(const char*, int size, void* data) {
 
 int CHudHealth::Draw(float time) {
   EngineFuncTable& e = Engine();
-  if ((g_hud.m_hiddenParts & kHideHealth) || e.spectatorOnly()) return 1;
+  if ((g_client.hiddenParts & kHideHealth) || e.spectatorOnly()) return 1;
   int alpha = 100;
   int color = g_hud.m_hudColor;
   if (m_iHealth > 15) {
     if (m_healthFlash != 0.0f) {
-      m_healthFlash -= static_cast<float>(20.0 * g_hud.m_frameTime);
+      m_healthFlash -= static_cast<float>(20.0 * g_client.frameTime);
       if (m_healthFlash > 0.0f) {
         alpha = static_cast<int>(m_healthFlash / 100.0f * 128.0f + 100.0f);
       } else {
@@ -270,7 +269,7 @@ int CHudHealth::Draw(float time) {
     int r = Red(color) * alpha / 255, g = Green(color) * alpha / 255, b = Blue(color) * alpha / 255;
     HudSpriteRect cross = GetSpriteBounds(m_crossSprite);
     int cw = RectWidth(cross);
-    int y = g_hud.m_screenInfo.height - g_hud.m_numberHeight - g_hud.m_numberHeight / 2;
+    int y = g_client.screenInfo.height - g_hud.m_numberHeight - g_hud.m_numberHeight / 2;
     e.setSprite(GetSpriteHandle(m_crossSprite), r, g, b);
     e.drawSpriteAdditive(0, cw / 2, y, &cross);
     int x = cw + RectWidth(GetSpriteBounds(g_hud.m_numberSprite)) / 2;
@@ -319,7 +318,7 @@ void CHudHealth::DrawPain() {
       int shade = static_cast<int>(v * 255.0f);
       e.setSprite(m_painSprite, shade, shade, shade);
       e.drawSpriteAdditive(i, static_cast<int>(m_painPos[i][0]), static_cast<int>(m_painPos[i][1]), nullptr);
-      m_pain[i] -= static_cast<float>(2.0 * g_hud.m_frameTime);
+      m_pain[i] -= static_cast<float>(2.0 * g_client.frameTime);
       if (m_pain[i] < 0.0f) m_pain[i] = 0.0f;
     } else {
       m_pain[i] = 0.0f;
@@ -369,13 +368,13 @@ int CHudFlashlight::OnFlashBat(const char*, int size, void* data) {
 }
 
 int CHudFlashlight::Draw(float) {
-  if ((g_hud.m_hiddenParts & kHideFlashlight) || !HasSuit() || SpectatorState.mode == 4) return 1;
+  if ((g_client.hiddenParts & kHideFlashlight) || !HasSuit() || SpectatorState.mode == 4) return 1;
   int color = m_batteryFraction < 0.2f ? 0xFF1010 : g_hud.m_hudColor;
   int scale = m_on ? 225 : 100;
   int r = Red(color) * scale / 255, g = Green(color) * scale / 255, b = Blue(color) * scale / 255;
   EngineFuncTable& e = Engine();
   int w = m_iconWidth;
-  int W = g_hud.m_screenInfo.width;
+  int W = g_client.screenInfo.width;
   int y = RectHeight(m_empty.rect) / 2;
   int x = W - w / 2 - w;
   e.setSprite(m_empty.handle, r, g, b);

@@ -5,12 +5,13 @@
 #include <new>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "core/load_order.h"
 #include "core/localize.h"
 #include "core/pending.h"
-#include "extensions/client_ext.h"
-#include "extensions/ext_lookup.h"
+#include "hud/hud_hooks.h"
 #include "hud/voice_helper.h"
+#include "hud/voice_status.h"
 
 CHud g_hud DM_LOAD_ORDER(DM_ORDER_HUD);
 
@@ -40,12 +41,12 @@ bool EqualsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The HUD's variables in registration order, with the member that keeps a record.
+// The HUD's variables in registration order, with the field that keeps a record.
 struct HudCvar {
   const char* name;
   const char* defaultText;
   int flags;
-  CvarRecord* CHud::*kept;
+  CvarRecord* ClientCvars::*kept;
 };
 const HudCvar kHudCvars[] = {
     {"_kgui_menus", "1", 3, nullptr},
@@ -60,31 +61,31 @@ const HudCvar kHudCvars[] = {
     {"teammenu_showscores", "0", 1, nullptr},
     {"menu_bg_fill", "0", 1, nullptr},
     {"buymenu_stayon", "0", 1, nullptr},
-    {"hud_textmode", "0", 1, &CHud::m_pCvarTextMode},
-    {"hud_colored", "0", 1, &CHud::m_pCvarColored},
-    {"cl_righthand", "1", 1, &CHud::m_pCvarRightHand},
-    {"cl_weather", "1", 1, &CHud::m_pCvarWeather},
-    {"cl_minmodels", "0", 1, &CHud::m_pCvarMinModels},
-    {"cl_min_t", "6", 1, &CHud::m_pCvarMinT},
-    {"cl_min_ct", "4", 1, &CHud::m_pCvarMinCt},
-    {"default_fov", "90", 0, &CHud::m_pCvarDefaultFov},
-    {"hud_draw", "1", 1, &CHud::m_pCvarDraw},
+    {"hud_textmode", "0", 1, &ClientCvars::textMode},
+    {"hud_colored", "0", 1, &ClientCvars::colored},
+    {"cl_righthand", "1", 1, &ClientCvars::rightHand},
+    {"cl_weather", "1", 1, &ClientCvars::weather},
+    {"cl_minmodels", "0", 1, &ClientCvars::minModels},
+    {"cl_min_t", "6", 1, &ClientCvars::minT},
+    {"cl_min_ct", "4", 1, &ClientCvars::minCt},
+    {"default_fov", "90", 0, &ClientCvars::defaultFov},
+    {"hud_draw", "1", 1, &ClientCvars::draw},
     {"fastsprites", "0", 1, nullptr},
-    {"cl_gunsmoke", "0", 1, &CHud::m_pCvarGunSmoke},
-    {"cl_weapon_sparks", "1", 1, &CHud::m_pCvarWeaponSparks},
-    {"cl_weapon_wallpuff", "1", 1, &CHud::m_pCvarWallPuff},
-    {"zoom_sensitivity_ratio", "1.2", 0, &CHud::m_pCvarZoomRatio},
-    {"cl_viewbob", "1", 1, &CHud::m_pCvarViewBob},
-    {"scoreboard_showhealth", "1", 1, &CHud::m_pCvarShowHealth},
-    {"scoreboard_showmoney", "1", 1, &CHud::m_pCvarShowMoney},
-    {"hud_color", "255 160 0", 1, &CHud::m_pCvarColor},
+    {"cl_gunsmoke", "0", 1, &ClientCvars::gunSmoke},
+    {"cl_weapon_sparks", "1", 1, &ClientCvars::weaponSparks},
+    {"cl_weapon_wallpuff", "1", 1, &ClientCvars::wallPuff},
+    {"zoom_sensitivity_ratio", "1.2", 0, &ClientCvars::zoomRatio},
+    {"cl_viewbob", "1", 1, &ClientCvars::viewBob},
+    {"scoreboard_showhealth", "1", 1, &ClientCvars::showHealth},
+    {"scoreboard_showmoney", "1", 1, &ClientCvars::showMoney},
+    {"hud_color", "255 160 0", 1, &ClientCvars::color},
 };
 // Registered only for developers.
 const HudCvar kFogCvars[] = {
-    {"cl_fog_density", "0", 0, &CHud::m_pCvarFogDensity},
-    {"cl_fog_r", "0", 0, &CHud::m_pCvarFogR},
-    {"cl_fog_g", "0", 0, &CHud::m_pCvarFogG},
-    {"cl_fog_b", "0", 0, &CHud::m_pCvarFogB},
+    {"cl_fog_density", "0", 0, &ClientCvars::fogDensity},
+    {"cl_fog_r", "0", 0, &ClientCvars::fogR},
+    {"cl_fog_g", "0", 0, &ClientCvars::fogG},
+    {"cl_fog_b", "0", 0, &ClientCvars::fogB},
 };
 
 // Frames of the animated logo, 20 entries a second.
@@ -124,7 +125,7 @@ void CHud::RegisterElement(CHudBase* element) {
 
 void CHud::Init() {
   EngineFuncTable& e = Engine();
-  m_expansionMode = IsGameFolder("halvornr") ? 2 : IsGameFolder("halvorn") ? 1 : 0;
+  g_client.expansionMode = IsGameFolder("halvornr") ? 2 : IsGameFolder("halvorn") ? 1 : 0;
 
   e.addCommand("special", SpecialCommand);
   e.addCommand("gunsmoke", GunSmokeCommand);
@@ -150,24 +151,24 @@ void CHud::Init() {
 
   for (const HudCvar& cvar : kHudCvars) {
     CvarRecord* record = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
-    if (cvar.kept) this->*cvar.kept = record;
+    if (cvar.kept) g_client.cvars.*cvar.kept = record;
   }
   if (e.cvarFloat("developer") > 0.0f) {
-    for (const HudCvar& cvar : kFogCvars) this->*cvar.kept = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
+    for (const HudCvar& cvar : kFogCvars)
+      g_client.cvars.*cvar.kept = e.registerCvar(cvar.name, cvar.defaultText, cvar.flags);
   }
-  m_pCvarCharset = e.findCvar("cl_charset");
-  m_pCvarConCharset = e.findCvar("con_charset");
+  g_client.cvars.charset = e.findCvar("cl_charset");
+  g_client.cvars.conCharset = e.findCvar("con_charset");
 
   m_logoOn = 0;
-  m_fov = 0;
+  g_client.fov = 0;
   FreeSpriteTable();
   m_spriteList = nullptr;
   m_spriteListCount = 0;
   m_spriteListHeld = false;
   FreeElementList();
-  m_time = 1.0f;
-  m_motdBits = 0;
-  m_serverName[0] = '\0';
+  g_client.time = 1.0f;
+  g_client.serverName[0] = '\0';
 
   Localize_Init();
 
@@ -194,28 +195,30 @@ void CHud::Init() {
   m_textMessage.Init();
   m_progressBar.Init();
   m_menu.Init();
-  if (m_expansionMode != 2) m_spectatorGui.Init();
+  if (g_client.expansionMode != 2) m_spectatorGui.Init();
   m_scoreboard.Init();
-  m_motd.Init();
+  g_hudExt.initElements();
 
   g_voiceStatus.Init(&g_voiceHelper);
 
-  ClientExt_Init(BuildNumberText());
+  g_hudExt.init(BuildNumberText());
 
   MsgFunc_ResetHUD(nullptr, 0, nullptr);
 }
 
 void CHud::VidInit() {
   EngineFuncTable& e = Engine();
-  m_screenInfo.size = sizeof(ScreenInfo);
-  e.getScreenInfo(&m_screenInfo);
+  g_client.screenInfo.size = sizeof(ScreenInfo);
+  e.getScreenInfo(&g_client.screenInfo);
   // Console values may be any number: "nan" or "1e30" must not become a wrapped screen size.
-  m_vidWidth = ExtFiniteToInt(e.cvarFloat("vid_width"), 0);
-  m_vidHeight = ExtFiniteToInt(e.cvarFloat("vid_height"), 0);
+  g_client.vidWidth = FiniteToInt(e.cvarFloat("vid_width"), 0);
+  g_client.vidHeight = FiniteToInt(e.cvarFloat("vid_height"), 0);
   m_logoSprite = 0;
   m_resolution = kHudResolution;
   // A screen width the engine does not give would make the scale meaningless.
-  m_hudScale = m_screenInfo.width > 0 ? static_cast<float>(m_vidWidth) / static_cast<float>(m_screenInfo.width) : 1.0f;
+  g_client.hudScale = g_client.screenInfo.width > 0
+                          ? static_cast<float>(g_client.vidWidth) / static_cast<float>(g_client.screenInfo.width)
+                          : 1.0f;
 
   LoadSpriteTable();
 
@@ -233,24 +236,24 @@ void CHud::VidInit() {
   HudSpriteRect number = GetSpriteBounds(m_numberSprite);
   m_numberWidth = number.right - number.left;
   m_numberHeight = number.bottom - number.top;
-  m_gasPuffSprite = e.loadSprite("sprites/gas_puff_01.spr");
+  g_client.gasPuffSprite = e.loadSprite("sprites/gas_puff_01.spr");
 
   for (HudElementNode* node = m_elementList; node; node = node->next) node->element->VidInit();
 }
 
 void CHud::Redraw(float time, int intermission) {
-  m_oldTime = m_time;
-  m_time = time;
-  m_frameTime = static_cast<double>(time) - static_cast<double>(m_oldTime);
-  if (m_frameTime < 0.0) m_frameTime = 0.0;
+  g_client.oldTime = g_client.time;
+  g_client.time = time;
+  g_client.frameTime = static_cast<double>(time) - static_cast<double>(g_client.oldTime);
+  if (g_client.frameTime < 0.0) g_client.frameTime = 0.0;
 
-  HudExt_Frame();
+  g_hudExt.frame();
 
-  m_intermission = intermission;
-  m_hudColor = ParseHudColor(m_pCvarColor ? m_pCvarColor->text : nullptr);
+  g_client.intermission = intermission;
+  m_hudColor = ParseHudColor(g_client.cvars.color ? g_client.cvars.color->text : nullptr);
 
-  if (m_pCvarDraw && m_pCvarDraw->value != 0.0f) {
-    if (!intermission && (m_hiddenParts & 4)) {
+  if (g_client.cvars.draw && g_client.cvars.draw->value != 0.0f) {
+    if (!intermission && (g_client.hiddenParts & 4)) {
       m_scoreboard.Draw(time);
     } else {
       for (HudElementNode* node = m_elementList; node; node = node->next) {
@@ -262,11 +265,11 @@ void CHud::Redraw(float time, int intermission) {
     }
   }
 
-  HudExt_DrawMenusWhenHidden(time, intermission);
+  g_hudExt.drawMenusWhenHidden(time, intermission);
 
   if (m_logoOn) DrawLogo(time);
 
-  const char* con = m_pCvarConCharset ? m_pCvarConCharset->text : nullptr;
+  const char* con = g_client.cvars.conCharset ? g_client.cvars.conCharset->text : nullptr;
   if (EqualsNoCase(con, "cp1251") || EqualsNoCase(con, "utf-8") || EqualsNoCase(con, "utf8")) {
     m_codePage = 1251;
   } else if (EqualsNoCase(con, "cp1252")) {
@@ -274,7 +277,7 @@ void CHud::Redraw(float time, int intermission) {
   } else {
     m_codePage = 0;
   }
-  m_utf8Input = EqualsNoCase(m_pCvarCharset ? m_pCvarCharset->text : nullptr, "utf-8");
+  m_utf8Input = EqualsNoCase(g_client.cvars.charset ? g_client.cvars.charset->text : nullptr, "utf-8");
 }
 
 void CHud::DrawLogo(float time) {
@@ -289,20 +292,20 @@ void CHud::DrawLogo(float time) {
   int h = e.spriteHeight(m_logoSprite, 0);
   int i = static_cast<int>(time * 20.0f) % 56;
   if (i < 0) i += 56;  // a negative time must not index before the table
-  e.drawSpriteAdditive(kLogoFrames[i] - 1, m_screenInfo.width - w, h / 2, nullptr);
+  e.drawSpriteAdditive(kLogoFrames[i] - 1, g_client.screenInfo.width - w, h / 2, nullptr);
 }
 
 void CHud::UpdateClientData(ClientDataRecord* data, float time) {
   for (int i = 0; i < 3; ++i) {
-    m_origin[i] = data->origin[i];
-    m_viewAngles[i] = data->viewAngles[i];
+    g_client.origin[i] = data->origin[i];
+    g_client.viewAngles[i] = data->viewAngles[i];
   }
   m_keyBits = Input_ButtonBits(0);
   m_weaponBits = data->weaponBits;
 
   Think();
 
-  data->fov = static_cast<float>(m_fov);
+  data->fov = static_cast<float>(g_client.fov);
   View_SetIdleScale(static_cast<float>(m_concussion));
   Input_SyncButtonBits(m_keyBits);
 }
@@ -312,23 +315,23 @@ void CHud::Think() {
     if (node->element->m_iFlags & kHudThink) node->element->Think();
   }
 
-  float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
+  float defaultFov = g_client.cvars.defaultFov ? g_client.cvars.defaultFov->value : 90.0f;
   // A demo's record may hold any float: what is no number takes the default field of view.
-  int f = ExtFiniteToInt(GetDemoFov(), 0);
+  int f = FiniteToInt(GetDemoFov(), 0);
   if (f == 0) {
-    m_fov = ExtFiniteToInt(defaultFov, 90);
+    g_client.fov = FiniteToInt(defaultFov, 90);
     m_zoomNumerator = 0.0f;
   } else {
-    m_fov = f;
+    g_client.fov = f;
     m_zoomNumerator = static_cast<float>(f);
   }
-  if (m_fov == ExtFiniteToInt(defaultFov, 90) || defaultFov == 0.0f) {
-    zoomSensitivity = 0.0f;
+  if (g_client.fov == FiniteToInt(defaultFov, 90) || defaultFov == 0.0f) {
+    g_client.zoomSensitivity = 0.0f;
   } else {
-    float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
-    zoomSensitivity = m_zoomNumerator / defaultFov * Engine().cvarFloat("sensitivity") * ratio;
+    float ratio = g_client.cvars.zoomRatio ? g_client.cvars.zoomRatio->value : 1.2f;
+    g_client.zoomSensitivity = m_zoomNumerator / defaultFov * Engine().cvarFloat("sensitivity") * ratio;
   }
-  if (m_fov == 0) m_fov = ExtFiniteToInt(defaultFov > 90.0f ? defaultFov : 90.0f, 90);
+  if (g_client.fov == 0) g_client.fov = FiniteToInt(defaultFov > 90.0f ? defaultFov : 90.0f, 90);
 }
 
 void CHud::ResetElements() {

@@ -9,11 +9,8 @@
 #include "core/bridge.h"
 #include "core/input.h"
 #include "core/msg_reader.h"
-#include "extensions/game_menu_ext.h"
-#include "extensions/motd.h"
-#include "extensions/streamer.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
 #include "hud/text_message.h"
 
@@ -77,7 +74,7 @@ void CHudMenu::Close() {
 }
 
 void CHudMenu::CloseOpenGameMenu() {
-  if (!GameMenu_EngineMenusInUse()) return;
+  if (!g_hudExt.menus.engineMenusInUse()) return;
   if (g_bridge.gameMenu->IsOpen()) g_bridge.gameMenu->Close();
 }
 
@@ -86,7 +83,7 @@ int CHudMenu::HandleShowMenuMsg(const char*, int size, void* data) {
   m_keyMask = msg.ReadShort();
   int displayTime = msg.ReadChar();
   int more = msg.ReadByte();
-  m_closeTime = displayTime > 0 ? g_hud.m_time + static_cast<float>(displayTime) : -1.0f;
+  m_closeTime = displayTime > 0 ? g_client.time + static_cast<float>(displayTime) : -1.0f;
   if (m_keyMask == 0) {
     Close();
     return 1;
@@ -96,8 +93,8 @@ int CHudMenu::HandleShowMenuMsg(const char*, int size, void* data) {
   bool extended = m_extendedMenus && m_extendedMenus->value != 0.0f;
   if (char letter = extended ? RadioLetter(text.c_str()) : 0) {
     int id = kRadioFirstId + (letter - 'A');
-    if (Motd_DeferMenu(id)) return 1;
-    GameMenu_ApplySwitches(id);
+    if (g_hudExt.menus.deferMenu(id)) return 1;
+    g_hudExt.menus.applySwitches(id);
     CloseOpenGameMenu();
     m_menuShown = 1;
     char command[32];
@@ -106,8 +103,8 @@ int CHudMenu::HandleShowMenuMsg(const char*, int size, void* data) {
     return 1;
   }
 
-  if (!Motd_DeferMenu(-1)) {
-    GameMenu_ApplySwitches(-1);
+  if (!g_hudExt.menus.deferMenu(-1)) {
+    g_hudExt.menus.applySwitches(-1);
     CloseOpenGameMenu();
   }
   if (m_awaitingMore) StrAppendBounded(menuRawText, text.c_str(), sizeof menuRawText);
@@ -120,17 +117,17 @@ int CHudMenu::HandleShowMenuMsg(const char*, int size, void* data) {
       StrCopyBounded(menuDisplayText, bound, sizeof menuDisplayText);
       std::free(bound);
     }
-    Streamer_ReplaceNames(menuDisplayText, sizeof menuDisplayText);
+    g_hudExt.streamer.replaceNames(menuDisplayText, sizeof menuDisplayText);
   }
   m_iFlags |= kHudDraw;
   m_menuShown = 1;
-  if (more == 0) GameMenu_CloseIfReplaced();
+  if (more == 0) g_hudExt.menus.closeIfReplaced();
   m_awaitingMore = more;
   return 1;
 }
 
 int CHudMenu::Draw(float) {
-  if (m_closeTime > 0.0f && g_hud.m_time >= m_closeTime) {
+  if (m_closeTime > 0.0f && g_client.time >= m_closeTime) {
     Close();
     return 1;
   }
@@ -140,13 +137,13 @@ int CHudMenu::Draw(float) {
   for (size_t i = 0; i < length; ++i)
     if (text[i] == '\n') ++lines;
 
-  float scale = Glyphs_TextScaleForMessage(nullptr);
-  int previous = Glyphs_SetElement(kMenuGlyphElement);
-  int half = g_hud.m_screenInfo.height / 2;
+  float scale = g_hudExt.glyphs.textScaleForMessage(nullptr);
+  int previous = g_hudExt.glyphs.setElement(kMenuGlyphElement);
+  int half = g_client.screenInfo.height / 2;
   int y = scale == 1.0f ? half - (lines / 2) * 12 - 40
                         : half - static_cast<int>(static_cast<float>(lines / 2) * 24.0f * scale * 0.5f) - 40;
   int step = scale == 1.0f ? 24 : static_cast<int>(scale * 24.0f + 0.5f);
-  int limit = Glyphs_MaxMessageWidth(kMenuRightLimit);
+  int limit = g_hudExt.glyphs.maxMessageWidth(kMenuRightLimit);
   char line[kMenuTextSize];
   for (size_t start = 0; start < length;) {
     size_t end = start;
@@ -157,7 +154,7 @@ int CHudMenu::Draw(float) {
     y += step;
     start = end + 1;
   }
-  Glyphs_SetElement(previous);
+  g_hudExt.glyphs.setElement(previous);
   return 1;
 }
 
@@ -178,7 +175,7 @@ int CHudMenu::HandleKGUIMenuMsg(const char*, int size, void* data) {
 }
 
 int CHudMenu::HandleBuyCloseMsg(const char*, int, void*) {
-  GameMenu_OnBuyClose();
+  g_hudExt.menus.onBuyClose();
   if (MobileHeld()) {
     if (g_bridge.mobile.removeButtons) g_bridge.mobile.removeButtons("_menu_*");
     if (g_bridge.mobile.setClientOnly) g_bridge.mobile.setClientOnly(0);

@@ -8,6 +8,10 @@
 
 constexpr int kMenuTextSize = 512;
 
+// Menu ids of the game's menus.
+constexpr int kTeamMenuId = 2;
+constexpr int kMainBuyMenuId = 28;
+
 class CHudMenu : public CHudBase {
  public:
   int Init() override;

@@ -2,12 +2,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/game_path.h"
 #include "core/msg_reader.h"
 #include "core/pending.h"
+#include "core/player_records.h"
 #include "core/studio/studio_renderer.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "prediction/weapon_events.h"
+#include "hud/hud_hooks.h"
 
 int CHud::MsgFunc_Logo(const char*, int size, void* data) {
   CMessageReader msg(data, size);
@@ -22,15 +23,16 @@ int CHud::MsgFunc_GameMode(const char*, int size, void* data) {
 }
 
 void CHud::SetFovFromMessage(int fov) {
-  float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
+  float defaultFov = g_client.cvars.defaultFov ? g_client.cvars.defaultFov->value : 90.0f;
   int d = static_cast<int>(defaultFov);
-  m_fov = fov ? fov : d;
-  m_lastFov = static_cast<float>(fov);
-  if (m_fov == d || d == 0) {
-    zoomSensitivity = 0.0f;
+  g_client.fov = fov ? fov : d;
+  g_client.lastFov = static_cast<float>(fov);
+  if (g_client.fov == d || d == 0) {
+    g_client.zoomSensitivity = 0.0f;
   } else {
-    float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
-    zoomSensitivity = static_cast<float>(fov) / static_cast<float>(d) * Engine().cvarFloat("sensitivity") * ratio;
+    float ratio = g_client.cvars.zoomRatio ? g_client.cvars.zoomRatio->value : 1.2f;
+    g_client.zoomSensitivity =
+        static_cast<float>(fov) / static_cast<float>(d) * Engine().cvarFloat("sensitivity") * ratio;
   }
 }
 
@@ -52,8 +54,8 @@ int CHud::MsgFunc_ServerName(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string name = msg.ReadString();
   size_t n = name.size() < kServerNameSize - 1 ? name.size() : kServerNameSize - 1;
-  std::memcpy(m_serverName, name.data(), n);
-  m_serverName[n] = '\0';
+  std::memcpy(g_client.serverName, name.data(), n);
+  g_client.serverName[n] = '\0';
   return 1;
 }
 
@@ -70,17 +72,17 @@ int CHud::MsgFunc_ViewMode(const char*, int, void*) {
 
 int CHud::MsgFunc_Fog(const char*, int size, void* data) {
   CMessageReader msg(data, size);
-  m_fog = HudFogState{};
-  for (float& c : m_fog.color) c = static_cast<float>(msg.ReadByte());
+  g_client.fog = ClientFog{};
+  for (float& c : g_client.fog.color) c = static_cast<float>(msg.ReadByte());
   uint32_t bits = 0;
   for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(msg.ReadByte()) << (8 * i);
-  std::memcpy(&m_fog.density, &bits, sizeof bits);
-  if (m_pCvarFogDensity) {
+  std::memcpy(&g_client.fog.density, &bits, sizeof bits);
+  if (g_client.cvars.fogDensity) {
     EngineFuncTable& e = Engine();
-    e.setCvarFloat("cl_fog_density", m_fog.density);
-    e.setCvarFloat("cl_fog_r", m_fog.color[0]);
-    e.setCvarFloat("cl_fog_g", m_fog.color[1]);
-    e.setCvarFloat("cl_fog_b", m_fog.color[2]);
+    e.setCvarFloat("cl_fog_density", g_client.fog.density);
+    e.setCvarFloat("cl_fog_r", g_client.fog.color[0]);
+    e.setCvarFloat("cl_fog_g", g_client.fog.color[1]);
+    e.setCvarFloat("cl_fog_b", g_client.fog.color[2]);
   }
   return 1;
 }
@@ -89,8 +91,8 @@ int CHud::MsgFunc_InitHUD(const char*, int, void*) {
   // Cleared before the elements: the scoreboard marks health and account as not known.
   std::memset(g_hudPlayers, 0, sizeof g_hudPlayers);
   for (HudElementNode* node = m_elementList; node; node = node->next) node->element->OnInitHUD();
-  m_fog = HudFogState{};
-  if (m_pCvarFogDensity) {
+  g_client.fog = ClientFog{};
+  if (g_client.cvars.fogDensity) {
     EngineFuncTable& e = Engine();
     e.setCvarFloat("cl_fog_density", 0.0f);
     e.setCvarFloat("cl_fog_r", 0.0f);
@@ -99,13 +101,13 @@ int CHud::MsgFunc_InitHUD(const char*, int, void*) {
   }
   Weather_NewMap();
   PredictionOutputs.freezeFlag = 0;
-  WeaponEvents_NewLevel();
+  g_hudPrediction.newLevel();
   return 1;
 }
 
 int CHud::MsgFunc_ResetHUD(const char*, int, void*) {
   ResetElements();
-  zoomSensitivity = 0.0f;
+  g_client.zoomSensitivity = 0.0f;
 
   EngineFuncTable& e = Engine();
   char map[64] = "";
@@ -115,9 +117,9 @@ int CHud::MsgFunc_ResetHUD(const char*, int, void*) {
   e.setCvarString("dkcl_mapprefix", prefix);
 
   if (EventApi* events = e.eventApi) {
-    m_rifleShell = events->modelIndex("models/rshell.mdl");
-    m_pistolShell = events->modelIndex("models/pshell.mdl");
-    m_shotgunShell = events->modelIndex("models/shotgunshell.mdl");
+    g_client.rifleShell = events->modelIndex("models/rshell.mdl");
+    g_client.pistolShell = events->modelIndex("models/pshell.mdl");
+    g_client.shotgunShell = events->modelIndex("models/shotgunshell.mdl");
   }
   return 1;
 }

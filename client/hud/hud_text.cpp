@@ -7,8 +7,8 @@
 #include <new>
 
 #include "core/bridge.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 
 Utf8Decoder g_utf8Decoder;
 
@@ -31,7 +31,7 @@ const uint16_t kCp1251High[64] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsColorCode(const char* p) { return p[0] == '^' && IsDigit(p[1]); }
-bool Colored() { return g_hud.m_pCvarColored && g_hud.m_pCvarColored->value != 0.0f; }
+bool Colored() { return g_client.cvars.colored && g_client.cvars.colored->value != 0.0f; }
 
 // The colour of an escape letter, false for a letter that is none.
 bool EscapeColor(char letter, Rgb* color) {
@@ -46,14 +46,14 @@ bool EscapeColor(char letter, Rgb* color) {
 
 int ScaledAdvance(int advance) {
   // A zero scale from a video size the engine never gave must not divide.
-  float scale = g_hud.m_hudScale;
+  float scale = g_client.hudScale;
   return scale > 0.0f ? static_cast<int>(static_cast<float>(advance) / scale) : advance;
 }
 
 // One byte through the glyph layer, the mobile scaled drawer or the engine; the drawer's advance.
 int DrawByte(int x, int y, unsigned char byte, const Rgb& c, float scale) {
   int advance = 0;
-  if (Glyphs_DrawHudChar(x, y, byte, c.r, c.g, c.b, scale, &advance)) return advance;
+  if (g_hudExt.glyphs.drawHudChar(x, y, byte, c.r, c.g, c.b, scale, &advance)) return advance;
   if (scale != 0.0f && MobileHeld() && g_bridge.mobile.drawScaledCharacter)
     return ScaledAdvance(g_bridge.mobile.drawScaledCharacter(x, y, byte, c.r, c.g, c.b, scale));
   return Engine().drawCharacter(x, y, byte, c.r, c.g, c.b);
@@ -62,14 +62,16 @@ int DrawByte(int x, int y, unsigned char byte, const Rgb& c, float scale) {
 // Step of the left-aligned walk: false once the right limit stops the text.
 bool DrawPlain(int* x, int y, int rightLimit, unsigned char byte, const Rgb& c, float scale) {
   int ch = HudDecodeChar(byte);
-  if (rightLimit > 0 && *x + Glyphs_CharAdvance(ch, scale) > rightLimit) return false;
+  if (rightLimit > 0 && *x + g_hudExt.glyphs.charAdvance(ch, scale) > rightLimit) return false;
   int advance = DrawByte(*x, y, byte, c, scale);
-  if (scale != 0.0f && scale != 1.0f) advance = Glyphs_CharAdvance(ch, scale);
+  if (scale != 0.0f && scale != 1.0f) advance = g_hudExt.glyphs.charAdvance(ch, scale);
   *x += advance;
   return true;
 }
 
-int WidthOfM() { return Glyphs_HudCharWidth('M', g_hud.m_screenInfo.charWidths[static_cast<unsigned char>('M')]); }
+int WidthOfM() {
+  return g_hudExt.glyphs.hudCharWidth('M', g_client.screenInfo.charWidths[static_cast<unsigned char>('M')]);
+}
 
 // One drawn character of the right-aligned layout.
 struct RightRecord {
@@ -155,7 +157,7 @@ int UnicodeToCp1252(int cp) { return cp >= 0 && cp < 255 ? cp : '?'; }
 int HudDecodeChar(unsigned char byte) {
   if (!g_hud.m_utf8Input) return byte;
   int cp = g_utf8Decoder.PutByte(byte);
-  Glyphs_SetPendingCodepoint(cp);
+  g_hudExt.glyphs.setPendingCodepoint(cp);
   if (cp == 0) return 0;
   if (g_hud.m_codePage == 1251) return UnicodeToCp1251(cp);
   if (g_hud.m_codePage == 1252) return UnicodeToCp1252(cp);
@@ -235,7 +237,7 @@ int HudDrawTextRight(int rightX, int y, int leftLimit, const char* text, int r, 
     for (int k = first; k <= last; ++k) ch = HudDecodeChar(t[k]);
     i = last + 1;
     if (ch == 0) continue;
-    if (!records.Append(RightRecord{first, last, ch, Glyphs_CharAdvance(ch, scale), color})) break;
+    if (!records.Append(RightRecord{first, last, ch, g_hudExt.glyphs.charAdvance(ch, scale), color})) break;
   }
 
   int x = rightX;
@@ -276,7 +278,7 @@ int HudTextWidth(const char* text, float scale) {
       p += 2;
       continue;
     }
-    width += Glyphs_CharAdvance(HudDecodeChar(static_cast<unsigned char>(*p)), scale);
+    width += g_hudExt.glyphs.charAdvance(HudDecodeChar(static_cast<unsigned char>(*p)), scale);
     ++p;
   }
   return width;
@@ -284,7 +286,7 @@ int HudTextWidth(const char* text, float scale) {
 
 int HudDrawCharacter(int x, int y, int character, int r, int g, int b, float scale) {
   int advance = 0;
-  if (Glyphs_DrawHudChar(x, y, character, r, g, b, scale, &advance)) return advance;
+  if (g_hudExt.glyphs.drawHudChar(x, y, character, r, g, b, scale, &advance)) return advance;
   if (scale == 0.0f || !MobileHeld() || !g_bridge.mobile.drawScaledCharacter)
     return Engine().drawCharacter(x, y, character, r, g, b);
   return ScaledAdvance(g_bridge.mobile.drawScaledCharacter(x, y, character, r, g, b, scale));
@@ -391,4 +393,51 @@ size_t StrAppendBounded(char* destination, const char* source, size_t size) {
   if (n) std::memcpy(destination + length, source, n);
   destination[length + n] = '\0';
   return length + sourceLength;
+}
+
+const char* ConsoleColors_StripIfPlain(const char* text) {
+  static char buffers[4][2048];
+  static int next = 0;
+  if (!text) return text;
+  if (Colored()) return text;
+  bool hasCode = false;
+  for (const char* p = text; *p; ++p) {
+    if (IsColorCode(p)) {
+      hasCode = true;
+      break;
+    }
+  }
+  if (!hasCode) return text;
+  char* out = buffers[next];
+  next = (next + 1) % 4;
+  size_t n = 0;
+  for (const char* p = text; *p && n < 2047;) {
+    if (IsColorCode(p)) {
+      p += 2;
+      continue;
+    }
+    out[n++] = *p++;
+  }
+  out[n] = '\0';
+  return out;
+}
+
+bool IsBlankText(const char* text) {
+  if (!text) return true;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p > 32) return false;
+  }
+  return true;
+}
+
+void EnsureTrailingNewline(char* text, size_t size) {
+  if (!text) return;
+  size_t length = strnlen(text, size);
+  if (length == 0 || length >= size) return;
+  char last = text[length - 1];
+  if (last == '\n' || last == '\r') return;
+  if (length + 1 < size) {
+    text[length] = '\n';
+    text[length + 1] = '\0';
+  }
 }

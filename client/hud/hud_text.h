@@ -47,3 +47,9 @@ void TriFillRect(float x1, float y1, float x2, float y2);
 // Both always end the destination with a zero byte when it has room for one.
 size_t StrCopyBounded(char* destination, const char* source, size_t size);
 size_t StrAppendBounded(char* destination, const char* source, size_t size);
+
+// The text itself, or a copy without "^digit" pairs when hud_colored is off (four buffers in turn).
+const char* ConsoleColors_StripIfPlain(const char* text);
+bool IsBlankText(const char* text);  // null or nothing above a space
+// Adds a line feed when the text does not end with one and there is room.
+void EnsureTrailingNewline(char* text, size_t size);

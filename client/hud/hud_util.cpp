@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/build_info.h"
 #include "core/demo.h"
-#include "extensions/build_info.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 
 int ParseHudColor(const char* text) {
   int c[3];
@@ -51,10 +51,10 @@ bool IsGameFolder(const char* name) {
 
 float GetDemoFov() {
   if (DemoApi* demo = Engine().demoApi) {
-    if (demo->isRecording()) Demo_WriteBuffer(kDemoRecordFov, sizeof(float), &g_hud.m_lastFov);
-    if (demo->isPlayingBack()) g_hud.m_lastFov = g_demoFov;
+    if (demo->isRecording()) Demo_WriteBuffer(kDemoRecordFov, sizeof(float), &g_client.lastFov);
+    if (demo->isPlayingBack()) g_client.lastFov = g_demoFov;
   }
-  return g_hud.m_lastFov;
+  return g_client.lastFov;
 }
 
 int ComputeBuildNumber(const char* date) {
@@ -73,26 +73,6 @@ int ComputeBuildNumber(const char* date) {
   days -= static_cast<int>(static_cast<float>(year - 1901) * -365.25f);
   if ((year - 1900) % 4 == 0 && counted > 1) ++days;
   return days - 41940;
-}
-
-void SplitLevelName(const char* level, char* map, int mapSize, char* prefix, int prefixSize) {
-  map[0] = '\0';
-  prefix[0] = '\0';
-  if (!level || !*level) return;
-  // The engine may give the name with or without its folder and extension.
-  if (std::strncmp(level, "maps/", 5) == 0) level += 5;
-  size_t length = std::strlen(level);
-  if (length >= 4 && strcasecmp(level + length - 4, ".bsp") == 0) length -= 4;
-  if (length > static_cast<size_t>(mapSize - 1)) length = static_cast<size_t>(mapSize - 1);
-  std::memcpy(map, level, length);
-  map[length] = '\0';
-
-  if (length == 0) return;
-  size_t head = std::strcspn(map, "_");
-  if (head > static_cast<size_t>(prefixSize - 2)) head = static_cast<size_t>(prefixSize - 2);
-  std::memcpy(prefix, map, head);
-  prefix[head] = '_';
-  prefix[head + 1] = '\0';
 }
 
 const char* BuildNumberText() {

@@ -4,13 +4,11 @@
 #include <cstdio>
 
 #include "core/bridge.h"
-#include "extensions/client_ext.h"
-#include "extensions/game_menu_ext.h"
-#include "extensions/motd.h"
+#include "core/player_records.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
+#include "hud/hud_hooks.h"
 
 namespace {
 
@@ -73,23 +71,23 @@ const char* TouchFile(int menuId, bool terrorist) {
 }  // namespace
 
 void CHudMenu::ShowMenuById(int menuId) {
-  if (Motd_DeferMenu(menuId)) return;
-  GameMenu_ApplySwitches(menuId);
-  if (GameMenu_EngineMenusInUse()) {
+  if (g_hudExt.menus.deferMenu(menuId)) return;
+  g_hudExt.menus.applySwitches(menuId);
+  if (g_hudExt.menus.engineMenusInUse()) {
     IGameMenu* menu = g_bridge.gameMenu;
     if (menu->IsOpen()) menu->Close();
-    int expansion = g_hud.m_expansionMode == 1 ? 1 : 0;
+    int expansion = g_client.expansionMode == 1 ? 1 : 0;
     int team = RecordTeam();
     if (menuId == kTeamMenuId) {
       menu->OpenMenu(kTeamMenuId, TeamMenuOptions(m_allowSpectate != 0), 0);
       return;
     }
     if (menuId == 26 || menuId == 27) {
-      EngineExt_MenuModelReset();
+      g_hudExt.menuModelReset();
       menu->OpenMenu(menuId, expansion, team == 1 || team == 2 ? 1 : 0);
       return;
     }
-    if (GameMenu_IsBuyMenu(menuId)) {
+    if (g_hudExt.menus.isBuyMenu(menuId)) {
       menu->OpenMenu(menuId, expansion, team);
       return;
     }

@@ -5,9 +5,9 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 int MoneyMsg(const char* n, int s, void* d) { return g_hud.m_money.HandleMoneyMsg(n, s, d); }
@@ -88,11 +88,11 @@ void CHudMoney::DrawChangeLine(int x0, int y, float h) {
 }
 
 int CHudMoney::Draw(float) {
-  if ((g_hud.m_hiddenParts & kHideMoney) || !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit) ||
+  if ((g_client.hiddenParts & kHideMoney) || !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit) ||
       SpectatorState.mode == 4)
     return 1;
   EngineFuncTable& e = Engine();
-  float frame = static_cast<float>(g_hud.m_frameTime);
+  float frame = static_cast<float>(g_client.frameTime);
   m_changeTime -= frame;
   if (m_changeTime < 0.0f) {
     m_changeTime = 0.0f;
@@ -101,8 +101,8 @@ int CHudMoney::Draw(float) {
   float h = (kChangeSeconds - m_changeTime) / kChangeSeconds;
 
   int d = m_dollar.rect.right - m_dollar.rect.left;
-  int x0 = g_hud.m_screenInfo.width - 7 * d;
-  int y = g_hud.m_screenInfo.height - 3 * g_hud.m_numberHeight;
+  int x0 = g_client.screenInfo.width - 7 * d;
+  int y = g_client.screenInfo.height - 3 * g_hud.m_numberHeight;
 
   int r = Red(), g = Green(), b = Blue();
   if (m_blinkCount != 0) {

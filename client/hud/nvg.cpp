@@ -15,7 +15,7 @@ void AdjustUpCmd() { g_hud.m_nvg.CmdAdjustUp(); }
 void AdjustDownCmd() { g_hud.m_nvg.CmdAdjustDown(); }
 
 void PlaceAtPlayer(DynamicLight* light) {
-  for (int i = 0; i < 3; ++i) light->origin[i] = g_hud.m_origin[i];
+  for (int i = 0; i < 3; ++i) light->origin[i] = g_client.origin[i];
   light->radius = static_cast<float>(Engine().randomLong(750, 800));
 }
 void ColourGreen(DynamicLight* light) {
@@ -63,13 +63,13 @@ void CHudNVG::CmdAdjustDown() { m_alpha = m_alpha - kAlphaStep > kAlphaMin ? m_a
 int CHudNVG::Draw(float time) {
   EngineFuncTable& e = Engine();
   if (e.spectatorOnly()) return 1;
-  e.fillRectBlend(0, 0, g_hud.m_screenInfo.width, g_hud.m_screenInfo.height, 50, 225, 50, m_alpha);
+  e.fillRectBlend(0, 0, g_client.screenInfo.width, g_client.screenInfo.height, 50, 225, 50, m_alpha);
   EffectsApi* effects = e.effectsApi;
   if (!effects) return 1;
   if (m_pCvarFancy && m_pCvarFancy->value != 0.0f) {
     DynamicLight* light = effects->allocDlight(0);
     if (!light) return 1;
-    for (int i = 0; i < 3; ++i) light->origin[i] = g_hud.m_origin[i];
+    for (int i = 0; i < 3; ++i) light->origin[i] = g_client.origin[i];
     ColourGreen(light);
     light->die = time + 0.1f;
     light->radius = static_cast<float>(e.randomLong(750, 800));

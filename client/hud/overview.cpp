@@ -8,15 +8,15 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
 #include "core/game_path.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
 #include "hud/spectator.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 
 namespace {
 
@@ -272,8 +272,8 @@ void CHudSpectator::DrawIconsAndCone(float k) {
   EngineFuncTable& e = Engine();
   TriangleApi& t = *e.triangleApi;
   const Rgb hud = HudColor();
-  const float W = static_cast<float>(g_hud.m_screenInfo.width);
-  const float H = static_cast<float>(g_hud.m_screenInfo.height);
+  const float W = static_cast<float>(g_client.screenInfo.width);
+  const float H = static_cast<float>(g_client.screenInfo.height);
   t.setCulling(1);
   for (NameLabel& label : m_labels) label.shown = -1.0f;
 
@@ -428,7 +428,7 @@ void CHudSpectator::AddDeadPlayerIcon(int player) {
 void CHudSpectator::DrawOverviewNames() {
   EngineFuncTable& e = Engine();
   g_hud.m_scoreboard.RefreshPlayerInfo();
-  const int W = g_hud.m_screenInfo.width, H = g_hud.m_screenInfo.height;
+  const int W = g_client.screenInfo.width, H = g_client.screenInfo.height;
   const bool inset = InsetMode() != 0;
   // In floats: a file's inset numbers may be as large as an int holds.
   const float x = static_cast<float>(m_layout.insetX), y = static_cast<float>(m_layout.insetY);
@@ -436,7 +436,7 @@ void CHudSpectator::DrawOverviewNames() {
   const float top = static_cast<float>(ToInt(y * H / 480.0f + 0.5f));
   const float right = static_cast<float>(ToInt((x + static_cast<float>(m_layout.insetWidth)) * W / 640.0f + 0.5f));
   const float bottom = static_cast<float>(ToInt((y + static_cast<float>(m_layout.insetHeight)) * H / 480.0f + 0.5f));
-  const bool textMode = g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f;
+  const bool textMode = g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f;
   for (int i = 1; i <= kNameLabels; ++i) {
     const NameLabel& label = m_labels[i];
     if (label.shown < 0.0f) continue;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/bridge.h"
-#include "extensions/ext_lookup.h"
+#include "core/fast_math.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/weapon_registry.h"
@@ -14,7 +14,7 @@ int PickupHistory::historyTime = 5;
 int PickupHistory::historyRowHeight = 0;
 
 namespace {
-int ScreenHeight() { return g_hud.m_screenInfo.height; }
+int ScreenHeight() { return g_client.screenInfo.height; }
 int RowY(int row) {
   const int h = PickupHistory::historyRowHeight;
   return ScreenHeight() - 2 * h - row * (h + 5) - 3 * g_hud.m_numberHeight;
@@ -39,14 +39,14 @@ int PickupHistory::TakeRow() {
   if (r >= kPickupHistoryRows || 3 * g_hud.m_numberHeight + r * (h + 5) + 2 * h > ScreenHeight() - 100) r = 0;
   nextRow = r + 1;
   const CvarRecord* time = g_hud.m_ammo.m_pCvarHistoryTime;
-  historyTime = time ? ExtFiniteToInt(time->value, 5) : 5;
+  historyTime = time ? FiniteToInt(time->value, 5) : 5;
   return r;
 }
 
 void PickupHistory::AddPickup(int type, int id, int count) {
   if (type == kHistoryAmmo && count == 0) return;
   const int r = TakeRow();
-  entries[r] = PickupHistoryEntry{type, static_cast<float>(historyTime) + g_hud.m_time, count, id};
+  entries[r] = PickupHistoryEntry{type, static_cast<float>(historyTime) + g_client.time, count, id};
 }
 
 void PickupHistory::AddItemPickup(int type, const char* name, int count) {
@@ -54,18 +54,18 @@ void PickupHistory::AddItemPickup(int type, const char* name, int count) {
   const int r = TakeRow();
   const int sprite = GetSpriteIndex(name);
   if (sprite < 0) return;  // the row is used up all the same
-  entries[r] = PickupHistoryEntry{kHistoryItem, static_cast<float>(historyTime) + g_hud.m_time, count, sprite};
+  entries[r] = PickupHistoryEntry{kHistoryItem, static_cast<float>(historyTime) + g_client.time, count, sprite};
 }
 
 int PickupHistory::Draw(float time) {
   EngineFuncTable& e = Engine();
   const HudWeaponRegistry& reg = g_weaponRegistry;
-  const int W = g_hud.m_screenInfo.width;
+  const int W = g_client.screenInfo.width;
   const int hr = (g_hud.m_hudColor >> 16) & 0xFF, hg = (g_hud.m_hudColor >> 8) & 0xFF, hb = g_hud.m_hudColor & 0xFF;
   for (int i = 0; i < kPickupHistoryRows; ++i) {
     PickupHistoryEntry& entry = entries[i];
     if (entry.type == 0) continue;
-    const float latest = static_cast<float>(historyTime) + g_hud.m_time;
+    const float latest = static_cast<float>(historyTime) + g_client.time;
     if (entry.expire > latest) entry.expire = latest;  // a shorter history time cuts the rows shown
     if (time >= entry.expire) {
       entry = PickupHistoryEntry{};

@@ -57,7 +57,7 @@ int CHudProgressBar::HandleBarTimeMsg(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   m_duration = static_cast<float>(msg.ReadShort());
   m_fraction = 0.0f;
-  m_start = g_hud.m_time;
+  m_start = g_client.time;
   m_iFlags = kHudDraw;
   return 1;
 }
@@ -68,7 +68,7 @@ int CHudProgressBar::HandleBarTime2Msg(const char*, int size, void* data) {
   m_duration = static_cast<float>(msg.ReadShort());
   int percent = std::clamp(msg.ReadShort(), 0, 100);
   m_fraction = static_cast<float>(percent) / 100.0f;
-  m_start = g_hud.m_time - m_duration * static_cast<float>(percent) / 100.0f;
+  m_start = g_client.time - m_duration * static_cast<float>(percent) / 100.0f;
   m_iFlags = kHudDraw;
   return 1;
 }
@@ -101,11 +101,11 @@ int CHudProgressBar::Draw(float time) {
   }
   if (!(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit)) return 1;
   EngineFuncTable& e = Engine();
-  const int W = g_hud.m_screenInfo.width, H = g_hud.m_screenInfo.height;
+  const int W = g_client.screenInfo.width, H = g_client.screenInfo.height;
   const int* o = kOrange;
   if (m_drawnText) {
     int r = (g_hud.m_hudColor >> 16) & 0xFF, g = (g_hud.m_hudColor >> 8) & 0xFF, b = g_hud.m_hudColor & 0xFF;
-    int top = H / 2 + g_hud.m_screenInfo.charHeight;
+    int top = H / 2 + g_client.screenInfo.charHeight;
     HudDrawText(W / 4, H / 2, W, m_drawnText, r, g, b, 0.0f);
     DrawFramedBox(W / 4, top, W / 2, H / 30, 0, 0, 0, 153, true);
     e.fillRect(W / 4 + 2, top + 2, static_cast<int>(static_cast<float>(W / 2 - 4) * m_fraction), H / 30 - 4, o[0], o[1],

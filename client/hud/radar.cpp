@@ -9,10 +9,10 @@
 #include "core/localize.h"
 #include "core/msg_reader.h"
 #include "core/pending.h"
-#include "extensions/radar_sound_ext.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
+#include "hud/voice_status.h"
 
 namespace {
 int RadarMessage(const char* n, int s, void* d) { return g_hud.m_radar.HandleRadarMsg(n, s, d); }
@@ -65,7 +65,7 @@ int CHudRadar::Init() {
   e.addCommand("hideradar", HideRadarCommand);
   m_iFlags |= kHudDraw;
   m_pCvarRadarType = e.registerCvar("cl_radartype", "0", 1);
-  RadarExt_RegisterCvars();
+  g_hudExt.radar.registerCvars();
   m_textured = 0;
   m_texturesMade = 0;
   g_hud.RegisterElement(this);
@@ -142,7 +142,7 @@ int CHudRadar::HandleHostagePosMsg(const char*, int size, void* data) {
   h.x = x, h.y = y, h.z = z;
   h.dead = 0;
   if (flag == 1) {
-    h.flashStart = g_hud.m_time;
+    h.flashStart = g_client.time;
     h.flashCount = 99999;
     h.flashInterval = 0.5f;
   }
@@ -154,7 +154,7 @@ int CHudRadar::HandleHostageKMsg(const char*, int size, void* data) {
   int id = msg.ReadByte();
   if (id < 1 || id > 24) return 1;
   RadarHostageInfo& h = m_hostages[id];
-  h.flashStart = g_hud.m_time;
+  h.flashStart = g_client.time;
   h.dead = 1;
   h.flashCount = 15;
   h.flashInterval = 0.1f;
@@ -168,7 +168,7 @@ int CHudRadar::HandleBombDropMsg(const char*, int size, void* data) {
   m_bomb.z = msg.ReadCoord();
   m_bomb.flashCount = 99999;
   m_bomb.flashInterval = 0.5f;
-  m_bomb.flashStart = g_hud.m_time;
+  m_bomb.flashStart = g_client.time;
   m_bomb.pickedUp = 0;
   m_bomb.flashPhase = 1;
   m_bomb.planted = static_cast<int16_t>(msg.ReadByte());
@@ -208,7 +208,7 @@ CHudRadar::Offset CHudRadar::WorldToRadar(const float o[3], const float t[3], co
 void CHudRadar::DrawTexturedDot(float x, float y, float size, int r, int g, int b, int texture) {
   g_bridge.render.bindTexture(0, texture);
   Engine().triangleApi->setColorBytes(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255);
-  const float radius = static_cast<float>(m_radius), s = g_hud.m_hudScale;
+  const float radius = static_cast<float>(m_radius), s = g_client.hudScale;
   TriFillRect((radius - 2 * size + x) * s, (radius - 2 * size + y) * s, (radius + 2 * size + x) * s,
               (radius + 2 * size + y) * s);
 }
@@ -239,7 +239,7 @@ void CHudRadar::DrawBlip(const Offset& at, int r, int g, int b) {
 
 int CHudRadar::Draw(float time) {
   EngineFuncTable& e = Engine();
-  if ((g_hud.m_hiddenParts & kHideRadar) || e.spectatorOnly() != 0 ||
+  if ((g_client.hiddenParts & kHideRadar) || e.spectatorOnly() != 0 ||
       !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit))
     return 1;
   if (!m_pCvarRadarType || m_pCvarRadarType->value == 0.0f) {
@@ -260,21 +260,21 @@ int CHudRadar::Draw(float time) {
   for (int i = 1; i <= kMaxHudPlayers; ++i) {
     HudPlayerRecord& p = g_hudPlayers[i];
     if (i == local || p.dead || p.teamNumber != team) continue;
-    const int alpha = RadarExt_FlashAlpha(time, &p.radar);
+    const int alpha = g_hudExt.radar.flashAlpha(time, &p.radar);
     if (alpha < 0 && p.radar.flashCount != 0 && !FlashStep(p.radar, time)) continue;
     int r, g, b;
-    if (!RadarExt_BlipColor(p.radar.hasBomb, p.radar.vip, &r, &g, &b)) {
+    if (!g_hudExt.radar.blipColor(p.radar.hasBomb, p.radar.vip, &r, &g, &b)) {
       if (p.radar.hasBomb || p.radar.vip) r = 255, g = 16, b = 16;
       else r = g = b = 255;
     }
     if (alpha >= 0 && alpha <= 254) r = r * alpha / 255, g = g * alpha / 255, b = b * alpha / 255;
-    DrawBlip(WorldToRadar(g_hud.m_origin, p.radarOrigin, g_hud.m_viewAngles), r, g, b);
+    DrawBlip(WorldToRadar(g_client.origin, p.radarOrigin, g_client.viewAngles), r, g, b);
   }
   if (team == 1 && !m_bomb.pickedUp && m_bomb.flashCount != 0 && FlashStep(m_bomb, time)) {
     const float at[3] = {m_bomb.x, m_bomb.y, m_bomb.z};
-    Offset o = WorldToRadar(g_hud.m_origin, at, g_hud.m_viewAngles);
+    Offset o = WorldToRadar(g_client.origin, at, g_client.viewAngles);
     int r, g, b;
-    RadarExt_BombColor(&r, &g, &b);
+    g_hudExt.radar.bombColor(&r, &g, &b);
     if (m_bomb.planted) {
       if (m_textured) {
         DrawTexturedDot(o.x, o.y, 2.0f, r, g, b, m_crossTexture);
@@ -292,8 +292,8 @@ int CHudRadar::Draw(float time) {
       RadarHostageInfo& h = m_hostages[id];
       if (h.flashCount == 0 || !FlashStep(h, time)) continue;
       const float at[3] = {h.x, h.y, h.z};
-      if (h.dead) DrawBlip(WorldToRadar(g_hud.m_origin, at, g_hud.m_viewAngles), 255, 0, 0);
-      else DrawBlip(WorldToRadar(g_hud.m_origin, at, g_hud.m_viewAngles), 4, 25, 110);
+      if (h.dead) DrawBlip(WorldToRadar(g_client.origin, at, g_client.viewAngles), 255, 0, 0);
+      else DrawBlip(WorldToRadar(g_client.origin, at, g_client.viewAngles), 4, 25, 110);
     }
   }
   if (me) DrawLocation(*me);
@@ -307,7 +307,7 @@ void CHudRadar::DrawLocation(const HudPlayerRecord& me) {
   EngineFuncTable& e = Engine();
   const int boxWidth = m_opaque.rect.right - m_opaque.rect.left;
   const int y = m_opaque.rect.bottom - m_opaque.rect.top + 10;
-  if (!g_hud.m_pCvarTextMode || g_hud.m_pCvarTextMode->value == 0.0f) {
+  if (!g_client.cvars.textMode || g_client.cvars.textMode->value == 0.0f) {
     int w = 0, h = 0;
     e.consoleStringSize(text, &w, &h);
     int x = boxWidth / 2 - w / 2;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/engine/engine.h"
+#include "core/player_records.h"
 #include "hud/hud_base.h"
-#include "hud/player_records.h"
 
 // The dropped or planted bomb, shown to the bomb side.
 struct RadarBombInfo {

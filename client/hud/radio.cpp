@@ -7,9 +7,9 @@
 #include "core/bridge.h"
 #include "core/entry_points.h"
 #include "core/msg_reader.h"
-#include "extensions/radar_sound_ext.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
+#include "hud/hud_hooks.h"
 
 namespace {
 int SendAudioMessage(const char* n, int s, void* d) { return g_hud.m_radio.HandleSendAudioMsg(n, s, d); }
@@ -44,9 +44,9 @@ int CHudRadio::HandleSendAudioMsg(const char*, int size, void* data) {
   const std::string name = msg.ReadString();
   const int pitch = msg.ReadShort();
   if (SafeSoundName(name.c_str())) PlayNamedSound(name.c_str(), pitch);
-  if (HudPlayerRecord* p = HudPlayer(sender); p && RadarExt_IsRadioSound(name.c_str())) {
+  if (HudPlayerRecord* p = HudPlayer(sender); p && g_hudExt.radar.isRadioSound(name.c_str())) {
     // 22 toggles half a second apart: the sender's dot blinks for 11 seconds.
-    p->radar.flashStart = g_hud.m_time;
+    p->radar.flashStart = g_client.time;
     p->radar.flashCount = 22;
     p->radar.flashInterval = 0.5f;
   }

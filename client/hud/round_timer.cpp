@@ -3,9 +3,9 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 int RoundTimeMsg(const char* n, int s, void* d) { return g_hud.m_timer.HandleRoundTimeMsg(n, s, d); }
@@ -34,7 +34,7 @@ int CHudTimer::VidInit() {
 int CHudTimer::HandleRoundTimeMsg(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   m_roundLength = msg.ReadShort();
-  m_start = g_hud.m_time;
+  m_start = g_client.time;
   m_iFlags = kHudDraw;
   return 1;
 }
@@ -45,11 +45,11 @@ int CHudTimer::HandleShowTimerMsg(const char*, int, void*) {
 }
 
 int CHudTimer::Draw(float) {
-  if ((g_hud.m_hiddenParts & kHideTimer) || !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit) ||
+  if ((g_client.hiddenParts & kHideTimer) || !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit) ||
       SpectatorState.mode == 4)
     return 1;
   EngineFuncTable& e = Engine();
-  int left = static_cast<int>(static_cast<float>(m_roundLength) + m_start - g_hud.m_time);
+  int left = static_cast<int>(static_cast<float>(m_roundLength) + m_start - g_client.time);
   int minutes = left / 60;
   if (minutes < 0) minutes = 0;
   int seconds = left - minutes * 60;
@@ -57,7 +57,7 @@ int CHudTimer::Draw(float) {
 
   int r = (g_hud.m_hudColor >> 16) & 0xFF, g = (g_hud.m_hudColor >> 8) & 0xFF, b = g_hud.m_hudColor & 0xFF;
   if (minutes * 60 + seconds <= kBlinkSeconds) {
-    m_blinkTimer += static_cast<float>(g_hud.m_frameTime);
+    m_blinkTimer += static_cast<float>(g_client.frameTime);
     if (m_blinkTimer > static_cast<float>(seconds) / 40.0f + 0.1f) {
       m_blinkTimer = 0.0f;
       m_blinkPhase ^= 1;
@@ -72,8 +72,8 @@ int CHudTimer::Draw(float) {
   int s = watch.right - watch.left;
   int m = g_hud.m_numberWidth;
   int dh = g_hud.m_numberHeight;
-  int x = (g_hud.m_screenInfo.width - s - 4 * m - m / 2) / 2;
-  int y = static_cast<int>(static_cast<float>(g_hud.m_screenInfo.height) - 1.5f * static_cast<float>(dh));
+  int x = (g_client.screenInfo.width - s - 4 * m - m / 2) / 2;
+  int y = static_cast<int>(static_cast<float>(g_client.screenInfo.height) - 1.5f * static_cast<float>(dh));
 
   if (m_stopwatch >= 0) {
     e.setSprite(GetSpriteHandle(m_stopwatch), r, g, b);

@@ -7,13 +7,11 @@
 #include "core/bridge.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
-#include "extensions/chat_ext.h"
-#include "extensions/sound_block.h"
-#include "extensions/streamer.h"
+#include "core/spectator_state.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 char chatLines[kChatLines + 1][kChatLineBytes];
 const float* chatLineColors[kChatLines + 1];
@@ -45,7 +43,7 @@ constexpr int kRunBytes = 256;
 int SayTextMessage(const char* n, int s, void* d) { return g_hud.m_sayText.OnSayText(n, s, d); }
 
 bool IsPlayer(int n) { return n >= 1 && n <= kMaxHudPlayers; }
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 
 void ApplyColor(const float* color) {
   if (TextMode()) std::memcpy(pendingTextColor, color, sizeof pendingTextColor);
@@ -81,8 +79,8 @@ int CHudSayText::Init() {
   OnInitHUD();
   m_pCvarInternal = e.registerCvar("hud_saytext_internal", "1", 0);
   m_pCvarTime = e.registerCvar("hud_saytext_time", "5", 0);
-  m_pCvarEcho = ChatEcho_RegisterCvar();
-  ChatSpan_RegisterCvars();
+  m_pCvarEcho = g_hudExt.chat.registerEchoCvar();
+  g_hudExt.chat.registerSpanCvars();
   m_iFlags |= kHudIntermission;
   return 1;
 }
@@ -127,7 +125,7 @@ int CHudSayText::OnSayText(const char*, int size, void* data) {
   }
   if (row && count > 0 &&
       (std::strncmp(row->key, "#Dunmark_Chat_", 14) == 0 || std::strcmp(row->key, "#Dunmark_Name_Change") == 0)) {
-    if (const char* name = Streamer_NameFor(sender)) {
+    if (const char* name = g_hudExt.streamer.nameFor(sender)) {
       args[0] = name;
       if (std::strcmp(row->key, "#Dunmark_Name_Change") == 0 && count >= 2) args[1] = name;
     }
@@ -142,12 +140,12 @@ int CHudSayText::OnSayText(const char*, int size, void* data) {
 void CHudSayText::PrintLine(const char* text, int, int player) {
   static char replaced[kChatLineBytes];
   if (!text) text = "";
-  if (Streamer_NamesActive()) {
+  if (g_hudExt.streamer.namesActive()) {
     CopyLine(replaced, text);
-    Streamer_ReplaceNames(replaced, sizeof replaced);
+    g_hudExt.streamer.replaceNames(replaced, sizeof replaced);
     text = replaced;
   }
-  ChatEcho_QueueLine(m_pCvarEcho, text, player);
+  g_hudExt.chat.queueEcho(m_pCvarEcho, text, player);
 
   int i = FirstFreeLine();
   if (i < 0) {
@@ -158,17 +156,17 @@ void CHudSayText::PrintLine(const char* text, int, int player) {
   chatLineColors[i] = nullptr;
   if (IsPlayer(player)) {
     PlayerName(player);
-    chatLineColors[i] = ChatColors_SnapshotSender(player)->color;
+    chatLineColors[i] = g_hudExt.chat.senderColor(player);
   }
   CopyLine(chatLines[i], text);
   WrapLine(i);
 
   float scrollDelay = m_pCvarTime ? m_pCvarTime->value : 5.0f;
-  if (i == 0) chatScrollTime = g_hud.m_time + scrollDelay;
+  if (i == 0) chatScrollTime = g_client.time + scrollDelay;
   m_iFlags |= kHudDraw;
-  SoundBlock_FilterUiSound("misc/talk.wav", 1.0f);
+  g_hudExt.filterUiSound("misc/talk.wav", 1.0f);
 
-  int h = g_hud.m_screenInfo.height;
+  int h = g_client.screenInfo.height;
   chatTop = (SpectatorState.mode == 0 ? h - 60 : 4 * h / 5) - 6 * chatLineHeight;
 }
 
@@ -184,7 +182,7 @@ void CHudSayText::WrapLine(int n) {
       chatLineHeight = height;
     }
     char color = 0;
-    int split = ChatLine_SplitAtWidth(chatLines[n], g_hud.m_screenInfo.width - 50, &color);
+    int split = g_hudExt.chat.splitAtWidth(chatLines[n], g_client.screenInfo.width - 50, &color);
     if (split < 1) return;
 
     int i = FirstFreeLine();
@@ -231,7 +229,7 @@ int CHudSayText::ScrollUp() {
 }
 
 int CHudSayText::Draw(float time) {
-  chatTop = ChatSpan_ComputeTop(chatTop, chatLineHeight, kChatLines);
+  chatTop = g_hudExt.chat.spanTop(chatTop, chatLineHeight, kChatLines);
   if (m_pCvarInternal && m_pCvarInternal->value == 0.0f) return 1;
 
   float delay = m_pCvarTime ? m_pCvarTime->value : 5.0f;
@@ -255,7 +253,7 @@ int CHudSayText::Draw(float time) {
 }
 
 void CHudSayText::DrawLine(int line, int y) {
-  int x = ChatSpan_ComputeLeft(10);
+  int x = g_hudExt.chat.spanLeft(10);
   ApplyColor(kDefaultColor);
   char run[kRunBytes];
   int n = 0;

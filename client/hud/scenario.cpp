@@ -5,8 +5,8 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 
 namespace {
 int ScenarioMessage(const char* n, int s, void* d) { return g_hud.m_scenario.HandleScenarioMsg(n, s, d); }
@@ -37,13 +37,13 @@ int CHudScenario::HandleScenarioMsg(const char*, int size, void* data) {
   m_rect = GetSpriteBounds(m_sprite);
   m_initialAlpha = msg.ReadByte();
   m_flashRate = static_cast<float>(msg.ReadShort()) * 0.01f;
-  m_nextFlash = static_cast<float>(msg.ReadShort()) * 0.01f + g_hud.m_time;
+  m_nextFlash = static_cast<float>(msg.ReadShort()) * 0.01f + g_client.time;
   return 1;
 }
 
 int CHudScenario::Draw(float time) {
   EngineFuncTable& e = Engine();
-  if ((g_hud.m_hiddenParts & kHideTimer) || SpectatorState.mode != 0 || e.spectatorOnly() != 0 || m_handle == 0 ||
+  if ((g_client.hiddenParts & kHideTimer) || SpectatorState.mode != 0 || e.spectatorOnly() != 0 || m_handle == 0 ||
       !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit))
     return 1;
   if (m_flashRate != 0.0f && time > m_nextFlash) {
@@ -57,7 +57,7 @@ int CHudScenario::Draw(float time) {
   const float iconH = static_cast<float>(m_rect.bottom - m_rect.top);
   const int x = static_cast<int>(1.5f * digitW + static_cast<float>(g_hud.m_timer.m_endX));
   const int y =
-      static_cast<int>(static_cast<float>(g_hud.m_screenInfo.height) - 1.5f * digitH - (iconH - digitH) / 2.0f);
+      static_cast<int>(static_cast<float>(g_client.screenInfo.height) - 1.5f * digitH - (iconH - digitH) / 2.0f);
   e.setSprite(m_handle, r, g, b);
   e.drawSpriteAdditive(0, x, y, &m_rect);
   return 1;

@@ -9,13 +9,10 @@
 #include "core/bridge.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
-#include "extensions/chat_ext.h"
-#include "extensions/ext_lookup.h"
-#include "extensions/scoreboard_ext.h"
-#include "extensions/text_ext.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -63,16 +60,16 @@ int CHudScoreboard::Init() {
   m_showPacketLoss = e.registerCvar("cl_showpacketloss", "0", 1);
   m_showPlayerVersion = e.registerCvar("cl_showplayerversion", "0", 0);
   m_showOnDeath = e.registerCvar("cl_show_scoreboard_on_death", "0", 1);
-  ScoreboardExt_RegisterCvars();
+  g_hudExt.scoreboard.registerCvars();
   return 1;
 }
 
 int CHudScoreboard::VidInit() {
-  int w = g_hud.m_screenInfo.width;
+  int w = g_client.screenInfo.width;
   m_y0 = 100;
   m_x0 = static_cast<int>(static_cast<float>(w) * 0.125f);
   m_x1 = w - m_x0;
-  m_y1 = g_hud.m_screenInfo.height - 100;
+  m_y1 = g_client.screenInfo.height - 100;
   m_forced = 0;
   for (float& f : m_forcedBox) f = 0.0f;
   return 1;
@@ -98,13 +95,13 @@ void CHudScoreboard::OnInitHUD() {
     g_hudPlayers[player].health = -1;
     g_hudPlayers[player].account = -1;
   }
-  ScoreboardExt_ResetColumnFlags();
+  g_hudExt.scoreboard.resetColumnFlags();
   m_iFlags |= kHudDraw | kHudIntermission;
 }
 
 bool CHudScoreboard::IsShown() const {
   if (m_forced || m_keyHeld) return true;
-  if (g_hud.m_intermission) return !g_hud.m_motd.m_shown;
+  if (g_client.intermission) return !g_hudExt.motdShown();
   return CvarOn(m_showOnDeath) && g_hud.m_health.m_iHealth < 1;
 }
 
@@ -153,7 +150,7 @@ int CHudScoreboard::HandleTeamInfoMsg(const char*, int size, void* data) {
     else if (std::strcmp(name, "UNASSIGNED") == 0) StrCopyBounded(name, "SPECTATOR", sizeof name);
     std::memcpy(record->teamName, name, sizeof name);
     record->teamNumber = static_cast<int16_t>(number);
-    ChatColors_OnTeamInfo(player, number);
+    g_hudExt.chat.onTeamInfo(player, number);
   }
 
   for (int slot = 1; slot <= m_numTeams; ++slot) m_teams[slot].players = 0;
@@ -197,10 +194,10 @@ void CHudScoreboard::CmdShowScoreboard2() {
 }
 
 int CHudScoreboard::Draw(float) {
-  int previous = Glyphs_SetElement(9);
+  int previous = g_hudExt.glyphs.setElement(9);
   if (IsShown()) {
-    float w = static_cast<float>(g_hud.m_screenInfo.width);
-    float h = static_cast<float>(g_hud.m_screenInfo.height);
+    float w = static_cast<float>(g_client.screenInfo.width);
+    float h = static_cast<float>(g_client.screenInfo.height);
     float inset[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // left, top, right, bottom
     const CvarRecord* safeArea = Engine().findCvar("touch_safearea");
     if (MobileHeld() && g_bridge.mobile.getNativeObject && (!safeArea || safeArea->value != 0.0f)) {
@@ -221,9 +218,9 @@ int CHudScoreboard::Draw(float) {
       m_y0 = static_cast<int>(usableH * m_forcedBox[2] + top + 0.5f);
       m_y1 = static_cast<int>(usableH * m_forcedBox[3] + top + 0.5f);
     } else {
-      ScoreboardExt_Place(&m_x0, &m_y0);
-      m_x1 = g_hud.m_screenInfo.width - m_x0;
-      m_y1 = ScoreboardExt_BottomY(m_y0);
+      g_hudExt.scoreboard.place(&m_x0, &m_y0);
+      m_x1 = g_client.screenInfo.width - m_x0;
+      m_y1 = g_hudExt.scoreboard.bottomY(m_y0);
       m_background[0] = m_background[1] = m_background[2] = 0;
       m_background[3] = 180;
       m_border = 1;
@@ -234,21 +231,21 @@ int CHudScoreboard::Draw(float) {
     }
     DrawBoard();
   }
-  Glyphs_SetElement(previous);
+  g_hudExt.glyphs.setElement(previous);
   return 1;
 }
 
 void CHudScoreboard::DrawBoard() {
   EngineFuncTable& e = Engine();
   RefreshPlayerInfo();
-  float scale = ScoreboardExt_TextScale();
+  float scale = g_hudExt.scoreboard.textScale();
 
   auto place = [&](int column, int x, const char* key, const char* sample) {
     ScoreboardColumn& c = m_columns[column];
     c.x = x;
     c.title = key ? Localize_Lookup(key) : nullptr;
-    int byTitle = x - (c.title ? ScoreboardExt_TextWidth(c.title) : 0);
-    int bySample = x - ScoreboardExt_TextWidth(sample);
+    int byTitle = x - (c.title ? g_hudExt.scoreboard.textWidth(c.title) : 0);
+    int bySample = x - g_hudExt.scoreboard.textWidth(sample);
     c.left = byTitle < bySample ? byTitle : bySample;
   };
   place(kPing, m_x1 - 15, "#PlayerPing", "9999");
@@ -256,14 +253,14 @@ void CHudScoreboard::DrawBoard() {
   place(kScore, m_columns[kDeaths].left - 10, "#PlayerScore", "9999");
   place(kAccount, m_columns[kScore].left - 10, "#Dunmark_ACCOUNT", "$999999");
   ScoreboardColumn& account = m_columns[kAccount];
-  ScoreboardExt_ColumnFlags(0, &account.x, &account.left, &account.title, m_columns[kScore].left);
+  g_hudExt.scoreboard.columnFlags(0, &account.x, &account.left, &account.title, m_columns[kScore].left);
   place(kHealth, account.left - 10, "#Dunmark_HEALTH", "999999");
   ScoreboardColumn& health = m_columns[kHealth];
-  ScoreboardExt_ColumnFlags(1, &health.x, &health.left, &health.title, account.left);
+  g_hudExt.scoreboard.columnFlags(1, &health.x, &health.left, &health.title, account.left);
   ScoreboardColumn& status = m_columns[kStatus];
   status.x = health.left - 10;
   status.title = nullptr;
-  status.left = status.x - ScoreboardExt_TextWidth("#Dunmark_DEFUSE_KIT");
+  status.left = status.x - g_hudExt.scoreboard.textWidth("#Dunmark_DEFUSE_KIT");
   m_nameX = m_x0 + 15;
   m_nameRight = status.left - 10;
 
@@ -277,9 +274,9 @@ void CHudScoreboard::DrawBoard() {
     Line(m_x0, m_y0 + height - 1, width - 1, 1, kOrange);
   }
 
-  int y = static_cast<int>(static_cast<float>(m_y0 + 2 + ScoreboardExt_FontLineHeight()));
+  int y = static_cast<int>(static_cast<float>(m_y0 + 2 + g_hudExt.scoreboard.fontLineHeight()));
   char title[80];
-  const char* titleText = g_hud.m_serverName[0] ? g_hud.m_serverName : g_hud.m_gameMode ? "TEAMS" : "PLAYERS";
+  const char* titleText = g_client.serverName[0] ? g_client.serverName : g_hud.m_gameMode ? "TEAMS" : "PLAYERS";
   StrCopyBounded(title, titleText, sizeof title);
   HudDrawText(m_nameX, y, health.left - 10, title, kOrange.r, kOrange.g, kOrange.b, scale);
   for (int column : {kHealth, kAccount, kScore, kDeaths, kPing}) {
@@ -287,7 +284,7 @@ void CHudScoreboard::DrawBoard() {
     if (c.title) HudDrawTextRight(c.x, y, c.left, c.title, kOrange.r, kOrange.g, kOrange.b, scale);
   }
 
-  float rowHeight = ScoreboardExt_RowHeight();
+  float rowHeight = g_hudExt.scoreboard.rowHeight();
   Line(m_x0, static_cast<int>(static_cast<float>(m_y0) + rowHeight + 2.0f), width, 1, kOrange);
 
   if (g_hud.m_gameMode) DrawTeamRows(1.2f);
@@ -296,8 +293,8 @@ void CHudScoreboard::DrawBoard() {
 
 int CHudScoreboard::DrawPlayerRows(float row, int indent, const char* team) {
   EngineFuncTable& e = Engine();
-  float rowHeight = ScoreboardExt_RowHeight();
-  float scale = ScoreboardExt_TextScale();
+  float rowHeight = g_hudExt.scoreboard.rowHeight();
+  float scale = g_hudExt.scoreboard.textScale();
   bool listsScores = team && !IsSpectatorTeam(team);
   char text[64];
   for (;;) {
@@ -321,7 +318,7 @@ int CHudScoreboard::DrawPlayerRows(float row, int indent, const char* team) {
     const float* tc = GetClientTeamColor(best);
     Rgb c = Scaled(tc[0], tc[1], tc[2]);
     if (info.thisPlayer) e.fillRectBlend(m_x0, y, m_x1 - m_x0, static_cast<int>(rowHeight), 225, 225, 225, 50);
-    y += ScoreboardExt_FontLineHeight();
+    y += g_hudExt.scoreboard.fontLineHeight();
     HudDrawText(m_nameX + indent, y, m_nameX + 350, info.name, c.r, c.g, c.b, scale);
 
     const ScoreboardColumn& status = m_columns[kStatus];
@@ -337,12 +334,12 @@ int CHudScoreboard::DrawPlayerRows(float row, int indent, const char* team) {
     if (state && *state) HudDrawTextRight(status.x, y, status.left, state, c.r, c.g, c.b, scale);
 
     const ScoreboardColumn& health = m_columns[kHealth];
-    if (health.title && p.health >= 0 && !p.dead && CvarOn(g_hud.m_pCvarShowHealth)) {
+    if (health.title && p.health >= 0 && !p.dead && CvarOn(g_client.cvars.showHealth)) {
       std::snprintf(text, sizeof text, "%d", p.health);
       HudDrawTextRight(health.x, y, health.left, text, c.r, c.g, c.b, scale);
     }
     const ScoreboardColumn& account = m_columns[kAccount];
-    if (account.title && p.account >= 0 && CvarOn(g_hud.m_pCvarShowMoney)) {
+    if (account.title && p.account >= 0 && CvarOn(g_client.cvars.showMoney)) {
       std::snprintf(text, sizeof text, "$%d", p.account);
       HudDrawTextRight(account.x, y, account.left, text, c.r, c.g, c.b, scale);
     }
@@ -365,8 +362,8 @@ int CHudScoreboard::DrawPlayerRows(float row, int indent, const char* team) {
 
 void CHudScoreboard::DrawTeamRows(float row) {
   EngineFuncTable& e = Engine();
-  float rowHeight = ScoreboardExt_RowHeight();
-  float scale = ScoreboardExt_TextScale();
+  float rowHeight = g_hudExt.scoreboard.rowHeight();
+  float scale = g_hudExt.scoreboard.textScale();
   for (int slot = 1; slot <= m_numTeams; ++slot) {
     TeamScoreInfo& t = m_teams[slot];
     if (!t.scoresSet) t.frags = t.deaths = 0;
@@ -405,14 +402,14 @@ void CHudScoreboard::DrawTeamRows(float row) {
       }
       best = slot;
     }
-    ScoreboardExt_FixedTeamOrder(&best, m_numTeams);
+    g_hudExt.scoreboard.fixedTeamOrder(&best, m_numTeams);
     if (!best) {
       if (!spectators || m_teams[spectators].drawn) break;
       best = spectators;
     }
     TeamScoreInfo& t = m_teams[best];
     int y = static_cast<int>(static_cast<float>(m_y0) + rowHeight * row +
-                             static_cast<float>(ScoreboardExt_FontLineHeight()));
+                             static_cast<float>(g_hudExt.scoreboard.fontLineHeight()));
     if (y > m_y1) break;
 
     char count[16];

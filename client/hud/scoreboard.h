@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/engine/engine.h"
+#include "core/player_records.h"
 #include "hud/hud_base.h"
-#include "hud/player_records.h"
 
 // One team slot, 1 to the number of teams.
 struct TeamScoreInfo {

@@ -37,7 +37,7 @@ int CHudSniperScope::VidInit() {
     missing = missing || m_textures[i] == 0;
   }
   if (missing) ShowErrorBox("^3Error^7: Cannot load Sniper Scope arcs. Check sprites/scope_arc*.tga files\n");
-  const float w = static_cast<float>(g_hud.m_vidWidth), h = static_cast<float>(g_hud.m_vidHeight);
+  const float w = static_cast<float>(g_client.vidWidth), h = static_cast<float>(g_client.vidHeight);
   m_left = (w - h) * 0.5f;
   m_right = h + m_left;
   m_centerX = w * 0.5f;
@@ -46,7 +46,7 @@ int CHudSniperScope::VidInit() {
 }
 
 int CHudSniperScope::Draw(float) {
-  if (g_hud.m_fov > kZoomedFov) return 0;
+  if (g_client.fov > kZoomedFov) return 0;
   TriangleApi* tri = Engine().triangleApi;
   if (!tri) return 0;
   tri->selectRenderMode(1);
@@ -54,7 +54,7 @@ int CHudSniperScope::Draw(float) {
   tri->setColorBytes(0, 0, 0, 255);
   tri->setCulling(1);
   if (RenderHeld() && g_bridge.render.selectTextureUnit) g_bridge.render.selectTextureUnit(0);
-  const float w = static_cast<float>(g_hud.m_vidWidth), h = static_cast<float>(g_hud.m_vidHeight);
+  const float w = static_cast<float>(g_client.vidWidth), h = static_cast<float>(g_client.vidHeight);
   const float l = m_left, r = m_right, cx = m_centerX, cy = m_centerY;
 
   Bind(m_textures[0]);

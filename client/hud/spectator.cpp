@@ -8,17 +8,17 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/director_camera.h"
+#include "core/fast_math.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
-#include "extensions/client_ext.h"
-#include "extensions/ext_lookup.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "hud/text_message.h"
-#include "prediction/director_camera.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ int CHudSpectator::Init() {
   return 1;
 }
 
-int CHudSpectator::InsetMode() const { return ExtFiniteToInt(Value(m_pip), 1); }
+int CHudSpectator::InsetMode() const { return FiniteToInt(Value(m_pip), 1); }
 
 void CHudSpectator::OnInitHUD() {
   EngineFuncTable& e = Engine();
@@ -130,7 +130,7 @@ void CHudSpectator::OnInitHUD() {
   Reset();
   ChangeModes(2, 0);
   SpectatorState.target = 0;
-  g_hud.m_fov = static_cast<int>(e.cvarFloat("default_fov"));
+  g_client.fov = static_cast<int>(e.cvarFloat("default_fov"));
 }
 
 void CHudSpectator::Reset() {
@@ -292,7 +292,7 @@ void CHudSpectator::DirectorMessage(int size, void* data) {
 void CHudSpectator::OnButtonsPressed(int bits) {
   EngineFuncTable& e = Engine();
   const int watchOnly = e.spectatorOnly();
-  if (g_hud.m_intermission || SpectatorState.mode == 0 || (DemoPlaying() && watchOnly == 0) ||
+  if (g_client.intermission || SpectatorState.mode == 0 || (DemoPlaying() && watchOnly == 0) ||
       e.clientTime() < m_nextInput)
     return;
 
@@ -300,7 +300,7 @@ void CHudSpectator::OnButtonsPressed(int bits) {
   int inset = InsetMode();
 
   if (bits & 4) g_hud.m_spectatorGui.ToggleMenu();
-  if ((bits & 32) && SpecMinimap_Enabled()) {
+  if ((bits & 32) && g_hudExt.minimapEnabled()) {
     ++inset;
     if (main == 5 || main == 6) {
       if (inset > 3) inset = 0;
@@ -316,7 +316,7 @@ void CHudSpectator::OnButtonsPressed(int bits) {
       if (main == 3) {
         e.setViewAngles(DirectorCamera.angles);
         g_hud.m_health.m_statusPlayer = SpectatorState.target;
-        if (HudPlayerRecord* record = HudPlayer(SpectatorState.target)) record->reportedUntil = g_hud.m_time + 3.0f;
+        if (HudPlayerRecord* record = HudPlayer(SpectatorState.target)) record->reportedUntil = g_client.time + 3.0f;
         DirectorCamera.changed = 1;
       }
       e.setCvarFloat("spec_autodirector_internal", 0.0f);
@@ -476,7 +476,7 @@ void CHudSpectator::CmdSpecHelp() {
     int height = 0;
     e.consoleStringSize(text, &width, &height);
   }
-  const int W = g_hud.m_screenInfo.width, H = g_hud.m_screenInfo.height;
+  const int W = g_client.screenInfo.width, H = g_client.screenInfo.height;
   HudDrawTextAt((W - width) / 2, H / 3, text);
 }
 

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/game_path.h"
 #include "core/msg_reader.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/pickup_history.h"
-#include "hud/player_records.h"
 #include "hud/progress_bar.h"
-#include "hud/spectator_state.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ void CHudSpectatorGui::DrawButtonBox(int x, int y, int w, int h, const char* tex
                                      bool highlighted) {
   DrawFramedBox(x, y, w, h, 0, 0, 0, 153, true);
   if (highlighted) Engine().fillRectBlend(x, y, w, h, r, g, b, 48);
-  const int W = g_hud.m_screenInfo.width;
-  HudDrawText(x + static_cast<int>(W * 0.03125f), y + h / 2 - g_hud.m_screenInfo.charHeight / 2, x + w, text, r, g, b,
+  const int W = g_client.screenInfo.width;
+  HudDrawText(x + static_cast<int>(W * 0.03125f), y + h / 2 - g_client.screenInfo.charHeight / 2, x + w, text, r, g, b,
               0.0f);
 }
 
@@ -206,7 +207,7 @@ void CHudSpectatorGui::DrawTextureAt(int texture, float x, float y) {
   TriangleApi* tri = Engine().triangleApi;
   if (!texture || !tri || !RenderHeld()) return;
   g_bridge.render.bindTexture(0, texture);
-  const float scale = g_hud.m_hudScale;
+  const float scale = g_client.hudScale;
   const float w = static_cast<float>(g_bridge.render.getParameter(1, 0)) * scale;
   const float h = static_cast<float>(g_bridge.render.getParameter(2, 0)) * scale;
   TriFillRect(x, y, x + w, y + h);
@@ -220,7 +221,7 @@ void CHudSpectatorGui::DrawIcon(int x, int y, int w, int h, int texture, Placeme
   g_bridge.render.bindTexture(0, texture);
   tri->selectRenderMode(4);
   tri->setColor(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f);
-  const float scale = g_hud.m_hudScale;
+  const float scale = g_client.hudScale;
   const float iw = static_cast<float>(g_bridge.render.getParameter(1, 0)) * scale;
   const float ih = static_cast<float>(g_bridge.render.getParameter(2, 0)) * scale;
   float left = static_cast<float>(x + inset);
@@ -237,8 +238,8 @@ int CHudSpectatorGui::Draw(float) {
     m_menu = 0;
     return 1;
   }
-  const int W = g_hud.m_screenInfo.width, H = g_hud.m_screenInfo.height;
-  const int c = g_hud.m_screenInfo.charHeight;
+  const int W = g_client.screenInfo.width, H = g_client.screenInfo.height;
+  const int c = g_client.screenInfo.charHeight;
 
   if (m_mapText[0] == '\0') {
     // The engine may name the level with or without its folder and extension.
@@ -254,7 +255,7 @@ int CHudSpectatorGui::Draw(float) {
     if (team.teamNumber == 2) m_scores[1] = team.frags;
   }
 
-  const float left = static_cast<float>(g_hud.m_timer.m_roundLength) + g_hud.m_timer.m_start - g_hud.m_time;
+  const float left = static_cast<float>(g_hud.m_timer.m_roundLength) + g_hud.m_timer.m_start - g_client.time;
   const int r = left > 0.0f ? static_cast<int>(left) : 0;
   std::snprintf(m_timeText, sizeof m_timeText, "%i:%02i", r / 60, r % 60);
 
@@ -271,7 +272,7 @@ int CHudSpectatorGui::Draw(float) {
   const int bar = static_cast<int>(H * 0.2f);
   int d = 0;
   if (Value(g_hud.m_spectator.m_pip) != 0.0f) {
-    const int real = g_hud.m_vidWidth > 0 ? g_hud.m_vidWidth : W;
+    const int real = g_client.vidWidth > 0 ? g_client.vidWidth : W;
     const int unscaled = real > 0 ? W / real : 0;
     const OverviewLayout& layout = g_hud.m_spectator.m_layout;
     // A file's inset numbers may be as large as an int holds: the sum is kept on the screen.
@@ -303,7 +304,7 @@ void CHudSpectatorGui::DrawStatus(int W, int H) {
   EngineFuncTable& e = Engine();
   const int b = static_cast<int>(H * 0.2f);
   const int q = static_cast<int>(b * 0.25f);
-  const int c = g_hud.m_screenInfo.charHeight;
+  const int c = g_client.screenInfo.charHeight;
   const int a = 2 * c / 3 > 1 ? 2 * c / 3 : 1;
   const int x = static_cast<int>(W * 0.78125f);
   const int* o = kOrange;

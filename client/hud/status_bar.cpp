@@ -7,13 +7,12 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
-#include "extensions/server_text_ext.h"
-#include "extensions/text_ext.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "hud/text_message.h"
 
 const float kStatusDefaultColor[3] = {1.0f, 0.7f, 0.0f};
@@ -118,11 +117,11 @@ const char* EngineTitle(const char* name) {
 void ReportHealth(int player, int value) {
   if (HudPlayerRecord* record = HudPlayer(player)) {
     record->reportedHealth = value;
-    record->reportedUntil = g_hud.m_time + kReportSeconds;
+    record->reportedUntil = g_client.time + kReportSeconds;
   }
 }
 
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 }  // namespace
 
 size_t BuildStatusLine(const char* format, const int32_t values[kStatusValues], const StatusLineLookups& lookups,
@@ -169,7 +168,7 @@ int CHudStatusBar::Init() {
   e.hookUserMessage("StatusValue", StatusValueMsg);
   Reset();
   m_centerId = e.registerCvar("hud_centerid", "0", 1);
-  StatusSpan_RegisterCvars();
+  g_hudExt.serverText.registerSpanCvars();
   return 1;
 }
 
@@ -186,7 +185,7 @@ int CHudStatusBar::OnStatusText(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   if (size <= 0 || msg.ReadByte() != 0) return 1;
   std::string text = msg.ReadString();
-  if (AmxxFilter_StatusText(text.c_str())) return 1;
+  if (g_hudExt.serverText.statusText(text.c_str())) return 1;
   StrCopyBounded(m_statusText, text.c_str(), sizeof m_statusText);
   m_iFlags |= kHudDraw;
   m_reparse = 1;
@@ -199,7 +198,7 @@ int CHudStatusBar::OnStatusValue(const char* name, int size, void* data) {
   if (index < 1 || index >= kStatusValues) return 1;
   int value = size >= 3 ? msg.ReadShort() : -1;
   m_statusValues[index] = value;
-  AmxxFilter_NoteStatusValue(value, m_statusValues, name, index);
+  g_hudExt.serverText.noteStatusValue(value, m_statusValues, name, index);
   m_iFlags |= kHudDraw;
   m_reparse = 1;
   return 1;
@@ -216,10 +215,10 @@ void CHudStatusBar::BuildStatusLine() {
 }
 
 int CHudStatusBar::Draw(float) {
-  int previous = Glyphs_SetElement(kStatusGlyphElement);
+  int previous = g_hudExt.glyphs.setElement(kStatusGlyphElement);
   struct Restore {
     int element;
-    ~Restore() { Glyphs_SetElement(element); }
+    ~Restore() { g_hudExt.glyphs.setElement(element); }
   } restore{previous};
 
   if (m_reparse) {
@@ -228,7 +227,7 @@ int CHudStatusBar::Draw(float) {
     m_reparse = 0;
   }
   if (SpectatorState.mode > 0) return 0;
-  const int W = g_hud.m_screenInfo.width, H = g_hud.m_screenInfo.height;
+  const int W = g_client.screenInfo.width, H = g_client.screenInfo.height;
   int baseY = H - static_cast<int>(static_cast<float>(H) / 480.0f * 36.0f + 0.5f);
   if (!m_statusString[0]) {
     m_iFlags &= ~kHudDraw;
@@ -245,7 +244,7 @@ int CHudStatusBar::Draw(float) {
   int x = 4, y = baseY - 4;
   float centre = m_centerId ? m_centerId->value : 0.0f;
   if (centre == 0.0f) {
-    StatusSpan_Apply(&x, &y, 0, width, height);
+    g_hudExt.serverText.applyStatusSpan(&x, &y, 0, width, height);
   } else {
     x = (W - width > 2 ? W - width : 2) / 2;
     y = static_cast<int>(static_cast<float>(height) * centre + static_cast<float>(H / 2));

@@ -8,9 +8,9 @@
 
 #include "core/bridge.h"
 #include "core/msg_reader.h"
+#include "core/prediction_outputs.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "prediction/prediction_outputs.h"
 
 namespace {
 int StatusIconMsg(const char* n, int s, void* d) { return g_hud.m_statusIcons.OnStatusIcon(n, s, d); }
@@ -84,7 +84,7 @@ int CHudStatusIcons::Draw(float time) {
   if (e.spectatorOnly()) return 1;
   // Five times a second; only the bomb as the server names it, in lower case.
   bool redPhase = PredictionOutputs.inBombZone && (static_cast<int>(time * 10.0f) & 1);
-  int y = g_hud.m_screenInfo.height / 2;
+  int y = g_client.screenInfo.height / 2;
   for (const StatusIconSlot& s : m_icons) {
     if (!s.sprite) continue;
     y -= (s.rect.bottom - s.rect.top) + 5;

@@ -7,11 +7,8 @@
 #include "core/bridge.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
-#include "extensions/client_ext.h"
-#include "extensions/server_text_ext.h"
-#include "extensions/streamer.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_text.h"
 
 namespace {
@@ -45,7 +42,7 @@ void NewlinesForReturns(char* text) {
   }
 }
 
-bool TextMode() { return g_hud.m_pCvarTextMode && g_hud.m_pCvarTextMode->value != 0.0f; }
+bool TextMode() { return g_client.cvars.textMode && g_client.cvars.textMode->value != 0.0f; }
 
 }  // namespace
 
@@ -63,8 +60,8 @@ int CHudTextMessage::OnTextMsg(const char*, int size, void* data) {
   std::string raw = msg.ReadString();
   const char* t = raw.c_str();
 
-  bool hide = ConnectMsgs_ShouldHide(t);
-  bool join = ConnectMsgs_IsJoinKey(t);
+  bool hide = g_hudExt.serverText.hideConnectMessage(t);
+  bool join = g_hudExt.serverText.isJoinKey(t);
   bool starts = t[0] == '#';
   if (starts) {
     const HudTitleMessage* record = nullptr;
@@ -104,8 +101,8 @@ int CHudTextMessage::OnTextMsg(const char*, int size, void* data) {
         --room;
       }
       Localize_FormatString(text, room, g_msg.text, args, 4);
-      Streamer_ReplaceNames(out, sizeof g_msg.out);
-      EngineExt_ConEndLine();
+      g_hudExt.streamer.replaceNames(out, sizeof g_msg.out);
+      g_hudExt.conEndLine();
       EnsureTrailingNewline(out, sizeof g_msg.out);
       NewlinesForReturns(out);
       e.consolePrint(out);
@@ -119,15 +116,15 @@ int CHudTextMessage::OnTextMsg(const char*, int size, void* data) {
       break;
     case kCentre: {
       Localize_FormatString(out, sizeof g_msg.out, g_msg.text, args, 4);
-      Streamer_ReplaceNames(out, sizeof g_msg.out);
+      g_hudExt.streamer.replaceNames(out, sizeof g_msg.out);
       NewlinesForReturns(out);
-      if (AmxxFilter_CenterMessage(starts, out)) break;
+      if (g_hudExt.serverText.centerMessage(starts, out)) break;
       int width = 0;
       int height = 0;
       if (TextMode()) width = HudTextWidth(out, 1.0f);
       else e.consoleStringSize(out, &width, &height);
-      int x = (g_hud.m_screenInfo.width - width) / 2;
-      int y = g_hud.m_screenInfo.height / 3;
+      int x = (g_client.screenInfo.width - width) / 2;
+      int y = g_client.screenInfo.height / 3;
       if (!TextMode()) {
         e.drawConsoleString(x, y, ConsoleColors_StripIfPlain(out));
       } else {
@@ -143,7 +140,7 @@ int CHudTextMessage::OnTextMsg(const char*, int size, void* data) {
       int player = std::atoi(g_msg.text);
       // A number outside 1..64 names no player.
       if (player < 1 || player > 64) player = -1;
-      if (const char* name = Streamer_NameFor(player)) args[1] = name;
+      if (const char* name = g_hudExt.streamer.nameFor(player)) args[1] = name;
       out[0] = 2;
       Localize_FormatString(out + 1, sizeof g_msg.out - 1, args[0], args + 1, 3);
       NewlinesForReturns(out);

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/fast_math.h"
 #include "core/localize.h"
 #include "core/msg_reader.h"
-#include "extensions/ext_lookup.h"
-#include "extensions/server_text_ext.h"
-#include "extensions/text_ext.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 #include "hud/hud_random.h"
 #include "hud/hud_text.h"
 #include "hud/text_message.h"
@@ -55,8 +54,8 @@ char* HeapCopy(const char* text) {
   return copy;
 }
 
-int ScreenWidth() { return g_hud.m_screenInfo.width; }
-int ScreenHeight() { return g_hud.m_screenInfo.height; }
+int ScreenWidth() { return g_client.screenInfo.width; }
+int ScreenHeight() { return g_client.screenInfo.height; }
 
 int SpriteWidth(int index) {
   HudSpriteRect r = GetSpriteBounds(index);
@@ -70,7 +69,7 @@ int SpriteHeight(int index) {
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Record values come from the engine's titles file: a wild one must not overflow the conversion.
-int ToInt(float v) { return ExtFloatToInt(v); }
+int ToInt(float v) { return FloatToInt(v); }
 
 }  // namespace
 
@@ -141,10 +140,10 @@ void CHudMessage::Reset() {
 int CHudMessage::OnHudText(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
-  if (MapHud_FilterText(text.c_str())) return 1;
-  AddToSlot(text.c_str(), g_hud.m_time, 0);
+  if (g_hudExt.serverText.filterMapText(text.c_str())) return 1;
+  AddToSlot(text.c_str(), g_client.time, 0);
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   return 1;
 }
 
@@ -152,9 +151,9 @@ int CHudMessage::OnHudTextPro(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
   int hint = msg.ReadByte();
-  AddToSlot(text.c_str(), g_hud.m_time, hint);
+  AddToSlot(text.c_str(), g_client.time, hint);
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   return 1;
 }
 
@@ -162,9 +161,9 @@ int CHudMessage::OnHudTextArgs(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   std::string text = msg.ReadString();
   int hint = msg.ReadByte();
-  AddToSlot(text.c_str(), g_hud.m_time, hint);
+  AddToSlot(text.c_str(), g_client.time, hint);
   for (int i = 0; i < kTitleSlots; ++i) {
-    if (!m_messages[i] || m_startTimes[i] != g_hud.m_time) continue;
+    if (!m_messages[i] || m_startTimes[i] != g_client.time) continue;
     // The arguments are read so the message is taken whole; the text is shown without them.
     int count = msg.ReadByte();
     if (count > 4) count = 4;
@@ -175,7 +174,7 @@ int CHudMessage::OnHudTextArgs(const char*, int size, void* data) {
     break;
   }
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   return 1;
 }
 
@@ -185,7 +184,7 @@ int CHudMessage::OnGameTitle(const char*, int, void*) {
   if (title) {
     m_gameTitle = title;
     m_iFlags |= kHudDraw;
-    m_gameTitleTime = g_hud.m_time;
+    m_gameTitleTime = g_client.time;
   }
   return 1;
 }
@@ -250,7 +249,7 @@ void CHudMessage::AddToSlot(const char* text, float time, int hint) {
   for (int j = 0; j < kTitleSlots; ++j) {
     HudTitleMessage* shown = m_messages[j];
     if (!shown) continue;
-    if (HudMessageExt_ExtendRepeat(shown, record, &m_startTimes[j], time)) return;
+    if (g_hudExt.serverText.extendRepeat(shown, record, &m_startTimes[j], time)) return;
     if (shown->text && std::strcmp(shown->text, record->text) == 0) {
       if (custom) FreeCustomText(record);
       return;
@@ -265,7 +264,7 @@ void CHudMessage::AddToSlot(const char* text, float time, int hint) {
 
 void CHudMessage::AddRecord(HudTitleMessage* record) {
   m_iFlags |= kHudDraw;
-  m_lastDrawTime = g_hud.m_time;
+  m_lastDrawTime = g_client.time;
   if (!record) return;
   int slot = 0;
   while (slot < kTitleSlots && m_messages[slot]) ++slot;
@@ -273,7 +272,7 @@ void CHudMessage::AddRecord(HudTitleMessage* record) {
   if (slot == kTitleSlots) return;
   if (IsCustom(record)) record = TakeCustom(m_messages, *record, record->text);
   m_messages[slot] = record;
-  m_startTimes[slot] = g_hud.m_time;
+  m_startTimes[slot] = g_client.time;
 }
 
 int CHudMessage::LineX(float x, int width, int widest) const {
@@ -302,7 +301,7 @@ int CHudMessage::LineY(float y, int height) const {
 void CHudMessage::DrawGameTitle() {
   m_titleDrawn = false;
   if (m_gameTitleTime <= 0.0f) return;
-  float now = g_hud.m_time;
+  float now = g_client.time;
   float e = now - m_gameTitleTime;
   if (m_gameTitleTime > now) m_gameTitleTime = now;
   const HudTitleMessage* r = m_gameTitle;
@@ -338,7 +337,7 @@ void CHudMessage::DrawGameTitle() {
 int CHudMessage::Draw(float time) {
   DrawGameTitle();
   bool drawn = m_titleDrawn;
-  float now = g_hud.m_time;
+  float now = g_client.time;
 
   for (int i = 0; i < kTitleSlots; ++i) {
     if (m_messages[i] && m_startTimes[i] > now) m_startTimes[i] = now + m_lastDrawTime - m_startTimes[i] + 0.2f;
@@ -364,8 +363,8 @@ int CHudMessage::Draw(float time) {
 }
 
 void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
-  const float scale = Glyphs_TextScaleForMessage(r);
-  int previous = Glyphs_SetElement(Glyphs_ElementForMessage(r));
+  const float scale = g_hudExt.glyphs.textScaleForMessage(r);
+  int previous = g_hudExt.glyphs.setElement(g_hudExt.glyphs.elementForMessage(r));
   const unsigned char* text = reinterpret_cast<const unsigned char*>(r->text ? r->text : "");
   Scan& s = m_scan;
   s = Scan{};
@@ -379,12 +378,12 @@ void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
       s.width = 0;
       ++s.count;
     } else if (int c = HudDecodeChar(*p)) {
-      s.width += Glyphs_CharAdvance(c, scale);
+      s.width += g_hudExt.glyphs.charAdvance(c, scale);
       ++s.count;
     }
   }
 
-  const int lineHeight = Glyphs_ScaledLineHeight(scale);
+  const int lineHeight = g_hudExt.glyphs.scaledLineHeight(scale);
   s.y = LineY(r->y, lineHeight * s.lines);
 
   if (r->effect == 2) {
@@ -410,7 +409,7 @@ void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
     s.width = 0;
     HudResetDecoder();
     for (int k = 0; k < n; ++k) {
-      if (int c = HudDecodeChar(line[k])) s.width += Glyphs_CharAdvance(c, scale);
+      if (int c = HudDecodeChar(line[k])) s.width += g_hudExt.glyphs.charAdvance(c, scale);
     }
     s.x = LineX(r->x, s.width, s.widest);
 
@@ -419,14 +418,14 @@ void CHudMessage::DrawScan(HudTitleMessage* r, float t) {
       s.at = line[k];
       int c = HudDecodeChar(s.at);
       NextChar(r, t, c);
-      int advance = Glyphs_CharAdvance(c ? c : s.at, scale);
+      int advance = g_hudExt.glyphs.charAdvance(c ? c : s.at, scale);
       if (s.x < 0 || s.y < 0 || s.x + advance > w) continue;
-      if (s.flicker) Glyphs_DrawCharScaled(s.x, s.y, s.at, c, r->color2[0], r->color2[1], r->color2[2], scale);
-      s.x += Glyphs_DrawCharScaled(s.x, s.y, s.at, c, s.r, s.g, s.b, scale);
+      if (s.flicker) g_hudExt.glyphs.drawCharScaled(s.x, s.y, s.at, c, r->color2[0], r->color2[1], r->color2[2], scale);
+      s.x += g_hudExt.glyphs.drawCharScaled(s.x, s.y, s.at, c, s.r, s.g, s.b, scale);
     }
     s.y += lineHeight;
   }
-  Glyphs_SetElement(previous);
+  g_hudExt.glyphs.setElement(previous);
 }
 
 void CHudMessage::NextChar(const HudTitleMessage* r, float t, int character) {

@@ -58,8 +58,8 @@ int CHudTrain::Draw(float) {
   e.setSprite(m_sprite, Red(), Green(), Blue());
   int h = e.spriteHeight(m_sprite, 0);
   int w = e.spriteWidth(m_sprite, 0);
-  int x = g_hud.m_screenInfo.width / 3 + w / 4;
-  int y = g_hud.m_screenInfo.height - g_hud.m_numberHeight - h;
+  int x = g_client.screenInfo.width / 3 + w / 4;
+  int y = g_client.screenInfo.height - g_hud.m_numberHeight - h;
   e.drawSpriteAdditive(m_position - 1, x, y, nullptr);
   return 1;
 }
@@ -107,7 +107,7 @@ int CHudBattery::OnArmorType(const char*, int size, void* data) {
 }
 
 int CHudBattery::Draw(float) {
-  if ((g_hud.m_hiddenParts & kHideHealth) || !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit)) return 1;
+  if ((g_client.hiddenParts & kHideHealth) || !(static_cast<unsigned>(g_hud.m_weaponBits) & kSuitBit)) return 1;
   // Any type but the helmet draws the plain suit: an empty message gives 255.
   bool helmet = m_armorType == 1;
   const Sprite& empty = m_sprites[helmet ? kHelmetEmpty : kSuitEmpty];
@@ -123,7 +123,7 @@ int CHudBattery::Draw(float) {
     alpha = 100;
   } else {
     if (m_fade > 100.0f) m_fade = 100.0f;
-    m_fade -= static_cast<float>(g_hud.m_frameTime * 20.0);
+    m_fade -= static_cast<float>(g_client.frameTime * 20.0);
     if (m_fade < 0.0f) m_fade = 0.0f;
     alpha = static_cast<int>(m_fade / 100.0f * 128.0f + 100.0f);
   }
@@ -131,8 +131,8 @@ int CHudBattery::Draw(float) {
   int g = Green() * alpha / 255;
   int b = Blue() * alpha / 255;
 
-  int x = g_hud.m_screenInfo.width / 5;
-  int y = g_hud.m_screenInfo.height - g_hud.m_numberHeight - g_hud.m_numberHeight / 2;
+  int x = g_client.screenInfo.width / 5;
+  int y = g_client.screenInfo.height - g_hud.m_numberHeight - g_hud.m_numberHeight / 2;
   EngineFuncTable& e = Engine();
   e.setSprite(full.handle, r, g, b);
   e.drawSpriteAdditive(0, x, y, &full.rect);

@@ -2,8 +2,8 @@
 #include "hud/voice_helper.h"
 
 #include "core/load_order.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 
 CDunmarkVoiceStatusHelper g_voiceHelper DM_LOAD_ORDER(DM_ORDER_VOICE_HELPER);
 

@@ -504,8 +504,8 @@ void CVoiceStatusHud::UpdateSpeakerStatus(int entity, int talking) {
     if (talking && m_localTexture && RenderHeld() && g_bridge.render.getParameter) {
       m_localWidth = g_bridge.render.getParameter(1, m_localTexture);
       m_localHeight = g_bridge.render.getParameter(2, m_localTexture);
-      m_localX = g_hud.m_screenInfo.width - m_localWidth - 10;
-      m_localY = g_hud.m_screenInfo.height - m_localHeight - (m_helper ? m_helper->GetBottomMargin() : 0);
+      m_localX = g_client.screenInfo.width - m_localWidth - 10;
+      m_localY = g_client.screenInfo.height - m_localHeight - (m_helper ? m_helper->GetBottomMargin() : 0);
       m_localShown = 1;
     } else if (!talking) {
       m_localShown = 0;
@@ -543,12 +543,12 @@ void CVoiceStatusHud::UpdateSpeakerStatus(int entity, int talking) {
 }
 
 void CVoiceStatusHud::LayoutLabels() {
-  int y = g_hud.m_screenInfo.height / 2;
-  const int charHeight = g_hud.m_screenInfo.charHeight;
+  int y = g_client.screenInfo.height / 2;
+  const int charHeight = g_client.screenInfo.charHeight;
   for (VoiceLabel* label : m_labels) {
     const int size = charHeight > 32 ? charHeight : 32;
     const int textWidth = HudTextWidth(label->text, 0.0f);
-    label->x = g_hud.m_screenInfo.width - textWidth - size - 6;
+    label->x = g_client.screenInfo.width - textWidth - size - 6;
     label->y = y;
     label->width = textWidth + size - 2;
     label->height = size;
@@ -563,7 +563,7 @@ void CVoiceStatusHud::UpdateLocation(int player, const char* text) {
 
 int CVoiceStatusHud::Draw(float) {
   EngineFuncTable& e = Engine();
-  const float s = g_hud.m_hudScale;
+  const float s = g_client.hudScale;
   auto bind = [](int texture) {
     if (!RenderHeld()) return;
     if (g_bridge.render.selectTextureUnit) g_bridge.render.selectTextureUnit(0);
@@ -576,7 +576,7 @@ int CVoiceStatusHud::Draw(float) {
     TriFillRect(static_cast<float>(m_localX) * s, static_cast<float>(m_localY) * s,
                 static_cast<float>(m_localX + m_localWidth) * s, static_cast<float>(m_localY + m_localHeight) * s);
   }
-  const int charHeight = g_hud.m_screenInfo.charHeight;
+  const int charHeight = g_client.screenInfo.charHeight;
   for (const VoiceLabel* label : m_labels) {
     if (!label->visible) continue;
     e.fillRectBlend(label->x, label->y, label->width, label->height, label->background[0], label->background[1],

@@ -7,8 +7,8 @@
 
 #include "core/bridge.h"
 #include "core/input.h"
-#include "extensions/sound_block.h"
 #include "hud/hud.h"
+#include "hud/hud_hooks.h"
 
 HudWeaponRegistry g_weaponRegistry{};
 
@@ -135,19 +135,19 @@ void HudWeaponRegistry::ChooseSlot(int slot) {
     return;
   }
   if (slot < 0 || slot > 5) return;
-  if (g_hud.m_hiddenParts & (kHideWeapons | kHideAll)) return;
+  if (g_client.hiddenParts & (kHideWeapons | kHideAll)) return;
   const unsigned bits = static_cast<unsigned>(g_hud.m_weaponBits);
   if (!(bits & kSuitBit) || !(bits & ~kSuitBit)) return;
   const bool fast = g_hud.m_ammo.m_pCvarFastSwitch && g_hud.m_ammo.m_pCvarFastSwitch->value != 0.0f;
   HudWeaponInfo* sel = selectedWeapon;
   if (IsRecord(sel) && sel->slot == slot) {
-    SoundBlock_FilterUiSound("common/wpn_moveselect.wav", 1.0f);
+    g_hudExt.filterUiSound("common/wpn_moveselect.wav", 1.0f);
     HudWeaponInfo* next = NextUsableInSlot(sel->slot, sel->position);
     if (!next) next = FirstInSlot(slot);
     selectedWeapon = next ? next : (fast ? nullptr : MenuOpenNothingChosen);
     return;
   }
-  SoundBlock_FilterUiSound("common/wpn_hudon.wav", 1.0f);
+  g_hudExt.filterUiSound("common/wpn_hudon.wav", 1.0f);
   HudWeaponInfo* first = FirstInSlot(slot);
   if (!first) {
     selectedWeapon = fast ? nullptr : MenuOpenNothingChosen;

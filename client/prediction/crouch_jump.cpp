@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/vector_ops.h"
 #include "prediction/move_internal.h"
-#include "prediction/vector_ops.h"
 
 namespace {
 

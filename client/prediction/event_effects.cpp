@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/bridge.h"
-#include "hud/hud.h"
-#include "hud/spectator_state.h"
+#include "core/client_state.h"
+#include "core/spectator_state.h"
 #include "prediction/player_move.h"
 #include "prediction/weapon_events.h"
 
@@ -229,13 +229,13 @@ void ImpactEffects(TraceResult* trace, int red, int green, int blue, bool makePu
   else std::snprintf(g_decalName, sizeof g_decalName, "{shot%i", e.randomLong(0, 4) + 1);
   PlaceImpactDecal(trace, g_decalName, textureType);
 
-  if (CvarOn(g_hud.m_pCvarWeaponSparks) && makeSparks) {
+  if (CvarOn(g_client.cvars.weaponSparks) && makeSparks) {
     const float* n = trace->planeNormal;
     float d[3];
     for (int a = 0; a < 3; ++a) d[a] = n[a] * n[a] * e.randomFloat(4.0f, 12.0f);
     e.effectsApi->splashStreaks(trace->endPos, d, 4, e.randomLong(5, 7), d[2], -75, 75);
   }
-  if (CvarOn(g_hud.m_pCvarWallPuff) && makePuff) {
+  if (CvarOn(g_client.cvars.wallPuff) && makePuff) {
     static const char* const kWallPuffs[] = {"sprites/wall_puff1.spr", "sprites/wall_puff2.spr",
                                              "sprites/wall_puff3.spr", "sprites/wall_puff4.spr"};
     const int32_t pick = e.randomLong(0, 3);

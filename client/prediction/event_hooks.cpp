@@ -2,7 +2,7 @@
 #include <strings.h>
 
 #include "core/bridge.h"
-#include "extensions/minmodels.h"
+#include "prediction/prediction_hooks.h"
 #include "prediction/weapon_event_handlers.h"
 #include "prediction/weapon_events.h"
 
@@ -69,8 +69,8 @@ constexpr Hook kExpansionHooks[] = {
 }  // namespace
 
 void HookWeaponEvents() {
-  for (const Hook& hook : kHooks) MinModels_HookEvent(hook.script, hook.handler);
+  for (const Hook& hook : kHooks) g_predictionExt.hookEvent(hook.script, hook.handler);
   const char* folder = Engine().gameDirectory();
   if (!folder || strcasecmp(folder, "halvornr") != 0) return;
-  for (const Hook& hook : kExpansionHooks) MinModels_HookEvent(hook.script, hook.handler);
+  for (const Hook& hook : kExpansionHooks) g_predictionExt.hookEvent(hook.script, hook.handler);
 }

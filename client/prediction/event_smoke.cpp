@@ -2,9 +2,10 @@
 #include <cmath>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "core/pending.h"
-#include "hud/hud.h"
-#include "prediction/prediction_outputs.h"
+#include "core/prediction_outputs.h"
+#include "hud/spectator.h"
 #include "prediction/weapon_events.h"
 
 PuffWindState PuffWind{};
@@ -148,7 +149,7 @@ void OnCreateSmokeEvent(EventArgs* args) {
                     base, 25.0f, 4096);
     return;
   }
-  ModelRecord* sprite = e.modelByIndex(g_hud.m_gasPuffSprite);
+  ModelRecord* sprite = e.modelByIndex(g_client.gasPuffSprite);
   const float now = e.clientTime();
   for (int i = 0; i < 20; ++i) {
     float position[3] = {args->origin[0], args->origin[1], args->origin[2]};
@@ -176,7 +177,7 @@ void OnCreateSmokeEvent(EventArgs* args) {
     v[0] = static_cast<float>(e.randomLong(-5, 5));
     v[1] = static_cast<float>(e.randomLong(-5, 5));
     puff->fadeSpeed = 18;
-    if (i == 0) AddOverviewIcon(g_hud.m_gasPuffSprite, &puff->entity, now + 14.0);
+    if (i == 0) AddOverviewIcon(g_client.gasPuffSprite, &puff->entity, now + 14.0);
   }
 }
 
@@ -209,9 +210,9 @@ void CreateCorpseTempEntity(const float* origin, const float* angles, const char
   state.sequence = sequence;
   state.body = body;
   corpse->fadeSpeed = 255;
-  state.fuser[0] = g_hud.m_time + 1.0f;
+  state.fuser[0] = g_client.time + 1.0f;
   state.renderAmount = 255;
-  state.fuser[1] = e.cvarFloat("cl_corpsestay") + g_hud.m_time;
+  state.fuser[1] = e.cvarFloat("cl_corpsestay") + g_client.time;
   corpse->bounceFactor = 0.0f;
   corpse->thinkCallback = CorpseSink;
   corpse->hitCallback = CorpseLand;

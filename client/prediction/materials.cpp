@@ -1,9 +1,9 @@
 // Texture materials from "sound/materials.txt", the ground texture probe and the footsteps.
 #include <cstring>
 
+#include "core/vector_ops.h"
 #include "prediction/move_internal.h"
 #include "prediction/player_move.h"
-#include "prediction/vector_ops.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "prediction/director_camera.h"
+#include "core/director_camera.h"
+#include "core/vector_ops.h"
 #include "prediction/move_internal.h"
-#include "prediction/vector_ops.h"
 
 PlayerMoveState* g_pmove = nullptr;
-DirectorCameraRecord DirectorCamera{};
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Walking, air, water and ladder movement: gravity halves, friction, acceleration, sliding, stepping, swimming.
 #include <cmath>
 
+#include "core/vector_ops.h"
 #include "prediction/move_internal.h"
-#include "prediction/vector_ops.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "core/bridge.h"
+#include "core/prediction_outputs.h"
 #include "hud/hud.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/shared_random.h"
 #include "prediction/weapon_world.h"
 

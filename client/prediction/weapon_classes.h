@@ -1,15 +1,8 @@
-// The 29 weapon classes, one object each; each keeps the shared shape until its own values are added.
+// The 29 weapon classes, one object each: a family's classes read their values from the family's table, the
+// C4 and the knife are classes of their own.
 #pragma once
 
 #include "prediction/weapon_base.h"
-
-#define DM_WEAPON_CLASS(name, weaponId)                    \
-  class name : public CBasePlayerWeapon {                  \
-   public:                                                 \
-    static constexpr int kId = weaponId;                   \
-    name() : CBasePlayerWeapon(kId) {}                     \
-    int InventoryGroup() override { return GroupOf(kId); } \
-  }
 
 // An automatic weapon: every operation reads the class's row of the automatic family's table.
 #define DM_AUTOMATIC_CLASS(name, weaponId)                                \
@@ -111,24 +104,6 @@
     int InventoryGroup() override { return 4; }                              \
   }
 
-// The inventory group of an id: pistols 2, knife 3, grenades 4, bomb 5, the rest 1.
-constexpr int GroupOf(int id) {
-  switch (id) {
-    case 1:
-    case 10:
-    case 11:
-    case 16:
-    case 17:
-    case 26: return 2;
-    case 29: return 3;
-    case 4:
-    case 9:
-    case 25: return 4;
-    case 6: return 5;
-    default: return 1;
-  }
-}
-
 DM_PISTOL_CLASS(CP228, 1);
 DM_SNIPER_CLASS(CSCOUT, 3);
 DM_GRENADE_CLASS(CHEGrenade, 4);
@@ -189,7 +164,6 @@ class CKnife : public CBasePlayerWeapon {
 };
 DM_AUTOMATIC_CLASS(CP90, 30);
 
-#undef DM_WEAPON_CLASS
 #undef DM_AUTOMATIC_CLASS
 #undef DM_PISTOL_CLASS
 #undef DM_SNIPER_CLASS

@@ -2,10 +2,10 @@
 #include "prediction/weapon_event_handlers.h"
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "core/pending.h"
-#include "hud/hud.h"
+#include "core/prediction_outputs.h"
 #include "hud/weapon_registry.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_base.h"
 #include "prediction/weapon_events.h"
 
@@ -250,7 +250,7 @@ constexpr int kFiringChannel = 1;
 constexpr int kVehicleChannel = 6;
 constexpr int kGlockBurst = 2;  // the local weapon's mode bit
 
-bool RightHanded() { return !g_hud.m_pCvarRightHand || g_hud.m_pCvarRightHand->value != 0.0f; }
+bool RightHanded() { return !g_client.cvars.rightHand || g_client.cvars.rightHand->value != 0.0f; }
 
 int Range(int low, int high) { return low == high ? low : Engine().randomLong(low, high); }
 
@@ -260,9 +260,9 @@ void MuzzleFlash() {
 
 int ShellModel(Shell shell) {
   switch (shell) {
-    case Shell::kRifle: return g_hud.m_rifleShell;
-    case Shell::kPistol: return g_hud.m_pistolShell;
-    case Shell::kShotgun: return g_hud.m_shotgunShell;
+    case Shell::kRifle: return g_client.rifleShell;
+    case Shell::kPistol: return g_client.pistolShell;
+    case Shell::kShotgun: return g_client.shotgunShell;
     case Shell::kNone: break;
   }
   return 0;
@@ -430,7 +430,7 @@ void FireEliteEvent(EventArgs* args, int side) {
                    4.0f, false);
   }
   const float shellAngles[3] = {0.0f, 0.0f, args->angles[1]};
-  e.effectsApi->tempModel(shellOrigin, shellVelocity, shellAngles, 2.5f, g_hud.m_pistolShell, 1);
+  e.effectsApi->tempModel(shellOrigin, shellVelocity, shellAngles, 2.5f, g_client.pistolShell, 1);
   const int pitch = FiringPitch();
   PlayFiringSound(args, "weapons/elite_fire.wav", pitch);
 

@@ -4,16 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/client_state.h"
 #include "core/entry_points.h"
 #include "core/pending.h"
-#include "extensions/minmodels.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
+#include "prediction/prediction_hooks.h"
 #include "prediction/shared_random.h"
 #include "prediction/weapon_classes.h"
-
-PredictionOutputsRecord PredictionOutputs{};
 
 namespace {
 
@@ -156,7 +155,7 @@ void InitClientWeapons() {
   g_player.vars = NextBlock();
   g_player.LoadResources();
   g_player.Setup();
-  if (g_hud.m_expansionMode == 2) return;
+  if (g_client.expansionMode == 2) return;
   for (CBasePlayerWeapon* weapon : kWeapons) PrepWeaponEntity(weapon, &g_player);
 }
 
@@ -363,11 +362,11 @@ void WeaponsPostThink(PredictedState* before, PredictedState* after, MoveCommand
   SetFinalState(nullptr);
 }
 
-DM_EXPORT void HUD_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
-                              double time, uint32_t randomSeed) {
+void Weapons_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
+                        double time, uint32_t randomSeed) {
   if (!before || !after || !command) return;
   SetPredicting(predicting);
   WeaponsPostThink(before, after, command, time, randomSeed);
-  after->client.fov = g_hud.m_lastFov;
-  if (predicting) MinModels_NotePredictedWeapon(after->client.weaponId);
+  after->client.fov = g_client.lastFov;
+  if (predicting) g_predictionExt.notePredictedWeapon(after->client.weaponId);
 }

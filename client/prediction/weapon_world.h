@@ -19,3 +19,6 @@ void InitClientWeapons();
 void PrepWeaponEntity(CBasePlayerWeapon* weapon, CBasePlayer* owner);
 void WeaponsPostThink(PredictedState* before, PredictedState* after, MoveCommand* command, double time,
                       uint32_t randomSeed);
+// What HUD_PostRunCmd runs: the post-think of one predicted command, and the field of view it reports.
+void Weapons_PostRunCmd(PredictedState* before, PredictedState* after, MoveCommand* command, int predicting,
+                        double time, uint32_t randomSeed);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/entry_points.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
-#include "hud/spectator_state.h"
 #include "tests/unit_fixture.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
 #include "extensions/chat_ext.h"
 #include "extensions/text_ext.h"
-#include "hud/player_records.h"
+#include "hud/hud_text.h"
 #include "tests/unit_fixture.h"
 
 namespace {

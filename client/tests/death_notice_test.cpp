@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -30,7 +30,7 @@ class DeathNoticeTest : public CUnitTest {
     StartHud();
     g_hud.m_deathNotice.OnInitHUD();  // the rows outlive a test engine
     SpectatorState = {};
-    g_hud.m_time = 0.0f;
+    g_client.time = 0.0f;
   }
   void TearDown() override { SpectatorState = {}; }
   void Kill(int killer, int victim, int headshot, const std::string& weapon) {
@@ -93,7 +93,7 @@ TEST_F(DeathNoticeTest, ARowLivesAtMostSixSecondsAfterItsFirstDraw) {
     SCOPED_TRACE(c.time);
     g_hud.m_deathNotice.OnInitHUD();
     engine.cvars.Set("hud_deathnotice_time", c.time);
-    g_hud.m_time = 0.0f;
+    g_client.time = 0.0f;
     Kill(1, 2, 0, "ak47");
     g_hud.m_deathNotice.Draw(1.0f);  // first draw at 1 s
     g_hud.m_deathNotice.Draw(c.lastSeen);

@@ -3,10 +3,10 @@
 
 #include "core/pending.h"
 #include "hud/weapon_registry.h"
-#include "prediction/fuzz/quiet_event_engine.h"
 #include "prediction/weapon_events.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/boxworld/course.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -17,12 +17,13 @@ TEST(EventAllocation, NoHandlerAllocates) {
   world.AddBrush(board[0], board[1], kContentsSolid, "-0WOOD");
   const float standing[3] = {150, 0, 36};
   world.AddPlayer(standing, 2);
-  quiet_events::Install(&world);
-  ASSERT_EQ(quiet_events::g_hookCount, 45);
+  QuietEngine_StartEvents(&world);
+  CQuietEngine& engine = QuietEngine();
+  ASSERT_EQ(engine.eventHookCount, 45);
 
   const size_t start = AllocationCount();
   for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < quiet_events::g_hookCount; ++i) {
+    for (int i = 0; i < engine.eventHookCount; ++i) {
       for (int shooter : {1, 2}) {
         EventArgs args{};
         args.entityIndex = shooter;
@@ -32,20 +33,20 @@ TEST(EventAllocation, NoHandlerAllocates) {
         args.iparam1 = 0x028A;
         args.iparam2 = 3;
         args.bparam2 = i % 2;
-        quiet_events::g_handlers[i](&args);
+        engine.eventHandlers[i](&args);
       }
     }
     CreateCorpseTempEntity(standing, standing, "models/player/a/a.mdl", 1, 2, 3);
     TraceResult floor{};
     floor.planeNormal[2] = 1;
-    for (TempEntityRecord& t : quiet_events::g_records) {
+    for (TempEntityRecord& t : engine.tempEntities) {
       if (t.thinkCallback) t.thinkCallback(&t, 0.01f, 120.0f);
       if (t.hitCallback) t.hitCallback(&t, &floor);
     }
   }
   EXPECT_EQ(AllocationCount() - start, 0u);
   EXPECT_GT(world.traceCount, 100) << "the bullets were traced";
-  EXPECT_GT(quiet_events::g_effects, 100) << "and made their effects";
+  EXPECT_GT(engine.effects, 100) << "and made their effects";
   EXPECT_GT(g_weaponRegistry.shotCounter, 0);
 }
 

@@ -408,7 +408,7 @@ TEST_F(Smoke, TheGrenadeCloudIsTwentyPuffsThatFadeFromFifteenSeconds) {
   EXPECT_EQ(second->entity.origin[0], 1010.0f);
   EXPECT_EQ(second->entity.origin[1], -20.0f);
   EXPECT_EQ(puffs[17]->entity.origin[0], 900.0f) << "the unscripted draws give the low bound";
-  ModelRecord* sprite = engine.table.modelByIndex(g_hud.m_gasPuffSprite);
+  ModelRecord* sprite = engine.table.modelByIndex(g_client.gasPuffSprite);
   for (const TempEntityRecord* p : puffs) {
     EXPECT_EQ(p->flags, 0x90020);
     EXPECT_EQ(p->thinkCallback, SmokeFade);
@@ -585,7 +585,7 @@ TEST_F(Corpses, AResetNeverWritesIntoARecordTheEngineHandedOutAgain) {
   engine.time = 111.0f;
   engine.tempEntities.Expire(111.0f);
   const float zero[3] = {0, 0, 0};
-  TempEntityRecord* shell = engine.effectsApi.tempModel(zero, zero, zero, 2.5f, g_hud.m_rifleShell, 1);
+  TempEntityRecord* shell = engine.effectsApi.tempModel(zero, zero, zero, 2.5f, g_client.rifleShell, 1);
   ASSERT_EQ(shell, corpse) << "the same record";
   EventArgs reset{};
   OnDecalResetEvent(&reset);

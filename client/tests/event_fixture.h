@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/pending.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "hud/weapon_registry.h"
 #include "prediction/player_move.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_event_handlers.h"
 #include "prediction/weapon_events.h"
 #include "tests/testengine/box_world_host.h"
@@ -38,13 +38,14 @@ class CEventTest : public CUnitTest {
     engine.localPlayerIndex = kLocal;
     engine.localViewOffset[2] = 20.0f;  // the predicted view height, told apart from 17 and 12
     engine.time = 100.0f;
-    g_hud.m_time = 100.0f;
+    g_client.time = 100.0f;
     SpectatorState = SpectatorStateRecord{};
     PredictionOutputs = PredictionOutputsRecord{};
     g_weaponRegistry.shotCounter = 0;
-    g_hud.m_rifleShell = engine.AddModel("models/rshell.mdl");
-    g_hud.m_pistolShell = engine.AddModel("models/pshell.mdl");
-    g_hud.m_shotgunShell = engine.AddModel("models/shotgunshell.mdl");
+    WeaponEvents_NewLevel();  // each test is a level of its own: no decal reset or corpse from the one before
+    g_client.rifleShell = engine.AddModel("models/rshell.mdl");
+    g_client.pistolShell = engine.AddModel("models/pshell.mdl");
+    g_client.shotgunShell = engine.AddModel("models/shotgunshell.mdl");
     for (const char* puff : {"sprites/wall_puff1.spr", "sprites/wall_puff2.spr", "sprites/wall_puff3.spr",
                              "sprites/wall_puff4.spr", "sprites/black_smoke1.spr", "sprites/black_smoke2.spr",
                              "sprites/black_smoke3.spr", "sprites/black_smoke4.spr"})

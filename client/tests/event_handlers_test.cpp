@@ -46,7 +46,7 @@ class EventHandlers : public CEventTest {
   }
 
   int Model(ShellKind kind) const {
-    return kind == kRifle ? g_hud.m_rifleShell : kind == kPistol ? g_hud.m_pistolShell : g_hud.m_shotgunShell;
+    return kind == kRifle ? g_client.rifleShell : kind == kPistol ? g_client.pistolShell : g_client.shotgunShell;
   }
 
   // Plays a handler for a shooter; true when the view model flashed.
@@ -61,7 +61,7 @@ class EventHandlers : public CEventTest {
 
   void SetRightHand(const char* value) {
     engine.cvars.Set("cl_righthand", value);
-    g_hud.m_pCvarRightHand = engine.cvars.Find("cl_righthand");
+    g_client.cvars.rightHand = engine.cvars.Find("cl_righthand");
   }
 };
 
@@ -256,11 +256,11 @@ TEST_F(EventHandlers, OnlyTheLocalShellFollowsTheHandAndTheSnipersAndM60HaveThei
     engine.randomFloats = {60, 0, 0};
     Play(c.handler, Args(kLocal));
     ExpectNumbers(Calls("effectsApi.tempModel")[0], {c.forward, -c.right, 20 + c.up, 0, c.sideSpeed, 0, 0, 0, 0, 2.5f,
-                                                     static_cast<float>(g_hud.m_rifleShell), 1});
+                                                     static_cast<float>(g_client.rifleShell), 1});
     engine.randomFloats = {60, 0, 0};
     Play(c.handler, Args(kRemote));
     ExpectNumbers(Calls("effectsApi.tempModel")[0],
-                  {20, -4, 5, 0, 60, 0, 0, 0, 0, 2.5f, static_cast<float>(g_hud.m_rifleShell), 1});
+                  {20, -4, 5, 0, 60, 0, 0, 0, 0, 2.5f, static_cast<float>(g_client.rifleShell), 1});
   }
 }
 
@@ -333,7 +333,7 @@ TEST_F(EventHandlers, TheDualPistolsAnimateByTheTimeSinceTheLastShot) {
       const float side = local ? (right ? -16 : 16) : 4;
       ExpectNumbers(Calls("effectsApi.tempModel")[0],
                     {local ? 35.0f : 20.0f, -side, local ? 20.0f - 11 : 17.0f - 12, 0, 0, 0, 0, 0, 0, 2.5f,
-                     static_cast<float>(g_hud.m_pistolShell), 1});
+                     static_cast<float>(g_client.pistolShell), 1});
       EXPECT_EQ(Calls("eventApi.playSound").front(),
                 std::to_string(args.entityIndex) + ", (0 0 0), 1, \"weapons/elite_fire.wav\", 1, 0.8, 0, 94");
       const float height = local ? 20 : 17, y = right ? -5.0f : 5.0f;

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/crosshair_ext.h"
 #include "extensions/game_menu_ext.h"
+#include "extensions/motd.h"
 #include "extensions/sound_block.h"
 #include "extensions/text_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "tests/ext_fixture.h"
 
 namespace {
@@ -183,9 +184,9 @@ TEST_F(Crosshair, RectanglesColoursAndModesForATableOfThicknessesAndOutlines) {
     Start(/*mobile=*/true);
     engine.cvars.Set("orza_crosshair_thickness", c.thickness);
     engine.cvars.Set("orza_crosshair_outline", c.outline);
-    g_hud.m_vidWidth = c.vidWidth;
-    g_hud.m_vidHeight = c.vidHeight;
-    g_hud.m_screenInfo.width = 640;
+    g_client.vidWidth = c.vidWidth;
+    g_client.vidHeight = c.vidHeight;
+    g_client.screenInfo.width = 640;
     g_hud.m_whiteTexture = 77;
     size_t mark = engine.log.Mark();
     CrosshairExt_Draw(c.length, c.gap, 255, 0, 0, 255, c.translucent);
@@ -203,9 +204,9 @@ TEST_F(Crosshair, HugeValuesStayOnTheScreenBoundsWithoutOverflow) {
   Start(/*mobile=*/true);
   engine.cvars.Set("orza_crosshair_thickness", "1e30");
   engine.cvars.Set("orza_crosshair_outline", "inf");
-  g_hud.m_vidWidth = 640;
-  g_hud.m_vidHeight = 480;
-  g_hud.m_screenInfo.width = 640;
+  g_client.vidWidth = 640;
+  g_client.vidHeight = 480;
+  g_client.screenInfo.width = 640;
   size_t mark = engine.log.Mark();
   CrosshairExt_Draw(2147483647, 3e38f, 255, 255, 255, 128, 0);
   std::vector<std::string> drawing = Drawing(engine.log, mark);
@@ -295,7 +296,7 @@ TEST_F(Glyphs, TheEnginesOddAnswersFallBackOrClamp) {
   EXPECT_EQ(Glyphs_CharAdvance('?', 1.0f), 8) << "a code-point width below 1 is not used";
   EXPECT_EQ(Glyphs_CharAdvance('A', 3e38f), 2147483647) << "a huge scale saturates";
   EXPECT_EQ(Glyphs_ScaledLineHeight(NAN), 0);
-  EXPECT_EQ(Glyphs_ScaledLineHeight(2.0f), 2 * g_hud.m_screenInfo.charHeight);
+  EXPECT_EQ(Glyphs_ScaledLineHeight(2.0f), 2 * g_client.screenInfo.charHeight);
 }
 
 class GameMenuTest : public CExtTest {
@@ -310,8 +311,8 @@ class GameMenuTest : public CExtTest {
     g_hudPlayers[1].teamNumber = 1;
     g_hudPlayers[1].dead = 0;
     g_hud.m_health.m_iHealth = 100;
-    g_hud.m_motd.m_shown = 0;
-    g_hud.m_motd.m_scoreboardHeld = false;
+    g_motd.m_shown = 0;
+    g_motd.m_scoreboardHeld = false;
     g_hud.m_menu.Close();
   }
   std::vector<std::string> MenuCalls(size_t from) {
@@ -498,7 +499,7 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
     SetUp();
     StartPlaying();
     g_hud.m_menu.ShowMenuById(c.id);
-    g_hud.m_motd.m_scoreboardHeld = true;
+    g_motd.m_scoreboardHeld = true;
     size_t mark = engine.log.Mark();
     HUD_Redraw(1.0f, 0);
     HUD_Redraw(1.1f, 0);
@@ -506,7 +507,7 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
     EXPECT_TRUE(GameMenu_BlocksWeaponSelect() == (c.id == 2));
     engine.levelName = c.levelAfter;
     if (c.diesMeanwhile) g_hudPlayers[1].dead = 1;
-    g_hud.m_motd.m_scoreboardHeld = false;
+    g_motd.m_scoreboardHeld = false;
     mark = engine.log.Mark();
     HUD_Redraw(1.2f, 0);
     HUD_Redraw(1.3f, 0);
@@ -518,10 +519,10 @@ TEST_F(GameMenuTest, APushedAsideMenuReturnsOnTheSameLevelOnlyAndABuyMenuNotAfte
   SetUp();
   StartPlaying();
   g_hud.m_menu.ShowMenuById(28);
-  g_hud.m_motd.m_scoreboardHeld = true;
+  g_motd.m_scoreboardHeld = true;
   HUD_Redraw(1.0f, 0);
   GameMenu_OnBuyClose();
-  g_hud.m_motd.m_scoreboardHeld = false;
+  g_motd.m_scoreboardHeld = false;
   size_t mark = engine.log.Mark();
   HUD_Redraw(1.2f, 0);
   EXPECT_EQ(MenuCalls(mark), std::vector<std::string>{});

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/chat_ext.h"
 #include "extensions/client_ext.h"
 #include "extensions/game_menu_ext.h"
@@ -18,8 +20,7 @@
 #include "extensions/text_ext.h"
 #include "fresh_process.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
+#include "hud/hud_text.h"
 #include "tests/unit_fixture.h"
 
 using ExtensionSeam = CUnitTest;
@@ -316,7 +317,7 @@ TEST_F(ExtensionSeam, GameMenuAndMessageOfTheDay) {
   SpectatorState.mode = 4;
   SpectatorState.target = 5;
   EXPECT_FALSE(GameMenu_BlocksWeaponSelect()) << "watching a player in the eye";
-  g_hud.m_motd.m_shown = 1;
+  g_motd.m_shown = 1;
   EXPECT_TRUE(GameMenu_BlocksWeaponSelect());
 
   g_hud.m_menu.m_menuShown = 1;
@@ -330,8 +331,8 @@ TEST_F(ExtensionSeam, GameMenuAndMessageOfTheDay) {
   EXPECT_FALSE(Motd_DeferMenu(-1));
   EXPECT_FALSE(MotdPanel_KeyEvent(1, 27));
   EXPECT_FALSE(MotdPanel_BlocksLook());
-  g_hud.m_motd.m_open = 1;
-  g_hud.m_motd.m_pageKind = 1;
+  g_motd.m_open = 1;
+  g_motd.m_pageKind = 1;
   EXPECT_TRUE(MotdPanel_BlocksLook());
   engine.cvars.Set("cl_hide_motd", "1");
   EXPECT_FALSE(MotdPanel_BlocksLook());

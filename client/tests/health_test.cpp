@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/hud_random.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 
@@ -41,7 +41,7 @@ class HealthTest : public CUnitTest {
     StartHud();
     capture.LearnDigits(engine);
     g_hud.m_weaponBits = static_cast<int>(kSuit);
-    g_hud.m_frameTime = 0.0;
+    g_client.frameTime = 0.0;
     SpectatorState = {};
   }
   void TearDown() override {
@@ -74,7 +74,7 @@ TEST_F(HealthTest, HealthColourAndAlphaFollowTheValue) {
     g_hud.m_health.m_iHealth = 100;
     g_hud.m_health.m_healthFlash = 0.0f;
     engine.messages.Send("Health", CMessageBuilder().Byte(c.health));
-    g_hud.m_frameTime = c.frameTime;
+    g_client.frameTime = c.frameTime;
     size_t mark = engine.log.Mark();
     g_hud.m_health.Draw(1.0f);
     EXPECT_EQ(FirstSpriteColor(mark), c.color);
@@ -107,11 +107,11 @@ TEST_F(HealthTest, HealthInfoAboveByteRangeOfTheLocalPlayerIsDrawnInstead) {
 
 TEST_F(HealthTest, NothingDrawnWhileHiddenOrWithoutSuit) {
   engine.messages.Send("Health", CMessageBuilder().Byte(50));
-  g_hud.m_hiddenParts = 8;
+  g_client.hiddenParts = 8;
   size_t mark = engine.log.Mark();
   g_hud.m_health.Draw(1.0f);
   EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
-  g_hud.m_hiddenParts = 0;
+  g_client.hiddenParts = 0;
   g_hud.m_weaponBits = 0;
   mark = engine.log.Mark();
   g_hud.m_health.Draw(1.0f);
@@ -145,7 +145,7 @@ TEST_F(HealthTest, PlayerMessagesFillTheRecordsOfPlayersOneTo64Only) {
 }
 
 TEST_F(HealthTest, DamageTilesStackBlinkAndEnd) {
-  g_hud.m_time = 10.0f;
+  g_client.time = 10.0f;
   engine.messages.Send("Damage", CMessageBuilder().Byte(0).Byte(5).Long(0x20000).Coord(0).Coord(0).Coord(0));
   engine.messages.Send("Damage", CMessageBuilder().Byte(0).Byte(5).Long(0x4000).Coord(0).Coord(0).Coord(0));
   CHudHealth& h = g_hud.m_health;
@@ -198,7 +198,7 @@ TEST_F(HealthTest, PainArrowsPointToTheSourceAndFade) {
   // 2 per second: with 1/8 s frames the arrow shows at 1, 0.75 and 0.5 (drawn as 0.5), then goes.
   g_hud.m_health.Reset();
   engine.messages.Send("Damage", CMessageBuilder().Byte(0).Byte(10).Long(0).Coord(10).Coord(0).Coord(0));
-  g_hud.m_frameTime = 0.125;
+  g_client.frameTime = 0.125;
   std::vector<std::string> shades;
   for (int f = 0; f < 5; ++f) {
     size_t mark = engine.log.Mark();

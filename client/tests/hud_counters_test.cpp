@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
 #include "hud/progress_bar.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 
@@ -37,9 +37,9 @@ class HudCountersTest : public CUnitTest {
     StartHud();
     capture.LearnDigits(engine);
     g_hud.m_weaponBits = static_cast<int>(kSuit);
-    g_hud.m_hiddenParts = 0;
-    g_hud.m_frameTime = 0.0;
-    g_hud.m_time = 10.0f;
+    g_client.hiddenParts = 0;
+    g_client.frameTime = 0.0;
+    g_client.time = 10.0f;
     SpectatorState = {};
   }
   void TearDown() override { SpectatorState = {}; }
@@ -72,9 +72,9 @@ class HudCountersTest : public CUnitTest {
   }
   void Money(int32_t value) { engine.messages.Send("Money", CMessageBuilder().Long(value)); }
   size_t DrawMoney(double frameTime) {
-    g_hud.m_frameTime = frameTime;
+    g_client.frameTime = frameTime;
     size_t mark = engine.log.Mark();
-    g_hud.m_money.Draw(g_hud.m_time);
+    g_hud.m_money.Draw(g_client.time);
     return mark;
   }
 
@@ -190,7 +190,7 @@ TEST_F(HudCountersTest, MoneyAndTimerHideForTheirHideFlagsWithoutSuitAndInFreeLo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g_hud.m_hiddenParts = c.hidden;
+    g_client.hiddenParts = c.hidden;
     g_hud.m_weaponBits = c.suit ? static_cast<int>(kSuit) : 0;
     SpectatorState.mode = c.mode;
     size_t mark = engine.log.Mark();
@@ -220,10 +220,10 @@ TEST_F(HudCountersTest, TheTimerShowsMinutesAndTwoPlacesOfSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.roundTime);
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
     engine.messages.Send("RoundTime", CMessageBuilder().Short(c.roundTime));
     EXPECT_NE(g_hud.m_timer.m_iFlags & kHudDraw, 0);
-    g_hud.m_time = c.now;
+    g_client.time = c.now;
     size_t mark = engine.log.Mark();
     g_hud.m_timer.Draw(c.now);
     EXPECT_EQ(SpriteAt(mark, kWatch), Strings{"263, 444"});
@@ -249,15 +249,15 @@ TEST_F(HudCountersTest, TheLastTwentySecondsBlinkWithAHalfPeriodFromTheSecondsLe
   // seconds / 40 + 0.1: 0.475 at 0:15, 0.125 at 0:01, 0.6 at 0:20.
   for (const Case c : {Case{15, 0.47f, 0.48f}, Case{1, 0.12f, 0.13f}, Case{20, 0.59f, 0.61f}}) {
     SCOPED_TRACE(c.left);
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
     engine.messages.Send("RoundTime", CMessageBuilder().Short(c.left));
     g_hud.m_timer.m_blinkPhase = 0;
     g_hud.m_timer.m_blinkTimer = 0.0f;
-    g_hud.m_frameTime = c.below;
+    g_client.frameTime = c.below;
     size_t mark = engine.log.Mark();
     g_hud.m_timer.Draw(10.0f);
     EXPECT_EQ(SpriteColors(mark), Strings{"100, 62, 0"});
-    g_hud.m_frameTime = c.above - c.below;
+    g_client.frameTime = c.above - c.below;
     mark = engine.log.Mark();
     g_hud.m_timer.Draw(10.0f);
     EXPECT_EQ(SpriteColors(mark), Strings{"100, 6, 6"}) << "the red half";
@@ -265,7 +265,7 @@ TEST_F(HudCountersTest, TheLastTwentySecondsBlinkWithAHalfPeriodFromTheSecondsLe
   // Above twenty seconds nothing blinks.
   engine.messages.Send("RoundTime", CMessageBuilder().Short(21));
   g_hud.m_timer.m_blinkPhase = 0;
-  g_hud.m_frameTime = 5.0;
+  g_client.frameTime = 5.0;
   size_t mark = engine.log.Mark();
   g_hud.m_timer.Draw(10.0f);
   EXPECT_EQ(SpriteColors(mark), Strings{"100, 62, 0"});
@@ -328,7 +328,7 @@ TEST_F(HudCountersTest, BarTime2StartsAtItsPercentageAndFillsTheRest) {
   for (const Case c : {Case{50, 0.5f, 25.0f}, Case{0, 0.0f, 30.0f}, Case{150, 1.0f, 20.0f}, Case{-20, 0.0f, 30.0f}}) {
     SCOPED_TRACE(c.percent);
     CHudProgressBar& bar = g_hud.m_progressBar;
-    g_hud.m_time = 20.0f;
+    g_client.time = 20.0f;
     engine.messages.Send("BarTime2", CMessageBuilder().Short(10).Short(c.percent));
     size_t mark = engine.log.Mark();
     bar.Draw(20.0f);

@@ -45,16 +45,16 @@ TEST_F(HudFrameNoAllocation, AFullFrameOfTheseElements) {
   engine.messages.Send("Money", CMessageBuilder().Long(123456));
   engine.messages.Send("RoundTime", CMessageBuilder().Short(15));
   engine.messages.Send("BarTime", CMessageBuilder().Short(60));
-  g_hud.m_frameTime = 0.01;
+  g_client.frameTime = 0.01;
   auto frame = [] {
     CHud& h = g_hud;
     h.m_statusBar.m_reparse = 1;
-    h.m_statusIcons.Draw(h.m_time);
-    h.m_statusBar.Draw(h.m_time);
-    h.m_menu.Draw(h.m_time);
-    h.m_money.Draw(h.m_time);
-    h.m_timer.Draw(h.m_time);
-    h.m_progressBar.Draw(h.m_time + 1.0f);
+    h.m_statusIcons.Draw(g_client.time);
+    h.m_statusBar.Draw(g_client.time);
+    h.m_menu.Draw(g_client.time);
+    h.m_money.Draw(g_client.time);
+    h.m_timer.Draw(g_client.time);
+    h.m_progressBar.Draw(g_client.time + 1.0f);
   };
   frame();  // the extension lookups fill their caches
   ASSERT_STREQ(g_hud.m_statusBar.m_statusString, " Friend: Mate  Health: 87%");

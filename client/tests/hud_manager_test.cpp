@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "extensions/build_info.h"
+#include "core/build_info.h"
+#include "core/game_path.h"
+#include "core/player_records.h"
+#include "extensions/motd.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_helper.h"
 #include "hud/voice_status.h"
 #include "hud/weapon_registry.h"
@@ -34,7 +36,7 @@ std::vector<CHudBase*> ExpectedOrder(bool withSpectatorGui, bool withScope = fal
   if (!withScope) order.erase(order.begin());
   if (withSpectatorGui) order.push_back(&h.m_spectatorGui);
   order.push_back(&h.m_scoreboard);
-  order.push_back(&h.m_motd);
+  order.push_back(&g_motd);
   // The voice HUD joins from the voice status's start-up, which runs after the elements'.
   order.push_back(&g_voiceStatusHud);
   return order;
@@ -73,7 +75,7 @@ TEST_F(HudElements, TheTwentySixElementsAreListedInTheirFixedOrder) {
   engine.cvars.Set("host_ver", "4500");
   StartHud();
   EXPECT_EQ(ListedElements(), ExpectedOrder(true, true));
-  EXPECT_EQ(g_hud.m_expansionMode, 0);
+  EXPECT_EQ(g_client.expansionMode, 0);
 }
 
 TEST_F(HudElements, ASecondStartUpRebuildsTheListWithoutDuplicates) {
@@ -100,7 +102,7 @@ TEST_F(HudElements, TheExpansionGameFolderDropsTheSpectatorGui) {
   }
   engine.gameDirectory = "halvornr";
   HUD_Init();
-  EXPECT_EQ(g_hud.m_expansionMode, 2);
+  EXPECT_EQ(g_client.expansionMode, 2);
   EXPECT_EQ(ListedElements(), ExpectedOrder(false));
 }
 
@@ -117,13 +119,13 @@ TEST_F(HudElements, DrawingFollowsTheFlagsTheIntermissionAndTheHiddenParts) {
   HUD_Redraw(2.1f, 1);
   EXPECT_EQ(journal, std::vector<std::string>{"draw always"});
   journal.clear();
-  g_hud.m_hiddenParts = 4;
+  g_client.hiddenParts = 4;
   HUD_Redraw(2.2f, 0);
   EXPECT_TRUE(journal.empty()) << "only the scoreboard draws";
   HUD_Redraw(2.3f, 1);
   EXPECT_EQ(journal, std::vector<std::string>{"draw always"}) << "the hidden parts do not apply in intermission";
   journal.clear();
-  g_hud.m_hiddenParts = 0;
+  g_client.hiddenParts = 0;
   engine.cvars.Set("hud_draw", "0");
   HUD_Redraw(2.4f, 0);
   EXPECT_TRUE(journal.empty());
@@ -148,10 +150,10 @@ TEST_F(HudElements, TheFrameTimeNeverGoesNegative) {
   StartHud();
   HUD_Redraw(5.0f, 0);
   HUD_Redraw(7.5f, 0);
-  EXPECT_DOUBLE_EQ(g_hud.m_frameTime, 2.5);
-  EXPECT_EQ(g_hud.m_oldTime, 5.0f);
+  EXPECT_DOUBLE_EQ(g_client.frameTime, 2.5);
+  EXPECT_EQ(g_client.oldTime, 5.0f);
   HUD_Redraw(1.0f, 0);
-  EXPECT_DOUBLE_EQ(g_hud.m_frameTime, 0.0);
+  EXPECT_DOUBLE_EQ(g_client.frameTime, 0.0);
 }
 
 using HudValues = CUnitTest;
@@ -290,14 +292,14 @@ TEST_F(HudValues, ZoomSensitivityFollowsTheFieldOfView) {
   engine.cvars.Set("sensitivity", "3");
   StartHud();
   engine.messages.Send("SetFOV", CMessageBuilder().Byte(40));
-  EXPECT_EQ(g_hud.m_fov, 40);
-  EXPECT_NEAR(g_hud.zoomSensitivity, 40.0f / 90.0f * 3.0f * 1.2f, 1e-5);
+  EXPECT_EQ(g_client.fov, 40);
+  EXPECT_NEAR(g_client.zoomSensitivity, 40.0f / 90.0f * 3.0f * 1.2f, 1e-5);
   engine.messages.Send("SetFOV", CMessageBuilder().Byte(0));
-  EXPECT_EQ(g_hud.m_fov, 90);
-  EXPECT_EQ(g_hud.zoomSensitivity, 0.0f);
+  EXPECT_EQ(g_client.fov, 90);
+  EXPECT_EQ(g_client.zoomSensitivity, 0.0f);
   engine.messages.Send("SetFOV", CMessageBuilder().Byte(40));
   engine.messages.Send("ResetHUD");
-  EXPECT_EQ(g_hud.zoomSensitivity, 0.0f);
+  EXPECT_EQ(g_client.zoomSensitivity, 0.0f);
 }
 
 TEST_F(HudValues, ConsoleNumbersBecomeIntegersBySaturation) {
@@ -320,8 +322,8 @@ TEST_F(HudValues, ConsoleNumbersBecomeIntegersBySaturation) {
     engine.cvars.Set("vid_width", c.text);
     engine.cvars.Set("vid_height", c.text);
     g_hud.VidInit();
-    EXPECT_EQ(g_hud.m_vidWidth, c.size);
-    EXPECT_EQ(g_hud.m_vidHeight, c.size);
+    EXPECT_EQ(g_client.vidWidth, c.size);
+    EXPECT_EQ(g_client.vidHeight, c.size);
     engine.cvars.Set("spec_pip_internal", c.text);
     EXPECT_EQ(g_hud.m_spectator.InsetMode(), c.inset);
     engine.cvars.Set("hud_drawhistory_time", c.text);
@@ -338,13 +340,13 @@ TEST_F(HudValues, ShortMessagesTakeTheirFallbacks) {
   engine.messages.Send("Concuss", CMessageBuilder().Byte(9));
   EXPECT_EQ(g_hud.m_concussion, 9);
   engine.messages.Send("Fog", CMessageBuilder().Byte(1).Byte(2));
-  EXPECT_EQ(g_hud.m_fog.color[0], 1.0f);
-  EXPECT_EQ(g_hud.m_fog.color[2], 255.0f);
+  EXPECT_EQ(g_client.fog.color[0], 1.0f);
+  EXPECT_EQ(g_client.fog.color[2], 255.0f);
   uint32_t bits;
-  std::memcpy(&bits, &g_hud.m_fog.density, sizeof bits);
+  std::memcpy(&bits, &g_client.fog.density, sizeof bits);
   EXPECT_EQ(bits, 0xFFFFFFFFu);
   engine.messages.Send("Fog", CMessageBuilder().Byte(3).Byte(4).Byte(5).Float(0.125f));
-  EXPECT_EQ(g_hud.m_fog.density, 0.125f);
+  EXPECT_EQ(g_client.fog.density, 0.125f);
 }
 
 TEST_F(HudValues, InitHudClearsEveryPlayerRecord) {
@@ -387,7 +389,7 @@ TEST_F(HudValues, CodePageFollowsTheConsoleCharset) {
 TEST_F(HudValues, VoiceStatusMarksOnlyRecordedPlayers) {
   engine.maxClients = 32;
   StartHud();
-  g_hud.m_time = 12.5f;
+  g_client.time = 12.5f;
   HUD_VoiceStatus(3, 1);
   EXPECT_EQ(g_hudPlayers[3].radar.flashCount, 99999);
   EXPECT_EQ(g_hudPlayers[3].radar.flashStart, 12.5f);

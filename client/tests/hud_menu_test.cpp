@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 
@@ -39,7 +39,7 @@ class HudMenuTest : public CUnitTest {
     PredictionOutputs = PredictionOutputsRecord{};
     g_hudPlayers[3] = HudPlayerRecord{};
     g_hudPlayers[3].teamNumber = static_cast<int16_t>(team);
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
   }
   CMessageBuilder ShowMenu(int mask, int time, int more, const std::string& text) {
     return CMessageBuilder().Short(mask).Char(time).Byte(more).String(text);
@@ -118,15 +118,15 @@ TEST_F(HudMenuTest, TheMenuTimesOutOnlyForAPositiveDisplayTime) {
     SetUp();
     Start(false);
     engine.messages.Send("ShowMenu", ShowMenu(1, c.time, 0, "1. A"));
-    g_hud.m_time = 14.99f;
+    g_client.time = 14.99f;
     Menu().Draw(14.99f);
     EXPECT_TRUE(TextUp());
-    g_hud.m_time = 15.0f;
+    g_client.time = 15.0f;
     size_t mark = engine.log.Mark();
     Menu().Draw(15.0f);
     EXPECT_EQ(TextUp(), !c.closesAt15);
     EXPECT_EQ(Drawn(mark).empty(), c.closesAt15) << "nothing is drawn on the closing frame";
-    g_hud.m_time = 1000.0f;
+    g_client.time = 1000.0f;
     Menu().Draw(1000.0f);
     EXPECT_EQ(TextUp(), !c.closesAt15);
   }
@@ -255,7 +255,7 @@ TEST_F(HudMenuTest, TheEnginesGameMenuGetsTheSideClassAndBuyMenus) {
     SpectatorState.localTeam = c.mirroredTeam;
     g_hudPlayers[3].dead = static_cast<uint8_t>(c.dead);
     PredictionOutputs.stateBits = c.stateBits;
-    g_hud.m_expansionMode = c.expansion;
+    g_client.expansionMode = c.expansion;
     engine.gameMenu.open = true;
     size_t mark = engine.log.Mark();
     engine.messages.Send("KGUIMenu", CMessageBuilder().Byte(c.id).Short(0x3FF));

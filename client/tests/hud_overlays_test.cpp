@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/hud_weapons_fixture.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST_F(NightVision, TheToggleAndTheAlphaSteps) {
 
 TEST_F(NightVision, TheTintAndOnePersistentLightThatTheToggleEnds) {
   Toggle(1);
-  g_hud.m_origin[0] = 1, g_hud.m_origin[1] = 2, g_hud.m_origin[2] = 3;
+  g_client.origin[0] = 1, g_client.origin[1] = 2, g_client.origin[2] = 3;
   engine.randomLongs = {760, 790};
   size_t mark = engine.log.Mark();
   EXPECT_EQ(nvg.Draw(5.0f), 1);
@@ -56,7 +56,7 @@ TEST_F(NightVision, TheTintAndOnePersistentLightThatTheToggleEnds) {
   EXPECT_EQ((std::vector<int>{light.color[0], light.color[1], light.color[2]}), (std::vector<int>{50, 255, 50}));
   EXPECT_EQ((std::vector<float>{light.origin[0], light.origin[1], light.origin[2]}), (std::vector<float>{1, 2, 3}));
   EXPECT_EQ(light.radius, 760.0f);
-  g_hud.m_origin[0] = 9;
+  g_client.origin[0] = 9;
   mark = engine.log.Mark();
   nvg.Draw(6.0f);
   EXPECT_EQ(engine.log.Count("effectsApi.allocDlight", mark), 0) << "the same light follows the player";
@@ -101,7 +101,7 @@ TEST_F(NightVision, TheFancyLightIsNewEveryFrameAndSpectatorsGetNothing) {
 TEST_F(NightVision, TheCrosshairTurnsRedAndSolid) {
   AnnounceThree();
   Hold(1u << 28);
-  g_hud.m_fov = 90;
+  g_client.fov = 90;
   engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(28).Char(30));
   PredictionOutputs = PredictionOutputsRecord{};
   SpectatorState.mode = 0;
@@ -154,11 +154,11 @@ TEST_F(SniperScope, ArcsBordersAndCrossOnAWideScreenAtFov40Only) {
   EXPECT_EQ(scope.m_left, 420.0f);
   EXPECT_EQ(scope.m_right, 1500.0f);
 
-  g_hud.m_fov = 41;
+  g_client.fov = 41;
   mark = engine.log.Mark();
   EXPECT_EQ(scope.Draw(1.0f), 0);
   EXPECT_TRUE(TriangleDrawing(engine.log, mark).empty());
-  g_hud.m_fov = 40;
+  g_client.fov = 40;
   mark = engine.log.Mark();
   EXPECT_EQ(scope.Draw(1.0f), 0);
   auto texture = [](int id) { return "texture 0 " + std::to_string(id); };

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "hud/status_bar.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 
@@ -148,7 +148,7 @@ class StatusBarTest : public CUnitTest {
     g_hud.m_health.m_statusPlayer = 0;
     g_hudPlayers[2].teamNumber = 1;
     g_hudPlayers[5].teamNumber = 2;
-    g_hud.m_time = 20.0f;
+    g_client.time = 20.0f;
   }
   void TearDown() override { SpectatorState = {}; }
   void Text(int line, const std::string& text) {

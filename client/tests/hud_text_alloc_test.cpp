@@ -38,7 +38,7 @@ TEST(HudTextFrame, SixteenScanningTitlesAndFiveChatLinesDrawWithoutAllocating) {
   ASSERT_EQ(Initialize(&engine.table, kEngineTableVersion), 1);
   HUD_Init();
   HUD_VidInit();
-  g_hud.m_time = 10.0f;
+  g_client.time = 10.0f;
   for (int i = 0; i < 16; ++i) {
     const std::string name = "Title" + std::to_string(i);
     HudTitleMessage& t = engine.hud.AddTitle(name, "scanning title " + std::to_string(i) + "\nits second line", 2);
@@ -70,7 +70,7 @@ TEST(HudTextFrame, SixteenScanningTitlesAndFiveChatLinesDrawWithoutAllocating) {
   const size_t before = AllocationCount();
   for (int frame = 0; frame < 20; ++frame) {
     float t = 10.2f + 0.05f * static_cast<float>(frame);
-    g_hud.m_time = t;
+    g_client.time = t;
     g_hud.m_message.Draw(t);
     g_hud.m_sayText.Draw(t);
   }

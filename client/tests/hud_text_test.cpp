@@ -158,7 +158,7 @@ TEST_F(HudText, CodePageConversion) {
 }
 
 TEST_F(HudText, ScaledCharactersGoThroughTheMobileDrawerWithTheScaledAdvance) {
-  g_hud.m_hudScale = 2.0f;
+  g_client.hudScale = 2.0f;
   size_t mark = engine.log.Mark();
   EXPECT_EQ(HudDrawText(0, 0, 0, "ab", 1, 2, 3, 1.5f), 24) << "advance int(8 x 1.5 + 0.5) each";
   EXPECT_EQ(engine.log.Args("mobileApi.drawScaledCharacter", mark),

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/hud_weapons_fixture.h"
 #include "tests/testengine/drawn_text.h"
 
@@ -22,7 +22,7 @@ class CustomCrosshair : public CHudWeaponsTest {
     CHudWeaponsTest::SetUp();
     AnnounceThree();
     Hold(1u << 28);
-    g_hud.m_fov = 90;
+    g_client.fov = 90;
     engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(28).Char(30));
     PredictionOutputs = PredictionOutputsRecord{};
     PredictionOutputs.playerFlags = 512;
@@ -32,7 +32,7 @@ class CustomCrosshair : public CHudWeaponsTest {
     reg.customLastShots = 0;
     reg.customLastTime = 0.0f;
     g_bridge.buildNumber = 4500;
-    g_hud.m_hudScale = 1.0f;
+    g_client.hudScale = 1.0f;
     g_hud.m_whiteTexture = 77;
     engine.cvars.Set("xhair_enable", "1");
   }
@@ -78,7 +78,7 @@ TEST_F(CustomCrosshair, DotNoTopBarOutlinesAndTheAdditivePassOnAScaledScreen) {
   engine.cvars.Set("xhair_pad", "2.9");
   engine.cvars.Set("xhair_additive", "1");
   engine.cvars.Set("xhair_color", "255 0 0 51");
-  g_hud.m_hudScale = 2.0f;
+  g_client.hudScale = 2.0f;
   std::vector<std::string> rects = {RectText(637, 477, 643, 483)};
   for (const std::string& bar : Bars(637, 477, 6, 11, 10, /*top=*/false)) rects.push_back(bar);
   std::vector<std::string> expected = {"texture 0 77", "mode 5"};
@@ -169,8 +169,8 @@ TEST_F(CustomCrosshair, HugeValuesStayBounded) {
 }
 
 TEST_F(CustomCrosshair, TheLineCrosshairWithoutTheBuildOrTheSwitch) {
-  g_hud.m_vidWidth = 640;
-  g_hud.m_vidHeight = 480;
+  g_client.vidWidth = 640;
+  g_client.vidHeight = 480;
   for (int variant = 0; variant < 2; ++variant) {
     g_bridge.buildNumber = variant == 0 ? 0 : 4500;
     engine.cvars.Set("xhair_enable", variant == 0 ? "1" : "0");
@@ -275,7 +275,7 @@ class History : public CHudWeaponsTest {
     CHudWeaponsTest::SetUp();
     AnnounceThree();
     capture.LearnDigits(engine);
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
   }
   void Pickup(const char* message, const CMessageBuilder& m) { EXPECT_EQ(engine.messages.Send(message, m), 1); }
   CDrawnText capture;
@@ -327,7 +327,7 @@ TEST_F(History, ALowerHistoryTimeCutsTheRowsShown) {
   Pickup("AmmoPickup", CMessageBuilder().Byte(6).Byte(30));
   EXPECT_EQ(reg.history.entries[0].expire, 15.0f);
   engine.cvars.Set("hud_drawhistory_time", "2.9");
-  g_hud.m_time = 11.0f;
+  g_client.time = 11.0f;
   Pickup("WeapPickup", CMessageBuilder().Byte(29));
   EXPECT_EQ(reg.history.entries[1].expire, 13.0f);
   reg.history.Draw(11.0f);
@@ -381,7 +381,7 @@ class SecondaryAmmo : public CHudWeaponsTest {
   void SetUp() override {
     CHudWeaponsTest::SetUp();
     capture.LearnDigits(engine);
-    g_hud.m_frameTime = 1.0;
+    g_client.frameTime = 1.0;
   }
   void Value(int index, int value) {
     EXPECT_EQ(engine.messages.Send("SecAmmoVal", CMessageBuilder().Byte(index).Byte(value)), 1);
@@ -452,7 +452,7 @@ TEST_F(SecondaryAmmo, AnUnknownIconDrawsEmptyAndHiddenPartsDrawNothing) {
   mark = engine.log.Mark();
   element.Draw(1.0f);
   EXPECT_EQ(engine.log.Args("drawSpriteAdditive", mark).front(), "0, 620, 384, 0 0 0 0");
-  g_hud.m_hiddenParts = 4;
+  g_client.hiddenParts = 4;
   mark = engine.log.Mark();
   EXPECT_EQ(element.Draw(1.0f), 1);
   EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);

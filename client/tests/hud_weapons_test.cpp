@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "tests/hud_weapons_fixture.h"
 
 namespace {
@@ -124,7 +124,7 @@ TEST_F(WeaponRegistry, ThinkRebuildsTheSlotTableFromTheWeaponBits) {
   EXPECT_EQ(reg.slots[0][1], nullptr);
   EXPECT_EQ(reg.slots[2][0], &reg.weapons[29]);
   // Expansion mode 2 keeps the cells of weapons no longer held, and a pickup fills its cell at once.
-  g_hud.m_expansionMode = 2;
+  g_client.expansionMode = 2;
   Hold(1u << 16);
   EXPECT_EQ(reg.slots[2][0], &reg.weapons[29]);
   EXPECT_EQ(engine.messages.Send("WeapPickup", CMessageBuilder().Byte(28)), 1);
@@ -133,7 +133,7 @@ TEST_F(WeaponRegistry, ThinkRebuildsTheSlotTableFromTheWeaponBits) {
 
 TEST_F(WeaponRegistry, CurWeaponStoresTheClipAndPicksTheCrosshairSprite) {
   AnnounceThree();
-  g_hud.m_fov = 90;
+  g_client.fov = 90;
   EXPECT_EQ(engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(16).Char(-12)), 1);
   EXPECT_EQ(reg.weapons[16].clip, 12);  // below -1: its absolute value
   EXPECT_EQ(g_hud.m_ammo.m_currentWeapon, &reg.weapons[16]);
@@ -141,7 +141,7 @@ TEST_F(WeaponRegistry, CurWeaponStoresTheClipAndPicksTheCrosshairSprite) {
   EXPECT_EQ(g_hud.m_ammo.m_spriteCrosshairRect.top, 48);
   EXPECT_EQ(g_hud.m_ammo.m_ammoFlash, 200.0f);
   // Zoomed: the zoom sprite itself.
-  g_hud.m_fov = 40;
+  g_client.fov = 40;
   EXPECT_EQ(engine.messages.Send("CurWeapon", CMessageBuilder().Byte(2).Char(29).Char(-1)), 1);
   EXPECT_EQ(g_hud.m_ammo.m_spriteCrosshair, reg.weapons[29].zoom.handle);
   EXPECT_EQ(reg.weapons[29].clip, -1);
@@ -172,9 +172,9 @@ TEST_F(WeaponRegistry, AmmoXAndHideWeapon) {
   EXPECT_EQ(reg.selectedWeapon, &reg.weapons[16]);  // 8 hides nothing of the selection
   EXPECT_EQ(engine.messages.Send("HideWeapon", CMessageBuilder().Byte(64)), 1);
   EXPECT_EQ(reg.selectedWeapon, nullptr);
-  EXPECT_EQ(g_hud.m_hiddenParts, 64);
+  EXPECT_EQ(g_client.hiddenParts, 64);
   EXPECT_EQ(engine.messages.Send("HideWeapon"), 1);
-  EXPECT_EQ(g_hud.m_hiddenParts, 255);
+  EXPECT_EQ(g_client.hiddenParts, 255);
 }
 
 using WeaponSelection = CHudWeaponsTest;
@@ -242,7 +242,7 @@ TEST_F(WeaponSelection, NothingIsChosenWhileHiddenOrWithoutTheSuit) {
   engine.commands.Run("slot1");
   EXPECT_EQ(reg.selectedWeapon, nullptr);
   Hold(1u << 28);
-  g_hud.m_hiddenParts = 4;
+  g_client.hiddenParts = 4;
   engine.commands.Run("slot1");
   engine.commands.Run("invnext");
   EXPECT_EQ(reg.selectedWeapon, nullptr);
@@ -378,9 +378,9 @@ TEST_F(AmmoDisplay, ClipBarCountAndIconRightAlignedInTheFlashColour) {
   AnnounceThree();
   Hold(1u << 16);
   reg.ammo[6] = 30;
-  g_hud.m_fov = 90;
+  g_client.fov = 90;
   engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(16).Char(12));
-  g_hud.m_frameTime = 0.0;
+  g_client.frameTime = 0.0;
   size_t mark = engine.log.Mark();
   EXPECT_EQ(g_hud.m_ammo.Draw(1.0f), 1);
   // 640 - 8 x 20 - 18 = 462; the clip 12 skips the hundreds column, the count 30 likewise.
@@ -393,7 +393,7 @@ TEST_F(AmmoDisplay, ClipBarCountAndIconRightAlignedInTheFlashColour) {
   EXPECT_EQ(draws.back().rfind("0, 604, 442, ", 0), 0u) << draws.back();  // the icon an eighth of its height up
 
   // The flash falls by 20 a second down to the floor of 100.
-  g_hud.m_frameTime = 5.0;
+  g_client.frameTime = 5.0;
   g_hud.m_ammo.Draw(2.0f);
   mark = engine.log.Mark();
   g_hud.m_ammo.Draw(3.0f);
@@ -437,7 +437,7 @@ class DynamicCrosshair : public CHudWeaponsTest {
     AnnounceThree();
     ASSERT_EQ(engine.messages.Send("WeaponList", WeaponList("weapon_awp", 1, 30, -1, 255, 0, 2, 18)), 1);
     Hold((1u << 28) | (1u << 18));
-    g_hud.m_fov = 90;
+    g_client.fov = 90;
     engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(28).Char(30));  // AK47: 4, growth 4
     PredictionOutputs = PredictionOutputsRecord{};
     PredictionOutputs.playerFlags = 512;  // on the ground
@@ -575,7 +575,7 @@ using SpriteCrosshair = CHudWeaponsTest;
 
 TEST_F(SpriteCrosshair, ZoomedSpriteIsCentredOnlyWhilePlayingOrInEye) {
   AnnounceThree();
-  g_hud.m_fov = 40;
+  g_client.fov = 40;
   engine.messages.Send("CurWeapon", CMessageBuilder().Byte(1).Char(29).Char(-1));  // zoom 30 x 30
   const int modes[] = {0, 1, 2, 3, 4, 5};
   for (int mode : modes) {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "core/spectator_state.h"
+#include "extensions/motd.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/frame_driver.h"
 #include "tests/unit_fixture.h"
 
@@ -36,10 +37,10 @@ class InputTest : public CUnitTest {
     Input_SetScoreboardQuery(nullptr);
     StartHud();
     g_hud.m_health.m_iHealth = 100;
-    g_hud.m_motd.m_open = 0;
-    g_hud.m_motd.m_pageKind = 0;
-    g_hud.m_motd.m_scroll = 0.0f;
-    g_hud.zoomSensitivity = 0.0f;
+    g_motd.m_open = 0;
+    g_motd.m_pageKind = 0;
+    g_motd.m_scroll = 0.0f;
+    g_client.zoomSensitivity = 0.0f;
   }
   void TearDown() override { Input_SetScoreboardQuery(nullptr); }
 
@@ -321,10 +322,10 @@ TEST_F(InputCommand, ButtonBitsAndTheirConsumption) {
 TEST_F(InputCommand, AnOpenPageTakesTheAttackBitUnlessTheScoreboardIsUp) {
   for (int kind : {0, 1}) {
     g_buttons = InputButtons{};
-    g_hud.m_motd.m_open = 1;
-    g_hud.m_motd.m_pageKind = kind;
+    g_motd.m_open = 1;
+    g_motd.m_pageKind = kind;
     EXPECT_EQ(Frame({"+attack 1", "+attack2 2"}).buttons, 2048) << "page kind " << kind;
-    g_hud.m_motd.m_open = 0;
+    g_motd.m_open = 0;
     EXPECT_EQ(Frame({}).buttons, 2048 | 1) << "page kind " << kind;
   }
 }
@@ -375,7 +376,7 @@ TEST_F(InputEvents, LookEventsTurnScaledBySensitivityOrZoom) {
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 112.5f);
   EXPECT_FLOAT_EQ(m.angles[1], 112.5f);
   EXPECT_FLOAT_EQ(Input_LastViewAngles()[1], 112.5f);
-  g_hud.zoomSensitivity = 0.5f;
+  g_client.zoomSensitivity = 0.5f;
   Events({CInputStep::Look(45, 200)});
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 135.0f);
   EXPECT_FLOAT_EQ(engine.viewAngles[0], 89.0f) << "clamped like the keys";
@@ -415,15 +416,15 @@ TEST_F(InputEvents, TheIntermissionKeepsTheEventsForLater) {
 
 TEST_F(InputEvents, TheTextPageScrollsWithForwardBackAndLook) {
   SetAngles(engine, 0, 90, 0);
-  g_hud.m_motd.m_open = 1;
-  g_hud.m_motd.m_pageKind = 0;
+  g_motd.m_open = 1;
+  g_motd.m_pageKind = 0;
   CDecodedMove m = Frame({"+forward 1"});
   EXPECT_FLOAT_EQ(m.forward, 0.0f);
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, -0.5f);
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, -0.5f);
   Frame({"-forward 1", "+back 2"});
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, -0.5f + 0.5f);
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, -0.5f + 0.5f);
   Events({CInputStep::Look(7, 2)});
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, 1.0f + 6.0f);
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, 1.0f + 6.0f);
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 90.0f) << "the page took the look";
   EXPECT_FLOAT_EQ(engine.viewAngles[0], 0.0f);
 
@@ -432,22 +433,22 @@ TEST_F(InputEvents, TheTextPageScrollsWithForwardBackAndLook) {
   m = Events({CInputStep::Look(1, 1)});
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 93.0f);
   EXPECT_FLOAT_EQ(m.forward, 0.0f);
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, 8.0f);
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, 8.0f);
 }
 
 TEST_F(InputEvents, TheHtmlPageDropsLookEventsAndLeavesTheKeysAlone) {
   SetAngles(engine, 0, 90, 0);
-  g_hud.m_motd.m_open = 1;
-  g_hud.m_motd.m_pageKind = 1;
+  g_motd.m_open = 1;
+  g_motd.m_pageKind = 1;
   engine.clientMaxSpeed = 0.0f;
   Frame({"+forward 1"});
   CDecodedMove m = Events({CInputStep::Look(5, 5)});
   EXPECT_FLOAT_EQ(m.forward, 400.0f);
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 90.0f);
-  g_hud.m_motd.m_open = 0;
+  g_motd.m_open = 0;
   Frame({});
   EXPECT_FLOAT_EQ(engine.viewAngles[1], 90.0f) << "the dropped event never comes back";
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, 0.0f);
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, 0.0f);
 }
 
 TEST_F(InputEvents, MoveEventsReplaceTheKeysMovesAveragedOverTheFrame) {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "extensions/killfeed_ext.h"
 #include "extensions/radar_sound_ext.h"
 #include "hud/hud.h"
 #include "hud/hud_elements.h"
-#include "hud/player_records.h"
-#include "hud/spectator_state.h"
 #include "tests/unit_fixture.h"
 
 namespace {

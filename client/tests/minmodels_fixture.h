@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/testing/model_builder.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "extensions/minmodels.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "hud/weapon_registry.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/ext_fixture.h"
+#include "tests/quietengine/model_builder.h"
 
 class CMinModelsTest : public CExtTest {
  protected:

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/engine/studio_records.h"
-#include "core/studio/testing/model_builder.h"
 #include "extensions/studio_name_scan.h"
 #include "extensions/weapon_names.h"
+#include "tests/quietengine/model_builder.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/motd.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "tests/ext_fixture.h"
 
 namespace {
@@ -45,7 +45,7 @@ class MotdElementTest : public CExtTest {
   }
   void Begin() {
     Start(/*mobile=*/true);
-    g_hud.m_motd.OnInitHUD();
+    g_motd.OnInitHUD();
     Motd_Close();
     Motd_SetClock(FixedClock);
   }
@@ -83,24 +83,24 @@ TEST_F(MotdElementTest, ChunksAssembleAndTheLastShowsTheMessage) {
   EXPECT_TRUE(engine.messages.Has("MOTD"));
   Chunk(false, "one ");
   Chunk(false, std::string("two\0ignored", 11));
-  EXPECT_FALSE(g_hud.m_motd.m_open);
-  EXPECT_TRUE(g_hud.m_motd.m_receiving);
+  EXPECT_FALSE(g_motd.m_open);
+  EXPECT_TRUE(g_motd.m_receiving);
   Chunk(true, "three\xFFtail");
-  EXPECT_TRUE(g_hud.m_motd.m_open);
-  EXPECT_EQ(g_hud.m_motd.m_pageKind, 1);
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text, "one twothree");
-  EXPECT_TRUE(g_hud.m_motd.m_iFlags & kHudDraw);
+  EXPECT_TRUE(g_motd.m_open);
+  EXPECT_EQ(g_motd.m_pageKind, 1);
+  EXPECT_EQ(g_motd.m_panel->m_text, "one twothree");
+  EXPECT_TRUE(g_motd.m_iFlags & kHudDraw);
 
   // A new message replaces the shown one; an empty message ends one.
   Chunk(false, "new");
-  EXPECT_FALSE(g_hud.m_motd.m_open);
+  EXPECT_FALSE(g_motd.m_open);
   engine.messages.Send("MOTD", std::vector<uint8_t>{});
-  EXPECT_TRUE(g_hud.m_motd.m_open);
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text, "new");
+  EXPECT_TRUE(g_motd.m_open);
+  EXPECT_EQ(g_motd.m_panel->m_text, "new");
 
   // A chunk carries at most 2047 bytes.
   Chunk(true, std::string(3000, 'z'));
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text, std::string(2047, 'z'));
+  EXPECT_EQ(g_motd.m_panel->m_text, std::string(2047, 'z'));
 }
 
 // Each message sits in a buffer of exactly its size, so a read past its end shows under the sanitizer.
@@ -137,49 +137,49 @@ TEST_F(MotdElementTest, MessageEndsTerminatorsAndTheLargestSizes) {
       EXPECT_EQ(c.bytes.size(), 255u);
     }
     engine.messages.Send("MOTD", c.bytes);
-    EXPECT_FALSE(g_hud.m_motd.m_receiving);
-    EXPECT_TRUE(g_hud.m_motd.m_open);
-    EXPECT_EQ(g_hud.m_motd.m_panel->m_text, c.shown);
+    EXPECT_FALSE(g_motd.m_receiving);
+    EXPECT_TRUE(g_motd.m_open);
+    EXPECT_EQ(g_motd.m_panel->m_text, c.shown);
   }
   // Unterminated chunks that are not the last still join up.
   engine.messages.Send("MOTD", std::vector<uint8_t>{0, 'a'});
   engine.messages.Send("MOTD", std::vector<uint8_t>{0, 'b'});
   engine.messages.Send("MOTD", std::vector<uint8_t>{1, 'c'});
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text, "abc");
+  EXPECT_EQ(g_motd.m_panel->m_text, "abc");
 }
 
 TEST_F(MotdElementTest, LevelChangeAndHideCloseTheMessage) {
   Begin();
   Chunk(true, "hello");
-  ASSERT_TRUE(g_hud.m_motd.m_open);
+  ASSERT_TRUE(g_motd.m_open);
   Frame(1.0f);
-  EXPECT_TRUE(g_hud.m_motd.m_open) << "same level";
+  EXPECT_TRUE(g_motd.m_open) << "same level";
   engine.levelName = "";
   Frame(1.1f);
-  EXPECT_TRUE(g_hud.m_motd.m_open) << "an empty level name changes nothing";
+  EXPECT_TRUE(g_motd.m_open) << "an empty level name changes nothing";
   engine.levelName = "maps/de_aztec.bsp";
   Frame(1.2f);
-  EXPECT_FALSE(g_hud.m_motd.m_open);
+  EXPECT_FALSE(g_motd.m_open);
 
   Chunk(true, "again");
-  ASSERT_TRUE(g_hud.m_motd.m_open);
+  ASSERT_TRUE(g_motd.m_open);
   engine.cvars.Set("cl_hide_motd", "1");
   Frame(2.0f);
-  EXPECT_FALSE(g_hud.m_motd.m_open);
+  EXPECT_FALSE(g_motd.m_open);
   Chunk(true, "hidden");
-  EXPECT_FALSE(g_hud.m_motd.m_open) << "hidden on arrival";
+  EXPECT_FALSE(g_motd.m_open) << "hidden on arrival";
 }
 
 TEST_F(MotdElementTest, TextModeRefusesADeclaredHtmlPage) {
   engine.cvars.Set("orza_motd_type", "0");
   Begin();
   Chunk(true, "<!DOCTYPE HTML><p>x</p>");
-  EXPECT_FALSE(g_hud.m_motd.m_open);
+  EXPECT_FALSE(g_motd.m_open);
   Chunk(true, "line one\nlonger line two\n3");
-  EXPECT_TRUE(g_hud.m_motd.m_open);
-  EXPECT_EQ(g_hud.m_motd.m_pageKind, 0);
-  EXPECT_EQ(g_hud.m_motd.m_lineCount, 3);
-  EXPECT_EQ(g_hud.m_motd.m_longestLine, 15);
+  EXPECT_TRUE(g_motd.m_open);
+  EXPECT_EQ(g_motd.m_pageKind, 0);
+  EXPECT_EQ(g_motd.m_lineCount, 3);
+  EXPECT_EQ(g_motd.m_longestLine, 15);
 }
 
 TEST_F(MotdElementTest, TheTextBoxIsFilledFramedAndScrolls) {
@@ -195,7 +195,7 @@ TEST_F(MotdElementTest, TheTextBoxIsFilledFramedAndScrolls) {
   EXPECT_EQ(engine.log.Args("fillRect", mark),
             (std::vector<std::string>{"276, 222, 89, 1, 255, 140, 0, 255", "275, 222, 1, 35, 255, 140, 0, 255",
                                       "364, 223, 1, 35, 255, 140, 0, 255", "275, 257, 89, 1, 255, 140, 0, 255"}));
-  EXPECT_TRUE(g_hud.m_motdBits & 2);
+  EXPECT_TRUE(g_motd.m_bits & 2);
 
   // 40 lines of 13 = 520 > 380: the box is 380 high at 30 and the scroll moves.
   std::string tall;
@@ -206,19 +206,19 @@ TEST_F(MotdElementTest, TheTextBoxIsFilledFramedAndScrolls) {
   Frame(2.0f);
   // x = (640 - 32) / 2 = 304, r = 336; s = 0: y = 37 > 34, s = -1.
   EXPECT_EQ(Boxes(mark), std::vector<std::string>{"299, 25, 42, 390, 0, 0, 0, 153"});
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, -1.0f);
-  g_hud.m_motd.m_scroll = -1000.0f;
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, -1.0f);
+  g_motd.m_scroll = -1000.0f;
   Frame(3.0f);
   // y = -963; 533 - 963 < 380: s += (480 - 533 + 963 - 100) / 3 = 270.
-  EXPECT_FLOAT_EQ(g_hud.m_motd.m_scroll, -1000.0f + 270.0f);
+  EXPECT_FLOAT_EQ(g_motd.m_scroll, -1000.0f + 270.0f);
 
   // The scoreboard key holds the box back.
-  g_hud.m_motd.m_scoreboardHeld = true;
+  g_motd.m_scoreboardHeld = true;
   mark = engine.log.Mark();
   Frame(4.0f);
   EXPECT_TRUE(Boxes(mark).empty());
-  EXPECT_FALSE(g_hud.m_motdBits & 2);
-  g_hud.m_motd.m_scoreboardHeld = false;
+  EXPECT_FALSE(g_motd.m_bits & 2);
+  g_motd.m_scoreboardHeld = false;
 }
 
 TEST_F(MotdElementTest, OversizeKeepsWhatFittedAndDropsTheRestOfThatMessage) {
@@ -230,16 +230,16 @@ TEST_F(MotdElementTest, OversizeKeepsWhatFittedAndDropsTheRestOfThatMessage) {
   Chunk(false, chunk);
   Chunk(false, "x");  // short enough, but after a gap
   Chunk(true, "");
-  ASSERT_TRUE(g_hud.m_motd.m_open);
+  ASSERT_TRUE(g_motd.m_open);
   // The page gets the whole message (one byte more would be the spliced "x") and keeps its first 64 KiB.
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_receivedBytes, fit * 2047);
+  EXPECT_EQ(g_motd.m_panel->m_receivedBytes, fit * 2047);
   EXPECT_EQ(MotdNav().lastText, std::string(MotdPanel::kMaxText, 'a'));
   const std::vector<std::string> lines = Printed(mark);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], Fmt("^3[^5orza^3]^7 ^5MOTD ^8| ^3larger than ^34 MB^8, the rest is dropped^7\n"));
   // The next message starts afresh.
   Chunk(true, "small");
-  EXPECT_EQ(g_hud.m_motd.m_panel->m_text, "small");
+  EXPECT_EQ(g_motd.m_panel->m_text, "small");
 }
 
 TEST_F(MotdElementTest, DumpCutsLinesAtCharacterStartsAboveDebugLevelTwo) {
@@ -314,7 +314,7 @@ TEST_F(MotdElementTest, ATeamMenuJustBeforeThePageWaitsForItToClose) {
 
   // A player with a team keeps his menu.
   g_hud.m_menu.Close();
-  g_hud.m_motd.OnInitHUD();
+  g_motd.OnInitHUD();
   g_hudPlayers[1].teamNumber = 2;
   engine.time = 20.0f;
   g_hud.m_menu.ShowMenuById(2);
@@ -325,7 +325,7 @@ TEST_F(MotdElementTest, ATeamMenuJustBeforeThePageWaitsForItToClose) {
   // Two seconds later the menu is no longer tied to the page.
   g_hud.m_menu.Close();
   Motd_Close();
-  g_hud.m_motd.OnInitHUD();
+  g_motd.OnInitHUD();
   g_hudPlayers[1].teamNumber = 0;
   engine.time = 30.0f;
   g_hud.m_menu.ShowMenuById(2);

@@ -32,7 +32,7 @@ class MotdPanelTest : public CMotdPageTest {
     Panel().m_textureGeneration = 0;
     engine.ext.Withdraw({"ORZA_DPrintf"});
     OfferDejaVu();
-    g_hud.m_motd.OnInitHUD();
+    g_motd.OnInitHUD();
     Motd_Close();
   }
   void TearDown() override {
@@ -41,7 +41,7 @@ class MotdPanelTest : public CMotdPageTest {
     MotdPanel_ResetProcessState();
     CMotdPageTest::TearDown();
   }
-  MotdPanel& Panel() { return *g_hud.m_motd.m_panel; }
+  MotdPanel& Panel() { return *g_motd.m_panel; }
   void Send(const std::string& text) {
     for (size_t at = 0; at < text.size() || at == 0; at += 2000) {
       const bool last = at + 2000 >= text.size();
@@ -356,17 +356,17 @@ TEST_F(MotdPanelTest, CloseKeysInBothModesAndLookBlocking) {
     Send("text");
     EXPECT_TRUE(MotdPanel_BlocksLook());
     EXPECT_EQ(Key(1, key), 0);
-    EXPECT_FALSE(g_hud.m_motd.m_open);
+    EXPECT_FALSE(g_motd.m_open);
     EXPECT_EQ(Key(0, key), 1) << "nothing shows any more";
     EXPECT_FALSE(MotdPanel_BlocksLook());
   }
   engine.cvars.Set("orza_motd_type", "0");
   Send("text box");
-  ASSERT_TRUE(g_hud.m_motd.m_open);
+  ASSERT_TRUE(g_motd.m_open);
   EXPECT_FALSE(MotdPanel_BlocksLook());
   EXPECT_EQ(Key(1, 239), 1) << "the wheel belongs to the page only";
   EXPECT_EQ(Key(1, 13), 0);
-  EXPECT_FALSE(g_hud.m_motd.m_open);
+  EXPECT_FALSE(g_motd.m_open);
   EXPECT_EQ(Key(1, 999), 1);
 }
 

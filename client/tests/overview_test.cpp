@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/director_camera.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 #include "tests/unit_fixture.h"
 
 namespace {

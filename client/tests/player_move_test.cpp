@@ -1,7 +1,7 @@
 // The movement driver: nudges and unsticking, dead players, roll, the touch list, the checks, simple movement types.
 #include <cmath>
 
-#include "prediction/director_camera.h"
+#include "core/director_camera.h"
 #include "tests/move_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/player_records.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -28,8 +28,8 @@ class RadarTest : public CUnitTest {
     g_hud.m_weaponBits = static_cast<int>(kSuit);
     for (int i = 1; i <= kMaxHudPlayers; ++i) g_hudPlayers[i] = HudPlayerRecord{};
     g_hudPlayers[1].teamNumber = 2;
-    g_hud.m_origin[0] = g_hud.m_origin[1] = g_hud.m_origin[2] = 0.0f;
-    g_hud.m_viewAngles[0] = g_hud.m_viewAngles[1] = g_hud.m_viewAngles[2] = 0.0f;
+    g_client.origin[0] = g_client.origin[1] = g_client.origin[2] = 0.0f;
+    g_client.viewAngles[0] = g_client.viewAngles[1] = g_client.viewAngles[2] = 0.0f;
   }
   void TearDown() override { g_bridge.buildNumber = 0; }
   void TeamMate(int player, float x, float y, float z) {
@@ -85,11 +85,11 @@ TEST_F(RadarTest, OnlyLivingTeamMatesShowAndSlotsAbove32Count) {
   g_hud.m_radar.Draw(1.0f);
   EXPECT_EQ(Fills(mark).size(), 1u) << "player 40 only: 6 is dead, 7 on the other side";
 
-  g_hud.m_hiddenParts = 8;
+  g_client.hiddenParts = 8;
   mark = engine.log.Mark();
   g_hud.m_radar.Draw(1.0f);
   EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
-  g_hud.m_hiddenParts = 0;
+  g_client.hiddenParts = 0;
   engine.spectatorOnly = 1;
   mark = engine.log.Mark();
   g_hud.m_radar.Draw(1.0f);
@@ -127,7 +127,7 @@ TEST_F(RadarTest, TheBombForTheBombSideAndThePlantedCrossHidesTheTimer) {
 TEST_F(RadarTest, AKilledHostageTurnsRedAndBlinksFifteenTimes) {
   engine.messages.Send("HostagePos", CMessageBuilder().Byte(1).Byte(3).Coord(320).Coord(0).Coord(0));
   engine.messages.Send("HostagePos", CMessageBuilder().Byte(1).Byte(25).Coord(0).Coord(0).Coord(0));
-  g_hud.m_time = 10.0f;
+  g_client.time = 10.0f;
   engine.messages.Send("HostageK", CMessageBuilder().Byte(3));
   int shown = 0, red = 0;
   float t = 10.0f;
@@ -227,7 +227,7 @@ TEST_F(RadarTest, ResetStopsEveryBlink) {
 using RadioTest = RadarTest;
 
 TEST_F(RadioTest, RadioSentencesPlayWithoutThePercentAndBlinkTheSender) {
-  g_hud.m_time = 7.0f;
+  g_client.time = 7.0f;
   engine.messages.Send("SendAudio", CMessageBuilder().Byte(3).String("%!MRAD_GO").Short(110));
   std::vector<std::string> played = engine.log.Args("playVoiceSoundByName");
   ASSERT_EQ(played.size(), 1u);
@@ -271,7 +271,7 @@ TEST_F(RadioTest, ReloadSoundVolumeAndKind) {
 }
 
 TEST_F(RadioTest, BotVoiceBlinksLikeRealVoice) {
-  g_hud.m_time = 3.0f;
+  g_client.time = 3.0f;
   engine.messages.Send("BotVoice", CMessageBuilder().Byte(1).Byte(3));
   EXPECT_EQ(g_hudPlayers[3].radar.flashCount, 99999);
   EXPECT_FLOAT_EQ(g_hudPlayers[3].radar.flashStart, 3.0f);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/player_records.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/say_text.h"
-#include "hud/spectator_state.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -22,7 +22,7 @@ class SayText : public CUnitTest {
     StartHud();
     SpectatorState = {};
     g_hud.m_health.m_iHealth = 100;
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
     g_hudPlayers[2].teamNumber = 1;
   }
   void TearDown() override { SpectatorState = {}; }
@@ -48,7 +48,7 @@ class SayText : public CUnitTest {
   }
   // One draw of the element: what it hands the engine, in order.
   std::vector<std::string> DrawAt(float time) {
-    g_hud.m_time = time;
+    g_client.time = time;
     size_t mark = engine.log.Mark();
     EXPECT_EQ(g_hud.m_sayText.Draw(time), 1);
     std::vector<std::string> calls;
@@ -222,7 +222,7 @@ class StreamerSayText : public SayText {
     SayText::SetUp();
     engine.cvars.Set("orza_streamer_mode", "1");
     HUD_Redraw(2.0f, 0);
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
   }
 };
 

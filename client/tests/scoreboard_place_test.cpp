@@ -22,8 +22,8 @@ class ScoreboardPlace : public CExtTest {
     ASSERT_EQ(g_hud.m_numberHeight, 0) << "no number sprite: rows of 16";
   }
   void Screen(int width, int height) {
-    g_hud.m_screenInfo.width = width;
-    g_hud.m_screenInfo.height = height;
+    g_client.screenInfo.width = width;
+    g_client.screenInfo.height = height;
   }
   // `terrorists` players in team 1 from index 1 on, then `cts` in team 2.
   void Teams(int terrorists, int cts) {
@@ -60,7 +60,7 @@ TEST_F(ScoreboardPlace, WithoutAutoScaleTheDefaultPlaceFollowsTheHudScale) {
   } cases[] = {{0.5f, 80, 90}, {1.0f, 80, 90}, {1.5f, 73, 40}, {2.0f, 73, 40},
                {2.5f, 64, 0},  {3.0f, 64, 0},  {3.5f, 48, 0},  {8.0f, 48, 0}};
   for (const Case& c : cases) {
-    g_hud.m_hudScale = c.scale;
+    g_client.hudScale = c.scale;
     Placed p = Place();
     EXPECT_EQ(p.left, c.left) << c.scale;
     EXPECT_EQ(p.top, c.top) << c.scale;
@@ -72,7 +72,7 @@ TEST_F(ScoreboardPlace, WithoutAutoScaleTheDefaultPlaceFollowsTheHudScale) {
 
 TEST_F(ScoreboardPlace, RowsAndTextScaleShrinkUntilTheBoardFitsInStepsOfAFiftiethNeverBelowAHalf) {
   Screen(640, 480);
-  g_hud.m_hudScale = 1.0f;
+  g_client.hudScale = 1.0f;
   struct Case {
     int terrorists, cts;
     float glyphs;
@@ -94,7 +94,7 @@ TEST_F(ScoreboardPlace, RowsAndTextScaleShrinkUntilTheBoardFitsInStepsOfAFiftiet
   for (const Case& c : cases) {
     SetUp();
     Screen(640, 480);
-    g_hud.m_hudScale = 1.0f;
+    g_client.hudScale = 1.0f;
     Teams(c.terrorists, c.cts);
     if (c.glyphs != 1.0f) GlyphScale(c.glyphs);
     Placed p = Place();
@@ -107,7 +107,7 @@ TEST_F(ScoreboardPlace, RowsAndTextScaleShrinkUntilTheBoardFitsInStepsOfAFiftiet
 
 TEST_F(ScoreboardPlace, ThirtyTwoPlayersOn480LinesAreCentredByTheirNeededWidth) {
   Screen(640, 480);
-  g_hud.m_hudScale = 1.0f;
+  g_client.hudScale = 1.0f;
   Teams(16, 16);
   // At 0.65 every 8-pixel character is 5 wide: 235 for the three number columns, 255 for the names, 105 for the
   // defuse kit: 595 > 640 - 2 x 80, so left = (640 - 595) / 2.
@@ -157,7 +157,7 @@ TEST_F(ScoreboardPlace, HugeAndNotANumberPositionsTakeTheirBounds) {
     const char* y;
     int left, top;
   } cases[] = {{"1e30", "nan", 640, 0}, {"0.5", "1e30", 320, 4096}, {"0.5", "-1e30", 320, 0}, {"nan", "50", 80, 90}};
-  g_hud.m_hudScale = 1.0f;
+  g_client.hudScale = 1.0f;
   for (const Case& c : cases) {
     engine.cvars.Set("orza_scoreboard_x", c.x);
     engine.cvars.Set("orza_scoreboard_y", c.y);
@@ -218,7 +218,7 @@ TEST_F(ScoreboardPlace, TheTrueTypeOffsetCentresTextInARowWithHalvesAwayFromZero
     int charHeight, offset;
   } cases[] = {{12, 2}, {13, 2}, {15, 1}, {16, 0}, {19, -2}, {20, -2}};
   for (const Case& c : cases) {
-    g_hud.m_screenInfo.charHeight = c.charHeight;
+    g_client.screenInfo.charHeight = c.charHeight;
     EXPECT_EQ(ScoreboardExt_FontLineHeight(), c.offset) << c.charHeight;
   }
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/spectator_state.h"
+#include "extensions/motd.h"
 #include "hud/hud_text.h"
-#include "hud/spectator_state.h"
 #include "tests/hud_text_fixture.h"
 
 namespace {
@@ -106,12 +107,12 @@ TEST_F(Scoreboard, IsShownByKeyCommandIntermissionAndDeath) {
   engine.commands.Run("hidescoreboard2");
   EXPECT_FALSE(board.IsShown());
 
-  g_hud.m_intermission = 1;
+  g_client.intermission = 1;
   EXPECT_TRUE(board.IsShown());
-  g_hud.m_motd.m_shown = 1;
+  g_motd.m_shown = 1;
   EXPECT_FALSE(board.IsShown()) << "the message of the day keeps it hidden in the intermission";
-  g_hud.m_motd.m_shown = 0;
-  g_hud.m_intermission = 0;
+  g_motd.m_shown = 0;
+  g_client.intermission = 0;
 
   g_hud.m_health.m_iHealth = 0;
   EXPECT_FALSE(board.IsShown());

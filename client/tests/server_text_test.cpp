@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/spectator_state.h"
 #include "extensions/ext_lookup.h"
 #include "extensions/server_text_ext.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/ext_fixture.h"
 
 namespace {
@@ -274,7 +274,7 @@ TEST_F(ServerText, TheConnectedNoticeComesOncePerLevelAfterTheNameSettled) {
   const std::string alpha = "\"^3[^5orza^3]^7 ^5Connected ^8| ^2Alpha^7\n\"";
   size_t mark = engine.log.Mark();
   engine.levelName = "maps/de_dust2.bsp";
-  std::strcpy(g_hud.m_serverName, "Alpha");
+  std::strcpy(g_client.serverName, "Alpha");
   for (float t : {1.0f, 2.4f}) {
     engine.time = t;
     MapHud_Frame();
@@ -287,7 +287,7 @@ TEST_F(ServerText, TheConnectedNoticeComesOncePerLevelAfterTheNameSettled) {
   EXPECT_EQ(notices(mark), std::vector<std::string>{alpha});
 
   mark = engine.log.Mark();
-  std::strcpy(g_hud.m_serverName, "Alpha | round 2");
+  std::strcpy(g_client.serverName, "Alpha | round 2");
   for (float t : {10.0f, 12.0f, 20.0f}) {
     engine.time = t;
     MapHud_Frame();
@@ -295,12 +295,12 @@ TEST_F(ServerText, TheConnectedNoticeComesOncePerLevelAfterTheNameSettled) {
   EXPECT_TRUE(notices(mark).empty()) << "the same level: printed already";
 
   engine.levelName = "maps/de_nuke.bsp";
-  std::strcpy(g_hud.m_serverName, "Beta");
+  std::strcpy(g_client.serverName, "Beta");
   for (float t : {21.0f, 22.0f}) {
     engine.time = t;
     MapHud_Frame();
   }
-  std::strcpy(g_hud.m_serverName, "Gamma");  // still changing: the wait starts again
+  std::strcpy(g_client.serverName, "Gamma");  // still changing: the wait starts again
   for (float t : {22.5f, 23.9f, 24.0f}) {
     engine.time = t;
     MapHud_Frame();
@@ -320,7 +320,7 @@ TEST_F(ServerText, TheConnectedNoticeComesOncePerLevelAfterTheNameSettled) {
 TEST_F(ServerText, LongLevelAndServerNamesAreReadWithinTheirFields) {
   engine.cvars.Set("orza_debug", "1");
   engine.levelName = std::string(300, 'L');
-  std::memset(g_hud.m_serverName, 'S', sizeof g_hud.m_serverName);  // 64 bytes without a 0 byte
+  std::memset(g_client.serverName, 'S', sizeof g_client.serverName);  // 64 bytes without a 0 byte
   size_t mark = engine.log.Mark();
   for (float t : {1.0f, 3.0f}) {
     engine.time = t;

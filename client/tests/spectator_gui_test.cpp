@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/drawn_text.h"
 #include "tests/unit_fixture.h"
 
@@ -41,7 +41,7 @@ using ScenarioIcon = TouchHudTest;
 TEST_F(ScenarioIcon, FlashesAtTheServersRateAndFadesBackToAHundred) {
   g_hud.m_weaponBits = static_cast<int>(1u << 31);
   g_hud.m_timer.m_endX = 400;
-  g_hud.m_time = 10.0f;
+  g_client.time = 10.0f;
   // Alpha 200, a flash every second, the first half a second from now.
   engine.messages.Send("Scenario", CMessageBuilder().Byte(1).String("scen_vip").Byte(200).Short(100).Short(50));
   EXPECT_EQ(scenario.m_iFlags, kHudDraw);
@@ -73,7 +73,7 @@ TEST_F(ScenarioIcon, FlashesAtTheServersRateAndFadesBackToAHundred) {
     void (*unset)(CTestEngine&);
   };
   const Hide hides[] = {
-      {"hide bit", [](CTestEngine&) { g_hud.m_hiddenParts = 8; }, [](CTestEngine&) { g_hud.m_hiddenParts = 0; }},
+      {"hide bit", [](CTestEngine&) { g_client.hiddenParts = 8; }, [](CTestEngine&) { g_client.hiddenParts = 0; }},
       {"spectating", [](CTestEngine&) { SpectatorState.mode = 4; }, [](CTestEngine&) { SpectatorState.mode = 0; }},
       {"watch-only", [](CTestEngine& e) { e.spectatorOnly = 1; }, [](CTestEngine& e) { e.spectatorOnly = 0; }},
       {"no suit", [](CTestEngine&) { g_hud.m_weaponBits = 0; },
@@ -234,7 +234,7 @@ TEST_F(TouchBars, TheMapNameTheScoresTheTimeAndTheWatchedPlayer) {
   g_hud.m_scoreboard.m_teams[2].frags = 3;
   g_hud.m_timer.m_roundLength = 125;
   g_hud.m_timer.m_start = 10.0f;
-  g_hud.m_time = 20.5f;
+  g_client.time = 20.5f;
   engine.SetPlayer(64, "Last");
   g_hudPlayers[64].reportedHealth = 55;
   g_hudPlayers[64].health = 100;

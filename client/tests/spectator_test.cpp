@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/director_camera.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -358,10 +358,10 @@ TEST_F(SpecButtons, JumpCyclesTheModesOncePerFifthOfASecond) {
   // Nothing while not spectating or during the intermission.
   engine.spectatorOnly = 1;
   engine.time += 1.0f;
-  g_hud.m_intermission = 1;
+  g_client.intermission = 1;
   spec.OnButtonsPressed(2);
   EXPECT_EQ(SpectatorState.mode, 2);
-  g_hud.m_intermission = 0;
+  g_client.intermission = 0;
 }
 
 TEST_F(SpecButtons, AttacksCycleTargetsAndWithNoneTheCameraGoesToTheMapSpot) {
@@ -398,7 +398,7 @@ TEST_F(SpecButtons, AttacksCycleTargetsAndWithNoneTheCameraGoesToTheMapSpot) {
   // In the roaming view the status bar and the watched player's health follow the new target.
   LivePlayer(12);
   SpectatorState.mode = 3;
-  g_hud.m_time = 20.0f;
+  g_client.time = 20.0f;
   engine.time += 0.5f;
   mark = engine.log.Mark();
   spec.OnButtonsPressed(1);
@@ -472,7 +472,7 @@ TEST_F(SpecLevel, InitHudStartsTheChaseViewWithTheDirectorOnlyForWatchOnlyClient
   EXPECT_EQ(SpectatorState.target, 0);
   EXPECT_EQ(Cvar("spec_autodirector_internal"), 1.0f);
   EXPECT_EQ(Cvar("spec_pip_internal"), 0.0f);
-  EXPECT_EQ(g_hud.m_fov, 100);
+  EXPECT_EQ(g_client.fov, 100);
   engine.spectatorOnly = 0;
   engine.messages.Send("InitHUD");
   EXPECT_EQ(SpectatorState.mode, 0);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/studio/studio_math.h"
-#include "core/studio/testing/synthetic_player.h"
+#include "tests/quietengine/synthetic_player.h"
 #include "tests/studio_fixture.h"
 
 namespace {

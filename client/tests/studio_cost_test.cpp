@@ -18,7 +18,7 @@ StudioSequence* Seq(std::vector<uint8_t>& d) {
 CModelBuilder Animated(int bones, int frames) {
   CModelBuilder b;
   b.AddBone("root", -1);
-  for (int i = 1; i < bones; ++i) b.AddBone("b" + std::to_string(i), 0);
+  for (int i = 1; i < bones; ++i) b.AddBone(std::string("b").append(std::to_string(i)), 0);
   ModelSequence& s = b.AddSequence("walk", frames);
   for (int f = 0; f < frames; ++f) s.Track(0, 0, 0).push_back(static_cast<int16_t>(f));
   return b;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/studio/studio_renderer.h"
-#include "core/studio/testing/model_builder.h"
+#include "tests/quietengine/model_builder.h"
 #include "tests/unit_fixture.h"
 
 constexpr float kHalfPi = 1.5707963f;

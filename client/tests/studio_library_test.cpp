@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/studio/testing/model_builder.h"
-#include "core/studio/testing/synthetic_player.h"
 #include "tests/library_fixture.h"
+#include "tests/quietengine/model_builder.h"
+#include "tests/quietengine/synthetic_player.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime reports every allocation of the process, malloc and new alike.

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/pending.h"
+#include "core/player_records.h"
 #include "core/studio/model_check.h"
 #include "core/studio/player_models.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "tests/studio_fixture.h"
 
 namespace {
@@ -125,10 +125,10 @@ TEST_F(StudioEntityDraw, TheKnifeViewModelFlipsTheHandForOneDraw) {
   EXPECT_EQ(during, 0.0f);
   EXPECT_EQ(engine.cvars.Float("cl_righthand"), 1.0f);
 
-  g_hud.m_expansionMode = 1;
+  g_client.expansionMode = 1;
   ASSERT_EQ(client->drawEntity(kStudioDraw), 1);
   EXPECT_EQ(during, 1.0f) << "nothing is switched in expansion mode 1";
-  g_hud.m_expansionMode = 0;
+  g_client.expansionMode = 0;
   PredictionOutputs.holdingKnife = 0;
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/entry_points.h"
+#include "core/vector_ops.h"
 #include "prediction/player_move.h"
-#include "prediction/vector_ops.h"
 #include "prediction/weapon_events.h"
 #include "tests/testengine/box_world_host.h"
 #include "tests/unit_fixture.h"

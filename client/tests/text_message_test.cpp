@@ -258,12 +258,12 @@ TEST_F(Battery, NothingWithoutTheSuitOrWhileTheHealthPartIsHidden) {
   EXPECT_TRUE(Drawn(mark).empty());
   EXPECT_EQ(engine.log.Count("drawSpriteAdditive", mark), 0);
   g_hud.m_weaponBits = static_cast<int>(1u << 31);
-  g_hud.m_hiddenParts = 8;
+  g_client.hiddenParts = 8;
   mark = engine.log.Mark();
   HUD_Redraw(1.0f, 0);
   for (const std::string& a : engine.log.Args("drawSpriteAdditive", mark))
     EXPECT_NE(a.rfind("0, 128, ", 0), 0u) << "only the flashlight draws: " << a;
-  g_hud.m_hiddenParts = 0;
+  g_client.hiddenParts = 0;
 }
 
 TEST_F(Battery, ServerValuesOf1000AndMoreDrawAs999) {

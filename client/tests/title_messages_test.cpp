@@ -31,7 +31,7 @@ class TitleMessages : public CUnitTest {
     engine.cvars.Set("cl_charset", "");
     StartHud();
     g_hud.m_message.Reset();
-    g_hud.m_time = 10.0f;
+    g_client.time = 10.0f;
   }
   void TearDown() override { g_hud.m_message.Reset(); }
 
@@ -67,7 +67,7 @@ class TitleMessages : public CUnitTest {
   }
   // The characters one draw of the element puts on screen: "x, y, character, r, g, b".
   std::vector<std::string> DrawAt(float time) {
-    g_hud.m_time = time;
+    g_client.time = time;
     size_t mark = engine.log.Mark();
     EXPECT_EQ(g_hud.m_message.Draw(time), 1);
     return engine.log.Args("drawCharacter", mark);
@@ -112,7 +112,7 @@ TEST_F(TitleMessages, FadeAndFlickerEffects) {
 
   // The flicker draws each character in colour 2 first when the generator's draw modulo 100 is below 10.
   Title("Flicker", "A", 1, 0.5f, 0.5f, 1.0f, 1.0f, 5.0f, 0.0f, {200, 100, 0}, {0, 0, 200});
-  g_hud.m_time = 20.0f;
+  g_client.time = 20.0f;
   HudText("Flicker");
   const std::string steady = Char(320, 240, 'A', {(255 * 200) >> 8, (255 * 100) >> 8, 0});
   HudRandomSeed(0);  // first draw (0 x 1103515245 + 12345) >> 16 = 0
@@ -167,7 +167,7 @@ TEST_F(TitleMessages, ANamedTitleSentAgainMovesItsStartAndTheNextDrawMendsTheTim
   HudTitleMessage& rep = Title("Rep", "rep", 0, 0.3f, 0.3f, 1, 1, 5, 0);
   HudText("Rep");
   ASSERT_EQ(Shown(), std::vector<HudTitleMessage*>{&rep}) << "the engine's own record is shown";
-  g_hud.m_time = 11.0f;
+  g_client.time = 11.0f;
   HudText("Rep");
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_FLOAT_EQ(g_hud.m_message.m_startTimes[0], 11.25f);
@@ -286,7 +286,7 @@ TEST_F(TitleMessages, TheGameTitleFadesInHoldsAndFadesOut) {
   const std::string h1 = std::to_string(GetSpriteHandle(g_hud.m_message.m_titleSprite1));
   const std::string h2 = std::to_string(GetSpriteHandle(g_hud.m_message.m_titleSprite2));
   auto frame = [&](float time) {
-    g_hud.m_time = time;
+    g_client.time = time;
     size_t mark = engine.log.Mark();
     g_hud.m_message.Draw(time);
     std::vector<std::string> calls = engine.log.Args("setSprite", mark);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/entry_points.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/testengine/test_engine.h"
 
 // What each frame brings (weapon and button bits, the intermission flag, the parsed HUD colour) stays from an
@@ -14,7 +14,7 @@
 inline void ForgetEarlierFrames() {
   g_hud.m_weaponBits = 0;
   g_hud.m_keyBits = 0;
-  g_hud.m_intermission = 0;
+  g_client.intermission = 0;
   g_hud.m_hudColor = 0xFFA000;  // hud_color "255 160 0"
   SpectatorState = SpectatorStateRecord{};
 }

@@ -1,5 +1,5 @@
 // Vector and angle operations: the documented values and round trips.
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 #include <gtest/gtest.h>
 

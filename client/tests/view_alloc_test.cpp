@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "core/entry_points.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "prediction/player_move.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/testengine/box_world_host.h"
@@ -34,7 +34,7 @@ class ViewAllocation : public CUnitTest {
     engine.cvars.Register("spec_autodirector_internal", "1", 0);
     engine.cvars.Register("spec_pip_internal", "0", 0);
     engine.cvars.SetFloat("cl_weaponlag", 1.0f);
-    g_hud.m_fov = 90;
+    g_client.fov = 90;
     View_ResetState();
     settings.rollAngle = 2.0f;
     settings.rollSpeed = 200.0f;

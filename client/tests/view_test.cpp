@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "core/director_camera.h"
 #include "core/entry_points.h"
 #include "core/input_state.h"
+#include "core/spectator_state.h"
 #include "core/view.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/director_camera.h"
 #include "prediction/player_move.h"
 #include "prediction/shared_random.h"
 #include "tests/testengine/box_world_host.h"
@@ -37,7 +37,7 @@ class CViewTest : public CUnitTest {
     View_ResetState();
     SpectatorState = SpectatorStateRecord{};
     DirectorEventFlags = 0;
-    g_hud.m_fov = 90;
+    g_client.fov = 90;
     std::memset(g_input.inputAngles, 0, sizeof g_input.inputAngles);
     settings.rollAngle = 2.0f;
     settings.rollSpeed = 200.0f;
@@ -181,7 +181,7 @@ TEST_F(CViewTest, ZoomingToFortyHidesTheGunAndTheScreenSizeRaisesIt) {
               {90, 110.0f, true, 1.0f},  {90, 80.0f, true, 0.5f},  {90, 95.0f, true, 0.0f}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "fov " << row.fov << " size " << row.viewSize);
-    g_hud.m_fov = row.fov;
+    g_client.fov = row.fov;
     Gun()->model = &model;
     p = Params();
     p.onGround = -1;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/entry_points.h"
+#include "core/player_records.h"
 #include "fresh_process.h"
 #include "hud/hud.h"
-#include "hud/player_records.h"
 #include "hud/voice_status.h"
 #include "tests/unit_fixture.h"
 
@@ -245,7 +245,7 @@ TEST_F(VoiceLabelsFreshProcess, SpeakerStatesAndStackedLabels) {
     const VoiceLabel* a = hud.m_labels[first];
     const VoiceLabel* b = hud.m_labels.back();
     EXPECT_STREQ(a->text, "Alice   ");
-    EXPECT_EQ(a->y, g_hud.m_screenInfo.height / 2 + static_cast<int>(first) * 34) << "from mid-screen";
+    EXPECT_EQ(a->y, g_client.screenInfo.height / 2 + static_cast<int>(first) * 34) << "from mid-screen";
     EXPECT_EQ(b->y - a->y, 34) << "label height 32 and 2 rows apart";
     EXPECT_EQ(a->background[3], 180);
     voice.UpdateSpeakerStatus(2, 0);
@@ -315,8 +315,8 @@ TEST_F(VoiceTest, TheLocalTalkingIconSitsAboveTheBottomMargin) {
   EXPECT_TRUE(voice.IsLocalPlayerSpeaking());
   CVoiceStatusHud& hud = g_voiceStatusHud;
   EXPECT_EQ(hud.m_localShown, 1);
-  EXPECT_EQ(hud.m_localX, g_hud.m_screenInfo.width - 32 - 10);
-  EXPECT_EQ(hud.m_localY, g_hud.m_screenInfo.height - 16 - g_voiceHelper.GetBottomMargin());
+  EXPECT_EQ(hud.m_localX, g_client.screenInfo.width - 32 - 10);
+  EXPECT_EQ(hud.m_localY, g_client.screenInfo.height - 16 - g_voiceHelper.GetBottomMargin());
   voice.UpdateSpeakerStatus(-1, 0);
   EXPECT_EQ(hud.m_localShown, 0);
   voice.UpdateSpeakerStatus(-2, 1);

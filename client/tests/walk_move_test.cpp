@@ -1,7 +1,7 @@
 // Walking, air, water and ladder movement over the box world.
 #include <cmath>
 
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 #include "tests/move_fixture.h"
 
 namespace {

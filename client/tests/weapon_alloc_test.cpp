@@ -1,8 +1,9 @@
 // The weapon prediction's step allocates nothing: firing, reloading, switching, dying and coming back.
 #include <gtest/gtest.h>
 
-#include "prediction/fuzz/quiet_weapon_engine.h"
+#include "core/bridge.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 #include "tests/weapon_fixture.h"
 
 namespace {
@@ -10,7 +11,10 @@ namespace {
 class WeaponAllocation : public CWeaponTest {
  protected:
   // The test engine's log allocates; the prediction's entries answer quietly instead.
-  void BeforeWorld() override { quiet_engine::Install(); }
+  void BeforeWorld() override {
+    QuietEngine().localPlayer = 0;
+    QuietEngine_QuietWeaponEntries(g_bridge.engine);
+  }
 };
 
 TEST_F(WeaponAllocation, TheStepAllocatesNothing) {
@@ -52,7 +56,7 @@ TEST_F(WeaponAllocation, TheStepAllocatesNothing) {
     }
   }
   EXPECT_EQ(AllocationCount() - start, 0u);
-  EXPECT_GT(quiet_engine::g_events, 0) << "shots were fired";
+  EXPECT_GT(QuietEngine().events, 0) << "shots were fired";
   EXPECT_GT(rifle.takeOuts + pistol.takeOuts, 0) << "weapons were switched";
   EXPECT_GT(rifle.putAways, 0);
 }

@@ -1,12 +1,13 @@
 // Every one of the 29 weapon classes allocates nothing per command: firing, bursts, reloading, zoom, shield and idle.
 #include <gtest/gtest.h>
 
+#include "core/bridge.h"
 #include "core/pending.h"
 #include "hud/hud.h"
-#include "prediction/fuzz/quiet_weapon_engine.h"
 #include "prediction/weapon_base.h"
 #include "prediction/weapon_world.h"
 #include "tests/boxworld/alloc_counter.h"
+#include "tests/quietengine/quiet_engine.h"
 #include "tests/testengine/prediction_records.h"
 #include "tests/unit_fixture.h"
 
@@ -22,7 +23,8 @@ class EveryClassAllocation : public CUnitTest, public testing::WithParamInterfac
     StartHud();
     engine.log.enabled = false;
     // The test engine's log allocates; the prediction's entries answer quietly instead.
-    quiet_engine::Install();
+    QuietEngine().localPlayer = 0;
+    QuietEngine_QuietWeaponEntries(g_bridge.engine);
     InitClientWeapons();
   }
 };
@@ -38,7 +40,7 @@ TEST_P(EveryClassAllocation, FiringReloadingZoomAndIdleAllocateNothing) {
   const int id = GetParam();
   ASSERT_NE(WeaponById(id), nullptr);
   CBasePlayer& player = *LocalPlayerObject();
-  const int eventsBefore = quiet_engine::g_events, animationsBefore = quiet_engine::g_animations;
+  const int eventsBefore = QuietEngine().events, animationsBefore = QuietEngine().animations;
   int reloads = 0;
   size_t allocations = 0;
   double time = 10.0;
@@ -48,7 +50,7 @@ TEST_P(EveryClassAllocation, FiringReloadingZoomAndIdleAllocateNothing) {
     before.client.iuser[2] = 1 | 2 | (pass.shield ? 8 : 0);
     before.weapons[id].modeBits = pass.modeBits;
     before.weapons[id].throwRelease = -1.0f;
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     // 100 ms commands: fire five times (the clip runs dry), wait, reload and wait it out, zoom or toggle
     // twice, fire, then idle long enough for every idle animation and restore.
     int script[80] = {};
@@ -66,17 +68,17 @@ TEST_P(EveryClassAllocation, FiringReloadingZoomAndIdleAllocateNothing) {
       if (after.weapons[id].reloading || after.weapons[id].reloadStage) ++reloads;
       before = after;
       before.player.oldButtons = buttons;
-      g_hud.m_lastFov = static_cast<float>(player.zoomFov);
-      before.client.fov = g_hud.m_lastFov;
+      g_client.lastFov = static_cast<float>(player.zoomFov);
+      before.client.fov = g_client.lastFov;
       time += 0.1;
     }
     allocations += AllocationCount() - start;
   }
   EXPECT_EQ(allocations, 0u) << "weapon id " << id;
-  EXPECT_GT(quiet_engine::g_animations, animationsBefore) << "weapon id " << id << " played nothing";
+  EXPECT_GT(QuietEngine().animations, animationsBefore) << "weapon id " << id << " played nothing";
   const bool playsEvents = id != 4 && id != 6 && id != 9 && id != 25 && id != 29;
   if (playsEvents) {
-    EXPECT_GT(quiet_engine::g_events, eventsBefore) << "weapon id " << id << " never fired";
+    EXPECT_GT(QuietEngine().events, eventsBefore) << "weapon id " << id << " never fired";
     EXPECT_GT(reloads, 0) << "weapon id " << id << " never reloaded";
   }
 }

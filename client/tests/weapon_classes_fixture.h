@@ -26,12 +26,14 @@ class CWeaponClassTest : public CUnitTest {
   void SetUp() override {
     CUnitTest::SetUp();
     StartHud();
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     LastView = LastViewRecord{};
     BuildWeaponWorld(engine);
     // Burst times live only in the objects: no test inherits a burst from the one before.
     for (int id = 0; id < kWeaponIds; ++id)
       if (CBasePlayerWeapon* w = WeaponById(id)) w->pistolBurstTime = w->rifleBurstTime = 0.0f;
+    // So does a raised shield, in the player object: no test starts behind the last one's shield.
+    LocalPlayerObject()->shieldRaised = 0;
     // Settle the remembered health so that no command below takes a weapon out by itself.
     PredictedState settle = CPredictedStateBuilder(28).Build();
     settle.client.viewModel = 0;

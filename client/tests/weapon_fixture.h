@@ -6,9 +6,9 @@
 #include <new>
 
 #include "core/pending.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/shared_random.h"
 #include "prediction/weapon_world.h"
 #include "tests/testengine/prediction_records.h"
@@ -24,7 +24,7 @@ class CWeaponTest : public CUnitTest {
   void SetUp() override {
     CUnitTest::SetUp();
     StartHud();
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     LastView = LastViewRecord{};
     BeforeWorld();
     BuildWeaponWorld(engine, [] {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
 #include "tests/boxworld/alloc_counter.h"
 #include "tests/testengine/user_messages.h"
 #include "tests/unit_fixture.h"
@@ -53,7 +53,7 @@ TEST_F(WeaponHudAllocation, AFullFrameOfTheWeaponElementsAllocatesNothing) {
   g_hud.m_ammo.Think();
   Send("AmmoX", CMessageBuilder().Byte(2).Byte(90));
   Send("CurWeapon", CMessageBuilder().Byte(1).Char(28).Char(30));
-  g_hud.m_time = 2.0f;
+  g_client.time = 2.0f;
   for (int i = 0; i < kPickupHistoryRows; ++i)
     Send(i % 3 ? "AmmoPickup" : "WeapPickup",
          i % 3 ? CMessageBuilder().Byte(2).Byte(i + 1) : CMessageBuilder().Byte(28));
@@ -62,7 +62,7 @@ TEST_F(WeaponHudAllocation, AFullFrameOfTheWeaponElementsAllocatesNothing) {
   Send("NVGToggle", CMessageBuilder().Byte(1));
   for (const char* on : {"xhair_enable", "xhair_dot", "xhair_pad"}) engine.cvars.Set(on, "1");
   engine.commands.Run("slot1");
-  g_hud.m_fov = 90;
+  g_client.fov = 90;
   ASSERT_NE(g_weaponRegistry.selectedWeapon, nullptr);
   for (const PickupHistoryEntry& e : g_weaponRegistry.history.entries) ASSERT_NE(e.type, 0);
 

@@ -331,7 +331,7 @@ TEST_F(PostRunCmd, DeathPutsTheWeaponAwayOnceAndRevivalTakesItOutOnce) {
 }
 
 TEST_F(PostRunCmd, FieldOfViewComesFromTheHud) {
-  g_hud.m_lastFov = 55.0f;
+  g_client.lastFov = 55.0f;
   PredictedState before = CPredictedStateBuilder(28).Owns(28, 30).Build();
   before.client.fov = 40.0f;
   const PredictedState after = Run(before, MakeMoveCommand(100, 0));
@@ -774,11 +774,11 @@ class ExpansionTwoFreshProcess : public FreshProcess<CUnitTest> {};
 TEST_F(ExpansionTwoFreshProcess, NoWeaponIsEverPredicted) {
   InFreshProcess([&] {
     StartHud();
-    g_hud.m_expansionMode = 2;
+    g_client.expansionMode = 2;
     PredictedState before = CPredictedStateBuilder(28).Owns(28, 30).Build();
     PredictedState after = before;
     after.client.fov = 90.0f;
-    g_hud.m_lastFov = 90.0f;
+    g_client.lastFov = 90.0f;
     const PredictedState handedIn = after;
     MoveCommand command = MakeMoveCommand(100, kButtonAttack);
     HUD_PostRunCmd(&before, &after, &command, 1, 10.0, 0);

@@ -8,9 +8,9 @@
 
 #include "core/bridge.h"
 #include "core/particles/weather.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -35,7 +35,7 @@ class CWeatherTest : public CUnitTest {
     engine.world = &world;
     SpectatorState = SpectatorStateRecord{};
     VecZero(PredictionOutputs.playerVelocity);
-    VecZero(g_hud.m_origin);
+    VecZero(g_client.origin);
     engine.time = 1.0f;
     Weather_NewMap();
   }
@@ -517,7 +517,7 @@ TEST_F(CWeatherTest, CentresFollowTheBoxTheFixedPointOrTheViewer) {
     float x;
   } const cases[] = {{0, 10}, {3, 10}, {4, 500}, {1, 500}, {6, 500}};
   engine.Entity(5)->origin[0] = 500.0f;
-  g_hud.m_origin[0] = 10.0f;
+  g_client.origin[0] = 10.0f;
   CMessageBuilder viewer;
   viewer.Long(2).Short(1 | kWeatherNoPuffs | kWeatherNoWind).Short(1).Short(0).Short(1).Short(100).Short(0);
   engine.messages.Send("Rain", viewer);

@@ -6,7 +6,7 @@
 #include "core/bridge.h"
 #include "core/engine/movement_records.h"
 #include "core/particles/particle_man.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 

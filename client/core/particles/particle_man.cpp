@@ -9,7 +9,7 @@
 
 #include "core/bridge.h"
 #include "core/fast_math.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 

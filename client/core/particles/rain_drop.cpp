@@ -4,7 +4,7 @@
 
 #include "core/bridge.h"
 #include "core/particles/weather.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 

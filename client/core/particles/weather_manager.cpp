@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/load_order.h"
 #include "core/particles/weather.h"
-#include "extensions/client_ext.h"
-#include "hud/hud.h"
-#include "hud/spectator_state.h"
-#include "prediction/prediction_outputs.h"
-#include "prediction/vector_ops.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
+#include "core/vector_ops.h"
 
 namespace {
 
@@ -280,9 +280,9 @@ void Weather_AddDefaultEmitter() {
 void Weather_NewMap() {
   WeatherState& w = g_weather;
   ResetScene();
-  w.density = CvarValue(g_hud.m_pCvarWeather);
+  w.density = CvarValue(g_client.cvars.weather);
   w.mode = 0;
-  ClientExt_FindSnowCvars(&w.snowSpeed, &w.snowRate, &w.snowDistance, &w.snowMeltTime, &w.snowSize);
+  g_coreExt.findSnowCvars(&w.snowSpeed, &w.snowRate, &w.snowDistance, &w.snowMeltTime, &w.snowSize);
   struct {
     CvarRecord** handle;
     const char* name;
@@ -366,12 +366,12 @@ void Weather_Frame() {
   EngineFuncTable& e = Engine();
   WeatherState& w = g_weather;
   float t = e.clientTime();
-  VecCopy(g_hud.m_origin, w.viewer);
+  VecCopy(g_client.origin, w.viewer);
   if (SpectatorState.mode != 0 && SpectatorState.mode != 3)
     if (const EntityRecord* watched = e.entityByIndex(SpectatorState.target)) VecCopy(watched->origin, w.viewer);
   w.viewer[2] += 36.0f;
 
-  CvarRecord* weather = g_hud.m_pCvarWeather;
+  CvarRecord* weather = g_client.cvars.weather;
   if (weather && weather->value > 3.0f) e.setCvarFloat("cl_weather", 3.0f);
   w.density = std::min(CvarValue(weather), 3.0f);
   bool accelerated = g_bridge.studioHeld && Studio().isAccelerated && Studio().isAccelerated() != 0;

@@ -2,16 +2,15 @@
 // the weapon on the player's bones and the player's shadow.
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/fast_math.h"
+#include "core/player_records.h"
 #include "core/studio/player_models.h"
 #include "core/studio/studio_renderer.h"
-#include "extensions/minmodels.h"
-#include "hud/hud.h"
-#include "hud/player_records.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 
@@ -63,9 +62,9 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
 
   const HudPlayerRecord* hudPlayer = HudPlayer(player->number);
   int team = hudPlayer ? hudPlayer->teamNumber : 0;
-  CvarRecord* minModels = g_hud.m_pCvarMinModels;
+  CvarRecord* minModels = g_client.cvars.minModels;
   if (minModels && minModels->value != 0.0f && (team == 1 || team == 2)) {
-    m_renderModel = Engine().loadModel(PlayerModelPath(MinModels_ForcedModelIndex(team)), nullptr);
+    m_renderModel = Engine().loadModel(PlayerModelPath(g_coreExt.forcedModelIndex(team)), nullptr);
   } else {
     m_renderModel = Studio().playerModel(m_playerIndex);
   }
@@ -77,11 +76,8 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
   PlayerAnimRecord* record = Studio().playerRecord(m_playerIndex);
   if (!record) return 0;
 
-  int count = m_header->sequenceCount;
+  ClampPlayerSequences(player);
   EntityStateRecord& cur = m_entity->curState;
-  for (int32_t* sequence : {&cur.sequence, &player->sequence, &cur.gaitSequence, &player->gaitSequence}) {
-    if (*sequence < 0 || *sequence >= count) *sequence = 0;
-  }
 
   if (player->gaitSequence != 0) {
     float angles[3];
@@ -122,7 +118,7 @@ int CGameStudioModelRenderer::RenderPlayerModel(int flags, EntityStateRecord* pl
   ModelRecord* weapon = nullptr;
   StudioHeader* weaponHeader = nullptr;
   if (w != 0 && (flags & kStudioDraw)) {
-    weapon = MinModels_ResolveModelName(Studio().modelByIndex(w), w);
+    weapon = g_coreExt.resolveModelName(Studio().modelByIndex(w), w);
     weaponHeader = weapon ? Studio().studioHeader(weapon) : nullptr;
     if (weaponHeader && !AcceptModel(weaponHeader, weapon)) weaponHeader = nullptr;
   }

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
 #include "core/game_path.h"
 #include "core/studio/studio_math.h"
 #include "core/studio/studio_renderer.h"
-#include "hud/hud.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 namespace {
 
@@ -485,7 +485,7 @@ void CStudioModelRenderer::BuildBoneMatrix(int i, const float* q, const float* p
   int parent = Bones()[i].parent;
   if (parent == -1) {
     if (Studio().isAccelerated()) {
-      CvarRecord* rightHand = g_hud.m_pCvarRightHand;
+      CvarRecord* rightHand = g_client.cvars.rightHand;
       if (mayMirror && m_entity == Engine().viewModel() && rightHand && rightHand->value > 0.0f) {
         for (float& v : m[1]) v = -v;
       }

@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 #include "core/bridge.h"
+#include "core/client_state.h"
+#include "core/core_hooks.h"
 #include "core/pending.h"
-#include "extensions/minmodels.h"
-#include "hud/hud.h"
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 CStudioModelRenderer::CStudioModelRenderer() = default;
 CStudioModelRenderer::~CStudioModelRenderer() = default;
@@ -112,7 +112,7 @@ int CStudioModelRenderer::RenderEntity(int flags) {
     return result;
   }
 
-  m_renderModel = MinModels_ReplaceWeaponModel(m_entity, m_entity->model);
+  m_renderModel = g_coreExt.replaceWeaponModel(m_entity, m_entity->model);
   if (!m_renderModel) return 0;
   m_header = Studio().studioHeader(m_renderModel);
   if (!m_header || !AcceptModel(m_header, m_renderModel)) return 0;
@@ -128,10 +128,10 @@ int CStudioModelRenderer::RenderEntity(int flags) {
   }
 
   // Knives and shields are held in the other hand: the view model flips for this draw only.
-  CvarRecord* rightHand = g_hud.m_pCvarRightHand;
+  CvarRecord* rightHand = g_client.cvars.rightHand;
   bool mirrored = false;
   float oldRightHand = 0.0f;
-  if (rightHand && m_entity == Engine().viewModel() && g_hud.m_expansionMode != 1 &&
+  if (rightHand && m_entity == Engine().viewModel() && g_client.expansionMode != 1 &&
       (PredictionOutputs.holdingKnife || NameContains(m_header->name, sizeof m_header->name, "shield"))) {
     mirrored = true;
     oldRightHand = rightHand->value;
@@ -174,6 +174,13 @@ void CStudioModelRenderer::Light(LightingRecord& lighting, float* direction) {
   Studio().applyLighting(&lighting);
 }
 
+void CStudioModelRenderer::ClampPlayerSequences(EntityStateRecord* player) {
+  EntityStateRecord& cur = m_entity->curState;
+  for (int32_t* sequence : {&cur.sequence, &player->sequence, &cur.gaitSequence, &player->gaitSequence}) {
+    if (*sequence < 0 || *sequence >= m_header->sequenceCount) *sequence = 0;
+  }
+}
+
 namespace {
 int ClampColor(int c) { return c < 0 ? 0 : c > 360 ? 360 : c; }
 }  // namespace
@@ -193,10 +200,7 @@ int CStudioModelRenderer::RenderPlayer(int flags, EntityStateRecord* player) {
   Studio().setRenderModel(m_renderModel);
   PlayerAnimRecord* record = Studio().playerRecord(m_playerIndex);
   if (!record) return 0;
-  for (int32_t* sequence :
-       {&m_entity->curState.sequence, &player->sequence, &m_entity->curState.gaitSequence, &player->gaitSequence}) {
-    if (*sequence < 0 || *sequence >= m_header->sequenceCount) *sequence = 0;
-  }
+  ClampPlayerSequences(player);
 
   if (player->gaitSequence != 0) {
     float angles[3];

@@ -116,6 +116,8 @@ class CStudioModelRenderer {
   // Steps of the base player draw and the entity draw.
   void FireAttachmentsAndEvents();
   void Light(LightingRecord& lighting, float* direction);
+  // A player's sequence or gait past the model's table plays the first sequence, in the entity and the state.
+  void ClampPlayerSequences(EntityStateRecord* player);
   // Matrices of every bone from a pose (base step 5); the root may be mirrored.
   void BuildMatrices(const BonePose& pose, bool mayMirror);
   void BuildBoneMatrix(int bone, const float* q, const float* pos, bool mayMirror);

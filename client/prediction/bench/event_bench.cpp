@@ -1,8 +1,8 @@
 // The nine-pellet shotgun event on the 20-brush course world, against the same traces called bare on the world.
 #include <benchmark/benchmark.h>
 
-#include "prediction/fuzz/quiet_event_engine.h"
 #include "tests/boxworld/course.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ CBoxWorld& World() {
   static CBoxWorld world;
   static bool built = [] {
     BuildCourse(world);
-    quiet_events::Install(&world);
+    QuietEngine_StartEvents(&world);
     return true;
   }();
   (void)built;
@@ -29,7 +29,7 @@ EventArgs ShotgunArgs() {
 
 void BM_ShotgunEvent(benchmark::State& state) {
   CBoxWorld& world = World();
-  EventHandlerFn m3 = quiet_events::Handler("events/m3.sc");
+  EventHandlerFn m3 = QuietEngine().EventHandler("events/m3.sc");
   const int tracesBefore = world.traceCount, contentsBefore = world.contentsCount;
   int64_t events = 0;
   for (auto _ : state) {
@@ -47,7 +47,7 @@ BENCHMARK(BM_ShotgunEvent);
 // The world queries of one such event, recorded once, then answered bare.
 void BM_ShotgunTracesBare(benchmark::State& state) {
   CBoxWorld& world = World();
-  EventHandlerFn m3 = quiet_events::Handler("events/m3.sc");
+  EventHandlerFn m3 = QuietEngine().EventHandler("events/m3.sc");
   world.recordTraces = true;
   world.recordedCount = 0;
   EventArgs args = ShotgunArgs();

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/entry_points.h"
-#include "prediction/fuzz/quiet_weapon_engine.h"
 #include "prediction/weapon_world.h"
+#include "tests/quietengine/quiet_engine.h"
 #include "tests/weapon_test_classes.h"
 
 namespace {
@@ -30,7 +30,9 @@ PredictedState FiringRecord() {
 
 void Start() {
   static bool started = [] {
-    quiet_engine::Install();
+    QuietEngine_Start();
+    QuietEngine().localPlayer = 0;   // no local entity, as the step meets it in the fuzz target
+    QuietEngine().worldAxes = true;  // the events the step plays need no real aim
     InitClientWeapons();
     PrepWeaponEntity(&g_rifle, LocalPlayerObject());
     return true;

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/entry_points.h"
-#include "prediction/fuzz/quiet_weapon_engine.h"
 #include "prediction/weapon_world.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ PredictedState Holding(int id, int clip) {
 // The same command each time from the same record: every call fires (or pulls the pin) again.
 void BM_ClassFiring(benchmark::State& state) {
   static bool started = [] {
-    quiet_engine::Install();
+    QuietEngine_Start();
+    QuietEngine().localPlayer = 0;   // no local entity, as the step meets it in the fuzz target
+    QuietEngine().worldAxes = true;  // the events the step plays need no real aim
     InitClientWeapons();
     return true;
   }();
@@ -42,12 +44,12 @@ void BM_ClassFiring(benchmark::State& state) {
   command.durationMs = 16;
   command.buttons = 1;
   uint32_t seed = 1;
-  const int events = quiet_engine::g_events, animations = quiet_engine::g_animations;
+  const int events = QuietEngine().events, animations = QuietEngine().animations;
   for (auto _ : state) {
     HUD_PostRunCmd(&before, &after, &command, 1, 10.0, seed++);
     benchmark::DoNotOptimize(after);
   }
-  if (quiet_engine::g_events == events && quiet_engine::g_animations == animations)
+  if (QuietEngine().events == events && QuietEngine().animations == animations)
     state.SkipWithError("the weapon never acted");
 }
 // M4A1 (automatic), USP (pistol), AWP (sniper rifle), M3 (shotgun), knife, high-explosive grenade.

@@ -13,9 +13,9 @@
 
 #include "core/entry_points.h"
 #include "hud/hud.h"
-#include "prediction/fuzz/quiet_weapon_engine.h"
 #include "prediction/weapon_base.h"
 #include "prediction/weapon_world.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -69,7 +69,9 @@ void Check(const PredictedState& after, bool held) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
-    quiet_engine::Install();
+    QuietEngine_Start();
+    QuietEngine().localPlayer = 0;
+    QuietEngine().worldAxes = true;  // the events the step plays need no real aim
     return true;
   }();
   (void)started;
@@ -97,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float time;
     std::memcpy(&time, tail + 1, 4);
     const uint8_t hud = tail[5];
-    g_hud.m_lastFov = static_cast<float>(hud & 0x7F);
-    quiet_engine::g_hasLocalPlayer = (hud & 0x80) != 0;
+    g_client.lastFov = static_cast<float>(hud & 0x7F);
+    QuietEngine().localPlayer = (hud & 0x80) ? 1 : 0;
     after = before;
     // Let the after-record differ a little, as the movement leaves it.
     after.client.health = static_cast<float>(static_cast<int8_t>(tail[0])) * 2.0f;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/pending.h"
-#include "hud/spectator_state.h"
+#include "core/prediction_outputs.h"
+#include "core/spectator_state.h"
 #include "hud/weapon_registry.h"
-#include "prediction/fuzz/quiet_event_engine.h"
-#include "prediction/prediction_outputs.h"
 #include "prediction/weapon_events.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -51,33 +51,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CBoxWorld world;
   static bool started = [] {
     BuildWorld(world);
-    quiet_events::Install(&world);
+    QuietEngine_StartEvents(&world);
     return true;
   }();
   (void)started;
-  if (quiet_events::g_hookCount == 0) return 0;
+  CQuietEngine& engine = QuietEngine();
+  if (engine.eventHookCount == 0) return 0;
 
   const uint8_t pick = Take<uint8_t>(data, size);
   const uint8_t state = Take<uint8_t>(data, size);
-  quiet_events::g_random = Take<uint32_t>(data, size);
-  quiet_events::g_time = Take<float>(data, size);
-  quiet_events::g_localPlayer = Take<int8_t>(data, size);
+  engine.randomState = Take<uint32_t>(data, size);
+  engine.time = Take<float>(data, size);
+  engine.localPlayer = Take<int8_t>(data, size);
   SpectatorState.mode = state & 7;
   SpectatorState.target = (state >> 3) & 7;
-  quiet_events::g_on.value = (state & 0x40) ? 0.0f : 1.0f;
+  engine.effectsSwitch.value = (state & 0x40) ? 0.0f : 1.0f;
   PredictionOutputs.modeBits = Take<int32_t>(data, size);
   PredictionOutputs.holdingShield = (state & 0x80) ? 1 : 0;
   DecalResetTime = Take<float>(data, size);
   g_weaponRegistry.shotCounter = 0;
   EventArgs args = Take<EventArgs>(data, size);
 
-  EventHandlerFn handler = quiet_events::g_handlers[pick % quiet_events::g_hookCount];
+  EventHandlerFn handler = engine.eventHandlers[pick % engine.eventHookCount];
   handler(&args);
 
   // The callbacks the engine would run on what the handler made: thinks and hits with any times.
   const float frameTime = Take<float>(data, size), now = Take<float>(data, size);
   TraceResult trace = Take<TraceResult>(data, size);
-  for (TempEntityRecord& t : quiet_events::g_records) {
+  for (TempEntityRecord& t : engine.tempEntities) {
     if (t.thinkCallback) t.thinkCallback(&t, frameTime, now);
     if (t.hitCallback) t.hitCallback(&t, &trace);
   }

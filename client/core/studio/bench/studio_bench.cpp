@@ -14,9 +14,9 @@
 
 #include "core/studio/studio_math.h"
 #include "core/studio/studio_renderer.h"
-#include "core/studio/testing/bare_engine.h"
-#include "core/studio/testing/model_builder.h"
-#include "core/studio/testing/synthetic_player.h"
+#include "tests/quietengine/model_builder.h"
+#include "tests/quietengine/quiet_engine.h"
+#include "tests/quietengine/synthetic_player.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -34,6 +34,12 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
+// The weapon is model 1.
+void SetWeapon(ModelRecord* weapon) {
+  QuietEngine().models[1] = weapon;
+  QuietEngine().modelCount = 2;
+}
+
 struct Scene {
   std::vector<uint8_t> playerFile, weaponFile;
   ModelRecord player{}, weapon{};
@@ -44,11 +50,11 @@ struct Scene {
     weaponFile = SyntheticWeapon().Build();
     player.engineData = playerFile.data();
     weapon.engineData = weaponFile.data();
-    InstallBareEngine();
+    QuietEngine_StartStudio();
     g_studioRenderer.InitRenderer();
-    BareStudioEngine& e = BareEngine();
+    CQuietStudio& e = QuietEngine().studio;
     e.playerModel = &player;
-    e.weapon = &weapon;
+    SetWeapon(&weapon);
     e.entity = EntityRecord{};
     e.entity.index = 1;
     e.entity.player = 1;
@@ -72,7 +78,7 @@ struct Scene {
 
   // One engine frame: time moves on, the sequence changed 50 ms ago, the player walks.
   void Advance() {
-    BareStudioEngine& e = BareEngine();
+    CQuietStudio& e = QuietEngine().studio;
     ++e.frameCount;
     e.previousTime = e.currentTime;
     e.currentTime += 1.0 / 60;
@@ -87,10 +93,10 @@ Scene& TheScene(int animatedBones) {
   static Scene all(kSyntheticPlayerBones);
   static Scene body(21);
   Scene& scene = animatedBones == kSyntheticPlayerBones ? all : body;
-  InstallBareEngine();
-  BareStudioEngine& e = BareEngine();
+  QuietEngine_StartStudio();
+  CQuietStudio& e = QuietEngine().studio;
   e.playerModel = &scene.player;
-  e.weapon = &scene.weapon;
+  SetWeapon(&scene.weapon);
   e.entity.model = &scene.player;
   return scene;
 }
@@ -102,8 +108,8 @@ void PrepareBoneBuild(Scene& scene) {
   CGameStudioModelRenderer& r = g_studioRenderer;
   r.m_header = static_cast<StudioHeader*>(scene.player.engineData);
   r.m_renderModel = &scene.player;
-  r.m_entity = &BareEngine().entity;
-  r.m_playerRecord = &BareEngine().playerRecords[0];
+  r.m_entity = &QuietEngine().studio.entity;
+  r.m_playerRecord = &QuietEngine().studio.playerRecords[0];
   r.m_playerRecord->gaitSequence = kSyntheticGaitSequence;
 }
 
@@ -205,7 +211,7 @@ void BM_BuildBones(benchmark::State& state) {
   for (size_t i = 0; i < naive.size(); ++i) {
     for (int k = 0; k < 12; ++k) {
       double v = naive[i][k];
-      double d = std::abs(v - (&BareEngine().bones[i][0][0])[k]) / (1.0 + std::abs(v));
+      double d = std::abs(v - (&QuietEngine().studio.bones[i][0][0])[k]) / (1.0 + std::abs(v));
       difference = d > difference ? d : difference;
     }
   }
@@ -228,7 +234,7 @@ void BM_BuildBones(benchmark::State& state) {
     reference += b;
     oursBest = a < oursBest ? a : oursBest;
     referenceBest = b < referenceBest ? b : referenceBest;
-    benchmark::DoNotOptimize(BareEngine().bones[59][2][3]);
+    benchmark::DoNotOptimize(QuietEngine().studio.bones[59][2][3]);
     benchmark::DoNotOptimize(naive.data());
   }
   double n = static_cast<double>(state.iterations());
@@ -260,7 +266,7 @@ void BM_BuildBonesWithoutGait(benchmark::State& state) {
     allocations += g_allocations - before;
     double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / kRun;
     best = us < best ? us : best;
-    benchmark::DoNotOptimize(BareEngine().bones[59][2][3]);
+    benchmark::DoNotOptimize(QuietEngine().studio.bones[59][2][3]);
   }
   state.counters["best_build_us"] = best;
   state.counters["allocs_per_build"] = allocations / (static_cast<double>(state.iterations()) * kRun);
@@ -290,9 +296,9 @@ void HostileDraws(benchmark::State& state, bool first) {
   std::vector<uint8_t> file = CModelBuilder::RunChains(32, static_cast<int>(state.range(0)), 255, true);
   ModelRecord model{};
   model.engineData = file.data();
-  InstallBareEngine();
+  QuietEngine_StartStudio();
   g_studioRenderer.InitRenderer();
-  BareStudioEngine& e = BareEngine();
+  CQuietStudio& e = QuietEngine().studio;
   e.entity = EntityRecord{};
   e.entity.model = &model;
   e.entity.curState.frame = 250;  // near the last frame: each walk goes almost to the chain's end
@@ -311,7 +317,7 @@ void HostileDraws(benchmark::State& state, bool first) {
   state.counters["drawn"] = drawn;
   state.counters["run_steps_per_draw"] =
       static_cast<double>(g_studioRunSteps - before) / static_cast<double>(state.iterations());
-  ClearBareEngine();
+  QuietEngine().FreeBlocks();
 }
 void BM_HostileModelFirstDraw(benchmark::State& state) { HostileDraws(state, true); }
 void BM_HostileModelDraw(benchmark::State& state) { HostileDraws(state, false); }

@@ -9,7 +9,7 @@
 
 #include "core/studio/model_check.h"
 #include "core/studio/studio_renderer.h"
-#include "core/studio/testing/bare_engine.h"
+#include "tests/quietengine/quiet_engine.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ uint8_t Byte(const uint8_t* data, size_t size, size_t fromEnd) { return size > f
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Verdicts are kept from input to input, as from draw to draw in a level: an input is often a new file at an
   // address where an earlier one was judged.
-  static bool installed = (InstallBareEngine(), g_studioRenderer.InitRenderer(), true);
+  static bool installed = (QuietEngine_StartStudio(), g_studioRenderer.InitRenderer(), true);
   (void)installed;
   if (size < sizeof(StudioHeader) || size > (1u << 20)) return 0;
   // The engine hands the file over aligned, and its length field is what it loaded.
@@ -46,13 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model.type = 3;
   model.engineData = header;
   if (!accepted) {
-    BareEngine().entity = EntityRecord{};
-    BareEngine().entity.model = &model;
+    QuietEngine().studio.entity = EntityRecord{};
+    QuietEngine().studio.entity.model = &model;
     if (g_studioRenderer.RenderEntity(3) != 0) std::abort();  // a refused model never draws
     return 0;
   }
 
-  BareStudioEngine& e = BareEngine();
+  CQuietEngine& engine = QuietEngine();
+  CQuietStudio& e = engine.studio;
   for (int pass = 0; pass < 2; ++pass) {
     e.playerModel = &model;
     e.entity = EntityRecord{};
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     e.entity.player = 1;
     e.playerModel = &model;
-    e.weapon = &model;
+    engine.models[1] = &model;  // the weapon
+    engine.modelCount = 2;
     EntityStateRecord player{};
     player.number = 1;
     player.sequence = cur.sequence;
@@ -91,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < 3; ++i) (void)std::isfinite(m[i][3]);
     }
   }
-  ClearBareEngine();
+  engine.FreeBlocks();
   return 0;
 }

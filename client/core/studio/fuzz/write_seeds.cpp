@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/engine/studio_records.h"
-#include "core/studio/testing/synthetic_player.h"
+#include "tests/quietengine/synthetic_player.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The synthetic player of the end-to-end test and the benchmark: 60 bones, a 9-way upper body, gait legs,
 // a second 9-way sequence to blend from, and a weapon model that sits on the right hand.
-#include "core/studio/testing/synthetic_player.h"
+#include "tests/quietengine/synthetic_player.h"
 
 #include <string>
 

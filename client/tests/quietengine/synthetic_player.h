@@ -2,7 +2,7 @@
 // a second 9-way sequence to blend from, and a weapon model that sits on the right hand.
 #pragma once
 
-#include "core/studio/testing/model_builder.h"
+#include "tests/quietengine/model_builder.h"
 
 constexpr int kSyntheticPlayerBones = 60;
 constexpr int kSyntheticGaitSequence = 1;   // "walk": legs, 16 frames, 60 units per cycle

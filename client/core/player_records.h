@@ -1,4 +1,5 @@
-// The HUD's per-player records, indexed by player number 0..64 (0 is never a player).
+// The per-player records the HUD fills from its messages, indexed by player number 0..64 (0 is never a player);
+// kept in the core, whose entry points, renderer and exports read them too.
 #pragma once
 
 #include <cstdint>

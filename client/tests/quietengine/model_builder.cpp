@@ -1,5 +1,5 @@
 // Writes synthetic studio model files (and their sequence-group files) for tests, fuzz seeds and benchmarks.
-#include "core/studio/testing/model_builder.h"
+#include "tests/quietengine/model_builder.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,4 +1,4 @@
 // The spectator's mode and targets.
-#include "hud/spectator_state.h"
+#include "core/spectator_state.h"
 
 SpectatorStateRecord SpectatorState{};

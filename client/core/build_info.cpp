@@ -1,5 +1,5 @@
 // The build date and build texts of this client.
-#include "extensions/build_info.h"
+#include "core/build_info.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,5 @@
-// What the weapon prediction publishes for the HUD, view, renderer and events to read.
+// What the weapon prediction publishes for the HUD, view, renderer and events to read; kept in the core, which
+// reads it below the prediction.
 #pragma once
 
 #include <cstdint>

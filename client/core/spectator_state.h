@@ -1,4 +1,5 @@
-// The spectator's mode and targets as the player-state transfer keeps them.
+// The spectator's mode and targets as the player-state transfer keeps them; the view, camera, weather and
+// spectator HUD read them.
 #pragma once
 
 struct SpectatorStateRecord {

@@ -1,5 +1,5 @@
-// The HUD's per-player records.
-#include "hud/player_records.h"
+// The per-player records the HUD fills.
+#include "core/player_records.h"
 
 HudPlayerRecord g_hudPlayers[kMaxHudPlayers + 1];
 

@@ -1,5 +1,5 @@
 // Three-vector and Euler-angle operations shared by the movement, the view and the renderers.
-#include "prediction/vector_ops.h"
+#include "core/vector_ops.h"
 
 #include <cmath>
 
