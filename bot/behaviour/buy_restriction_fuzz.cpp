@@ -6,13 +6,13 @@
 #include <string>
 
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
-#include "engine/weapon_table.h"
 #include "graph/graph.h"
 
 using namespace bot;

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/game_link.h"
 #include "engine/gamedll_api.h"
-#include "engine/roster.h"
 
 using namespace bot;
 

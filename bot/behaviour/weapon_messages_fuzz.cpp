@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
+#include "console/weapon_table.h"
 #include "engine/engine.h"
 #include "engine/fuzz_quiet_engine.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
-#include "engine/weapon_table.h"
+#include "server/hooks.h"
 
 using namespace bot;
 

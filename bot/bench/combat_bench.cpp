@@ -7,8 +7,8 @@
 
 #include "bench/think_harness.h"
 #include "console/config.h"
-#include "console/convar.h"
-#include "engine/weapon_table.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "tests/behaviour/task_seam.h"
 
 using namespace bot;

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "support/counting_allocator_test.h"
 
 using namespace bot;

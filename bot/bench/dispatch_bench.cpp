@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 
 using namespace bot;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/edict.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"

@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/weapon_table.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
-#include "engine/weapon_table.h"
 
 using namespace bot;
 using bot::bench::ThinkHarness;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "tests/testengine/box_world.h"
 
 namespace bot::bench {

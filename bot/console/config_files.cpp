@@ -1,6 +1,6 @@
 // Reading a configuration file whole: its path, the English fallback, the version rule and change detection.
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/data_store.h"
 #include "support/fatal.h"
 #include "support/logger.h"

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
+#include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 
 namespace bot {
 

@@ -1,10 +1,10 @@
 // The main configuration trevin.cfg (console commands at GameInit, assignments at level start) and the map file.
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/utility.h"
 #include "graph/data_store.h"
 #include "support/file.h"
 #include "support/http_client.h"

@@ -2,15 +2,15 @@
 // bot-removal menu, and the spawn points shown while the graph is edited.
 #include <cstring>
 
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "engine/message_writer.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 
 namespace bot {

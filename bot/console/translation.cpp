@@ -3,7 +3,7 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "support/conf.h"

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
+#include "console/utility.h"
+#include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
-#include "engine/utility.h"
 #include "support/string.h"
 
 namespace bot {

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "behaviour/client_table.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "console/weapon_table.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/cpu_features.h"
 #include "engine/engine.h"
 #include "engine/os.h"
-#include "engine/utility.h"
-#include "engine/weapon_table.h"
 #include "graph/data_store.h"
 #include "support/http_client.h"
 #include "support/logger.h"

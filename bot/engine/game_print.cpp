@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "engine/message_writer.h"
 #include "support/format.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/mode_walls.h"
 #include "support/timers.h"
 

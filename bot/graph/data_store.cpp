@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "support/logger.h"
 #include "support/net_platform.h"

@@ -7,8 +7,8 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
 #include "console/endpoints.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 #include "graph/practice.h"

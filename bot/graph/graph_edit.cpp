@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "engine/trace_cache.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "behaviour/roster.h"
 #include "console/control.h"
 #include "engine/game.h"
 #include "engine/names.h"
-#include "engine/roster.h"
 #include "graph/data_store.h"
 #include "graph/path_planner.h"
 #include "support/fatal.h"

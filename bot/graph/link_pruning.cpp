@@ -2,8 +2,8 @@
 // a link goes only where its target stays reachable in one or two hops.
 #include <cmath>
 
+#include "behaviour/roster.h"
 #include "console/control.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "support/timers.h"
 
 namespace bot {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/noise_table.h"
-#include "engine/utility.h"
-#include "engine/weapon_table.h"
 #include "graph/data_store.h"
 #include "support/logger.h"
 #include "support/random.h"

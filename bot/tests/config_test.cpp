@@ -12,11 +12,11 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
 #include "console/endpoints.h"
+#include "console/utility.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/utility.h"
 #include "graph/data_store.h"
 #include "support/http_client.h"
 #include "support/logger.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
 #include "graph/data_store.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/game_folder.h"

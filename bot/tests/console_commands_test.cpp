@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "support/logger.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
 #include "graph/data_store.h"
 #include "graph/graph_analyze.h"
 #include "tests/bot_world_fixture.h"

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
-#include "engine/fake_ping.h"
+#include "behaviour/fake_ping.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {

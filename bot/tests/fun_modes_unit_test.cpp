@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
+#include "engine/client_table.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {

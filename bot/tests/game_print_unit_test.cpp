@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {

@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
 #include "engine/light_sampler.h"
 #include "engine/round_state.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "server/hooks.h"
 #include "support/thread_pool.h"
 #include "support/ulz.h"
 #include "tests/bot_world_fixture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/testengine/editor_player.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/config.h"
-#include "engine/utility.h"
+#include "console/utility.h"
 #include "tests/dispatch_fixture.h"
 
 namespace bot::test {

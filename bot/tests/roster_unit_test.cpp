@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/control.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/level_driver.h"
 

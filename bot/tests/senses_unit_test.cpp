@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
 #include "engine/noise_table.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/mode_walls.h"
+#include "server/hooks.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {

@@ -1,7 +1,7 @@
 // The trace memo in front of the engine's traces and the hitbox aim points, against the box world and model headers.
 #include <gtest/gtest.h>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
 #include "tests/bot_world_fixture.h"

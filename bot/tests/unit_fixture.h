@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
 #include "tests/testengine/server_test_engine.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
+#include "console/utility.h"
+#include "engine/client_table.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
-#include "engine/utility.h"
 #include "support/conf.h"
 #include "support/file.h"
 #include "support/random.h"

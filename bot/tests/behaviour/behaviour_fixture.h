@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
 #include "graph/vistable.h"
 #include "support/random.h"
 #include "tests/behaviour/task_seam.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "tests/behaviour/navigation_fixture.h"
 
 namespace bot::test {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/message_dispatch.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
 #include "graph/graph.h"

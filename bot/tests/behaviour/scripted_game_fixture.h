@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/game_flags.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
+#include "server/hooks.h"
 #include "tests/behaviour/behaviour_fixture.h"
 #include "tests/testengine/map_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "tests/graph/analysis_fixture.h"
 #include "tests/graph/three_room_map.h"
 

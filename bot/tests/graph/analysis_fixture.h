@@ -9,7 +9,7 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
 #include "graph/data_store.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/mode_walls.h"

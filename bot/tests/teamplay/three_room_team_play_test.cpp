@@ -10,13 +10,13 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
 #include "graph/data_store.h"

@@ -1,10 +1,10 @@
 // The interface for other server modules: thin wrappers over the roster, its bots, the graph and the quota.
-#include "engine/bot_api.h"
+#include "server/bot_api.h"
 
 #include <cmath>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 

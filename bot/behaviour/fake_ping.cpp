@@ -1,11 +1,11 @@
 // The fake latencies of the bots and the bit stream of the engine's ping-table message.
-#include "engine/fake_ping.h"
+#include "behaviour/fake_ping.h"
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
-#include "engine/roster.h"
 #include "support/random.h"
 
 namespace bot {

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "support/random.h"
 #include "support/timers.h"
 

@@ -1,13 +1,13 @@
 // Bot creation: settling a request's open choices, the fake client's set-up and the registration.
 #include <cstring>
 
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "support/hash_map.h"
 

@@ -1,24 +1,24 @@
 // The plug-in's hooks in the game's entity functions and in the engine's functions, in either loading mode.
-#include "engine/hooks.h"
+#include "server/hooks.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/fake_ping.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
-#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
-#include "engine/message_dispatch.h"
 #include "engine/noise_table.h"
 #include "engine/proxy_linker.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/practice.h"

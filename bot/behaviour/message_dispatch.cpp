@@ -1,18 +1,18 @@
 // The message dispatcher: engine numbers, collection of a message's values and the handlers.
-#include "engine/message_dispatch.h"
+#include "behaviour/message_dispatch.h"
 
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
-#include "engine/utility.h"
 #include "support/fatal.h"
 #include "support/random.h"
 #include "support/timers.h"

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/fake_ping.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
-#include "engine/fake_ping.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "support/logger.h"
 

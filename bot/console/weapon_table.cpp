@@ -1,5 +1,5 @@
 // The 26 built-in weapons that start-up puts into the configuration's weapon table.
-#include "engine/weapon_table.h"
+#include "console/weapon_table.h"
 
 #include "support/fatal.h"
 

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "console/control.h"
-#include "console/convar.h"
 #include "console/endpoints.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/data_store.h"

@@ -1,15 +1,15 @@
 // The plug-in's exported entry points for the engine (stand-alone) and the plug-in host.
 #include <cstring>
 
+#include "behaviour/roster.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/hooks.h"
-#include "engine/meta_version.h"
 #include "engine/proxy_linker.h"
 #include "engine/query_hook.h"
-#include "engine/roster.h"
 #include "graph/practice.h"
+#include "server/hooks.h"
+#include "server/meta_version.h"
 #include "support/logger.h"
 
 #define BOT_EXPORT extern "C" __attribute__((visibility("default")))

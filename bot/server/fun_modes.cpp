@@ -2,13 +2,13 @@
 #include <cctype>
 #include <cmath>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "engine/message_writer.h"
-#include "engine/roster.h"
 #include "support/hash_map.h"
 #include "support/random.h"
 

@@ -1,5 +1,5 @@
 // The client table's refresh from the engine's edicts.
-#include "behaviour/client_table.h"
+#include "engine/client_table.h"
 
 #include "engine/engine.h"
 #include "engine/game.h"

@@ -1,5 +1,5 @@
 // Host version comparison: equal accepts, an older host is refused, a newer major is incompatible.
-#include "engine/meta_version.h"
+#include "server/meta_version.h"
 
 #include <cstring>
 

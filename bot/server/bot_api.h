@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/roster.h"
+#include "behaviour/roster.h"
 #include "support/vector.h"
 
 namespace bot {

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/quota.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/quota.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"

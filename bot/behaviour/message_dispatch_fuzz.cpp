@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "engine/engine.h"
 #include "engine/fuzz_quiet_engine.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
+#include "server/hooks.h"
 
 using namespace bot;
 

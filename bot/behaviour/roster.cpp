@@ -1,14 +1,14 @@
 // The bot roster: look-ups, queueing, kicking, killing, filling, listing and the roster's notices.
-#include "engine/roster.h"
+#include "behaviour/roster.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "behaviour/client_table.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"

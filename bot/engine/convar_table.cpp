@@ -1,5 +1,5 @@
 // The definitions of every bot console variable, in registration order, and the game references.
-#include "console/convar_table.h"
+#include "engine/convar_table.h"
 
 #include <new>
 

@@ -1,13 +1,13 @@
 // Game utilities: the host's greeting, the speakable sentences, chatter lengths and the weapon restriction's help.
-#include "engine/utility.h"
+#include "console/utility.h"
 
 #include <cstring>
 
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "engine/message_writer.h"
 #include "engine/os.h"
 #include "graph/graph.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/build_info.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/os.h"
-#include "engine/roster.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
 #include "support/file.h"

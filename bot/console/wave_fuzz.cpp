@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/utility.h"
+#include "console/utility.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy so that any read past the end trips the sanitizer.

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 
 namespace bot {
 

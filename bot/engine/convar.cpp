@@ -1,11 +1,11 @@
 // Console variables: binding to the engine's records, registration and bounds.
-#include "console/convar.h"
+#include "engine/convar.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "console/control.h"
-#include "console/convar_table.h"
+#include "engine/convar_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "support/fatal.h"

@@ -1,11 +1,11 @@
 // The debug subcommands: finding a player by "host", index or name, slay, slap, god, notarget, exec, diagnostics.
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/data_store.h"
 #include "graph/graph_database.h"
 #include "support/http_client.h"

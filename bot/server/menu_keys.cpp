@@ -1,12 +1,12 @@
 // What each key of the 23 menus does: bot adding and removal flows, features, bot commands and the graph editor.
 #include <cmath>
 
+#include "behaviour/roster.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
-#include "engine/utility.h"
 #include "graph/graph.h"
 
 namespace bot {
