@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "server/hooks.h"
+#include "server/server.h"
 
 using namespace bot;
 
@@ -121,8 +122,8 @@ void BM_ServerFrame32Bots(benchmark::State& state) {
   setup();
   for (auto _ : state) {
     g_globals.time += g_globals.frame_time;
-    game().BeforeFrame();
-    game().AfterFrame();
+    server().BeforeFrame();
+    server().AfterFrame();
   }
 }
 BENCHMARK(BM_ServerFrame32Bots)->Unit(benchmark::kMicrosecond);

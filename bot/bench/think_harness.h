@@ -13,6 +13,7 @@
 #include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "server/server.h"
 #include "tests/testengine/box_world.h"
 
 namespace bot::bench {
@@ -135,7 +136,7 @@ class ThinkHarness {
     s.globals.frame_time = dt;
     double engine_before = s.engine_seconds;
     auto start = std::chrono::steady_clock::now();
-    game().AfterFrame();
+    server().AfterFrame();
     double all = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return all - (s.engine_seconds - engine_before);
   }

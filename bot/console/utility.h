@@ -25,16 +25,6 @@ inline constexpr EquipmentInfo kEquipment[] = {
     {31, "vest", "Kevlar Vest"},         {32, "vesthelm", "Kevlar Vest and Helmet"}, {33, "defuser", "Defuser Kit"},
 };
 
-// What Game::FindNearestClient looks for.
-struct NearestClientQuery {
-  Edict* entity = nullptr;  // the one searching
-  float radius = 0.0f;
-  bool same_team = false;
-  bool alive_only = false;
-  bool skip_undrawn = false;
-  bool skip_weapon_bits = false;
-};
-
 class Utility {
  public:
   // The listen-server host's greeting step, each slow frame.

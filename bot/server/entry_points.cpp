@@ -10,6 +10,7 @@
 #include "graph/practice.h"
 #include "server/hooks.h"
 #include "server/meta_version.h"
+#include "server/server.h"
 #include "support/logger.h"
 
 #define BOT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -68,7 +69,7 @@ using namespace bot;
 
 BOT_EXPORT void GiveFnptrsToDll(EngineFunctions* table, EngineGlobals* globals) {
   engine().take(table, globals);
-  if (game().Postload()) return;
+  if (server().Postload()) return;
   auto real = GameFunction<GiveFnptrsToDllFn>("GiveFnptrsToDll");
   if (real == nullptr) tstd::logger().fatal(kMissingSymbol, "GiveFnptrsToDll");
   if (table != nullptr) WriteEngineHooks(*table);
@@ -161,7 +162,7 @@ BOT_EXPORT int Meta_Detach(int phase, int reason) {
       link.utilities->log_error(&Info(), "%s: plugin NOT detaching (can't unload plugin right now)", kProductName);
     return 0;
   }
-  game().StopWorkerPool();
+  server().StopWorkerPool();
   BotRoster& r = roster();
   r.RemoveAll(true, true, false);
   Practice::instance().Save();

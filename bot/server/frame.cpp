@@ -27,6 +27,7 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
+#include "server/server.h"
 #include "support/logger.h"
 #include "support/random.h"
 #include "support/timers.h"
@@ -99,7 +100,17 @@ bool IsReleasePhrase(tstd::StringRef phrase) {
 
 }  // namespace startup
 
-void Game::BeforeFrame() {
+Server& Server::instance() {
+  static Server s;
+  return s;
+}
+
+Server::~Server() {
+  delete pool_;
+  pool_ = nullptr;
+}
+
+void Server::BeforeFrame() {
   AnimateLightStyles();
   Graph& g = graph();
   if ((g.editFlags & kEditFlagEditor) != 0 && g.editor != nullptr) g.DrawEditor();
@@ -115,7 +126,8 @@ void Game::BeforeFrame() {
   control().FlushReplies();
 }
 
-void Game::SlowFrame() {
+void Server::SlowFrame() {
+  Game& gm = game();
   EngineGlobals* g = engine().globals();
   float interval = startup::SlowInterval(g != nullptr ? g->frame_time : 0.0f);
   if (Due(quarter_frame)) {
@@ -136,7 +148,7 @@ void Game::SlowFrame() {
     r.appliedDifficulty = d;
   }
   r.CheckAutoKill();
-  if (!flags.has(GameFlag::FreeForAll)) {
+  if (!gm.flags.has(GameFlag::FreeForAll)) {
     float wait = tstd::RandomInstance().get_float(1.5f, 3.0f);
     if (tstd::engine_time() - GameState::instance().round_start > wait) {
       r.MakeObjectiveCall(0);
@@ -174,11 +186,12 @@ void Game::SlowFrame() {
   Arm(slow_frame, interval);
 }
 
-void Game::AfterFrame() {
+void Server::AfterFrame() {
+  Game& gm = game();
   ApplyFunMode();
   for (Bot* b : roster().bots) {
     // In the game: its entity is live and the game neither refused nor released it.
-    if (b->refused || b->released || !IsValidEntity(b->entity) || !b->active) continue;
+    if (b->refused || b->released || !gm.IsValidEntity(b->entity) || !b->active) continue;
     // A frozen bot sends nothing: its input is cleared and it does not think.
     if ((b->entity->v.flags & kFlagFrozen) != 0) {
       b->ResetInput();
@@ -198,7 +211,7 @@ void Game::AfterFrame() {
   BroadcastPings();
 }
 
-void Game::BroadcastPings() {
+void Server::BroadcastPings() {
   if (!FakePingState::Enabled() || roster().bots.empty()) return;
   // The scoreboard key held now or in the last command.
   constexpr int32_t kScoreButton = 0x8000;
@@ -218,21 +231,22 @@ void Game::BroadcastPings() {
   else pings.SendTo(kMsgBroadcast, nullptr);
 }
 
-void Game::DetectGameModes() {
-  if (!flags.has(GameFlag::Metamod) && !flags.has(GameFlag::ReGameLib)) return;
+void Server::DetectGameModes() {
+  Game& gm = game();
+  if (!gm.flags.has(GameFlag::Metamod) && !gm.flags.has(GameFlag::ReGameLib)) return;
   int mode = cv("dkdm_mode").int_value();
   if (mode == 1) {
-    flags.set(GameFlag::Deathmatch);
-    flags.clear(GameFlag::FreeForAll);
+    gm.flags.set(GameFlag::Deathmatch);
+    gm.flags.clear(GameFlag::FreeForAll);
     return;
   }
   if (mode == 2) {
-    flags.set(GameFlag::Deathmatch | GameFlag::FreeForAll);
+    gm.flags.set(GameFlag::Deathmatch | GameFlag::FreeForAll);
     return;
   }
   if (mode == 3) {
-    flags.clear(GameFlag::Deathmatch);
-    flags.clear(GameFlag::FreeForAll);
+    gm.flags.clear(GameFlag::Deathmatch);
+    gm.flags.clear(GameFlag::FreeForAll);
     return;
   }
   ModeCache& c = modes();
@@ -248,16 +262,16 @@ void Game::DetectGameModes() {
   VariableValue("dkdm_version", dkdm_exists);
   if (detect_exists || redm_exists || dkdm_exists) {
     float v = detect_exists ? detect : redm;
-    if (v > 0.0f) flags.set(GameFlag::Deathmatch);
-    else flags.clear(GameFlag::Deathmatch);
+    if (v > 0.0f) gm.flags.set(GameFlag::Deathmatch);
+    else gm.flags.clear(GameFlag::Deathmatch);
   }
   float ffa = VariableValue("mp_freeforall", ffa_exists);
   if (ffa_exists) {
     if (ffa > 0.0f) {
-      flags.set(GameFlag::Deathmatch | GameFlag::FreeForAll);
-    } else if (flags.has(GameFlag::FreeForAll)) {
-      flags.clear(GameFlag::Deathmatch);
-      flags.clear(GameFlag::FreeForAll);
+      gm.flags.set(GameFlag::Deathmatch | GameFlag::FreeForAll);
+    } else if (gm.flags.has(GameFlag::FreeForAll)) {
+      gm.flags.clear(GameFlag::Deathmatch);
+      gm.flags.clear(GameFlag::FreeForAll);
     }
   }
   if (!c.names_split) {
@@ -279,9 +293,9 @@ void Game::DetectGameModes() {
     c.last_round_start = round_start;
     c.zombie_detected = false;
     for (size_t i = 0; i < c.zombie_names.length() && !c.zombie_detected; ++i)
-      c.zombie_detected = FindEngineVariable(c.zombie_names[i].c_str()) != nullptr;
+      c.zombie_detected = gm.FindEngineVariable(c.zombie_names[i].c_str()) != nullptr;
     if (!c.zombie_detected) {
-      flags.clear(GameFlag::Zombie);
+      gm.flags.clear(GameFlag::Zombie);
       return;
     }
   }
@@ -289,15 +303,16 @@ void Game::DetectGameModes() {
   bool delay_exists = false;
   float delay = VariableValue(c.zm_delay.c_str(), delay_exists);
   if (delay_exists && delay > 0.0f) cv("ignore_enemies_after_spawn_time").set(delay + 1.5f);
-  flags.set(GameFlag::Zombie);
+  gm.flags.set(GameFlag::Zombie);
 }
 
-void Game::EnforcePeacefulFeatures() {
-  if (!IsDedicatedServer()) {
-    if (flags.has(GameFlag::Modern) && cv("show_latency").int_value() == 0) cv("show_latency").set(2.0f);
+void Server::EnforcePeacefulFeatures() {
+  Game& gm = game();
+  if (!gm.IsDedicatedServer()) {
+    if (gm.flags.has(GameFlag::Modern) && cv("show_latency").int_value() == 0) cv("show_latency").set(2.0f);
     return;
   }
-  if (flags.has(GameFlag::Fornax3D) || flags.has(GameFlag::Legacy)) return;
+  if (gm.flags.has(GameFlag::Fornax3D) || gm.flags.has(GameFlag::Legacy)) return;
   static int released = -1;  // the phrase's digest is computed once per process
   if (released < 0) {
     String phrase = config().FetchCustomVariable("EnableFakeBotFeatures");
@@ -315,22 +330,24 @@ void Game::EnforcePeacefulFeatures() {
     String line;
     line.assignf(config().Translate("Cvar \"%s\" reverted to peaceful value."), v.name());
     line.append("\n");
-    ServerPrint(line.c_str());
+    gm.ServerPrint(line.c_str());
   }
 }
 
-void Game::CountSpawn(Edict* entity) {
+void Server::CountSpawn(Edict* entity) {
+  Game& gm = game();
   if (entity == nullptr || entity->free != 0 || entity->v.classname == 0) return;
-  const char* c = ClassName(entity);
-  if (std::strcmp(c, "info_player_deathmatch") == 0) ++spawn_counts[0];
-  else if (std::strcmp(c, "info_player_start") == 0 || std::strcmp(c, "info_vip_start") == 0) ++spawn_counts[1];
-  else if (std::strcmp(c, "worldspawn") == 0) world = entity;
+  const char* c = gm.ClassName(entity);
+  if (std::strcmp(c, "info_player_deathmatch") == 0) ++gm.spawn_counts[0];
+  else if (std::strcmp(c, "info_player_start") == 0 || std::strcmp(c, "info_vip_start") == 0) ++gm.spawn_counts[1];
+  else if (std::strcmp(c, "worldspawn") == 0) gm.world = entity;
 }
 
-void Game::StartWorkerPool(int requested) {
+void Server::StartWorkerPool(int requested) {
+  Game& gm = game();
   const char* single = std::getenv("TN_SINGLE_THREADED");
-  EngineVariableRecord* timescale = FindEngineVariable("sys_timescale");
-  if (flags.has(GameFlag::Legacy) || requested == 0 || (timescale != nullptr && timescale->value > 0.0f) ||
+  EngineVariableRecord* timescale = gm.FindEngineVariable("sys_timescale");
+  if (gm.flags.has(GameFlag::Legacy) || requested == 0 || (timescale != nullptr && timescale->value > 0.0f) ||
       (single != nullptr && std::strcmp(single, "1") == 0))
     return;
   if (pool_ != nullptr && pool_->worker_count() > 0) {
@@ -345,10 +362,11 @@ void Game::StartWorkerPool(int requested) {
   int threads = startup::PoolThreads(requested, processors);
   pool_->startup(static_cast<size_t>(threads));
   PathPlanner::instance().pool = pool_;
-  if (IsDeveloperMode()) tstd::logger().info("Starting up bot thread worker with %d threads.", threads);
+  if (gm.IsDeveloperMode()) tstd::logger().info("Starting up bot thread worker with %d threads.", threads);
 }
 
-void Game::StopWorkerPool() {
+void Server::StopWorkerPool() {
+  Game& gm = game();
   // The jobs own their data: marked stale, they end at their next check and their results are dropped.
   PathPlanner::instance().CancelComputation();
   graph().CancelLightLevels();
@@ -356,13 +374,14 @@ void Game::StopWorkerPool() {
   tstd::ThreadPool* pool = pool_;
   pool_ = nullptr;
   if (pool == nullptr) return;
-  if (pool->worker_count() > 0 && IsDeveloperMode()) ServerPrint("Shutting down bot thread worker.\n");
+  if (pool->worker_count() > 0 && gm.IsDeveloperMode()) gm.ServerPrint("Shutting down bot thread worker.\n");
   // A transfer of the graph database may hold a worker for long: the server thread does not wait for it.
   if (!StopPoolWithin(pool, pool_stop_wait_ms))
     tstd::logger().error("Bot thread worker is still busy; it is left to finish on its own.");
 }
 
-void Game::LevelStart(Edict* entities, int entity_count, int) {
+void Server::LevelStart(Edict* entities, int entity_count, int) {
+  Game& gm = game();
   EngineGlobals* g = engine().globals();
   tstd::set_engine_time_source(g != nullptr ? &g->time : nullptr);
   control().locked = false;
@@ -401,71 +420,72 @@ void Game::LevelStart(Edict* entities, int entity_count, int) {
   for (int i = 0; entities != nullptr && i < entity_count; ++i) {
     Edict* e = entities + i;
     if (e->free != 0 || e->v.classname == 0) continue;
-    const char* name = ClassName(e);
+    const char* name = gm.ClassName(e);
     if (std::strcmp(name, "worldspawn") == 0) {
-      world = e;
+      gm.world = e;
     } else if (std::strcmp(name, "info_player_start") == 0 || std::strcmp(name, "info_vip_start") == 0 ||
                std::strcmp(name, "info_player_deathmatch") == 0) {
       e->v.effects |= kEffectNoDraw;
       e->v.rendermode = 4;
       e->v.renderamt = 127.0f;
     } else if (std::strcmp(name, "player_weaponstrip") == 0) {
-      if (flags.has(GameFlag::Legacy) && e->v.target == 0) {
+      if (gm.flags.has(GameFlag::Legacy) && e->v.target == 0) {
         EngineString fake = engine().call<EngineSlot::AllocString>("fake");
         e->v.target = fake;
         e->v.targetname = fake;
-      } else if (!flags.has(GameFlag::ReGameLib)) {
+      } else if (!gm.flags.has(GameFlag::ReGameLib)) {
         engine().call<EngineSlot::RemoveEntity>(e);
       }
     } else if (std::strcmp(name, "func_vip_safetyzone") == 0 || std::strcmp(name, "info_vip_safetyzone") == 0) {
-      map_flags |= MapVip;
-    } else if (IsHostage(e)) {
-      map_flags |= MapHostage;
+      gm.map_flags |= MapVip;
+    } else if (gm.IsHostage(e)) {
+      gm.map_flags |= MapHostage;
     } else if (std::strcmp(name, "func_bomb_target") == 0 || std::strcmp(name, "info_bomb_target") == 0) {
-      map_flags |= MapBomb;
+      gm.map_flags |= MapBomb;
     } else if (std::strcmp(name, "func_escapezone") == 0) {
-      map_flags |= MapEscape;
-      map_flags &= ~static_cast<uint32_t>(MapHostage);
-    } else if (IsDoor(e)) {
-      map_flags |= MapDoors;
+      gm.map_flags |= MapEscape;
+      gm.map_flags &= ~static_cast<uint32_t>(MapHostage);
+    } else if (gm.IsDoor(e)) {
+      gm.map_flags |= MapDoors;
     } else if (StartsWith(name, "func_button")) {
-      map_flags |= MapButtons;
+      gm.map_flags |= MapButtons;
     }
   }
   // The shootable entities that the map did not mark unbreakable; then the marks go.
   br.Fill();
   if (cv("ignore_map_prefix_game_mode").value() <= 0.0f) {
-    const char* map = MapName();
-    if (StartsWith(map, "fy_")) map_flags |= MapFightYard;
-    else if (StartsWith(map, "ka_")) map_flags |= MapKnife;
-    else if (StartsWith(map, "he_")) map_flags |= MapGrenade;
+    const char* map = gm.MapName();
+    if (StartsWith(map, "fy_")) gm.map_flags |= MapFightYard;
+    else if (StartsWith(map, "ka_")) gm.map_flags |= MapKnife;
+    else if (StartsWith(map, "he_")) gm.map_flags |= MapGrenade;
   }
   slow_frame.next = -1.0f;
   quarter_frame.next = -1.0f;
 }
 
-void Game::LevelEnd() {
+void Server::LevelEnd() {
+  Game& gm = game();
   Practice::instance().Save();
   StopWorkerPool();
   BotRoster& r = roster();
-  if (IsValidEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
+  if (gm.IsValidEntity(r.hurtEntity) && engine().has<EngineSlot::RemoveEntity>())
     engine().call<EngineSlot::RemoveEntity>(r.hurtEntity);
   r.hurtEntity = nullptr;
-  if (flags.has(GameFlag::Fornax3D) || flags.has(GameFlag::Fornax3DNG)) r.RemoveAll(true, false, true);
-  first_spawn = false;
+  if (gm.flags.has(GameFlag::Fornax3D) || gm.flags.has(GameFlag::Fornax3DNG)) r.RemoveAll(true, false, true);
+  gm.first_spawn = false;
   LightStyles::instance().capturing = true;
   Utility::greeting_pending = false;
   Utility::greeting_time = -1.0f;
   fun_mode.shake_timer.clear();
-  host = nullptr;
-  world = nullptr;
+  gm.host = nullptr;
+  gm.world = nullptr;
   graph().Reset();
   ModeWalls::instance().Reset();
   GraphAnalyze::instance().Reset();
   control().locked = true;
   Breakables::instance().Clear();
-  spawn_counts[0] = 0;
-  spawn_counts[1] = 0;
+  gm.spawn_counts[0] = 0;
+  gm.spawn_counts[1] = 0;
 }
 
 }  // namespace bot

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/message_writer.h"
+#include "server/server.h"
 #include "support/hash_map.h"
 #include "support/random.h"
 
@@ -64,7 +65,7 @@ void ForEachLivingBot(F&& f) {
 
 }  // namespace
 
-int32_t Game::ParseFunMode(tstd::StringRef name) {
+int32_t Server::ParseFunMode(tstd::StringRef name) {
   static tstd::HashMap<String, int32_t> modes = [] {
     tstd::HashMap<String, int32_t> m;
     for (int32_t i = 0; i < 7; ++i) *m.insert(String(kModeNames[i])) = i;
@@ -78,14 +79,14 @@ int32_t Game::ParseFunMode(tstd::StringRef name) {
   return mode != nullptr ? *mode : -1;
 }
 
-void Game::SetFunMode(int32_t mode) const {
+void Server::SetFunMode(int32_t mode) const {
   if (mode == -1) return;
   cv("fun_mode").set(mode >= 1 && mode <= 6 ? kModeNames[mode] : kModeNames[0]);
 }
 
-tstd::StringRef Game::FunModeMessage(int32_t mode) { return kAnnouncements[mode >= 1 && mode <= 6 ? mode : 0]; }
+tstd::StringRef Server::FunModeMessage(int32_t mode) { return kAnnouncements[mode >= 1 && mode <= 6 ? mode : 0]; }
 
-void Game::ApplyFunMode() {
+void Server::ApplyFunMode() {
   FunModeState& s = fun_mode;
   int32_t mode = ParseFunMode(cv("fun_mode").text());
   if (mode != s.current_mode) {
@@ -147,7 +148,7 @@ void Game::ApplyFunMode() {
   }
 }
 
-void Game::ShakeScreens() {
+void Server::ShakeScreens() {
   int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::ScreenShake);
   if (id < 0 || !fun_mode.shake_timer.passed()) return;
   ForEachClient(true, [id](ClientEntry& c) {

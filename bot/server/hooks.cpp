@@ -22,6 +22,7 @@
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
+#include "server/server.h"
 #include "support/printf.h"
 #include "support/random.h"
 
@@ -61,7 +62,7 @@ void HookGameInit() {
       }
     }
   }
-  game().PrintBanner();
+  server().PrintBanner();
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::GameInit>()) real();
 }
@@ -85,7 +86,7 @@ int HookSpawn(Edict* entity) {
     g.map_flags = 0;
     ConVarRegistry::instance().RegisterWithEngine(true);
   }
-  g.CountSpawn(entity);
+  server().CountSpawn(entity);
   if (HostMode()) {
     Ignored();
     return 0;
@@ -173,29 +174,29 @@ void HookClientUserInfoChanged(Edict* client, char* info) {
 void HookServerActivate(Edict* edicts, int count, int max_clients) {
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::ServerActivate>()) real(edicts, count, max_clients);
-  game().LevelStart(edicts, count, max_clients);
+  server().LevelStart(edicts, count, max_clients);
 }
 
 void PostServerActivate(Edict* edicts, int count, int max_clients) {
-  game().LevelStart(edicts, count, max_clients);
+  server().LevelStart(edicts, count, max_clients);
   Ignored();
 }
 
 void HookServerDeactivate() {
-  game().LevelEnd();
+  server().LevelEnd();
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::ServerDeactivate>()) real();
 }
 
 void HookStartFrame() {
-  game().BeforeFrame();
+  server().BeforeFrame();
   if (HostMode()) return Ignored();
   if (auto real = GameEntity<EntitySlot::StartFrame>()) real();
-  game().AfterFrame();
+  server().AfterFrame();
 }
 
 void PostStartFrame() {
-  game().AfterFrame();
+  server().AfterFrame();
   Ignored();
 }
 

@@ -20,6 +20,7 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
+#include "server/server.h"
 #include "support/http_client.h"
 #include "support/logger.h"
 #include "support/platform.h"
@@ -32,9 +33,9 @@ namespace {
 // Each object is a function-local static, so its destructor joins the exit
 // list when it is first built; building them all here, in this order, fixes
 // the reverse order the unload destroys them in: the query hook and the proxy
-// put the system's code back before the game library is released, the game
-// (with its worker pool) before the roster, the roster before the HTTP client
-// and the logger. A Windows build must stop the pool before its unload:
+// put the system's code back before the game library is released, the server
+// (with its worker pool) and the game before the roster, the roster before the
+// HTTP client and the logger. A Windows build must stop the pool before its unload:
 // joining threads from a destructor under that loader's lock can deadlock.
 struct LoadOrder {
   LoadOrder() {
@@ -49,6 +50,7 @@ struct LoadOrder {
     Config::instance();
     Engine::instance();
     Game::instance();
+    Server::instance();
     GameState::instance();
     Breakables::instance();
     LightStyles::instance();

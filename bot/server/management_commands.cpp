@@ -13,6 +13,7 @@
 #include "engine/os.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "server/server.h"
 #include "support/file.h"
 #include "support/logger.h"
 #include "support/path.h"
@@ -154,10 +155,10 @@ CommandResult Control::WeaponsCommand() {
 
 CommandResult Control::FunCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
-  int32_t mode = Game::ParseFunMode(Argument(2));
+  int32_t mode = Server::ParseFunMode(Argument(2));
   if (mode < 0) return CommandResult::BadFormat;
-  game().SetFunMode(mode);
-  String message(Game::FunModeMessage(mode));
+  server().SetFunMode(mode);
+  String message(Server::FunModeMessage(mode));
   PrintReply(message.c_str());
   return CommandResult::Handled;
 }

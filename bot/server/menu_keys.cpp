@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/graph.h"
+#include "server/server.h"
 
 namespace bot {
 
@@ -135,9 +136,9 @@ int32_t Control::WeaponModeMenuKey(int32_t key) {
 int32_t Control::FunModeMenuKey(int32_t key) {
   CloseMenu();
   if (key >= 1 && key <= 7) {
-    Game& g = game();
-    g.SetFunMode(key - 1);
-    PrintReply(g.FunModeMessage(key - 1).data);
+    Server& s = server();
+    s.SetFunMode(key - 1);
+    PrintReply(s.FunModeMessage(key - 1).data);
     ShowMenu(FunModeMenu);
   } else if (key != kKeyZero) {
     ShowMenu(FeaturesMenu);

@@ -11,6 +11,7 @@
 #include "engine/convar_table.h"
 #include "engine/game.h"
 #include "server/meta_version.h"
+#include "server/server.h"
 
 namespace bot {
 namespace {

@@ -13,6 +13,7 @@
 #include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/editor_player.h"
 
@@ -363,11 +364,11 @@ TEST_F(EditorDisplay, TheFrameDrawsOnlyWhileTheEditorIsOn) {
   Lay(10, 0, 0);
   graph().editFlags = 0;
   mark_ = E().messages.Messages().size();
-  game().BeforeFrame();
+  server().BeforeFrame();
   EXPECT_TRUE(Sent().empty());
   graph().editFlags = kEditFlagEditor;
   E().globals()->time += 0.1f;
-  game().BeforeFrame();
+  server().BeforeFrame();
   EXPECT_EQ(NodeBeams(graph().node(0).origin).size(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/game_flags.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
+#include "server/server.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {

@@ -11,6 +11,7 @@
 #include "console/control.h"
 #include "engine/game_flags.h"
 #include "server/hooks.h"
+#include "server/server.h"
 #include "tests/behaviour/behaviour_fixture.h"
 #include "tests/testengine/map_fixture.h"
 
@@ -78,7 +79,7 @@ class ScriptedGameTest : public BehaviourTest {
     E().commands.RunQueue();
     E().brushes.Think(static_cast<float>(clock_), static_cast<float>(dt));
     if (auto start = game_link().entity_api.get<EntitySlot::StartFrame>()) start();
-    game().AfterFrame();
+    server().AfterFrame();
   }
   void Ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) Tick(dt);

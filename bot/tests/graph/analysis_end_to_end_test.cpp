@@ -14,6 +14,7 @@
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "server/hooks.h"
+#include "server/server.h"
 #include "tests/graph/analysis_fixture.h"
 #include "tests/graph/three_room_map.h"
 
@@ -75,7 +76,7 @@ class AnalysisEndToEnd : public AnalysisTest {
     E().globals()->frame_time = dt;
     E().commands.RunQueue();
     if (auto start = game_link().entity_api.get<EntitySlot::StartFrame>()) start();
-    game().AfterFrame();
+    server().AfterFrame();
   }
   uint32_t saved_flags_ = 0;
   EngineFunctions hooks_{};
