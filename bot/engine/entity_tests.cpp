@@ -1,4 +1,5 @@
-// The entity tests the whole plug-in classifies entities with, and the small engine calls beside them.
+// The entity tests the whole plug-in classifies entities with, and the small engine calls beside them (the spawn
+// points' models among them).
 #include <algorithm>
 #include <cstring>
 
@@ -148,6 +149,28 @@ Edict* Game::FindNearestClient(const NearestClientQuery& query) const {
     best_distance = d;
   }
   return best;
+}
+
+void Game::SetPlayerStartDrawModels() {
+  struct Entry {
+    const char* spawn;
+    const char* model;
+  };
+  static const Entry kModels[] = {{"info_player_start", "models/player/urban/urban.mdl"},
+                                  {"info_player_deathmatch", "models/player/terror/terror.mdl"},
+                                  {"info_vip_start", "models/player/vip/vip.mdl"}};
+  if (!engine().has<EngineSlot::FindEntityByString>() || !engine().has<EngineSlot::SetModel>()) return;
+  for (const Entry& entry : kModels) {
+    Edict* e = nullptr;
+    for (;;) {
+      e = engine().call<EngineSlot::FindEntityByString>(e, "classname", entry.spawn);
+      if (e == nullptr || world == nullptr || EntityIndex(e) <= 0 || e->free != 0) break;
+      if ((e->v.flags & kFlagClient) != 0) continue;
+      EngineString model =
+          engine().has<EngineSlot::AllocString>() ? engine().call<EngineSlot::AllocString>(entry.model) : 0;
+      engine().call<EngineSlot::SetModel>(e, model != 0 ? engine().string_at(model) : entry.model);
+    }
+  }
 }
 
 void Game::KillPlayer(Edict* client) {

@@ -8,6 +8,7 @@
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/graph_database.h"
+#include "server/console_commands.h"
 #include "support/http_client.h"
 
 namespace bot {
@@ -37,7 +38,7 @@ bool Contains(StringRef text, StringRef part) { return text.find(part) != tstd::
 
 }  // namespace
 
-Edict* Control::FindTargetPlayer() {
+Edict* ConsoleCommands::FindTargetPlayer() {
   if (arguments.length() < 4) return nullptr;
   Game& g = game();
   String wanted(Argument(3));
@@ -69,7 +70,7 @@ Edict* Control::FindTargetPlayer() {
   return found;
 }
 
-CommandResult Control::DebugSlayCommand() {
+CommandResult ConsoleCommands::DebugSlayCommand() {
   Edict* target = FindTargetPlayer();
   if (target == nullptr) return arguments.length() < 4 ? CommandResult::BadFormat : CommandResult::Handled;
   Game& g = game();
@@ -82,7 +83,7 @@ CommandResult Control::DebugSlayCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugSlapCommand() {
+CommandResult ConsoleCommands::DebugSlapCommand() {
   Edict* target = FindTargetPlayer();
   if (target == nullptr) return arguments.length() < 4 ? CommandResult::BadFormat : CommandResult::Handled;
   Game& g = game();
@@ -105,7 +106,7 @@ CommandResult Control::DebugSlapCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugGodCommand() {
+CommandResult ConsoleCommands::DebugGodCommand() {
   Game& g = game();
   Edict* target = nullptr;
   if (arguments.length() < 4) {
@@ -128,7 +129,7 @@ CommandResult Control::DebugGodCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugNotargetCommand() {
+CommandResult ConsoleCommands::DebugNotargetCommand() {
   Edict* target = FindTargetPlayer();
   if (target == nullptr) return arguments.length() < 4 ? CommandResult::BadFormat : CommandResult::Handled;
   target->v.flags ^= kFlagNoTarget;
@@ -137,7 +138,7 @@ CommandResult Control::DebugNotargetCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugExecCommand() {
+CommandResult ConsoleCommands::DebugExecCommand() {
   if (arguments.length() < 5) return CommandResult::BadFormat;
   Edict* target = FindTargetPlayer();
   if (target == nullptr) return CommandResult::Handled;
@@ -161,12 +162,12 @@ CommandResult Control::DebugExecCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugMemoryCommand() {
+CommandResult ConsoleCommands::DebugMemoryCommand() {
   PrintReply("Unsupported on release builds.");
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugHttpCommand() {
+CommandResult ConsoleCommands::DebugHttpCommand() {
   tstd::HttpClient& client = tstd::http_client();
   PrintReply("resolver: getaddrinfo (AF_INET only, dns timeout 3000ms).");
   PrintReply("tls: supported (Mbed TLS).");
@@ -184,7 +185,7 @@ CommandResult Control::DebugHttpCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::DebugTranslateCommand() {
+CommandResult ConsoleCommands::DebugTranslateCommand() {
   Config& c = config();
   StringRef option = Argument(3);
   const char* language = cv("language").AsText();

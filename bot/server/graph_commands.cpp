@@ -10,6 +10,7 @@
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 #include "graph/graph_database.h"
+#include "server/console_commands.h"
 #include "support/http_client.h"
 
 namespace bot {
@@ -55,7 +56,7 @@ bool IsIndexWord(StringRef word) { return !word.empty() && !word.equals("nearest
 
 }  // namespace
 
-CommandResult Control::GraphOnCommand() {
+CommandResult ConsoleCommands::GraphOnCommand() {
   Graph& g = graph();
   StringRef mode = Argument(3);
   const bool was_on = (g.editFlags & kEditFlagEditor) != 0;
@@ -95,7 +96,7 @@ CommandResult Control::GraphOnCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphOffCommand() {
+CommandResult ConsoleCommands::GraphOffCommand() {
   Graph& g = graph();
   StringRef mode = Argument(3);
   if (mode.empty() || mode.equals("display")) {
@@ -123,20 +124,20 @@ CommandResult Control::GraphOffCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphAddCommand() {
+CommandResult ConsoleCommands::GraphAddCommand() {
   EditorOn();
   ShowMenu(NodeTypeMenu);
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphAddBasicCommand() {
+CommandResult ConsoleCommands::GraphAddBasicCommand() {
   EditorOn();
   graph().SeedBasicNodes();
   PrintReply("Basic graph nodes was added.");
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphSaveCommand() {
+CommandResult ConsoleCommands::GraphSaveCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
   Graph& g = graph();
   StringRef mode = Argument(3);
@@ -162,26 +163,26 @@ CommandResult Control::GraphSaveCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphLoadCommand() {
+CommandResult ConsoleCommands::GraphLoadCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
   if (graph().LoadGraphData()) PrintReply("Graph successfully loaded.");
   else PrintReply("Could not load Graph. See console...");
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphEraseCommand() {
+CommandResult ConsoleCommands::GraphEraseCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
   if (Argument(3).equals("iamsure")) DataStore::instance().DeleteMapFiles(false, false);
   else PrintReply("Please, append \"iamsure\" as parameter to get graph erased from the disk.");
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphEraseTrainingCommand() {
+CommandResult ConsoleCommands::GraphEraseTrainingCommand() {
   DataStore::instance().DeleteMapFiles(true, false);
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphDeleteCommand() {
+CommandResult ConsoleCommands::GraphDeleteCommand() {
   EditorOn();
   Graph& g = graph();
   if (!IsIndexWord(Argument(3))) {
@@ -198,12 +199,12 @@ CommandResult Control::GraphDeleteCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphCheckCommand() {
+CommandResult ConsoleCommands::GraphCheckCommand() {
   if (graph().CheckIntegrity(true, false)) PrintReply("Graph seems to be OK.");
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphFixCommand() {
+CommandResult ConsoleCommands::GraphFixCommand() {
   EditorOn();
   if (graph().nodes.empty()) {
     PrintReply("Graph is empty, nothing to fix.");
@@ -217,7 +218,7 @@ CommandResult Control::GraphFixCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphCacheCommand() {
+CommandResult ConsoleCommands::GraphCacheCommand() {
   EditorOn();
   Graph& g = graph();
   if (IsIndexWord(Argument(3))) {
@@ -229,7 +230,7 @@ CommandResult Control::GraphCacheCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphCleanCommand() {
+CommandResult ConsoleCommands::GraphCleanCommand() {
   EditorOn();
   Graph& g = graph();
   StringRef mode = Argument(3);
@@ -252,7 +253,7 @@ CommandResult Control::GraphCleanCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphSetRadiusCommand() {
+CommandResult ConsoleCommands::GraphSetRadiusCommand() {
   if (arguments.length() < 4) return CommandResult::BadFormat;
   const float radius = Argument(3).to_float();
   if (!std::isfinite(radius)) return CommandResult::BadFormat;
@@ -262,13 +263,13 @@ CommandResult Control::GraphSetRadiusCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphFlagsCommand() {
+CommandResult ConsoleCommands::GraphFlagsCommand() {
   EditorOn();
   ShowMenu(NodeFlagsMenu);
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphTeleportCommand() {
+CommandResult ConsoleCommands::GraphTeleportCommand() {
   if (arguments.length() < 4) return CommandResult::BadFormat;
   Graph& g = graph();
   int32_t index = ArgumentInt(3);
@@ -282,7 +283,7 @@ CommandResult Control::GraphTeleportCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphUploadCommand() {
+CommandResult ConsoleCommands::GraphUploadCommand() {
   Graph& g = graph();
   if ((g.header.options & OptionAnalyzed) != 0) {
     PrintReply("Sorry, unable to upload graph that was generated automatically.");
@@ -338,23 +339,23 @@ CommandResult Control::GraphUploadCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphStatsCommand() {
+CommandResult ConsoleCommands::GraphStatsCommand() {
   graph().ShowStats();
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphFileInfoCommand() {
+CommandResult ConsoleCommands::GraphFileInfoCommand() {
   graph().ShowFileInfo();
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphExportCommand() {
+CommandResult ConsoleCommands::GraphExportCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
   graph().ExportText();
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphImportCommand() {
+CommandResult ConsoleCommands::GraphImportCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
   // The import reads through the engine's loader, which takes paths below the game folder.
   String path = graph().TextGraphPath(true);
@@ -366,7 +367,7 @@ CommandResult Control::GraphImportCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphApplyCommand() {
+CommandResult ConsoleCommands::GraphApplyCommand() {
   if (RefusedWhileAnalysing(*this)) return CommandResult::Handled;
   Graph& g = graph();
   if (g.nodes.empty()) {
@@ -387,7 +388,7 @@ CommandResult Control::GraphApplyCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphAdjustHeightCommand() {
+CommandResult ConsoleCommands::GraphAdjustHeightCommand() {
   if (arguments.length() < 4) return CommandResult::BadFormat;
   const float offset = Argument(3).to_float();
   if (!std::isfinite(offset)) return CommandResult::BadFormat;
@@ -397,7 +398,7 @@ CommandResult Control::GraphAdjustHeightCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphRefreshCommand() {
+CommandResult ConsoleCommands::GraphRefreshCommand() {
   if (GraphDatabase::GetDownloadBase().empty()) {
     PrintReply("Can't sync graph with database while graph url is not set.");
   } else if (Argument(3).equals("iamsure")) {
@@ -409,7 +410,7 @@ CommandResult Control::GraphRefreshCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphPathCreateCommand() {
+CommandResult ConsoleCommands::GraphPathCreateCommand() {
   EditorOn();
   StringRef name = Argument(2);
   Graph& g = graph();
@@ -421,24 +422,24 @@ CommandResult Control::GraphPathCreateCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphPathDeleteCommand() {
+CommandResult ConsoleCommands::GraphPathDeleteCommand() {
   EditorOn();
   graph().DeletePath();
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphPathSetAutoPathCommand() {
+CommandResult ConsoleCommands::GraphPathSetAutoPathCommand() {
   EditorOn();
   ShowMenu(AutoPathMenu);
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphPathCleanCommand() {
+CommandResult ConsoleCommands::GraphPathCleanCommand() {
   graph().ResetNodePaths(arguments.length() > 3 ? ArgumentInt(3) : -1);
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphIterateCampCommand() {
+CommandResult ConsoleCommands::GraphIterateCampCommand() {
   EditorOn();
   StringRef word = Argument(3);
   Graph& g = graph();
@@ -474,7 +475,7 @@ CommandResult Control::GraphIterateCampCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphAcquireEditorCommand() {
+CommandResult ConsoleCommands::GraphAcquireEditorCommand() {
   if (!IsPlayerClient(commandingClient)) {
     PrintReply("This command should not be executed from SFDS console.");
     return CommandResult::Handled;
@@ -489,7 +490,7 @@ CommandResult Control::GraphAcquireEditorCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphReleaseEditorCommand() {
+CommandResult ConsoleCommands::GraphReleaseEditorCommand() {
   Graph& g = graph();
   if (g.editor != nullptr) {
     g.editor = nullptr;

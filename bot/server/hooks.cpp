@@ -22,6 +22,7 @@
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
+#include "server/console_commands.h"
 #include "server/server.h"
 #include "support/printf.h"
 #include "support/random.h"
@@ -156,7 +157,7 @@ void HookClientPutInServer(Edict* client) {
 }
 
 void HookClientCommand(Edict* client) {
-  if (control().HandleClientCommand(client)) {
+  if (console_commands().HandleClientCommand(client)) {
     if (HostMode()) Supersede();
     return;
   }

@@ -20,6 +20,7 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
+#include "server/seams.h"
 #include "server/server.h"
 #include "support/http_client.h"
 #include "support/logger.h"
@@ -39,6 +40,7 @@ namespace {
 // joining threads from a destructor under that loader's lock can deadlock.
 struct LoadOrder {
   LoadOrder() {
+    InstallSeams();
     tstd::platform();
     tstd::RandomInstance();
     tstd::logger();

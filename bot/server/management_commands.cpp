@@ -13,6 +13,7 @@
 #include "engine/os.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "server/console_commands.h"
 #include "server/server.h"
 #include "support/file.h"
 #include "support/logger.h"
@@ -53,7 +54,7 @@ String OneDecimal(float value) {
 
 }  // namespace
 
-CommandResult Control::AddCommand() {
+CommandResult ConsoleCommands::AddCommand() {
   const Graph& g = graph();
   if (g.nodes.empty() || g.changed) {
     PrintReply("There is no graph found or graph is changed. Cannot create bot.");
@@ -72,7 +73,7 @@ CommandResult Control::AddCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::KickCommand() {
+CommandResult ConsoleCommands::KickCommand() {
   BotRoster& r = roster();
   int32_t team = TeamWord(Argument(1), Argument(2));
   if (team == kNoTeam) {
@@ -90,7 +91,7 @@ CommandResult Control::KickCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::RemoveBotsCommand() {
+CommandResult ConsoleCommands::RemoveBotsCommand() {
   BotRoster& r = roster();
   // The team follows the instant word; without that word it stands in its place ("removebots ct").
   bool instant = Argument(2).equals("instant");
@@ -111,7 +112,7 @@ CommandResult Control::RemoveBotsCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::KillCommand() {
+CommandResult ConsoleCommands::KillCommand() {
   BotRoster& r = roster();
   bool silent = Argument(3).starts_with("si");
   int32_t team = TeamWord(Argument(1), Argument(2));
@@ -126,14 +127,14 @@ CommandResult Control::KillCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::FillCommand() {
+CommandResult ConsoleCommands::FillCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
   auto or_missing = [this](int32_t i) { return static_cast<size_t>(i) < arguments.length() ? ArgumentInt(i) : -1; };
   roster().FillServer(ArgumentInt(2), or_missing(5), or_missing(4), or_missing(3));
   return CommandResult::Handled;
 }
 
-CommandResult Control::VoteCommand() {
+CommandResult ConsoleCommands::VoteCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
   int32_t map = ArgumentInt(2);
   for (Bot* b : roster().bots) b->voteMapIndex = map;
@@ -141,7 +142,7 @@ CommandResult Control::VoteCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::WeaponsCommand() {
+CommandResult ConsoleCommands::WeaponsCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
   if (weaponModes.empty()) {
     const char* const names[] = {"knife", "pistol", "shotgun", "smg", "rifle", "sniper", "standard"};
@@ -153,7 +154,7 @@ CommandResult Control::WeaponsCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::FunCommand() {
+CommandResult ConsoleCommands::FunCommand() {
   if (arguments.length() < 3) return CommandResult::BadFormat;
   int32_t mode = Server::ParseFunMode(Argument(2));
   if (mode < 0) return CommandResult::BadFormat;
@@ -163,7 +164,7 @@ CommandResult Control::FunCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::VersionCommand() {
+CommandResult ConsoleCommands::VersionCommand() {
   PrintReply("%s v%s (ID %s)", kProductName, kProductVersion, build_info::BuildId());
   PrintReply("   by %s (%s)", build_info::Maker(), build_info::Contact());
   PrintReply("   %s", build_info::WebAddress());
@@ -171,18 +172,18 @@ CommandResult Control::VersionCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::ListCommand() {
+CommandResult ConsoleCommands::ListCommand() {
   roster().ListBots();
   return CommandResult::Handled;
 }
 
-CommandResult Control::ShowCustomCommand() {
+CommandResult ConsoleCommands::ShowCustomCommand() {
   PrintReply("Current values for custom config items:");
   for (const auto& slot : config().customVariables) PrintReply("  %s = %s", slot.key, slot.value);
   return CommandResult::Handled;
 }
 
-CommandResult Control::CvarsCommand() {
+CommandResult ConsoleCommands::CvarsCommand() {
   replies.clear();
   ConVarRegistry& registry = ConVarRegistry::Instance();
   String mode(Argument(2));

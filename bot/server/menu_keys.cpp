@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/graph.h"
+#include "server/console_commands.h"
 #include "server/server.h"
 
 namespace bot {
@@ -47,7 +48,7 @@ void Toggle(Node& n, int32_t flag) {
 
 }  // namespace
 
-int32_t Control::MainMenuKey(int32_t key) {
+int32_t ConsoleCommands::MainMenuKey(int32_t key) {
   CloseMenu();
   switch (key) {
     case 1:
@@ -77,7 +78,7 @@ int32_t Control::MainMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::FeaturesMenuKey(int32_t key) {
+int32_t ConsoleCommands::FeaturesMenuKey(int32_t key) {
   CloseMenu();
   Graph& g = graph();
   switch (key) {
@@ -105,7 +106,7 @@ int32_t Control::FeaturesMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::ControlMenuKey(int32_t key) {
+int32_t ConsoleCommands::ControlMenuKey(int32_t key) {
   CloseMenu();
   switch (key) {
     case 1:
@@ -124,7 +125,7 @@ int32_t Control::ControlMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::WeaponModeMenuKey(int32_t key) {
+int32_t ConsoleCommands::WeaponModeMenuKey(int32_t key) {
   CloseMenu();
   if (key >= 1 && key <= 7) {
     roster().SetWeaponMode(key);
@@ -133,7 +134,7 @@ int32_t Control::WeaponModeMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::FunModeMenuKey(int32_t key) {
+int32_t ConsoleCommands::FunModeMenuKey(int32_t key) {
   CloseMenu();
   if (key >= 1 && key <= 7) {
     Server& s = server();
@@ -146,7 +147,7 @@ int32_t Control::FunModeMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::DifficultyMenuKey(int32_t key) {
+int32_t ConsoleCommands::DifficultyMenuKey(int32_t key) {
   CloseMenu();
   if (key == kKeyZero) return 0;
   if (key >= 1 && key <= 5) menuDifficulty = key - 1;
@@ -154,7 +155,7 @@ int32_t Control::DifficultyMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::PersonalityMenuKey(int32_t key) {
+int32_t ConsoleCommands::PersonalityMenuKey(int32_t key) {
   CloseMenu();
   if (key < 1 || key > 4) return 0;
   const int32_t personality = key - 2;
@@ -167,7 +168,7 @@ int32_t Control::PersonalityMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::TeamMenuKey(int32_t key) {
+int32_t ConsoleCommands::TeamMenuKey(int32_t key) {
   CloseMenu();
   if (menuFillMode) {
     if (key == 1 || key == 2) {
@@ -194,7 +195,7 @@ int32_t Control::TeamMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::AppearanceMenuKey(int32_t key) {
+int32_t ConsoleCommands::AppearanceMenuKey(int32_t key) {
   CloseMenu();
   if (key < 1 || key > 6) return 0;
   menuAppearance = key;
@@ -202,7 +203,7 @@ int32_t Control::AppearanceMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::CommandMenuKey(int32_t key) {
+int32_t ConsoleCommands::CommandMenuKey(int32_t key) {
   CloseMenu();
   if (key < 1 || key > 4) return 0;
   NearestClientQuery query;
@@ -234,7 +235,7 @@ int32_t Control::CommandMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::GraphPage1MenuKey(int32_t key) {
+int32_t ConsoleCommands::GraphPage1MenuKey(int32_t key) {
   CloseMenu();
   Graph& g = graph();
   switch (key) {
@@ -286,7 +287,7 @@ int32_t Control::GraphPage1MenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::GraphPage2MenuKey(int32_t key) {
+int32_t ConsoleCommands::GraphPage2MenuKey(int32_t key) {
   CloseMenu();
   Graph& g = graph();
   switch (key) {
@@ -342,7 +343,7 @@ int32_t Control::GraphPage2MenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::NodeRadiusMenuKey(int32_t key) {
+int32_t ConsoleCommands::NodeRadiusMenuKey(int32_t key) {
   CloseMenu();
   EditorOn();
   static const float kRadii[] = {0.0f, 8.0f, 16.0f, 32.0f, 48.0f, 64.0f, 80.0f, 96.0f, 128.0f};
@@ -360,7 +361,7 @@ int32_t Control::NodeRadiusMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::NodeTypeMenuKey(int32_t key) {
+int32_t ConsoleCommands::NodeTypeMenuKey(int32_t key) {
   CloseMenu();
   if (key < 1 || key > 9) return 0;
   Graph& g = graph();
@@ -371,7 +372,7 @@ int32_t Control::NodeTypeMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::NodeFlagsMenuKey(int32_t key) {
+int32_t ConsoleCommands::NodeFlagsMenuKey(int32_t key) {
   CloseMenu();
   if (key < 1 || key > 9) return 0;
   Graph& g = graph();
@@ -409,7 +410,7 @@ int32_t Control::NodeFlagsMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::CampDirectionsMenuKey(int32_t key) {
+int32_t ConsoleCommands::CampDirectionsMenuKey(int32_t key) {
   CloseMenu();
   if (key != 1 && key != 2) return 0;
   graph().AddNode(key == 1 ? AddCamp : AddCampEnd);
@@ -417,7 +418,7 @@ int32_t Control::CampDirectionsMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::AutoPathMenuKey(int32_t key) {
+int32_t ConsoleCommands::AutoPathMenuKey(int32_t key) {
   CloseMenu();
   static const float kDistances[] = {0.0f, 100.0f, 130.0f, 160.0f, 190.0f, 220.0f, 250.0f};
   if (key == kKeyZero) return 0;
@@ -433,7 +434,7 @@ int32_t Control::AutoPathMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::CreatePathMenuKey(int32_t key) {
+int32_t ConsoleCommands::CreatePathMenuKey(int32_t key) {
   CloseMenu();
   if (key < 1 || key > 4) return 0;
   graph().CreatePath(key - 1);
@@ -441,7 +442,7 @@ int32_t Control::CreatePathMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::DebugGoalMenuKey(int32_t key) {
+int32_t ConsoleCommands::DebugGoalMenuKey(int32_t key) {
   CloseMenu();
   Graph& g = graph();
   ConVar& goal = cv("debug_goal");
@@ -460,7 +461,7 @@ int32_t Control::DebugGoalMenuKey(int32_t key) {
   return 0;
 }
 
-int32_t Control::BotRemovalMenuKey(int32_t key) {
+int32_t ConsoleCommands::BotRemovalMenuKey(int32_t key) {
   CloseMenu();
   const int32_t slot = game().EntityIndex(commandingClient);
   const int32_t at = slot >= 1 && slot <= 32 ? slot : 0;

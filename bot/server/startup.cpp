@@ -12,6 +12,7 @@
 #include "engine/game.h"
 #include "engine/os.h"
 #include "graph/data_store.h"
+#include "server/console_commands.h"
 #include "server/server.h"
 #include "support/http_client.h"
 #include "support/logger.h"
@@ -72,7 +73,7 @@ bool Server::Postload() {
   // 7-8. Engine detection, then the console.
   DetectEngine();
   ConVarRegistry::instance().RegisterWithEngine(false);
-  control().BuildCommands();
+  console_commands().BuildCommands();
 
   // 9-10. Server commands.
   RegisterServerCommands();

@@ -13,6 +13,7 @@
 #include "console/config.h"
 #include "console/control.h"
 #include "graph/data_store.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/game_folder.h"
 
@@ -27,8 +28,8 @@ class ConsoleCommandTest : public BotWorldTest {
     MessageDispatch::instance().Register("ShowMenu", E().messages.Register("ShowMenu", -1));
     game().host = nullptr;
     Control& c = control();
-    c.BuildCommands();
-    c.BuildMenus();
+    console_commands().BuildCommands();
+    console_commands().BuildMenus();
     c.levelInactive = false;
     c.commandingClient = nullptr;
     c.fromConsole = false;
@@ -43,7 +44,7 @@ class ConsoleCommandTest : public BotWorldTest {
     c.commands.clear();
     c.campNodes.clear();
     c.savedGameVariables.clear();
-    c.BuildMenus();
+    console_commands().BuildMenus();
     c.menuTextsPrepared = false;
     game().host = nullptr;
     graph().editor = nullptr;

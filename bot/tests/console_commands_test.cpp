@@ -8,6 +8,7 @@
 #include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "console/control.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -21,7 +22,7 @@ class Console : public BotWorldTest {
     MessageDispatch::instance().Register("TextMsg", text_msg_);
     game().host = nullptr;
     Control& c = control();
-    c.BuildCommands();
+    console_commands().BuildCommands();
     c.levelInactive = false;
     c.commandingClient = nullptr;
     c.fromConsole = false;
@@ -52,7 +53,7 @@ class Console : public BotWorldTest {
   // A client's command through the client-command entry; true when the game must not see it.
   bool Send(Edict* client, const std::string& line) {
     E().commands.SetArguments(line);
-    bool handled = control().HandleClientCommand(client);
+    bool handled = console_commands().HandleClientCommand(client);
     E().commands.ClearArguments();
     return handled;
   }

@@ -13,6 +13,7 @@
 #include "console/control.h"
 #include "graph/data_store.h"
 #include "graph/graph_analyze.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/editor_player.h"
 #include "tests/testengine/game_folder.h"
@@ -45,8 +46,8 @@ class EditorScenario : public BotWorldTest {
     E().world.Add(Box{{-500, -500, -100}, {3000, 1500, -36}});
     E().world.Add(Box{{-500, 1400, -36}, {3000, 1500, 300}});
     Control& c = control();
-    c.BuildCommands();
-    c.BuildMenus();
+    console_commands().BuildCommands();
+    console_commands().BuildMenus();
     c.menuTextsPrepared = false;
     c.levelInactive = false;
     c.queueReplies = false;
@@ -60,7 +61,7 @@ class EditorScenario : public BotWorldTest {
     game().host = nullptr;
     control().commandingClient = nullptr;
     control().commands.clear();
-    control().BuildMenus();
+    console_commands().BuildMenus();
     control().menuTextsPrepared = false;
     MessageDispatch::instance().ForgetEngineIds();
     DataStore::instance().ForgetFolders();
@@ -71,7 +72,7 @@ class EditorScenario : public BotWorldTest {
   // A client command of the editor, as the client-command hook hands it over; true when consumed.
   bool Send(const std::string& line) {
     E().commands.SetArguments(line);
-    const bool consumed = control().HandleClientCommand(player_->entity());
+    const bool consumed = console_commands().HandleClientCommand(player_->entity());
     E().commands.ClearArguments();
     return consumed;
   }

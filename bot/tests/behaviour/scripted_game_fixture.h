@@ -10,6 +10,7 @@
 #include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/game_flags.h"
+#include "server/console_commands.h"
 #include "server/hooks.h"
 #include "server/server.h"
 #include "tests/behaviour/behaviour_fixture.h"
@@ -50,7 +51,7 @@ class ScriptedGameTest : public BehaviourTest {
   // table and gives the engine a "tn" command that runs it for the server console, as the game's start does.
   void TypeAtConsole(const std::string& line) {
     if (!E().commands.Has("tn")) {
-      control().BuildCommands();
+      console_commands().BuildCommands();
       E().commands.Add("tn", &ServerConsoleCommand);
       typed_ = true;
     }

@@ -1,5 +1,4 @@
-// The menus: their records and texts, showing and closing them, routing a client's key, the pages of the
-// bot-removal menu, and the spawn points shown while the graph is edited.
+// The menus: their records and texts, the pages of the bot-removal menu, and the commands that open menus.
 #include <cstring>
 
 #include "behaviour/message_dispatch.h"
@@ -12,14 +11,20 @@
 #include "engine/game.h"
 #include "engine/message_writer.h"
 #include "graph/graph.h"
+#include "server/console_commands.h"
 
 namespace bot {
 
 namespace {
 
-constexpr size_t kMenuChunk = 140;  // bytes of text in one ShowMenu message
 constexpr int32_t kBotsPerPage = 7;
 constexpr int32_t kKeyZeroAndNine = 0x600;  // the exit key (0) and key 10's bit, always offered
+
+// A menu record's handler for a menu key of the front end (the one Control object is a ConsoleCommands).
+template <int32_t (ConsoleCommands::*Handler)(int32_t)>
+int32_t K(Control& c, int32_t key) {
+  return (static_cast<ConsoleCommands&>(c).*Handler)(key);
+}
 
 struct MenuSpec {
   int32_t id;
@@ -30,75 +35,69 @@ struct MenuSpec {
 
 // In the order of their ids' search.
 const MenuSpec kMenus[] = {
-    {MainMenu, 0x20F, &Control::MainMenuKey,
+    {MainMenu, 0x20F, K<&ConsoleCommands::MainMenuKey>,
      "\\yMain Menu\\w\n\n1. Control bots\n2. Features\n\n3. Fill server\n4. End round\n\n0. Exit"},
-    {FeaturesMenu, 0x23F, &Control::FeaturesMenuKey,
+    {FeaturesMenu, 0x23F, K<&ConsoleCommands::FeaturesMenuKey>,
      "\\yBots Features\\w\n\n1. Weapon mode menu\n2. Graph editor\n3. Select personality\n\n4. Toggle debug "
      "mode\n5. Command menu\n\n6. Fun mode menu\n\n0. Exit"},
-    {ControlMenu, 0x21F, &Control::ControlMenuKey,
+    {ControlMenu, 0x21F, K<&ConsoleCommands::ControlMenuKey>,
      "\\yBots Control Menu\\w\n\n1. Quick add bot\n2. Add specific bot\n\n3. Remove random bot\n4. Remove all "
      "bots\n\n5. Bot removal menu\n\n0. Exit"},
-    {WeaponModeMenu, 0x27F, &Control::WeaponModeMenuKey,
+    {WeaponModeMenu, 0x27F, K<&ConsoleCommands::WeaponModeMenuKey>,
      "\\yBots Weapon Mode\\w\n\n1. Knives only\n2. Pistols only\n3. Shotguns only\n4. Machine guns only\n5. Rifles "
      "only\n6. Sniper weapons only\n7. All weapons\n\n0. Exit"},
-    {FunModeMenu, 0x27F, &Control::FunModeMenuKey,
+    {FunModeMenu, 0x27F, K<&ConsoleCommands::FunModeMenuKey>,
      "\\yBots Fun Mode\\w\n\n1. Im sober\n2. Tron is back\n3. It's new year\n4. Im haunted\n5. It's too dark\n6. "
      "Stoned again\n7. Im on mars\n\n0. Exit"},
-    {PersonalityMenu, 0x20F, &Control::PersonalityMenuKey,
+    {PersonalityMenu, 0x20F, K<&ConsoleCommands::PersonalityMenuKey>,
      "\\yBots Personality\\w\n\n1. Random\n2. Normal\n3. Aggressive\n4. Careful\n\n0. Exit"},
-    {DifficultyMenu, 0x21F, &Control::DifficultyMenuKey,
+    {DifficultyMenu, 0x21F, K<&ConsoleCommands::DifficultyMenuKey>,
      "\\yBots Difficulty Level\\w\n\n1. Newbie\n2. Average\n3. Normal\n4. Professional\n5. Godlike\n\n0. Exit"},
-    {TeamMenu, 0x21F, &Control::TeamMenuKey,
+    {TeamMenu, 0x21F, K<&ConsoleCommands::TeamMenuKey>,
      "\\ySelect a Team\\w\n\n1. Terrorist Force\n2. Darorir-Terrorist Force\n\n5. Auto-select\n\n0. Exit"},
-    {TerroristAppearanceMenu, 0x21F, &Control::AppearanceMenuKey,
+    {TerroristAppearanceMenu, 0x21F, K<&ConsoleCommands::AppearanceMenuKey>,
      "\\ySelect an Appearance\\w\n\n1. Phoenix Connexion\n2. L337 Krew\n3. Arctic Avengers\n4. Guerilla "
      "Warfare\n\n5. Auto-select\n\n0. Exit"},
-    {CTAppearanceMenu, 0x21F, &Control::AppearanceMenuKey,
+    {CTAppearanceMenu, 0x21F, K<&ConsoleCommands::AppearanceMenuKey>,
      "\\ySelect an Appearance\\w\n\n1. Seal Team 6 (DEVGRU)\n2. German GSG-9\n3. UK SAS\n4. French GIGN\n\n5. "
      "Auto-select\n\n0. Exit"},
-    {TerroristAppearanceHalvornMenu, 0x23F, &Control::AppearanceMenuKey,
+    {TerroristAppearanceHalvornMenu, 0x23F, K<&ConsoleCommands::AppearanceMenuKey>,
      "\\ySelect an Appearance\\w\n\n1. Phoenix Connexion\n2. L337 Krew\n3. Arctic Avengers\n4. Guerilla Warfare\n5. "
      "Midwest Militia\n\n6. Auto-select\n\n0. Exit"},
-    {CTAppearanceHalvornMenu, 0x23F, &Control::AppearanceMenuKey,
+    {CTAppearanceHalvornMenu, 0x23F, K<&ConsoleCommands::AppearanceMenuKey>,
      "\\ySelect an Appearance\\w\n\n1. Seal Team 6 (DEVGRU)\n2. German GSG-9\n3. UK SAS\n4. French GIGN\n5. Russian "
      "Spetsnaz\n\n6. Auto-select\n\n0. Exit"},
-    {CommandMenu, 0x20F, &Control::CommandMenuKey,
+    {CommandMenu, 0x20F, K<&ConsoleCommands::CommandMenuKey>,
      "\\yBot Command Menu\\w\n\n1. Make double jump\n2. Finish double jump\n\n3. Drop the C4 bomb\n4. Drop the "
      "weapon\n\n0. Exit"},
-    {GraphPage1Menu, 0x3FF, &Control::GraphPage1MenuKey,
+    {GraphPage1Menu, 0x3FF, K<&ConsoleCommands::GraphPage1MenuKey>,
      "\\yGraph Editor (Page 1)\\w\n\n1. Show/Hide nodes\n2. Cache node\n3. Create path\n4. Delete path\n5. Add "
      "node\n6. Delete node\n7. Set autopath distance\n8. Set radius\n\n9. Next...\n\n0. Exit"},
-    {GraphPage2Menu, 0x3FF, &Control::GraphPage2MenuKey,
+    {GraphPage2Menu, 0x3FF, K<&ConsoleCommands::GraphPage2MenuKey>,
      "\\yGraph Editor (Page 2)\\w\n\n1. Debug goal\n2. Auto node placement on/off\n3. Set flags\n4. Save graph\n5. "
      "Save without checking\n6. Load graph\n7. Check graph\n8. Noclip cheat on/off\n\n9. Previous...\n\n0. Exit"},
-    {NodeRadiusMenu, 0x3FF, &Control::NodeRadiusMenuKey,
+    {NodeRadiusMenu, 0x3FF, K<&ConsoleCommands::NodeRadiusMenuKey>,
      "\\yNode Radius\\w\n\n1. 0 units\n2. 8 units\n3. 16 units\n4. 32 units\n5. 48 units\n6. 64 units\n7. 80 "
      "units\n8. 96 units\n9. 128 units\n\n0. Exit"},
-    {NodeTypeMenu, 0x3FF, &Control::NodeTypeMenuKey,
+    {NodeTypeMenu, 0x3FF, K<&ConsoleCommands::NodeTypeMenuKey>,
      "\\yNode Type\\w\n\n1. Normal\n\\r2. Terrorist important\n3. Darorir-Terrorist important\n\\w4. Block with "
      "hostage / Ladder\n\\y5. Rescue zone\n\\w6. Camping\n7. Camp end\n\\r8. Map goal\n\\w9. Jump\n\n0. Exit"},
-    {DebugGoalMenu, 0x207, &Control::DebugGoalMenuKey,
+    {DebugGoalMenu, 0x207, K<&ConsoleCommands::DebugGoalMenuKey>,
      "\\yDebug Goal\\w\n\n1. Debug nearest node\n2. Debug facing node\n3. Stop debugging\n\n0. Exit"},
-    {NodeFlagsMenu, 0x3FF, &Control::NodeFlagsMenuKey,
+    {NodeFlagsMenu, 0x3FF, K<&ConsoleCommands::NodeFlagsMenuKey>,
      "\\yToggle Node Flags\\w\n\n1. Block with hostage\n2. Terrorists specific\n3. CTs specific\n4. Use elevator\n5. "
      "Sniper point (\\yfor camp points only!\\w)\n6. Map goal\n7. Rescue zone\n8. Crouch down\n9. Camp point\n\n0. "
      "Exit"},
-    {CampDirectionsMenu, 0x203, &Control::CampDirectionsMenuKey,
+    {CampDirectionsMenu, 0x203, K<&ConsoleCommands::CampDirectionsMenuKey>,
      "\\ySet Camp Point Directions\\w\n\n1. Camp start\n2. Camp end\n\n0. Exit"},
-    {AutoPathMenu, 0x27F, &Control::AutoPathMenuKey,
+    {AutoPathMenu, 0x27F, K<&ConsoleCommands::AutoPathMenuKey>,
      "\\yAutoPath Distance\\w\n\n1. 0 units\n2. 100 units\n3. 130 units\n4. 160 units\n5. 190 units\n6. 220 "
      "units\n7. 250 units (default)\n\n0. Exit"},
-    {CreatePathMenu, 0x20F, &Control::CreatePathMenuKey,
+    {CreatePathMenu, 0x20F, K<&ConsoleCommands::CreatePathMenuKey>,
      "\\yCreate Path (Choose Direction)\\w\n\n1. Outgoing path\n2. Incoming path\n3. Bidirectional (both ways)\n4. "
      "Jumping path\n\n0. Exit"},
-    {BotRemovalMenu, 0, &Control::BotRemovalMenuKey, ""},
+    {BotRemovalMenu, 0, K<&ConsoleCommands::BotRemovalMenuKey>, ""},
 };
-
-// The client slot (1 to 32) of an entity; 0 for anything else.
-int32_t SlotOf(const Edict* client) {
-  const int32_t index = game().EntityIndex(client);
-  return index >= 1 && index < ClientTable::kSlots ? index : 0;
-}
 
 // The playing bots in client-slot order, as the removal pages list them.
 int32_t ListPlayingBots(Bot* out[32]) {
@@ -110,14 +109,9 @@ int32_t ListPlayingBots(Bot* out[32]) {
   return count;
 }
 
-void SendShowMenu(Edict* client, int32_t keys, int32_t time, int32_t more, const char* text) {
-  const int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::ShowMenu);
-  MessageWriter(kMsgOne, id, nullptr, client).WriteShort(keys).WriteChar(time).WriteByte(more).WriteString(text);
-}
-
 }  // namespace
 
-void Control::BuildMenus() {
+void ConsoleCommands::BuildMenus() {
   menus.clear();
   for (const MenuSpec& spec : kMenus) {
     MenuRecord record;
@@ -129,90 +123,10 @@ void Control::BuildMenus() {
   }
 }
 
-MenuRecord* Control::FindMenu(int32_t id) {
-  for (MenuRecord& m : menus)
-    if (m.id == id) return &m;
-  return nullptr;
-}
-
-void Control::PrepareMenuTexts() {
-  if (menuTextsPrepared) return;
-  skipTranslation = false;
-  const bool legacy = game().flags.has(GameFlag::Legacy);
-  for (MenuRecord& m : menus) {
-    if (m.text.empty()) continue;
-    String text(config().Translate(m.text.c_str()));
-    if (!legacy) {
-      for (int32_t d = 0; d <= 9; ++d) {
-        char plain[16], coloured[24];
-        std::snprintf(plain, sizeof plain, "%d.", d);
-        std::snprintf(coloured, sizeof coloured, "\\r%d.\\w", d);
-        text.replace(plain, coloured);
-      }
-    }
-    m.text = std::move(text);
-  }
-  menuTextsPrepared = true;
-}
-
-void Control::ShowMenu(int32_t id) {
-  PrepareMenuTexts();
-  Game& g = game();
-  Edict* client = commandingClient;
-  MenuRecord* menu = FindMenu(id);
-  if (!g.IsValidPlayer(client) || menu == nullptr) return;
-  const bool textless =
-      g.flags.has_any(static_cast<uint32_t>(GameFlag::Fornax3D) | static_cast<uint32_t>(GameFlag::Mobile)) &&
-      !(cv("display_menu_text").value() > 0.0f);
-  const String& text = menu->text;
-  if (textless) {
-    SendShowMenu(client, menu->keys, -1, 0, " ");
-  } else if (text.length() <= kMenuChunk) {
-    SendShowMenu(client, menu->keys, -1, 0, text.c_str());
-  } else {
-    for (size_t at = 0; at < text.length(); at += kMenuChunk) {
-      const size_t n = text.length() - at < kMenuChunk ? text.length() - at : kMenuChunk;
-      char chunk[kMenuChunk + 1];
-      std::memcpy(chunk, text.c_str() + at, n);
-      chunk[n] = '\0';
-      SendShowMenu(client, menu->keys, -1, at + n < text.length() ? 1 : 0, chunk);
-    }
-  }
-  if (const int32_t slot = SlotOf(client); slot != 0) ClientTable::instance().entry(slot).menu = id;
-  if (engine().has<EngineSlot::EngineClientCommand>())
-    engine().call<EngineSlot::EngineClientCommand>(client, "speak \"player/geiger1\"\n");
-}
-
-void Control::CloseMenuOf(Edict* client) {
-  const int32_t slot = SlotOf(client);
-  if (!game().IsValidPlayer(client) || slot == 0) return;
-  ClientEntry& entry = ClientTable::instance().entry(slot);
-  if (entry.menu == 0) return;
-  SendShowMenu(client, 0, 0, 0, "");
-  entry.menu = 0;
-}
-
-bool Control::HandleMenuSelection() {
-  Game& g = game();
-  if (!g.IsValidPlayer(commandingClient) || g.argument_count != 0) return false;
-  if (!Argument(0).equals("menuselect") || Argument(1).empty()) return false;
-  const int32_t slot = SlotOf(commandingClient);
-  if (slot == 0) return false;
-  const int32_t open = ClientTable::instance().entry(slot).menu;
-  MenuRecord* menu = open != 0 ? FindMenu(open) : nullptr;
-  if (menu == nullptr || menu->handler == nullptr) return false;
-  // A menu runs bot commands: it answers only while its client may still give them.
-  if (!HasAccess()) {
-    CloseMenu();
-    return false;
-  }
-  return (this->*(menu->handler))(ArgumentInt(1)) == 0;
-}
-
-void Control::ShowKickMenu(int32_t requested) {
+void ConsoleCommands::ShowKickMenu(int32_t requested) {
   // Prepared first: this page's text is built translated and must not be coloured a second time.
   PrepareMenuTexts();
-  const int32_t slot = SlotOf(commandingClient);
+  const int32_t slot = ClientSlot(commandingClient);
   Bot* listed[32];
   const int32_t bots = ListPlayingBots(listed);
   if (bots == 0) {
@@ -253,7 +167,7 @@ void Control::ShowKickMenu(int32_t requested) {
   ShowMenu(BotRemovalMenu);
 }
 
-CommandResult Control::MenuCommand() {
+CommandResult ConsoleCommands::MenuCommand() {
   CloseMenu();
   Game& g = game();
   Edict* client = commandingClient;
@@ -263,22 +177,10 @@ CommandResult Control::MenuCommand() {
   return CommandResult::Handled;
 }
 
-CommandResult Control::GraphMenuCommand() {
+CommandResult ConsoleCommands::GraphMenuCommand() {
   if (graph().editor == nullptr) PrintReply("Unable to open graph editor without setting the editor player.");
   else ShowMenu(GraphPage1Menu);
   return CommandResult::Handled;
-}
-
-void Control::EnableDrawModels(bool show) {
-  Game& g = game();
-  if (show) g.SetPlayerStartDrawModels();
-  for (const char* spawn : {"info_player_start", "info_player_deathmatch", "info_vip_start"}) {
-    g.SearchEntitiesByClass(spawn, [show](Edict* e) {
-      if (show) e->v.effects &= ~kEffectNoDraw;
-      else e->v.effects |= kEffectNoDraw;
-      return EntitySearchResult::Continue;
-    });
-  }
 }
 
 }  // namespace bot
