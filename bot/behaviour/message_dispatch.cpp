@@ -1,4 +1,4 @@
-// The message dispatcher: engine numbers, collection of a message's values and the handlers.
+// The message dispatcher: collection of a message's values and the handlers.
 #include "behaviour/message_dispatch.h"
 
 #include <cstring>
@@ -70,89 +70,39 @@ MessageDispatch::MessageDispatch()
              {"#IG_Team_Select", 2},   {"#IG_VIP_Team_Select", 2}, {"#IG_VIP_Team_Select_Spect", 2},
              {"#Terrorist_Select", 3}, {"#CT_Select", 3}},
       icons_{{"buyzone", 1}, {"escape", 2}, {"rescue", 4}, {"vipsafety", 8}, {"c4", 16}, {"defuser", 32}},
-      team_names_{{"TERRORIST", 0}, {"CT", 1}, {"SPECTATOR", 2}, {"UNASSIGNED", 3}},
-      messages_(tstd::eight_slots) {
-  for (int32_t& k : reverse_) k = -1;
+      team_names_{{"TERRORIST", 0}, {"CT", 1}, {"SPECTATOR", 2}, {"UNASSIGNED", 3}} {
   if (!texts_.reserve(2048)) tstd::fatal_error("Array: reserve failed");
-  Add("TextMsg", NetMsg::TextMsg, &MessageDispatch::NetMsgTextMsg);
-  Add("KGUIMenu", NetMsg::KGUIMenu, &MessageDispatch::NetMsgKGUIMenu);
-  Add("ShowMenu", NetMsg::ShowMenu, &MessageDispatch::NetMsgShowMenu);
-  Add("WeaponList", NetMsg::WeaponList, &MessageDispatch::NetMsgWeaponList);
-  Add("CurWeapon", NetMsg::CurWeapon, &MessageDispatch::NetMsgCurWeapon);
-  Add("AmmoX", NetMsg::AmmoX, &MessageDispatch::NetMsgAmmo);
-  Add("AmmoPickup", NetMsg::AmmoPickup, &MessageDispatch::NetMsgAmmo);
-  Add("Damage", NetMsg::Damage, &MessageDispatch::NetMsgDamage);
-  Add("Money", NetMsg::Money, &MessageDispatch::NetMsgMoney);
-  Add("StatusIcon", NetMsg::StatusIcon, &MessageDispatch::NetMsgStatusIcon);
-  Add("DeathMsg", NetMsg::DeathMsg, &MessageDispatch::NetMsgDeathMsg);
-  Add("ScreenFade", NetMsg::ScreenFade, &MessageDispatch::NetMsgScreenFade);
-  Add("SFTV", NetMsg::SFTV, &MessageDispatch::NetMsgSFTV);
-  Add("TeamInfo", NetMsg::TeamInfo, &MessageDispatch::NetMsgTeamInfo);
-  Add("BarTime", NetMsg::BarTime, &MessageDispatch::NetMsgBarTime);
-  Add("ItemStatus", NetMsg::ItemStatus, &MessageDispatch::NetMsgItemStatus);
-  Add("NVGToggle", NetMsg::NVGToggle, &MessageDispatch::NetMsgNVGToggle);
-  Add("FlashBat", NetMsg::FlashBat, &MessageDispatch::NetMsgFlashBat);
-  Add("ScoreInfo", NetMsg::ScoreInfo, &MessageDispatch::NetMsgScoreInfo);
-  Add("ScoreAttrib", NetMsg::ScoreAttrib, &MessageDispatch::NetMsgScoreAttrib);
-  Add("ResetHUD", NetMsg::ResetHUD, &MessageDispatch::NetMsgResetHUD);
-  Add("BotVoice", NetMsg::BotVoice, nullptr);
-  Add("SendAudio", NetMsg::SendAudio, nullptr);
-  Add("SayText", NetMsg::SayText, nullptr);
-  Add("ScreenShake", NetMsg::ScreenShake, nullptr);
+  On(NetMsg::TextMsg, &MessageDispatch::NetMsgTextMsg);
+  On(NetMsg::KGUIMenu, &MessageDispatch::NetMsgKGUIMenu);
+  On(NetMsg::ShowMenu, &MessageDispatch::NetMsgShowMenu);
+  On(NetMsg::WeaponList, &MessageDispatch::NetMsgWeaponList);
+  On(NetMsg::CurWeapon, &MessageDispatch::NetMsgCurWeapon);
+  On(NetMsg::AmmoX, &MessageDispatch::NetMsgAmmo);
+  On(NetMsg::AmmoPickup, &MessageDispatch::NetMsgAmmo);
+  On(NetMsg::Damage, &MessageDispatch::NetMsgDamage);
+  On(NetMsg::Money, &MessageDispatch::NetMsgMoney);
+  On(NetMsg::StatusIcon, &MessageDispatch::NetMsgStatusIcon);
+  On(NetMsg::DeathMsg, &MessageDispatch::NetMsgDeathMsg);
+  On(NetMsg::ScreenFade, &MessageDispatch::NetMsgScreenFade);
+  On(NetMsg::SFTV, &MessageDispatch::NetMsgSFTV);
+  On(NetMsg::TeamInfo, &MessageDispatch::NetMsgTeamInfo);
+  On(NetMsg::BarTime, &MessageDispatch::NetMsgBarTime);
+  On(NetMsg::ItemStatus, &MessageDispatch::NetMsgItemStatus);
+  On(NetMsg::NVGToggle, &MessageDispatch::NetMsgNVGToggle);
+  On(NetMsg::FlashBat, &MessageDispatch::NetMsgFlashBat);
+  On(NetMsg::ScoreInfo, &MessageDispatch::NetMsgScoreInfo);
+  On(NetMsg::ScoreAttrib, &MessageDispatch::NetMsgScoreAttrib);
+  On(NetMsg::ResetHUD, &MessageDispatch::NetMsgResetHUD);
 }
 
-void MessageDispatch::Add(const char* name, NetMsg kind, Handler handler) {
-  Record* r = messages_.insert(String(name));
-  r->kind = static_cast<int32_t>(kind);
-  r->handler = handler;
-  r->engine_id = -1;
-  if (handler != nullptr && handlers_[static_cast<int32_t>(kind)] == nullptr)
-    handlers_[static_cast<int32_t>(kind)] = handler;
-}
-
-void MessageDispatch::Register(tstd::StringRef name, int32_t engine_id) {
-  Record* r = messages_.find(name);
-  if (r == nullptr) return;
-  // Numbers the engine cannot have given (a failed registration answers
-  // below 0) never reach the reverse table.
-  if (engine_id < 0 || engine_id > 255) return;
-  r->engine_id = engine_id;
-  reverse_[engine_id] = r->kind;
-}
-
-void MessageDispatch::ForgetEngineIds() {
-  for (size_t i = 0; i < messages_.slot_count(); ++i) {
-    const auto& s = messages_.slot(i);
-    if (s.state != decltype(messages_)::kUsed) continue;
-    messages_.find(s.key.view())->engine_id = -1;
-  }
-  for (int32_t& k : reverse_) k = -1;
-  host_queries_ = 0;
-}
-
-void MessageDispatch::AskHost() {
-  for (size_t i = 0; i < messages_.slot_count(); ++i) {
-    const auto& s = messages_.slot(i);
-    if (s.state == decltype(messages_)::kUsed && s.value.engine_id >= 0) return;
-  }
-  GameLink& link = game_link();
-  if (link.utilities == nullptr || link.utilities->get_user_msg_id == nullptr) return;
-  ++host_queries_;
-  for (size_t i = 0; i < messages_.slot_count(); ++i) {
-    const auto& s = messages_.slot(i);
-    if (s.state != decltype(messages_)::kUsed) continue;
-    int size = 0;
-    int id = link.utilities->get_user_msg_id(&link.info, s.key.c_str(), &size);
-    Register(s.key.view(), id);
-  }
-}
+void MessageDispatch::On(NetMsg kind, Handler handler) { handlers_[static_cast<int32_t>(kind)] = handler; }
 
 void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   current_ = -1;
   target_ = nullptr;
-  if (game().flags.has(GameFlag::Metamod)) AskHost();
-  if (engine_id < 0 || engine_id > 255 || reverse_[engine_id] < 0) return;
-  int32_t kind = reverse_[engine_id];
+  if (game().flags.has(GameFlag::Metamod)) message_ids().AskHost();
+  int32_t kind = message_ids().KindOf(engine_id);
+  if (kind < 0) return;
   if (handlers_[kind] == nullptr) return;
   Bot* target = nullptr;
   if (EntityUsable(entity) && (entity->v.flags & kFlagDormant) == 0) {
@@ -181,14 +131,6 @@ void MessageDispatch::Finish() {
     if (handler != nullptr) (this->*handler)();
   }
   current_ = -1;
-}
-
-int32_t MessageDispatch::GetEngineMessageId(NetMsg kind) const {
-  for (size_t i = 0; i < messages_.slot_count(); ++i) {
-    const auto& s = messages_.slot(i);
-    if (s.state == decltype(messages_)::kUsed && s.value.kind == static_cast<int32_t>(kind)) return s.value.engine_id;
-  }
-  return -1;
 }
 
 bool MessageDispatch::Int(size_t i, int32_t& out) const {

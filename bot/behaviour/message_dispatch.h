@@ -4,44 +4,14 @@
 #include <cstdint>
 
 #include "engine/edict.h"
+#include "engine/message_ids.h"
 #include "engine/names.h"
 #include "support/array.h"
-#include "support/hash_map.h"
 #include "support/string.h"
 
 namespace bot {
 
 class Bot;
-
-// Message kinds; 0, 16 and 21 stand for no message.
-enum class NetMsg : int32_t {
-  None = 0,
-  KGUIMenu = 1,
-  ShowMenu = 2,
-  WeaponList = 3,
-  CurWeapon = 4,
-  AmmoX = 5,
-  AmmoPickup = 6,
-  Damage = 7,
-  Money = 8,
-  StatusIcon = 9,
-  DeathMsg = 10,
-  ScreenFade = 11,
-  SFTV = 12,
-  TextMsg = 13,
-  TeamInfo = 14,
-  BarTime = 15,
-  SendAudio = 17,
-  BotVoice = 18,
-  NVGToggle = 19,
-  FlashBat = 20,
-  ItemStatus = 22,
-  ScoreInfo = 23,
-  ScoreAttrib = 24,
-  SayText = 25,
-  ResetHUD = 26,
-  ScreenShake = 27,
-};
 
 // One written value: a number (integers, and the bits of angles and
 // coordinates) or a text, copied into the dispatcher's text buffer.
@@ -55,15 +25,8 @@ static_assert(sizeof(MessageCell) == 8);
 class MessageDispatch {
  public:
   using Handler = void (MessageDispatch::*)();
-  struct Record {
-    int32_t kind = 0;
-    Handler handler = nullptr;
-    int32_t engine_id = -1;  // -1 until the game registers it
-  };
-
   static MessageDispatch& instance();
 
-  void Register(tstd::StringRef name, int32_t engine_id);
   void Start(int destination, Edict* target, int32_t engine_id);
   // Every written value passes here: kept inline for the hooks.
   void Collect(int32_t value) {
@@ -76,21 +39,16 @@ class MessageDispatch {
   }
   void CollectText(const char* text);
   void Finish();
-  int32_t GetEngineMessageId(NetMsg kind) const;
 
   // What a test or a fuzzer reads back.
   int32_t current_kind() const { return current_; }
   Bot* target() const { return target_; }
   size_t argument_count() const { return arguments_.length(); }
   bool arguments_inline() const { return arguments_.is_inline(); }
-  // Forgets every engine number (a fresh process has none).
-  void ForgetEngineIds();
-  int host_queries() const { return host_queries_; }
 
  private:
   MessageDispatch();
-  void Add(const char* name, NetMsg kind, Handler handler);
-  void AskHost();
+  void On(NetMsg kind, Handler handler);
   bool Int(size_t i, int32_t& out) const;
   const char* Text(size_t i) const;
   Bot* BotFromPlayerIndex() const;
@@ -128,11 +86,8 @@ class MessageDispatch {
   Bot* target_ = nullptr;
   int32_t current_ = -1;
   tstd::SmallArray<MessageCell, 64> arguments_;
-  tstd::Array<char> texts_;  // copied texts of the current message; reused
-  tstd::HashMap<String, Record> messages_;
-  int32_t reverse_[256];
+  tstd::Array<char> texts_;    // copied texts of the current message; reused
   Handler handlers_[32] = {};  // by kind, so a message start finds its handler at once
-  int host_queries_ = 0;
 };
 
 inline MessageDispatch& dispatch() { return MessageDispatch::instance(); }

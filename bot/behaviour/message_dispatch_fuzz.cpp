@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case kEnd: h.get<EngineSlot::MessageEnd>()(); break;
       case kRegister: {
         int name = r.byte() % kNameCount;
-        dispatch().Register(kNames[name], r.int32());
+        message_ids().Register(kNames[name], r.int32());
         break;
       }
       default: break;

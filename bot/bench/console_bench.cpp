@@ -47,7 +47,7 @@ struct Setup {
     client = &g_edicts[1];
     client->v.flags = kFlagClient;
     client->v.netname = 1;
-    MessageDispatch::instance().Register("TextMsg", 77);
+    MessageIds::instance().Register("TextMsg", 77);
   }
   Edict* client = nullptr;
 };

@@ -2,13 +2,13 @@
 // graph is edited.
 #include <cstring>
 
-#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "console/control.h"
 #include "engine/client_table.h"
 #include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
 
 namespace bot {
@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kMenuChunk = 140;  // bytes of text in one ShowMenu message
 
 void SendShowMenu(Edict* client, int32_t keys, int32_t time, int32_t more, const char* text) {
-  const int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::ShowMenu);
+  const int32_t id = MessageIds::instance().GetEngineMessageId(NetMsg::ShowMenu);
   MessageWriter(kMsgOne, id, nullptr, client).WriteShort(keys).WriteChar(time).WriteByte(more).WriteString(text);
 }
 

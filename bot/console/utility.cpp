@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
 #include "engine/os.h"
 #include "graph/graph.h"
@@ -152,7 +152,7 @@ void Utility::Greet() {
   bool classic = r < (g.flags.has(GameFlag::Legacy) ? 25 : 2);
 
   if (g.IsValidEntity(g.host)) {
-    int32_t text_msg = MessageDispatch::instance().GetEngineMessageId(NetMsg::TextMsg);
+    int32_t text_msg = MessageIds::instance().GetEngineMessageId(NetMsg::TextMsg);
     if (text_msg >= 0) MessageWriter(kMsgOne, text_msg, nullptr, g.host).WriteByte(3).WriteString(banner.c_str());
   }
   HudTextParams p;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
 #include "support/format.h"
 
@@ -84,7 +84,7 @@ void Game::ClientPrint(bool console, Edict* entity, tstd::StringRef text) const 
 
 void Game::SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const {
   // A game that never registered its text message gets none (never a message numbered -1).
-  int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::TextMsg);
+  int32_t id = MessageIds::instance().GetEngineMessageId(NetMsg::TextMsg);
   if (id < 0) return;
   char copy[kClientPiece + 1];
   std::memcpy(copy, segment.data, segment.length);

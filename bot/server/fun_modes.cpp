@@ -2,12 +2,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "behaviour/message_dispatch.h"
 #include "behaviour/roster.h"
 #include "engine/client_table.h"
 #include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
 #include "server/server.h"
 #include "support/hash_map.h"
@@ -149,7 +149,7 @@ void Server::ApplyFunMode() {
 }
 
 void Server::ShakeScreens() {
-  int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::ScreenShake);
+  int32_t id = MessageIds::instance().GetEngineMessageId(NetMsg::ScreenShake);
   if (id < 0 || !fun_mode.shake_timer.passed()) return;
   ForEachClient(true, [id](ClientEntry& c) {
     if ((c.entity->v.flags & kFlagOnGround) == 0) return;

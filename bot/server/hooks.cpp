@@ -330,14 +330,14 @@ void HookWriteString(const char* text) {
 
 int HookRegUserMsg(const char* name, int size) {
   int number = engine().call<EngineSlot::RegUserMsg>(name, size);
-  if (name != nullptr) dispatch().Register(name, number);
+  if (name != nullptr) message_ids().Register(name, number);
   return number;
 }
 
 int PostRegUserMsg(const char* name, int) {
   MetaGlobals* g = game_link().globals;
   if (name != nullptr && g != nullptr && g->original_return != nullptr)
-    dispatch().Register(name, *static_cast<const int*>(g->original_return));
+    message_ids().Register(name, *static_cast<const int*>(g->original_return));
   Ignored();
   return 0;
 }

@@ -24,8 +24,8 @@ class ConsoleCommandTest : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
-    MessageDispatch::instance().Register("ShowMenu", E().messages.Register("ShowMenu", -1));
+    MessageIds::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("ShowMenu", E().messages.Register("ShowMenu", -1));
     game().host = nullptr;
     Control& c = control();
     console_commands().BuildCommands();
@@ -37,7 +37,7 @@ class ConsoleCommandTest : public BotWorldTest {
     c.replyDeadline.clear();
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     Control& c = control();
     c.commandingClient = nullptr;
     c.replies.clear();

@@ -19,7 +19,7 @@ class Console : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("TextMsg", text_msg_);
     game().host = nullptr;
     Control& c = control();
     console_commands().BuildCommands();
@@ -30,7 +30,7 @@ class Console : public BotWorldTest {
     c.replyDeadline.clear();
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     control().commandingClient = nullptr;
     control().replies.clear();
     control().commands.clear();

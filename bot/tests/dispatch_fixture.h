@@ -28,7 +28,7 @@ class DispatchTest : public BotWorldTest {
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
     hooks_ = *e.table();
     WriteEngineHooks(hooks_);
-    dispatch().ForgetEngineIds();
+    message_ids().ForgetEngineIds();
     // The game registers its messages through the hooked entry.
     for (const char* name :
          {"TextMsg",   "ShowMenu",   "KGUIMenu",  "WeaponList",  "CurWeapon", "AmmoX",    "AmmoPickup", "Damage",

@@ -35,8 +35,8 @@ class EditorScenario : public BotWorldTest {
     DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();  // the engine's file loading, as every level start installs it
     show_menu_ = E().messages.Register("ShowMenu", -1);
-    MessageDispatch::instance().Register("ShowMenu", show_menu_);
-    MessageDispatch::instance().Register("TextMsg", E().messages.Register("TextMsg", -1));
+    MessageIds::instance().Register("ShowMenu", show_menu_);
+    MessageIds::instance().Register("TextMsg", E().messages.Register("TextMsg", -1));
     E().log.Mute("TraceLine");
     E().log.Mute("TraceHull");
     graph().Reset();
@@ -63,7 +63,7 @@ class EditorScenario : public BotWorldTest {
     control().commands.clear();
     console_commands().BuildMenus();
     control().menuTextsPrepared = false;
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     DataStore::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();

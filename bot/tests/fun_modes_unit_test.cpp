@@ -35,10 +35,10 @@ class FunModes : public BotWorldTest {
     server().fun_mode = FunModeState();
     shake_ = E().messages.Number("ScreenShake");
     if (shake_ < 0) shake_ = E().messages.Register("ScreenShake", 6);
-    MessageDispatch::instance().Register("ScreenShake", shake_);
+    MessageIds::instance().Register("ScreenShake", shake_);
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     server().fun_mode = FunModeState();
     BotWorldTest::TearDown();
   }
@@ -196,7 +196,7 @@ TEST_F(FunModes, ScreensOfPlayersOnTheGroundShakeEvery10To20Seconds) {
   EXPECT_EQ(shakes(0).size(), 2u);
 
   // Without a registered ScreenShake the mode does nothing and leaves the timer alone.
-  MessageDispatch::instance().ForgetEngineIds();
+  MessageIds::instance().ForgetEngineIds();
   server().fun_mode.shake_timer.clear();
   size_t count = E().messages.Messages().size();
   Frame();

@@ -28,9 +28,9 @@ class Menus : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     show_menu_ = E().messages.Register("ShowMenu", -1);
-    MessageDispatch::instance().Register("ShowMenu", show_menu_);
+    MessageIds::instance().Register("ShowMenu", show_menu_);
     text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("TextMsg", text_msg_);
     game().host = nullptr;
     Control& c = control();
     console_commands().BuildMenus();
@@ -59,7 +59,7 @@ class Menus : public BotWorldTest {
     c.menuTextsPrepared = false;
     graph().editor = nullptr;
     graph().Reset();
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     BotWorldTest::TearDown();
   }
   Edict* Human(const char* name) {

@@ -292,7 +292,7 @@ TEST_F(Chat, TheHookSeesBothEventsAndMaySuppressALine) {
 TEST_F(Chat, LegacySayTextReachesWhomItShouldAndIsCapped) {
   game().flags.assign(static_cast<uint32_t>(GameFlag::Legacy));
   int say_text = E().messages.Register("SayText", -1);
-  dispatch().Register(tstd::StringRef("SayText"), say_text);
+  message_ids().Register(tstd::StringRef("SayText"), say_text);
   Edict* living = Human("Liv", 1, true);
   Edict* dead = Human("Ded", 0, false);
   Bot* other = ReadyBot("Listener", 1);

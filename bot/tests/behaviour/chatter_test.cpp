@@ -48,8 +48,8 @@ class Chatter : public ScriptedGameTest {
   void RegisterVoiceMessages() {
     audio_ = E().messages.Register("SendAudio", -1);
     voice_ = E().messages.Register("BotVoice", 2);
-    dispatch().Register(tstd::StringRef("SendAudio"), audio_);
-    dispatch().Register(tstd::StringRef("BotVoice"), voice_);
+    message_ids().Register(tstd::StringRef("SendAudio"), audio_);
+    message_ids().Register(tstd::StringRef("BotVoice"), voice_);
   }
   Edict* Human(const char* name, int team) {
     Edict* h = E().ConnectHuman(name, "10.0.0.2");

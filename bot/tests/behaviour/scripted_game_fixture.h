@@ -25,7 +25,7 @@ class ScriptedGameTest : public BehaviourTest {
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
     hooks_ = *E().table();
     WriteEngineHooks(hooks_);
-    dispatch().ForgetEngineIds();
+    message_ids().ForgetEngineIds();
     // The game gets the hooked table, as it does once the plug-in stands between it and the engine.
     auto give = reinterpret_cast<GiveFnptrsToDllFn>(dlsym(library_, "GiveFnptrsToDll"));
     ASSERT_NE(give, nullptr);

@@ -59,7 +59,7 @@ class AnalysisEndToEnd : public AnalysisTest {
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
     hooks_ = *E().table();
     WriteEngineHooks(hooks_);
-    dispatch().ForgetEngineIds();
+    message_ids().ForgetEngineIds();
     auto give = reinterpret_cast<GiveFnptrsToDllFn>(dlsym(library_, "GiveFnptrsToDll"));
     ASSERT_NE(give, nullptr);
     give(&hooks_, E().globals());
