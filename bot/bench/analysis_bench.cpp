@@ -230,7 +230,8 @@ struct FileWorld {
     static char strings[] = "\0de_bench";
     g_globals.string_base = strings;
     g_globals.map_name = 1;
-    bot::DataStore::instance().DetectLibraryFolder(tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
+    bot::DataFolder::instance().DetectLibraryFolder(
+        tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
     tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
     loader.load = [](const char* path, int32_t* length) { return tstd::MemFileLoader::load_from_disk(path, length); };
     loader.release = [](uint8_t* data) { tstd::MemFileLoader::release_from_disk(data); };

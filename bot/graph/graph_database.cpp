@@ -285,7 +285,7 @@ GraphDatabase::CollectInputs GraphDatabase::CaptureCollectInputs() {
     tstd::StringRef entry = finder.current_name();
     const size_t dot = entry.find('.');
     tstd::StringRef name(entry.data, dot == tstd::npos ? entry.length : dot);
-    if (!DataStore::IsSafeMapName(name)) continue;
+    if (!DataFolder::IsSafeMapName(name)) continue;
     if (!in.have.push(String(name))) tstd::fatal_error("Array: reserve failed");
     if (!have.empty()) have.push_back(',');
     have.append(PercentEncode(name));
@@ -295,8 +295,8 @@ GraphDatabase::CollectInputs GraphDatabase::CaptureCollectInputs() {
   // A name of its own, so servers sharing the data folder never meet in it.
   tstd::Random random;
   reply.assignf("collect-%08x.reply", static_cast<unsigned>(random.next()));
-  in.replyPath = DataStore::JoinPath(store.GetDataFolder().view(), "data", reply.view());
-  in.caBundle = Game::GetCaBundlePath(store.GetDataFolder());
+  in.replyPath = DataStore::JoinPath(data_folder().GetDataFolder().view(), "data", reply.view());
+  in.caBundle = Game::GetCaBundlePath(data_folder().GetDataFolder());
   in.userAgent = tstd::http_client().user_agent();
   return in;
 }

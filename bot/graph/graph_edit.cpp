@@ -590,7 +590,7 @@ void Graph::ShowFileInfo() {
 int32_t Graph::GetBspSize() const {
   Game& g = game();
   const tstd::StringRef map(g.MapName());
-  if (!DataStore::IsSafeMapName(map)) return 0;
+  if (!DataFolder::IsSafeMapName(map)) return 0;
   String path;
   path.assignf("%s/maps/%s.bsp", g.GameFolderName().c_str(), g.MapName());
   tstd::File file;

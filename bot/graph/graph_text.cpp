@@ -435,7 +435,7 @@ void Report(const TextGraphError& e) {
 
 String Graph::TextGraphPath(bool relative) {
   String map(game().MapName());
-  if (!DataStore::IsSafeMapName(map.view())) return String();
+  if (!DataFolder::IsSafeMapName(map.view())) return String();
   map.lowercase();
   String name;
   name.assignf("%s.graph.txt", map.c_str());

@@ -171,7 +171,7 @@ CommandResult ConsoleCommands::DebugHttpCommand() {
   tstd::HttpClient& client = tstd::http_client();
   PrintReply("resolver: getaddrinfo (AF_INET only, dns timeout 3000ms).");
   PrintReply("tls: supported (Mbed TLS).");
-  String bundle = Game::GetCaBundlePath(DataStore::instance().GetDataFolder());
+  String bundle = Game::GetCaBundlePath(DataFolder::instance().GetDataFolder());
   PrintReply("cacert: %s (%s).", bundle.c_str(),
              client.chain_loaded() ? "loaded" : "missing, HTTPS connections cannot be verified and are refused");
   String download = GraphDatabase::GetDownloadBase();

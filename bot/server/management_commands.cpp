@@ -204,11 +204,11 @@ CommandResult ConsoleCommands::CvarsCommand() {
   if (save || save_map) {
     String name("trevin");
     String path;
-    const String& folder = DataStore::instance().GetDataFolder();
+    const String& folder = DataFolder::instance().GetDataFolder();
     if (save_map) {
       name.assign(game().MapName());
       const char* reason = nullptr;
-      if (!DataStore::IsSafeMapName(name.view(), &reason)) {
+      if (!DataFolder::IsSafeMapName(name.view(), &reason)) {
         PrintReply("Unable to write cvars to the map config file: the map name cannot name a file (%s).",
                    reason != nullptr ? reason : "empty");
         return CommandResult::Handled;

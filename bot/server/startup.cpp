@@ -51,7 +51,7 @@ bool Server::Postload() {
   EngineGlobals* g = engine().globals();
   tstd::set_engine_time_source(g != nullptr ? &g->time : nullptr);
   gm.first_spawn = false;
-  DataStore::instance().DetectLibraryFolder();
+  DataFolder::instance().DetectLibraryFolder();
 
   // 2. The log mirrors to the server console.
   tstd::Logger& log = tstd::logger();
@@ -130,7 +130,7 @@ bool Server::Postload() {
 void Server::CreateDataFolders() {
   static const char* const kFolders[][2] = {
       {"conf", "lang"}, {"data", "train"}, {"data", "graph"}, {"data", "logs"}, {"data", "owf"}};
-  const String& root = DataStore::instance().GetDataFolder();
+  const String& root = DataFolder::instance().GetDataFolder();
   for (const auto& pair : kFolders) {
     String path(root);
     for (const char* level : pair) {
@@ -142,7 +142,7 @@ void Server::CreateDataFolders() {
 }
 
 void Server::LoadTrustAnchors() {
-  String path = Game::GetCaBundlePath(DataStore::instance().GetDataFolder());
+  String path = Game::GetCaBundlePath(DataFolder::instance().GetDataFolder());
   if (path.empty()) return;
   if (!tstd::http_client().load_ca_bundle(path))
     tstd::logger().error("HTTPS certificate bundle '%s' is missing or unreadable; HTTPS connections will be refused.",

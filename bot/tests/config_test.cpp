@@ -48,7 +48,7 @@ class ConfigTest : public BindingUnitTest {
     folder_->MakeFolder(kConf + "lang");
     folder_->MakeFolder(kConf + "maps");
     folder_->Enter();
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     game().flags.assign(0);
     game().ForgetEngineAnswers();
     config().SetupMemoryFiles();
@@ -59,7 +59,7 @@ class ConfigTest : public BindingUnitTest {
   }
   void TearDown() override {
     tstd::logger().set_print(nullptr);
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     RewindVariables();

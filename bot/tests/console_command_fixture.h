@@ -50,7 +50,7 @@ class ConsoleCommandTest : public BotWorldTest {
     graph().editor = nullptr;
     graph().editFlags = 0;
     if (folder_ != nullptr) {
-      DataStore::instance().ForgetFolders();
+      DataFolder::instance().ForgetFolders();
       folder_->Leave();
       folder_.reset();
     }
@@ -63,7 +63,7 @@ class ConsoleCommandTest : public BotWorldTest {
     for (const char* f : {"conf/lang", "data/graph", "data/train", "data/owf"}) folder_->MakeFolder(kTrevin + f);
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc(map);
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
   }
   std::string Read(const std::string& relative) {

@@ -32,7 +32,7 @@ class EditorScenario : public BotWorldTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_walk");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();  // the engine's file loading, as every level start installs it
     show_menu_ = E().messages.Register("ShowMenu", -1);
     MessageIds::instance().Register("ShowMenu", show_menu_);
@@ -64,7 +64,7 @@ class EditorScenario : public BotWorldTest {
     console_commands().BuildMenus();
     control().menuTextsPrepared = false;
     MessageIds::instance().ForgetEngineIds();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     BotWorldTest::TearDown();

@@ -64,7 +64,7 @@ class LevelScenario : public BotWorldTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_scene");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     graph().Reset();
     E().log.Mute("TraceLine");
     // A wall through the middle and a low wall: origins behind it hidden, eyes seen.
@@ -73,7 +73,7 @@ class LevelScenario : public BotWorldTest {
   }
   void TearDown() override {
     server().LevelEnd();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     BotWorldTest::TearDown();

@@ -43,7 +43,7 @@ class ThreeRoomTeamPlay : public NavigationTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_threerooms");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
     graph().nodes.clear();
@@ -88,7 +88,7 @@ class ThreeRoomTeamPlay : public NavigationTest {
     E().world.Clear();
     TraceCache::instance().Clear();
     graph().Reset();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     counted_ = nullptr;
