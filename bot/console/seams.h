@@ -11,6 +11,8 @@ class Control;
 struct ConsoleSeams {
   // The console front end with the top's commands and menus; without it the bare front end is built.
   Control& (*control)() = nullptr;
+  // The greeting's line about the loaded graph.
+  String (*graph_credit)() = nullptr;
 };
 inline constinit ConsoleSeams console_seams;
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "console/config.h"
+#include "console/seams.h"
 #include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/message_ids.h"
 #include "engine/message_writer.h"
 #include "engine/os.h"
-#include "graph/graph.h"
 #include "support/file.h"
 #include "support/random.h"
 #include "support/timers.h"
@@ -120,15 +120,7 @@ String Utility::FormatBanner() {
 }
 
 String Utility::GraphCredit() {
-  const Graph& g = graph();
-  String text;
-  if (g.author.view().starts_with("Trevin")) {
-    text.assign("Official Navigation Graph");
-    return text;
-  }
-  text.assignf("Navigation Graph by: %s", g.author.c_str());
-  if (!g.modifiedBy.empty()) text.appendf(" (Modified by: %s)", g.modifiedBy.c_str());
-  return text;
+  return console_seams.graph_credit != nullptr ? console_seams.graph_credit() : String();
 }
 
 void Utility::Greet() {

@@ -33,7 +33,7 @@ class Utility {
   static void LoadSentences(const tstd::Array<tstd::ConfNode*>* entries);
   static String FormatGreeting(const char* graph_text);
   static String FormatBanner();
-  // The graph line of the greeting for the loaded graph.
+  // The graph line of the greeting for the loaded graph; empty without a graph.
   static String GraphCredit();
   // Playing time of a chatter sound in seconds; 0 when it cannot be determined.
   static float GetWaveLength(const char* name);

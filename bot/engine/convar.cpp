@@ -1,10 +1,9 @@
-// Console variables: binding to the engine's records, registration and bounds.
+// Console variables: binding to the engine's records and registration.
 #include "engine/convar.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "console/control.h"
 #include "engine/convar_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
@@ -33,11 +32,6 @@ void AppendBounded(char* buffer, size_t size, const char* text) {
   size_t n = text != nullptr ? strnlen(text, room) : 0;
   std::memcpy(buffer + used, text, n);
   buffer[used + n] = '\0';
-}
-
-bool StartsWithLetter(const char* text) {
-  char c = text != nullptr ? text[0] : '\0';
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 }  // namespace
@@ -160,74 +154,6 @@ void ConVarRegistry::RegisterWithEngine(bool late) {
     }
     if (!v->IsBound()) tstd::logger().error("Got nullptr on cvar %s!", v->name());
   }
-}
-
-void ConVarRegistry::EnforceBounds() {
-  for (size_t i = 0; i < records_.length(); ++i) {
-    const ConVarRecord& r = records_[i];
-    const ConVar* v = r.owner;
-    if (!v->IsBound()) continue;
-    if (r.kind == ConVarKind::Locked) {
-      if (!r.default_text.empty() && !tstd::StringRef(v->AsText()).equals(r.default_text.view()))
-        v->SetText(r.default_text.c_str());
-      continue;
-    }
-    if (!r.has_bounds) continue;
-    float value = v->AsFloat();
-    const char* text = v->AsText();
-    // A non-finite value (text "-nan") passes neither comparison, yet lies in no range.
-    if (!std::isfinite(value) || value > r.maximum || value < r.minimum || StartsWithLetter(text)) {
-      String seen(text);
-      v->SetFloat(r.numeric_default);
-      control().PrintReply(
-          "Bogus value for cvar '%s', min is '%.1f' and max is '%.1f', and we're got '%s', value reverted to default "
-          "'%.1f'.",
-          r.name, static_cast<double>(r.minimum), static_cast<double>(r.maximum), seen,
-          static_cast<double>(r.numeric_default));
-      continue;
-    }
-    if (r.name.find("_max") != tstd::npos) EnforcePair(r, value);
-  }
-  if (game().flags.has(GameFlag::Fornax3DNG)) ForceSimulating();
-}
-
-void ConVarRegistry::EnforcePair(const ConVarRecord& max_record, float value) {
-  tstd::StringRef name = max_record.name.view();
-  size_t k = name.find("_max");
-  for (size_t j = 0; j < records_.length(); ++j) {
-    const ConVarRecord& m = records_[j];
-    tstd::StringRef other = m.name.view();
-    if (other.length != name.length || other.find("_min") != k) continue;
-    if (std::memcmp(other.data, name.data, k) != 0 ||
-        std::memcmp(other.data + k + 4, name.data + k + 4, name.length - k - 4) != 0)
-      continue;
-    const ConVar* min = m.owner;
-    if (!min->IsBound()) return;
-    float low = min->AsFloat();
-    if (low > value) {
-      max_record.owner->SetFloat(low);
-      min->SetFloat(value);
-      control().PrintReply("Bogus value for min/max cvar '%s' can't be higher than '%s'. Values swapped.", m.name,
-                           max_record.name);
-    }
-    return;
-  }
-}
-
-void ConVarRegistry::ForceSimulating() {
-  if (forced_.missing || !engine().has<EngineSlot::EngineFindVariable>()) return;
-  forced_.binding = engine().call<EngineSlot::EngineFindVariable>("sv_forcesimulating");
-  if (forced_.binding == nullptr) {
-    forced_.missing = true;
-    return;
-  }
-  float v = forced_.binding->value;
-  float tolerance = std::fmax(0.001f, 0.000001f * std::fmax(std::fabs(v), 1.0f));
-  // Written so that a NaN value is forced too.
-  if (std::fabs(v - 1.0f) <= tolerance) return;
-  game().ServerPrintLine("Force-enable Fornax3D sv_forcesimulating cvar.");
-  if (engine().has<EngineSlot::EngineSetVariableText>())
-    engine().call<EngineSlot::EngineSetVariableText>(forced_.binding, "1.0");
 }
 
 ConVarRecord* ConVarRegistry::FindRecord(tstd::StringRef name) {

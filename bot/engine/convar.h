@@ -133,8 +133,6 @@ class ConVarRegistry {
   // Builds the missing records, then binds every variable; the late pass (first spawn of a level) registers the
   // game variables that may be missing and logs the ones still unbound.
   void RegisterWithEngine(bool late);
-  // Each slow frame: the locked text back, bogus values to the default, min/max pairs in order.
-  void EnforceBounds();
   // The record of a registered name (prefix included), or null.
   ConVarRecord* FindRecord(tstd::StringRef name);
   // The variable of a name without the prefix ("quota"), or of a full name; null when unknown.
@@ -144,21 +142,12 @@ class ConVarRegistry {
   ConVarRecord& record(size_t i) { return records_[i]; }
   size_t variable_count() const { return variables_.length(); }
   ConVar* variable(size_t i) const { return variables_[i]; }
-  // Forgets the engine variable the Fornax3D engine check holds (a test's new engine).
-  void ForgetForcedVariable() { forced_ = ForcedVariable(); }
 
  private:
   ConVarRegistry();
-  void EnforcePair(const ConVarRecord& max_record, float value);
-  void ForceSimulating();
 
   tstd::SmallArray<ConVarRecord, 64> records_;
   tstd::SmallArray<ConVar*, 64> variables_;
-  // sv_forcesimulating of the Fornax3D engine that lacks host_ver.
-  struct ForcedVariable {
-    EngineVariableRecord* binding = nullptr;
-    bool missing = false;  // a lookup found nothing: never asked again
-  } forced_;
 };
 
 // The variable of a name without prefix; fatal for a name this build lacks.

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "behaviour/roster.h"
-#include "console/config.h"
-#include "console/utility.h"
 #include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/round_state.h"
+#include "engine/seams.h"
 #include "support/string.h"
 
 namespace bot {
@@ -53,12 +51,12 @@ bool Game::IsAlive(const Edict* entity) const {
 
 bool Game::IsValidPlayer(const Edict* entity) const {
   if (!IsValidEntity(entity) || (entity->v.flags & kFlagProxy) != 0) return false;
-  bool client = (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0 || roster().FindBot(entity) != nullptr;
+  bool client = (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0 || engine_seams.IsBot(entity);
   return client && NetName(entity)[0] != '\0';
 }
 
 bool Game::IsFakeClient(const Edict* entity) const {
-  if (roster().FindBot(entity) != nullptr) return true;
+  if (engine_seams.IsBot(entity)) return true;
   return IsValidEntity(entity) && (entity->v.flags & kFlagFakeClient) != 0;
 }
 
@@ -67,7 +65,7 @@ bool Game::IsBombEntity(const Edict* entity) const {
   const char* classname = ClassName(entity);
   const char* model = engine().string_at(entity->v.model);
   if (BeginsWith(classname, "grenade"))
-    return ModelTailEquals(model, config().FetchCustomVariable("C4ModelName").c_str());
+    return ModelTailEquals(model, engine_seams.CustomVariable("C4ModelName").c_str());
   return BeginsWith(classname, "weaponbox") && ModelTailEquals(model, "backpack.mdl");
 }
 

@@ -4,16 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "console/config.h"
-#include "console/control.h"
-#include "console/utility.h"
-#include "console/weapon_table.h"
 #include "engine/client_table.h"
-#include "engine/convar.h"
-#include "engine/cpu_features.h"
 #include "engine/engine.h"
 #include "engine/os.h"
-#include "graph/data_store.h"
 #include "support/http_client.h"
 #include "support/logger.h"
 #include "support/platform.h"

@@ -262,6 +262,8 @@ class Graph {
   NodeList searchedGoals;  // Goal nodes searched for the planted bomb; emptied with the lists
   String author;
   String modifiedBy;
+  // The greeting's line about who made the loaded graph.
+  String Credit() const;
   AuthorBlock authorBlock;
   StorageHeader header;
   bool changed = false;  // unsaved edits: no bot is created

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
 #include "engine/convar.h"
@@ -14,6 +13,7 @@
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 #include "graph/path_planner.h"
+#include "graph/seams.h"
 #include "support/file.h"
 #include "support/numeric.h"
 
@@ -102,7 +102,7 @@ void Graph::AddNode(int32_t kind, const tstd::Vec3D& requested) {
     if (!hasEditor) return;
     origin = editorOrigin;
   }
-  if (roster().count() > 0) roster().RemoveAll(true, false, true);
+  graph_seams.RemoveBots(true, false, true);
   changed = true;
   BumpGeneration();
 
@@ -346,7 +346,7 @@ void Graph::MarkJumpLink(int32_t from, int32_t to) {
 void Graph::EraseNode(int32_t index) {
   changed = true;
   if (nodes.empty()) return;
-  if (roster().count() > 0) roster().RemoveAll(true, false, true);
+  graph_seams.RemoveBots(true, false, true);
   if (index == -1) index = NearestToEditor(kEditorRadius);
   if (!in_range(index)) return;
   BumpGeneration();

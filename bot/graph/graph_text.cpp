@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "behaviour/roster.h"
 #include "console/control.h"
 #include "engine/game.h"
 #include "engine/names.h"
 #include "graph/data_store.h"
 #include "graph/path_planner.h"
+#include "graph/seams.h"
 #include "support/fatal.h"
 #include "support/file.h"
 #include "support/path.h"
@@ -485,8 +485,7 @@ bool Graph::ImportText(const String& path) {
     Report(error);
     return false;
   }
-  BotRoster& bots = BotRoster::instance();
-  if (bots.count() > 0) bots.RemoveAll(true, false, false);
+  graph_seams.RemoveBots(true, false, false);
   Reset();
   nodes = static_cast<tstd::Array<Node>&&>(parsed.nodes);
   header = StorageHeader{};

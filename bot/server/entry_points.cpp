@@ -17,11 +17,6 @@
 
 namespace bot {
 
-GameLink& game_link() {
-  static GameLink link;
-  return link;
-}
-
 namespace {
 
 constexpr const char* kMissingSymbol = "Could not resolve symbol \"%s\" in the bot::game dll.";

@@ -10,6 +10,7 @@
 #include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
+#include "console/convar_bounds.h"
 #include "console/utility.h"
 #include "engine/client_table.h"
 #include "engine/convar.h"
@@ -168,7 +169,7 @@ void Server::SlowFrame() {
   // A matrix the worker finished is taken (and its save reported) even while no bot asks for paths.
   PathPlanner::instance().matrix.Poll();
   DetectGameModes();
-  ConVarRegistry::instance().EnforceBounds();
+  EnforceConVarBounds();
   Utility::Greet();
   for (Bot* b : r.bots) {
     if (!b->kick_requested.load(std::memory_order_acquire)) continue;
