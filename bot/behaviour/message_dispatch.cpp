@@ -100,6 +100,9 @@ void MessageDispatch::On(NetMsg kind, Handler handler) { handlers_[static_cast<i
 void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   current_ = -1;
   target_ = nullptr;
+  // The values of the message before are gone whether or not this one is ours.
+  arguments_.clear();
+  texts_.clear();
   if (game().flags.has(GameFlag::Metamod)) message_ids().AskHost();
   int32_t kind = message_ids().KindOf(engine_id);
   if (kind < 0) return;
@@ -111,8 +114,6 @@ void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   }
   current_ = kind;
   target_ = target;
-  arguments_.clear();
-  texts_.clear();
 }
 
 void MessageDispatch::CollectText(const char* text) {

@@ -166,8 +166,12 @@ class Game {
   GameLibrary engine_module;   // pin of the module of the engine's first function
   bool first_spawn = false;
 
+  // Lets go of the game library and the engine module's pin (this
+  // library's unload).
+  void ReleaseLibraries();
+
  private:
-  Game() = default;
+  Game();
   ~Game();
   void LoadLibrary(const String& candidate, const String& path);
   void SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const;
