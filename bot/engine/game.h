@@ -255,8 +255,6 @@ int PoolThreads(int requested, int processors);
 float SlowInterval(float frame_time);
 // True when a phrase is one of the two release phrases of the fake-client features.
 bool IsReleasePhrase(tstd::StringRef phrase);
-// A certificate bundle of this size is read.
-bool BundleSizeAccepted(int64_t size);
 }  // namespace startup
 
 }  // namespace bot

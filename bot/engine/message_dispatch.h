@@ -85,7 +85,6 @@ class MessageDispatch {
   bool arguments_inline() const { return arguments_.is_inline(); }
   // Forgets every engine number (a fresh process has none).
   void ForgetEngineIds();
-  int host_queries() const { return host_queries_; }
 
  private:
   MessageDispatch();
@@ -132,7 +131,6 @@ class MessageDispatch {
   tstd::HashMap<String, Record> messages_;
   int32_t reverse_[256];
   Handler handlers_[32] = {};  // by kind, so a message start finds its handler at once
-  int host_queries_ = 0;
 };
 
 inline MessageDispatch& dispatch() { return MessageDispatch::instance(); }
