@@ -28,9 +28,7 @@ bot::EngineVariableRecord* FindVariable(const char* name) {
 
 void Engine() {
   static bool done = [] {
-    q.table.set<bot::EngineSlot::TraceLine>(&bot::test::QuietEngine::TraceLine);
-    q.table.set<bot::EngineSlot::TraceHull>(&bot::test::QuietEngine::TraceHull);
-    q.table.set<bot::EngineSlot::PointContents>(&bot::test::QuietEngine::PointContents);
+    q.FillTraces();
     q.table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
     q.globals.time = 10.0f;
     q.Take();

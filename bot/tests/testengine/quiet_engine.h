@@ -134,7 +134,13 @@ class QuietEngine {
     table.set<EngineSlot::EngineFindVariable>(&NoVariable);
     table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
   }
-  // A dedicated server whose traces and player moves run over the box world.
+  // Line and hull traces and point contents over the box world.
+  void FillTraces() {
+    table.set<EngineSlot::TraceLine>(&TraceLine);
+    table.set<EngineSlot::TraceHull>(&TraceHull);
+    table.set<EngineSlot::PointContents>(&PointContents);
+  }
+  // A dedicated server whose traces and player moves run over the box world (point contents left empty).
   void FillWorld() {
     table.set<EngineSlot::TraceLine>(&TraceLine);
     table.set<EngineSlot::TraceHull>(&TraceHull);
