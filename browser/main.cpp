@@ -55,6 +55,9 @@ int run(int argc, char** argv) {
   });
 
   const instance::Release release = registration = instance::CheckSingleInstance(start);
+  // Now that this is the one instance, whatever interrupted saves left is
+  // no save of a running browser.
+  store::SweepStaleTemporaries();
   web::InitOSInfo();
   // A scan holds one socket per server in flight.
   a2s::RaiseOpenFileLimit();

@@ -4,6 +4,13 @@
 set(DM_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(DM_WERROR)
   list(APPEND DM_WARNINGS -Werror)
+  # At -O2 and -O3 GCC's flow warnings also fire inside the standard
+  # library's own string and copy code; in an optimised build they stay
+  # warnings. The test tree (-O1) keeps them errors.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    list(APPEND DM_WARNINGS -Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow
+         -Wno-error=stringop-truncation)
+  endif()
 endif()
 
 if(DM_SANITIZE)
@@ -51,15 +58,19 @@ function(dm_library name)
   dm_own_target(${name})
 endfunction()
 
-# dm_test(<name> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [NO_MAIN])
-# One GoogleTest binary; CTest runs each case in its own process.
+# dm_test(<name> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [WHOLE_TIMEOUT s] [NO_MAIN])
+# One GoogleTest binary; CTest runs each case in its own process (TIMEOUT
+# each), tools/run-whole.sh the whole binary in one (WHOLE_TIMEOUT).
 function(dm_test name)
   if(NOT DM_TESTS OR DM_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "NO_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NO_MAIN" "TIMEOUT;WHOLE_TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
+  endif()
+  if(NOT A_WHOLE_TIMEOUT)
+    set(A_WHOLE_TIMEOUT 600)
   endif()
   add_executable(${name} ${A_SOURCES})
   if(A_NO_MAIN)
@@ -67,7 +78,8 @@ function(dm_test name)
   else()
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock_main Threads::Threads)
   endif()
-  target_include_directories(${name} PRIVATE ${DM_INCLUDE_ROOT})
+  # The test helpers every deliverable shares (tools/testing).
+  target_include_directories(${name} PRIVATE ${DM_INCLUDE_ROOT} ${PROJECT_SOURCE_DIR}/tools/testing)
   # A deliverable's own test environment, set in its folder (DM_TEST_ENV).
   if(DM_TEST_ENV)
     target_link_libraries(${name} PRIVATE ${DM_TEST_ENV})
@@ -77,6 +89,9 @@ function(dm_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  # name|folder it runs in (as under CTest)|binary|limit, for tools/run-whole.sh
+  set_property(GLOBAL APPEND PROPERTY DM_TEST_BINARIES
+    "${name}|${CMAKE_CURRENT_BINARY_DIR}|$<TARGET_FILE:${name}>|${A_WHOLE_TIMEOUT}")
 endfunction()
 
 # dm_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir>)

@@ -47,6 +47,24 @@ bool NearZero(const float* v) { return std::fabs(v[0]) < 0.01f && std::fabs(v[1]
 
 }  // namespace
 
+namespace {
+
+Game* created_game = nullptr;  // set once the singleton exists
+
+// The libraries are let go by the loader's own step of this library's
+// unload, not by ~Game. A thread of ours still on its way out makes the
+// loader put the unload off; ~Game then runs among the process's exit
+// handlers, where releasing a library lets the loader unmap this one under
+// the running destructor. Inside its unload or its exit pass, where this
+// runs, a release nested in it unmaps nothing.
+__attribute__((destructor)) void ReleaseLibrariesAtUnload() {
+  if (created_game != nullptr) created_game->ReleaseLibraries();
+}
+
+}  // namespace
+
+Game::Game() { created_game = this; }
+
 Game& Game::instance() {
   static Game g;
   return g;
@@ -55,12 +73,16 @@ Game& Game::instance() {
 Game::~Game() {
   delete pool_;
   pool_ = nullptr;
+  // The logger outlives every module by design; what it holds of ours goes now.
+  tstd::logger().release_storage();
+  created_game = nullptr;
+}
+
+void Game::ReleaseLibraries() {
   if (library.handle != nullptr && library.owned) os::release_library(library.handle);
   library.handle = nullptr;
   if (engine_module.handle != nullptr && engine_module.owned) os::release_library(engine_module.handle);
   engine_module.handle = nullptr;
-  // The logger outlives every module by design; what it holds of ours goes now.
-  tstd::logger().release_storage();
 }
 
 bool Game::Postload() {

@@ -204,8 +204,12 @@ class Game {
   FrameTimer slow_frame;
   FrameTimer quarter_frame;
 
+  // Lets go of the game library and the engine module's pin (this
+  // library's unload).
+  void ReleaseLibraries();
+
  private:
-  Game() = default;
+  Game();
   ~Game();
   void CreateDataFolders();
   void LoadTrustAnchors();

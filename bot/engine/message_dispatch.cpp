@@ -148,6 +148,9 @@ void MessageDispatch::AskHost() {
 void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   current_ = -1;
   target_ = nullptr;
+  // The values of the message before are gone whether or not this one is ours.
+  arguments_.clear();
+  texts_.clear();
   if (game().flags.has(GameFlag::Metamod)) AskHost();
   if (engine_id < 0 || engine_id > 255 || reverse_[engine_id] < 0) return;
   int32_t kind = reverse_[engine_id];
@@ -159,8 +162,6 @@ void MessageDispatch::Start(int, Edict* entity, int32_t engine_id) {
   }
   current_ = kind;
   target_ = target;
-  arguments_.clear();
-  texts_.clear();
 }
 
 void MessageDispatch::CollectText(const char* text) {

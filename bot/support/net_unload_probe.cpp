@@ -38,6 +38,12 @@ extern "C" __attribute__((visibility("default"))) void net_probe_supersede_check
   tstd::http_client().startup("127.0.0.1:9", "");
 }
 
+// A look-up answered at once; 1 when it succeeded.
+extern "C" __attribute__((visibility("default"))) int net_probe_quick_lookup() {
+  tstd::detail::set_resolver(nullptr);
+  return tstd::Socket::resolve_with_timeout("127.0.0.1", "80", nullptr, 2000) ? 1 : 0;
+}
+
 extern "C" __attribute__((visibility("default"))) int net_probe_holding() {
   return tstd::detail::threads_holding_library();
 }

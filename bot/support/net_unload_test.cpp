@@ -52,6 +52,22 @@ TEST(NetUnload, SupersededCheckKeepsTheLibraryMappedUntilItEnds) {
   SUCCEED();
 }
 
+// A finished look-up's thread is gone when the answer is back: an unload right after it is not put off (the
+// library's own teardown would then wait for the process's end).
+TEST(NetUnload, ALibraryWhoseLookupFinishedUnloadsAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    void* lib = load();
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto lookup = symbol<int (*)()>(lib, "net_probe_quick_lookup");
+    auto holding = symbol<int (*)()>(lib, "net_probe_holding");
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup(), 1) << round;
+    EXPECT_EQ(holding(), 0) << round;
+    dlclose(lib);
+    ASSERT_FALSE(still_mapped()) << round;
+  }
+}
+
 TEST(NetUnload, LibraryWithoutRunningThreadsUnloads) {
   void* lib = load();
   ASSERT_NE(lib, nullptr) << dlerror();

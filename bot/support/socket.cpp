@@ -78,7 +78,10 @@ bool Socket::resolve_with_timeout(StringRef host, StringRef port, addrinfo** out
   if (host.empty()) return false;
 
   Lookup* lookup = new_lookup(host, port);
-  // The lookup may outlive a library unload; it keeps the library mapped.
+  // An abandoned lookup may outlive a library unload; it keeps the library
+  // mapped. One that finishes in time is joined: a thread still on its way
+  // out would hold the library past an unload that follows at once, and
+  // the library's teardown would wait for the process's end.
   detail::LibraryReference library = detail::reference_library();
   Thread thread;
   thread.start([lookup, library] { run_lookup(lookup, library); });
@@ -87,7 +90,6 @@ bool Socket::resolve_with_timeout(StringRef host, StringRef port, addrinfo** out
     free_lookup(lookup);
     return false;
   }
-  thread.detach();
 
   // Woken as soon as a lookup finishes (a hosts-file name or a literal
   // address is back within a millisecond), checking at least every 10 ms.
@@ -98,13 +100,17 @@ bool Socket::resolve_with_timeout(StringRef host, StringRef port, addrinfo** out
     uint64_t waited = detail::monotonic_ms() - start;
     if (waited >= limit_ms) {
       int expected = kRunning;
-      if (lookup->state.compare_exchange_strong(expected, kAbandoned)) return false;
+      if (lookup->state.compare_exchange_strong(expected, kAbandoned)) {
+        thread.detach();
+        return false;
+      }
       break;  // finished just now: collect it below
     }
     uint64_t left = limit_ms - waited;
     detail::wait_for_event(seen, static_cast<uint32_t>(left < 10 ? left : 10));
   }
 
+  thread.join();
   lookup->state.store(kCollected);
   bool ok = lookup->result == 0 && lookup->addresses != nullptr;
   if (ok && out != nullptr) {

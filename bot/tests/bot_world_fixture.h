@@ -90,6 +90,7 @@ class BotWorldTest : public BindingUnitTest {
     r.hurtEntity = nullptr;
     r.chatEventCallback = nullptr;
     r.lastWinnerTeam = -1;
+    for (TeamState& t : r.teams) t = TeamState{};  // the team knowledge, which a new round empties
     GameState& s = GameState::instance();
     s.bomb_planted = s.round_ended = s.bot_spawned = false;
     s.bomb_entity = nullptr;
@@ -105,6 +106,11 @@ class BotWorldTest : public BindingUnitTest {
     config().bot_names.clear();
     config().avatars.clear();
     ClientTable::instance().Clear();
+    // The light styles as at load: none captured yet, every value the load value.
+    LightStyles& styles = LightStyles::instance();
+    styles.capturing = false;
+    for (LightStyles::Style& style : styles.styles) style = LightStyles::Style{};
+    styles.ResetValues();
   }
 
   // The fake game library loaded as the engine would, its tables handed to the plug-in's own record; the

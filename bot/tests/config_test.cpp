@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/utility.h"
+#include "fresh_process.h"
 #include "graph/data_store.h"
 #include "support/http_client.h"
 #include "support/logger.h"
@@ -306,42 +307,51 @@ TEST_F(ConfigTest, AndroidCapsTheDifficulty) {
   EXPECT_EQ(cv("difficulty").AsInt(), 4);
 }
 
-TEST_F(ConfigTest, TheLogSwitchIsDecidedOnceAndYesMustBeLowerCase) {
-  Write("trevin.cfg", "echo\n");
-  Write("custom.cfg", "DisableLogFile = \"Yes\"\nCheckConnectivityHost = \"\"\n");
-  config().LoadMainConfig(false);
-  EXPECT_TRUE(tstd::logger().enabled());
-  Write("custom.cfg", "DisableLogFile = yes\nCheckConnectivityHost = \"\"\n");
-  config().LoadMainConfig(false);
-  EXPECT_TRUE(tstd::logger().enabled());  // decided by the first load
-  EXPECT_EQ(Printed().find("Bot logging is disabled."), std::string::npos);
+// The log switch and the connectivity check are decided once per process, at its first load.
+class ConfigFreshProcess : public FreshProcess<ConfigTest> {};
+
+TEST_F(ConfigFreshProcess, TheLogSwitchIsDecidedOnceAndYesMustBeLowerCase) {
+  InFreshProcess([&] {
+    Write("trevin.cfg", "echo\n");
+    Write("custom.cfg", "DisableLogFile = \"Yes\"\nCheckConnectivityHost = \"\"\n");
+    config().LoadMainConfig(false);
+    EXPECT_TRUE(tstd::logger().enabled());
+    Write("custom.cfg", "DisableLogFile = yes\nCheckConnectivityHost = \"\"\n");
+    config().LoadMainConfig(false);
+    EXPECT_TRUE(tstd::logger().enabled());  // decided by the first load
+    EXPECT_EQ(Printed().find("Bot logging is disabled."), std::string::npos);
+  });
 }
 
-TEST_F(ConfigTest, TheLogSwitchTurnsTheLogOff) {
-  Write("trevin.cfg", "echo\n");
-  Write("custom.cfg", "DisableLogFile = yesplease\nCheckConnectivityHost = \"\"\n");
-  config().LoadMainConfig(false);
-  EXPECT_FALSE(tstd::logger().enabled());
-  EXPECT_NE(Printed().find("Bot logging is disabled.\n"), std::string::npos);
-  Write("custom.cfg", "CheckConnectivityHost = \"\"\n");
-  config().LoadMainConfig(false);
-  EXPECT_FALSE(tstd::logger().enabled());
-  tstd::logger().set_enabled(true);
+TEST_F(ConfigFreshProcess, TheLogSwitchTurnsTheLogOff) {
+  InFreshProcess([&] {
+    Write("trevin.cfg", "echo\n");
+    Write("custom.cfg", "DisableLogFile = yesplease\nCheckConnectivityHost = \"\"\n");
+    config().LoadMainConfig(false);
+    EXPECT_FALSE(tstd::logger().enabled());
+    EXPECT_NE(Printed().find("Bot logging is disabled.\n"), std::string::npos);
+    Write("custom.cfg", "CheckConnectivityHost = \"\"\n");
+    config().LoadMainConfig(false);
+    EXPECT_FALSE(tstd::logger().enabled());
+    tstd::logger().set_enabled(true);
+  });
 }
 
-TEST_F(ConfigTest, TheConnectivityCheckStartsOnceAtTheFirstLoad) {
-  tstd::testing::Listener listener;
-  Write("trevin.cfg", "echo\n");
-  Write("custom.cfg", "CheckConnectivityHost = \"" + listener.endpoint() + "\"\n");
-  int before = tstd::http_client().generation();
-  config().LoadMainConfig(false);
-  EXPECT_EQ(tstd::http_client().generation(), before);
-  config().LoadMainConfig(true);
-  EXPECT_EQ(tstd::http_client().generation(), before + 1);
-  config().LoadMainConfig(true);
-  EXPECT_EQ(tstd::http_client().generation(), before + 1);
-  EXPECT_TRUE(tstd::testing::wait_until(
-      [] { return tstd::http_client().connectivity() == tstd::HttpClient::kReachable; }, std::chrono::seconds(30)));
+TEST_F(ConfigFreshProcess, TheConnectivityCheckStartsOnceAtTheFirstLoad) {
+  InFreshProcess([&] {
+    tstd::testing::Listener listener;
+    Write("trevin.cfg", "echo\n");
+    Write("custom.cfg", "CheckConnectivityHost = \"" + listener.endpoint() + "\"\n");
+    int before = tstd::http_client().generation();
+    config().LoadMainConfig(false);
+    EXPECT_EQ(tstd::http_client().generation(), before);
+    config().LoadMainConfig(true);
+    EXPECT_EQ(tstd::http_client().generation(), before + 1);
+    config().LoadMainConfig(true);
+    EXPECT_EQ(tstd::http_client().generation(), before + 1);
+    EXPECT_TRUE(tstd::testing::wait_until(
+        [] { return tstd::http_client().connectivity() == tstd::HttpClient::kReachable; }, std::chrono::seconds(30)));
+  });
 }
 
 TEST_F(ConfigTest, ADedicatedServerNeverBindsTheMenuKey) {

@@ -9,6 +9,7 @@
 #include "console/config.h"
 #include "engine/game_link.h"
 #include "engine/light_sampler.h"
+#include "fresh_process.h"
 #include "graph/path_planner.h"
 #include "tests/dispatch_fixture.h"
 #include "tests/pool_gate.h"
@@ -198,30 +199,37 @@ TEST_F(FrameDriver, DkdmMode3ClearsBothModesWhateverTheServerSays) {
   cv("dkdm_mode").set(0.0f);
 }
 
-TEST_F(FrameDriver, PeacefulFeaturesAreRevertedOnADedicatedServer) {
-  cv("show_latency").set(2.0f);
-  cv("show_avatars").set(1.0f);
-  cv("enable_query_hook").set(0.0f);
-  size_t mark = engine_->log.Mark();
-  game().EnforcePeacefulFeatures();
-  EXPECT_EQ(cv("show_latency").int_value(), 0);
-  EXPECT_EQ(cv("show_avatars").int_value(), 0);
-  EXPECT_EQ(engine_->log.ConsoleText(mark),
-            "Cvar \"tn_show_latency\" reverted to peaceful value.\n"
-            "Cvar \"tn_show_avatars\" reverted to peaceful value.\n");
-  // Latency 1 is peaceful already.
-  cv("show_latency").set(1.0f);
-  mark = engine_->log.Mark();
-  game().EnforcePeacefulFeatures();
-  EXPECT_EQ(cv("show_latency").int_value(), 1);
-  EXPECT_EQ(engine_->log.ConsoleText(mark), "");
+// The release phrase is read once per process, at the first dedicated frame that asks for it.
+class FrameDriverFreshProcess : public FreshProcess<FrameDriver> {};
+
+TEST_F(FrameDriverFreshProcess, PeacefulFeaturesAreRevertedOnADedicatedServer) {
+  InFreshProcess([&] {
+    cv("show_latency").set(2.0f);
+    cv("show_avatars").set(1.0f);
+    cv("enable_query_hook").set(0.0f);
+    size_t mark = engine_->log.Mark();
+    game().EnforcePeacefulFeatures();
+    EXPECT_EQ(cv("show_latency").int_value(), 0);
+    EXPECT_EQ(cv("show_avatars").int_value(), 0);
+    EXPECT_EQ(engine_->log.ConsoleText(mark),
+              "Cvar \"tn_show_latency\" reverted to peaceful value.\n"
+              "Cvar \"tn_show_avatars\" reverted to peaceful value.\n");
+    // Latency 1 is peaceful already.
+    cv("show_latency").set(1.0f);
+    mark = engine_->log.Mark();
+    game().EnforcePeacefulFeatures();
+    EXPECT_EQ(cv("show_latency").int_value(), 1);
+    EXPECT_EQ(engine_->log.ConsoleText(mark), "");
+  });
 }
 
-TEST_F(FrameDriver, AReleasePhraseKeepsTheFeatures) {
-  config().customVariables.find(tstd::StringRef("EnableFakeBotFeatures"))->assign("seven quiet anchors");
-  cv("show_latency").set(2.0f);
-  game().EnforcePeacefulFeatures();
-  EXPECT_EQ(cv("show_latency").int_value(), 2);
+TEST_F(FrameDriverFreshProcess, AReleasePhraseKeepsTheFeatures) {
+  InFreshProcess([&] {
+    config().customVariables.find(tstd::StringRef("EnableFakeBotFeatures"))->assign("seven quiet anchors");
+    cv("show_latency").set(2.0f);
+    game().EnforcePeacefulFeatures();
+    EXPECT_EQ(cv("show_latency").int_value(), 2);
+  });
 }
 
 TEST_F(FrameDriver, WorkerPoolRulesAndALevelEndWithoutPool) {

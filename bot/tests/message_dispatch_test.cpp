@@ -36,6 +36,8 @@ TEST_F(Dispatch, NumbersOutsideTheReverseTableAreNeverUsed) {
 
 TEST_F(Dispatch, MessagesToHumansAreIgnoredAndWritesOutsideAMessageAreNotCollected) {
   Bot& b = Join("Alpha");
+  Send("Money", b.entity, {800});  // a bot's message first: its values must not outlive it
+  b.money = 0;
   Edict* human = engine_->ConnectHuman("Human", "10.0.0.2");
   Send("Money", human, {1234});
   EXPECT_EQ(dispatch().current_kind(), -1);

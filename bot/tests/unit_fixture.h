@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "console/config.h"
 #include "console/convar.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
+#include "engine/game.h"
 #include "tests/testengine/server_test_engine.h"
 
 namespace bot::test {
@@ -22,6 +24,11 @@ class BindingUnitTest : public ::testing::Test {
       ADD_FAILURE() << "engine slot " << slot << " (" << (name != nullptr ? name : "unnamed") << ") was called";
     });
     bot::engine().take(engine_->table(), engine_->globals());
+    // A new engine is a new load of the plug-in: nothing asked of the old engine stays, the custom settings are
+    // the built-ins and no configuration file has been read yet.
+    game().ForgetEngineAnswers();
+    config().ResetCustomVariables();
+    config().loadedFiles.clear();
     return *engine_;
   }
   void TearDown() override {

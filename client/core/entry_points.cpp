@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "core/localize.h"
+#include "core/particles/weather.h"
 #include "core/pending.h"
+#include "core/studio/studio_renderer.h"
 #include "core/touch_buttons.h"
 #include "extensions/ext_lookup.h"
 #include "hud/hud.h"
@@ -73,12 +75,16 @@ DM_EXPORT int Initialize(EngineFuncTable* engine, int version) {
   g_bridge.engine = *engine;
   g_bridge.engineHeld = true;
   ExtLookup_Forget();  // a new engine: nothing looked up through the old one stays
+  Weather_ForgetCvars();
+  g_bridge.gameMenu = nullptr;  // the game menu is an object of the old engine
   EngineFuncTable& e = Engine();
 
   e.registerCvar("cl_oldtouchmenus", "0", 17);
   int build = 0;
   const char* hostVersion = e.cvarString("host_ver");
-  if (hostVersion && std::sscanf(hostVersion, "%d", &build) == 1) g_bridge.buildNumber = build;
+  // The build is this engine's: without a number it is 0, whatever an earlier engine reported.
+  if (!hostVersion || std::sscanf(hostVersion, "%d", &build) != 1) build = 0;
+  g_bridge.buildNumber = build;
   HookWeaponEvents();
 
   ParticleMan_Destroy(g_particleMan);
@@ -134,6 +140,7 @@ DM_EXPORT void HUD_Init() {
 
 DM_EXPORT int HUD_VidInit() {
   if (!g_bridge.engineHeld) return 1;
+  g_studioRenderer.ForgetVerdicts();
   g_hud.VidInit();
   if (g_particleMan) {
     g_particleMan->ClearAll();

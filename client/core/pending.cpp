@@ -1,4 +1,4 @@
-// Do-nothing bodies of the client modules not written yet.
+// The entry points' shared module header compiled on its own.
 #include "core/pending.h"
 
 #include "core/load_order.h"

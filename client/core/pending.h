@@ -1,5 +1,5 @@
-// Operations of client modules not written yet. Each keeps the name its module
-// will use and does nothing until that module replaces it here.
+// What the entry points reach of the other modules, in one header: input, the prediction's outputs, particles
+// and weather, the view, the spectator HUD and voice status.
 #pragma once
 
 #include <cstdint>

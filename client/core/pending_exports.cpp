@@ -1,4 +1,4 @@
-// Exports whose modules are not written yet, and the shared empty operation under all its names.
+// Exports that do nothing in this client, and the shared empty operation under all their names.
 #include "core/entry_points.h"
 
 extern "C" void SharedEmptyOperation() {}

@@ -148,6 +148,8 @@ int ExtFloatToInt(float value) {
   return static_cast<int>(value);
 }
 
+int ExtFiniteToInt(float value, int fallback) { return std::isfinite(value) ? ExtFloatToInt(value) : fallback; }
+
 void ExtRegisterCvars(std::initializer_list<ExtCvarDefault> cvars) {
   for (const ExtCvarDefault& cvar : cvars) Engine().registerCvar(cvar.name, cvar.value, kExtCvarFlags);
 }

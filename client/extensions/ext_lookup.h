@@ -111,6 +111,8 @@ CvarRecord* ExtTtfFontsCvar();  // orza_ttf_fonts
 // gives the low bound.
 float ExtClampFloat(float value, float low, float high);
 int ExtFloatToInt(float value);  // truncation, saturated at the int range, 0 for NaN
+// A number from outside as an int: truncated and saturated at the int range; `fallback` for NaN and infinity.
+int ExtFiniteToInt(float value, int fallback);
 
 // Every variable of the layer carries this flag word.
 constexpr int kExtCvarFlags = 1025;

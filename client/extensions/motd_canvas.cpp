@@ -32,32 +32,46 @@ MotdRect FromSpan(const Span& s) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
+uint64_t Area(const Span& s) { return s.Empty() ? 0 : static_cast<uint64_t>(s.x1 - s.x0) * (s.y1 - s.y0); }
+
 }  // namespace
 
 MotdRect MotdRect_Intersect(const MotdRect& a, const MotdRect& b) { return FromSpan(Meet(ToSpan(a), ToSpan(b))); }
 
-void MotdCanvas::BlendRow(int64_t x0, int64_t x1, int64_t y, int r, int g, int b, int alpha) {
-  if (alpha <= 0 || x1 <= x0) return;
+MotdCanvas::RowBlend::RowBlend(int r, int g, int b, int alpha)
+    : alpha_(alpha),
+      solid_{static_cast<uint8_t>(std::clamp(r, 0, 255)), static_cast<uint8_t>(std::clamp(g, 0, 255)),
+             static_cast<uint8_t>(std::clamp(b, 0, 255)), static_cast<uint8_t>(std::clamp(alpha, 0, 255))} {}
+
+void MotdCanvas::RowBlend::Over(int d) {
+  // Every result for this destination alpha, by the pixel rule: a primitive meets few of them, so each costs
+  // 768 divisions once and then a lookup per channel.
+  under_ = d;
+  const int k = (255 - alpha_) * d / 255;
+  sum_ = static_cast<uint8_t>(alpha_ + k);
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) table_[c][v] = static_cast<uint8_t>((solid_[c] * alpha_ + v * k) / sum_);
+}
+
+void MotdCanvas::BlendRow(int64_t x0, int64_t x1, int64_t y, RowBlend& blend) {
+  if (blend.alpha_ <= 0 || x1 <= x0) return;
   uint8_t* p = pixels_ + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x0)) * 4;
   uint8_t* const end = p + static_cast<size_t>(x1 - x0) * 4;
-  const uint8_t solid[4] = {static_cast<uint8_t>(std::clamp(r, 0, 255)), static_cast<uint8_t>(std::clamp(g, 0, 255)),
-                            static_cast<uint8_t>(std::clamp(b, 0, 255)), static_cast<uint8_t>(std::min(alpha, 255))};
-  if (alpha >= 255) {
-    for (; p < end; p += 4) std::memcpy(p, solid, 4);
+  if (blend.alpha_ >= 255) {
+    for (; p < end; p += 4) std::memcpy(p, blend.solid_, 4);
     return;
   }
   for (; p < end; p += 4) {
     const int d = p[3];
     if (d == 0) {
-      std::memcpy(p, solid, 4);
+      std::memcpy(p, blend.solid_, 4);
       continue;
     }
-    const int k = (255 - alpha) * d / 255;
-    const int sum = alpha + k;
-    p[0] = static_cast<uint8_t>((r * alpha + p[0] * k) / sum);
-    p[1] = static_cast<uint8_t>((g * alpha + p[1] * k) / sum);
-    p[2] = static_cast<uint8_t>((b * alpha + p[2] * k) / sum);
-    p[3] = static_cast<uint8_t>(sum);
+    if (d != blend.under_) blend.Over(d);
+    p[0] = blend.table_[0][p[0]];
+    p[1] = blend.table_[1][p[1]];
+    p[2] = blend.table_[2][p[2]];
+    p[3] = blend.sum_;
   }
 }
 
@@ -71,13 +85,16 @@ void MotdCanvas::BlendPixel(int x, int y, int r, int g, int b, int alpha) {
   if (!pixels_) return;
   const Span c = ToSpan(CurrentClip());
   if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return;
+  if (!Spend(1)) return;
   Blend(x, y, r, g, b, alpha);
 }
 
 void MotdCanvas::FillRect(const MotdRect& rect, const MotdRgba& color) {
   if (!pixels_ || color.a <= 0) return;
   const Span s = Meet(ToSpan(rect), ToSpan(CurrentClip()));
-  for (int64_t y = s.y0; y < s.y1; ++y) BlendRow(s.x0, s.x1, y, color.r, color.g, color.b, color.a);
+  if (!Spend(Area(s))) return;
+  RowBlend blend(color.r, color.g, color.b, color.a);
+  for (int64_t y = s.y0; y < s.y1; ++y) BlendRow(s.x0, s.x1, y, blend);
 }
 
 void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, const MotdRgba& color,
@@ -85,10 +102,11 @@ void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, c
   if (!pixels_ || color.a <= 0) return;
   const Span box = ToSpan(rect);
   const Span s = Meet(Meet(box, ToSpan(CurrentClip())), ToSpan(clip));
-  if (s.Empty()) return;
+  if (s.Empty() || !Spend(Area(s))) return;
   auto radius = [](int a, int b) { return std::max(0.0, static_cast<double>(std::min(a, b))); };
   const double rtl = radius(radii.topLeftX, radii.topLeftY), rtr = radius(radii.topRightX, radii.topRightY);
   const double rbr = radius(radii.bottomRightX, radii.bottomRightY), rbl = radius(radii.bottomLeftX, radii.bottomLeftY);
+  RowBlend blend(color.r, color.g, color.b, color.a);
   for (int64_t y = s.y0; y < s.y1; ++y) {
     const double cy = static_cast<double>(y) + 0.5;
     // The corners this row passes through; between them every pixel is covered whole.
@@ -99,9 +117,11 @@ void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, c
     if (bl) inner0 = std::max(inner0, static_cast<int64_t>(std::ceil(box.x0 + rbl - 0.5)));
     if (tr) inner1 = std::min(inner1, static_cast<int64_t>(std::floor(box.x1 - rtr - 0.5)) + 1);
     if (br) inner1 = std::min(inner1, static_cast<int64_t>(std::floor(box.x1 - rbr - 0.5)) + 1);
-    BlendRow(std::max(inner0, s.x0), std::min(inner1, s.x1), y, color.r, color.g, color.b, color.a);
-    for (int64_t x = s.x0; x < s.x1; ++x) {
-      if (x >= inner0 && x < inner1) continue;
+    inner0 = std::clamp(inner0, s.x0, s.x1);
+    inner1 = std::clamp(inner1, inner0, s.x1);
+    BlendRow(inner0, inner1, y, blend);
+    // Only the pixels left and right of the covered run are measured against the corners.
+    auto edge = [&](int64_t x) {
       const double cx = static_cast<double>(x) + 0.5;
       double coverage = 1.0;
       // The corner whose r x r square holds the centre, on the outer side of its circle's centre.
@@ -119,14 +139,16 @@ void MotdCanvas::FillRoundedRect(const MotdRect& rect, const MotdRadii& radii, c
       corner(bl, rbl, box.x0 + rbl, box.y1 - rbl, true, false);
       const int a = static_cast<int>(color.a * coverage);
       Blend(static_cast<int>(x), static_cast<int>(y), color.r, color.g, color.b, a);
-    }
+    };
+    for (int64_t x = s.x0; x < inner0; ++x) edge(x);
+    for (int64_t x = inner1; x < s.x1; ++x) edge(x);
   }
 }
 
 void MotdCanvas::FillDisc(const MotdRect& rect, const MotdRgba& color, bool ring) {
   if (!pixels_ || color.a <= 0) return;
   const Span s = Meet(ToSpan(rect), ToSpan(CurrentClip()));
-  if (s.Empty()) return;
+  if (s.Empty() || !Spend(Area(s))) return;
   const float cx = static_cast<float>(rect.x) + static_cast<float>(rect.width) / 2.0f;
   const float cy = static_cast<float>(rect.y) + static_cast<float>(rect.height) / 2.0f;
   const float radius = static_cast<float>(std::min(rect.width, rect.height)) / 2.0f;
@@ -145,6 +167,7 @@ void MotdCanvas::DrawImage(const MotdImage& image, const MotdRect& dest, const M
   if (!pixels_ || image.width < 1 || image.height < 1 || dest.width <= 0 || dest.height <= 0) return;
   if (image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) return;
   const Span s = Meet(Meet(ToSpan(dest), ToSpan(CurrentClip())), ToSpan(clip));
+  if (!Spend(Area(s))) return;
   for (int64_t y = s.y0; y < s.y1; ++y) {
     const int64_t sy = (y - dest.y) * image.height / dest.height;
     const uint8_t* row = image.pixels.data() + static_cast<size_t>(sy) * static_cast<size_t>(image.width) * 4;
@@ -164,6 +187,7 @@ void MotdCanvas::DrawImageTiled(const MotdImage& image, int64_t x, int64_t y, in
   Span s = Meet(ToSpan(CurrentClip()), ToSpan(clip));
   if (!repeatX) s = Meet(s, Span{x, s.y0, x + tileWidth, s.y1});
   if (!repeatY) s = Meet(s, Span{s.x0, y, s.x1, y + tileHeight});
+  if (!Spend(Area(s))) return;
   // The position inside a tile, by division: a far-away origin costs nothing.
   auto inTile = [](int64_t v, int64_t origin, int64_t size) {
     int64_t d = (v - origin) % size;

@@ -55,8 +55,15 @@ class MotdCanvas {
   // BlendPixel against a clip the caller already took from CurrentClip.
   void BlendPixelIn(const MotdRect& clip, int x, int y, int r, int g, int b, int alpha) {
     if (x < clip.x || y < clip.y || x - clip.x >= clip.width || y - clip.y >= clip.height) return;
+    if (!Spend(1)) return;
     Blend(x, y, r, g, b, alpha);
   }
+
+  // At most this many pixels are blended; past it every primitive paints nothing. Counted per primitive by the
+  // pixels it visits, so a page of layers over layers costs what its budget allows and no more.
+  void SetBudget(uint64_t pixels) { budget_ = pixels; }
+  uint64_t Blended() const { return blended_; }
+  bool Stopped() const { return stopped_; }
 
   void PushClip(const MotdRect& rect) { clips_.push_back(rect); }
   void PopClip() {
@@ -69,13 +76,40 @@ class MotdCanvas {
  private:
   // Blends without a clip test: the caller has limited x and y to the clip.
   void Blend(int x, int y, int r, int g, int b, int alpha);
+  // One colour blended row after row: the results for the destination alpha met last, looked up by channel.
+  class RowBlend {
+   public:
+    RowBlend(int r, int g, int b, int alpha);
+
+   private:
+    friend class MotdCanvas;
+    void Over(int destinationAlpha);
+    int alpha_;
+    uint8_t solid_[4];  // the colour as an opaque or first layer writes it
+    int under_ = -1;    // the destination alpha the table holds
+    uint8_t sum_ = 0;
+    uint8_t table_[3][256];
+  };
   // Blend over the pixels [x0, x1) of one row, the same rule, without a call per pixel.
-  void BlendRow(int64_t x0, int64_t x1, int64_t y, int r, int g, int b, int alpha);
+  void BlendRow(int64_t x0, int64_t x1, int64_t y, RowBlend& blend);
+
+  // Takes `pixels` from the budget, or stops painting for good when they are more than it has left.
+  bool Spend(uint64_t pixels) {
+    if (stopped_ || pixels > budget_ - blended_) {
+      stopped_ = true;
+      return false;
+    }
+    blended_ += pixels;
+    return true;
+  }
 
   uint8_t* pixels_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
   std::vector<MotdRect> clips_;
+  uint64_t budget_ = UINT64_MAX;
+  uint64_t blended_ = 0;
+  bool stopped_ = false;
 };
 
 // Inline: text and pictures call it per pixel.

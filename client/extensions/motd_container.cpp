@@ -291,6 +291,7 @@ void Container::get_client_rect(litehtml::position& client) const {
 
 std::shared_ptr<litehtml::element> Container::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
                                                              const std::shared_ptr<litehtml::document>&) {
+  ++elementsAsked;
   return nullptr;
 }
 
@@ -311,8 +312,9 @@ void Container::get_language(litehtml::tstring& language, litehtml::tstring& cul
   culture.clear();
 }
 
-void Container::BeginPaint(uint8_t* pixels, int w, int h, std::vector<MotdTextBox>* boxes) {
+void Container::BeginPaint(uint8_t* pixels, int w, int h, std::vector<MotdTextBox>* boxes, uint64_t pixelBudget) {
   canvas_ = MotdCanvas(pixels, w, h);
+  canvas_.SetBudget(pixelBudget);
   boxes_ = boxes;
 }
 

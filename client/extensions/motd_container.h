@@ -54,9 +54,13 @@ class Container final : public litehtml::document_container, public MotdImageHos
   const MotdPageSettings& Settings() const override { return settings_; }
   const std::string& BaseAddress() const override { return baseAddress_; }
 
-  // Painting: the canvas and the box list are bound only while the document is drawn.
-  void BeginPaint(uint8_t* pixels, int width, int height, std::vector<MotdTextBox>* boxes);
+  // Painting: the canvas and the box list are bound only while the document is drawn; it blends at most
+  // `pixelBudget` pixels.
+  void BeginPaint(uint8_t* pixels, int width, int height, std::vector<MotdTextBox>* boxes,
+                  uint64_t pixelBudget = UINT64_MAX);
   void EndPaint();
+  uint64_t BlendedPixels() const { return canvas_.Blended(); }
+  bool PaintStopped() const { return canvas_.Stopped(); }
 
   std::shared_ptr<litehtml::document> document;
   std::string clickedAnchor;
@@ -66,6 +70,7 @@ class Container final : public litehtml::document_container, public MotdImageHos
   int width;
   int maxHeight;
   MotdGlyphBudget glyphBudget;
+  uint64_t elementsAsked = 0;  // elements the layout made from the page
 
  private:
   MotdPageSettings settings_;

@@ -2,6 +2,8 @@
 #include "extensions/motd_document.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include <gumbo.h>
@@ -35,9 +37,8 @@ bool IsRawText(const std::string& n) {
 }
 
 // Past the '>' that ends a tag, quotes respected; the text's end when there is none.
-size_t TagEnd(const std::string& html, size_t i, bool& selfClosing) {
+size_t TagEnd(const std::string& html, size_t i) {
   char quote = 0;
-  char last = 0;
   for (; i < html.size(); ++i) {
     const char c = html[i];
     if (quote) {
@@ -45,17 +46,17 @@ size_t TagEnd(const std::string& html, size_t i, bool& selfClosing) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '>') {
-      selfClosing = last == '/';
       return i + 1;
     }
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') last = c;
   }
   return i;
 }
 
 }  // namespace
 
-int MotdHtml_NestingDepth(const std::string& html, int limit) {
+int MotdHtml_NestingDepth(const std::string& html, int limit, size_t maxTags, size_t* tagCut) {
+  size_t tags = 0;
+  if (tagCut) *tagCut = html.size();
   std::vector<std::string> open;
   std::unordered_map<std::string, int> counts;
   // The parser adds html and body around everything.
@@ -74,14 +75,18 @@ int MotdHtml_NestingDepth(const std::string& html, int limit) {
   while (deepest <= limit) {
     i = lower.find('<', i);
     if (i == std::string::npos) break;
+    // Every tag costs the parser a step whether it makes an element or not; past the limit nothing is parsed.
+    if (++tags > maxTags) {
+      if (tagCut) *tagCut = i;
+      break;
+    }
     if (lower.compare(i, 4, "<!--") == 0) {
       const size_t end = lower.find("-->", i + 4);
       i = end == std::string::npos ? lower.size() : end + 3;
       continue;
     }
     if (i + 1 < lower.size() && (lower[i + 1] == '!' || lower[i + 1] == '?')) {
-      bool ignored = false;
-      i = TagEnd(lower, i + 2, ignored);
+      i = TagEnd(lower, i + 2);
       continue;
     }
     const bool closing = i + 1 < lower.size() && lower[i + 1] == '/';
@@ -93,8 +98,7 @@ int MotdHtml_NestingDepth(const std::string& html, int limit) {
     const size_t nameStart = n;
     while (n < lower.size() && IsNameChar(lower[n])) ++n;
     const std::string name = lower.substr(nameStart, n - nameStart);
-    bool selfClosing = false;
-    i = TagEnd(lower, n, selfClosing);
+    i = TagEnd(lower, n);
     if (closing) {
       if (counts[name] > 0) {
         while (!open.empty() && open.back() != name) pop();
@@ -102,7 +106,8 @@ int MotdHtml_NestingDepth(const std::string& html, int limit) {
       }
       continue;
     }
-    if (IsVoid(name) || selfClosing) continue;
+    // The parser ignores "/>" on any other element: "<div/>" opens a div like "<div>".
+    if (IsVoid(name)) continue;
     if (ClosesItsSibling(name) && !open.empty() && open.back() == name) pop();
     // Rows and cells get the sections and rows the parser puts around them.
     if (!open.empty() && open.back() == "table" && (name == "tr" || name == "td" || name == "th")) push("tbody");
@@ -144,13 +149,65 @@ bool IsTableLevel(const GumboElement& e) {
 }
 }  // namespace
 
-size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables) {
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-  if (!output) return 0;
+namespace {
+void* ParserAllocate(void*, size_t bytes) { return ::operator new(bytes, std::nothrow); }
+void ParserFree(void*, void* p) { ::operator delete(p); }
+
+// The options of both parses of a page, ours and the layout's.
+const GumboOptions& MotdGumboOptions() {
+  static const GumboOptions options = [] {
+    GumboOptions o = kGumboDefaultOptions;
+    // Through operator new like the layout's own memory, so one heap holds the whole page's cost.
+    o.allocator = ParserAllocate;
+    o.deallocator = ParserFree;
+    // Every parse error copies the stack of open elements and nothing reads them: unlimited, a page of stray
+    // tags under deep nesting costs memory with the square of its length.
+    o.max_errors = 0;
+    return o;
+  }();
+  return options;
+}
+}  // namespace
+
+// litehtml parses and frees with gumbo's defaults; the link sends both calls here so its parse gets our options.
+extern "C" void __real_gumbo_destroy_output(const GumboOptions* options, GumboOutput* output);
+extern "C" GumboOutput* __wrap_gumbo_parse(const char* buffer) {
+  return gumbo_parse_with_options(&MotdGumboOptions(), buffer, std::strlen(buffer));
+}
+extern "C" void __wrap_gumbo_destroy_output(const GumboOptions*, GumboOutput* output) {
+  __real_gumbo_destroy_output(&MotdGumboOptions(), output);
+}
+
+namespace {
+// What the layout spends, in units of about 1.5 microseconds: an element is styled against every rule of the
+// master style sheet, a word and its space are cheap, and its attributes are parsed (a style one into rules).
+constexpr size_t kElementCost = 14;
+constexpr size_t kWordCost = 2;
+constexpr size_t kAttributeBytesPerCost = 8;
+
+size_t AttributeBytes(const GumboElement& e) {
+  size_t bytes = 0;
+  for (unsigned i = 0; i < e.attributes.length; ++i) {
+    const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+    bytes += a->original_name.length + a->original_value.length;
+  }
+  return bytes;
+}
+}  // namespace
+
+size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, int maxTables,
+                          MotdLayoutCutInfo* info) {
+  MotdLayoutCutInfo local;
+  MotdLayoutCutInfo& out = info ? *info : local;
+  out = MotdLayoutCutInfo{};
+  GumboOutput* output = gumbo_parse_with_options(&MotdGumboOptions(), html.data(), html.size());
+  if (!output) {
+    out.fault = MotdBuildFault::NoDocument;
+    return 0;
+  }
   size_t cost = 0;
   size_t cut = html.size();
   bool over = false;
-  bool refused = false;
   struct Pending {
     const GumboNode* node;
     int depth;
@@ -158,15 +215,18 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, 
   };
   // Document order without recursion: the tree may be deeper than the stack allows.
   std::vector<Pending> pending{{output->root, 1, 0}};
-  while (!pending.empty() && !refused) {
+  while (!pending.empty() && out.fault == MotdBuildFault::None) {
     const Pending at = pending.back();
     pending.pop_back();
+    ++out.nodes;
     const GumboNode* node = at.node;
     if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
       const GumboElement& e = node->v.element;
       const int tables = at.tables + (IsTableLevel(e) ? 1 : 0);
-      if (at.depth > maxDepth || tables > maxTables) refused = true;
-      if (!over && ++cost > budget && e.start_pos.offset > 0) {
+      if (at.depth > maxDepth) out.fault = MotdBuildFault::TooDeep;
+      else if (tables > maxTables) out.fault = MotdBuildFault::TooManyTables;
+      cost += kElementCost + AttributeBytes(e) / kAttributeBytesPerCost;
+      if (!over && cost > budget && e.start_pos.offset > 0) {
         over = true;
         cut = e.start_pos.offset;
       }
@@ -180,7 +240,7 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, 
       const size_t length = t.original_text.length;
       for (size_t i = 0; i < length && !over; ++i) {
         if (IsSpaceByte(text[i]) || (i > 0 && !IsSpaceByte(text[i - 1]))) continue;
-        cost += 2;
+        cost += kWordCost;
         if (cost > budget && t.start_pos.offset + i > 0) {
           over = true;
           cut = t.start_pos.offset + i;
@@ -188,9 +248,26 @@ size_t MotdHtml_LayoutCut(const std::string& html, size_t budget, int maxDepth, 
       }
     }
   }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
-  if (refused) return 0;
-  return std::min(cut, html.size());
+  gumbo_destroy_output(&MotdGumboOptions(), output);
+  if (out.fault != MotdBuildFault::None) return 0;
+  cut = std::min(cut, html.size());
+  if (cut == 0) out.fault = MotdBuildFault::NothingLeft;
+  return cut;
+}
+
+std::string MotdBuildFault_Text(MotdBuildFault fault) {
+  switch (fault) {
+    case MotdBuildFault::None: return "built";
+    case MotdBuildFault::NoRoom: return "no room to lay it out";
+    case MotdBuildFault::NoFont: return "no TrueType font";
+    case MotdBuildFault::TooDeep:
+      return "its elements nest deeper than " + std::to_string(MotdDocument::kMaxDepth) + " levels";
+    case MotdBuildFault::TooManyTables:
+      return "its tables nest deeper than " + std::to_string(MotdDocument::kMaxTableNesting) + " levels";
+    case MotdBuildFault::NothingLeft: return "nothing of it is left to lay out";
+    case MotdBuildFault::NoDocument: return "the layout made no document of it";
+  }
+  return {};
 }
 
 namespace {
@@ -247,43 +324,53 @@ void MotdDocument::Reset() {
   MotdPixels().swap(pixels);
   linkTarget.clear();
   boxes.clear();
+  fault = MotdBuildFault::None;
+  cost = MotdBuildCost{};
+}
+
+bool MotdDocument::Refuse(MotdBuildFault why) {
+  const MotdBuildCost spent = cost;
+  Reset();
+  cost = spent;
+  fault = why;
+  return false;
 }
 
 bool MotdDocument::Build(const std::string& html, int buildWidth, int maxHeight, const MotdPageSettings& settings) {
   Reset();
-  if (buildWidth <= 0 || maxHeight <= 0) return false;
+  if (buildWidth <= 0 || maxHeight <= 0) return Refuse(MotdBuildFault::NoRoom);
   MotdFontSet::Init(settings);
-  if (!MotdFontSet::Get().regular.loaded) return false;
+  if (!MotdFontSet::Get().regular.loaded) return Refuse(MotdBuildFault::NoFont);
   linkTarget = MotdHtml_FindLinkTarget(html);
 
   std::string page = MotdHtml_Cap(html, kMaxHtmlBytes);
   // The layout recurses per element level: a deeper page would overflow the client thread's stack.
   // The scan is linear and runs first, so the parser below never sees a deep page.
-  if (MotdHtml_NestingDepth(page, kMaxDepth) > kMaxDepth) {
-    Reset();
-    return false;
-  }
+  size_t tagCut = page.size();
+  if (MotdHtml_NestingDepth(page, kMaxDepth, kMaxParsedTags, &tagCut) > kMaxDepth)
+    return Refuse(MotdBuildFault::TooDeep);
+  page.resize(tagCut);
   // Each element costs the layout kilobytes: beyond the budget the page is cut before the node that exceeds it.
-  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutElements, kMaxDepth, kMaxTableNesting);
-  if (cut == 0) {
-    Reset();
-    return false;
-  }
+  MotdLayoutCutInfo info;
+  const size_t cut = MotdHtml_LayoutCut(page, kMaxLayoutCost, kMaxDepth, kMaxTableNesting, &info);
+  cost.parserNodes = info.nodes;
+  if (cut == 0) return Refuse(info.fault);
   page.resize(cut);
   container_ = std::make_unique<Container>(settings, buildWidth, maxHeight);
   container_->document = litehtml::document::createFromString(page.c_str(), container_.get(), &LayoutContext());
-  if (!container_->document || !container_->document->root()) {
-    Reset();
-    return false;
-  }
+  cost.layoutElements = container_->elementsAsked;
+  if (!container_->document || !container_->document->root()) return Refuse(MotdBuildFault::NoDocument);
   container_->document->render(buildWidth);
   width = buildWidth;
   height = std::min(maxHeight, std::max(1, container_->document->height()));
   // A fresh buffer, so it is all zero.
   MotdPixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4).swap(pixels);
-  container_->BeginPaint(pixels.data(), width, height, &boxes);
+  const uint64_t area = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  container_->BeginPaint(pixels.data(), width, height, &boxes, area * kPaintBudget);
   const litehtml::position clip(0, 0, width, height);
   container_->document->draw(0, 0, 0, &clip);
+  cost.blendedPixels = container_->BlendedPixels();
+  cost.paintStopped = container_->PaintStopped();
   container_->EndPaint();
   return true;
 }

@@ -545,7 +545,7 @@ std::string MotdUrl_Resolve(const std::string& base, const std::string& referenc
   const size_t originEnd = slashes == std::string::npos ? std::string::npos : base.find('/', slashes + 2);
   const std::string origin = originEnd == std::string::npos ? base : base.substr(0, originEnd);
   std::string path = originEnd == std::string::npos ? std::string() : base.substr(originEnd);
-  if (path.empty()) path = "/";
+  if (path.empty()) path.push_back('/');
   path = path.substr(0, path.find_first_of("?#"));
   std::string rest;
   if (ref[0] == '/') {

@@ -153,3 +153,5 @@ int MotdInput_KeyHeldByName(const char* name);
 bool MotdClipboard_Set(const std::string& text);
 // The plain-text boxes of wrapped lines: a boundary before every character and at the end.
 std::vector<MotdTextBox> MotdPanel_LineBoxes(const std::vector<std::string>& lines, int lineHeight);
+// Bytes the panel has handed to the HUD's text measuring since the library loaded.
+uint64_t MotdPanel_MeasuredBytes();

@@ -143,6 +143,9 @@ int CHudAmmo::Init() {
   m_crosshairAlpha = 200;
   m_crosshairColor[0] = 50, m_crosshairColor[1] = 250, m_crosshairColor[2] = 50;
   m_parsedColor[0] = m_parsedColor[1] = m_parsedColor[2] = -1;
+  // A second start-up clears the parsed colour and translucency: the variables are read again, else the
+  // crosshair keeps the cleared colour and the translucency of Init until a variable changes.
+  ForgetParsedCrosshairCvars();
   m_colorPreset = 0;
   m_crosshairRefWidth = -1;
   m_crosshairTranslucent = 1;

@@ -41,6 +41,8 @@ class CHudAmmo : public CHudBase {
   void DrawSpriteCrosshair();
   void DrawDynamicCrosshair();
   bool DynamicCrosshairValues(CrosshairValues* out);  // false: none this frame
+  // The next frame parses the colour and translucency variables again, whatever was parsed before.
+  static void ForgetParsedCrosshairCvars();
   // The rectangle crosshair of the xhair_ variables, drawn in place of the line crosshair.
   void DrawCustomCrosshair();
   int OnBrass(const char* name, int size, void* data);

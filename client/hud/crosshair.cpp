@@ -192,6 +192,11 @@ void CHudAmmo::DrawCustomCrosshair() {
   }
 }
 
+void CHudAmmo::ForgetParsedCrosshairCvars() {
+  lastColorText[0] = '\0';
+  lastTranslucentValue = -1.0f;
+}
+
 bool CHudAmmo::DynamicCrosshairValues(CrosshairValues* out) {
   const HudWeaponInfo* w = m_currentWeapon;
   if (!InSpectatorDrawMode() || !w) return false;

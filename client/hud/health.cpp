@@ -1,6 +1,7 @@
 // The health, damage, flashlight and geiger elements.
 #include "hud/health.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -347,18 +348,23 @@ int CHudFlashlight::VidInit() {
   return 1;
 }
 
+namespace {
+// A byte above 100 would cut the full sprite left of its own rectangle and draw its neighbours' pixels.
+float BatteryFraction(int battery) { return static_cast<float>(std::clamp(battery, 0, 100)) / 100.0f; }
+}  // namespace
+
 int CHudFlashlight::OnFlashlight(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   m_on = msg.ReadByte();
   m_battery = msg.ReadByte();
-  m_batteryFraction = static_cast<float>(m_battery) / 100.0f;
+  m_batteryFraction = BatteryFraction(m_battery);
   return 1;
 }
 
 int CHudFlashlight::OnFlashBat(const char*, int size, void* data) {
   CMessageReader msg(data, size);
   m_battery = msg.ReadByte();
-  m_batteryFraction = static_cast<float>(m_battery) / 100.0f;
+  m_batteryFraction = BatteryFraction(m_battery);
   return 1;
 }
 

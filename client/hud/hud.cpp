@@ -9,6 +9,7 @@
 #include "core/localize.h"
 #include "core/pending.h"
 #include "extensions/client_ext.h"
+#include "extensions/ext_lookup.h"
 #include "hud/voice_helper.h"
 
 CHud g_hud DM_LOAD_ORDER(DM_ORDER_HUD);
@@ -208,8 +209,9 @@ void CHud::VidInit() {
   EngineFuncTable& e = Engine();
   m_screenInfo.size = sizeof(ScreenInfo);
   e.getScreenInfo(&m_screenInfo);
-  m_vidWidth = static_cast<int>(e.cvarFloat("vid_width"));
-  m_vidHeight = static_cast<int>(e.cvarFloat("vid_height"));
+  // Console values may be any number: "nan" or "1e30" must not become a wrapped screen size.
+  m_vidWidth = ExtFiniteToInt(e.cvarFloat("vid_width"), 0);
+  m_vidHeight = ExtFiniteToInt(e.cvarFloat("vid_height"), 0);
   m_logoSprite = 0;
   m_resolution = kHudResolution;
   // A screen width the engine does not give would make the scale meaningless.
@@ -311,21 +313,22 @@ void CHud::Think() {
   }
 
   float defaultFov = m_pCvarDefaultFov ? m_pCvarDefaultFov->value : 90.0f;
-  int f = static_cast<int>(GetDemoFov());
+  // A demo's record may hold any float: what is no number takes the default field of view.
+  int f = ExtFiniteToInt(GetDemoFov(), 0);
   if (f == 0) {
-    m_fov = static_cast<int>(defaultFov);
+    m_fov = ExtFiniteToInt(defaultFov, 90);
     m_zoomNumerator = 0.0f;
   } else {
     m_fov = f;
     m_zoomNumerator = static_cast<float>(f);
   }
-  if (m_fov == static_cast<int>(defaultFov) || defaultFov == 0.0f) {
+  if (m_fov == ExtFiniteToInt(defaultFov, 90) || defaultFov == 0.0f) {
     zoomSensitivity = 0.0f;
   } else {
     float ratio = m_pCvarZoomRatio ? m_pCvarZoomRatio->value : 1.2f;
     zoomSensitivity = m_zoomNumerator / defaultFov * Engine().cvarFloat("sensitivity") * ratio;
   }
-  if (m_fov == 0) m_fov = static_cast<int>(defaultFov > 90.0f ? defaultFov : 90.0f);
+  if (m_fov == 0) m_fov = ExtFiniteToInt(defaultFov > 90.0f ? defaultFov : 90.0f, 90);
 }
 
 void CHud::ResetElements() {

@@ -55,6 +55,8 @@ int CHudMenu::Init() {
 }
 
 void CHudMenu::OnInitHUD() {
+  // Hidden means both: a text menu of the last level must not stay drawn, with its keys no longer taken.
+  m_iFlags &= ~kHudDraw;
   m_menuShown = 0;
   m_keyMask = 0;
   Reset();

@@ -252,12 +252,23 @@ int HudDrawTextRight(int rightX, int y, int leftLimit, const char* text, int r, 
   return placed;
 }
 
+namespace {
+// A backslash escape that takes no width: a colour letter or the right-edge jump.
+bool IsWidthlessEscape(const char* p) {
+  return p[0] == '\\' && (p[1] == 'R' || p[1] == 'd' || p[1] == 'r' || p[1] == 'w' || p[1] == 'y');
+}
+}  // namespace
+
+bool HudTextEscapeEndsAt(const char* text, size_t at) {
+  return at > 0 && text[at] != '\0' && (IsWidthlessEscape(text + at - 1) || IsColorCode(text + at - 1));
+}
+
 int HudTextWidth(const char* text, float scale) {
   if (!text) return 0;
   HudResetDecoder();
   int width = 0;
   for (const char* p = text; *p && *p != '\n';) {
-    if (p[0] == '\\' && (p[1] == 'R' || p[1] == 'd' || p[1] == 'r' || p[1] == 'w' || p[1] == 'y')) {
+    if (IsWidthlessEscape(p)) {
       p += 2;
       continue;
     }

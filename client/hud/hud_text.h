@@ -29,6 +29,8 @@ int UnicodeToCp1252(int codepoint);
 int HudDrawText(int x, int y, int rightLimit, const char* text, int r, int g, int b, float scale);
 int HudDrawTextRight(int rightX, int y, int leftLimit, const char* text, int r, int g, int b, float scale);
 int HudTextWidth(const char* text, float scale);
+// Whether the byte at `at` is the second of a two-byte code HudTextWidth skips (a colour code or an escape).
+bool HudTextEscapeEndsAt(const char* text, size_t at);
 int HudDrawCharacter(int x, int y, int character, int r, int g, int b, float scale);
 
 // Flag bits of HudDrawNumber.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/bridge.h"
+#include "core/game_path.h"
 #include "core/view.h"
 #include "hud/death_notice.h"
 #include "hud/hud.h"
@@ -177,7 +178,8 @@ bool CHudSpectator::LoadOverview() {
 }
 
 void CHudSpectator::LoadOverviewImage() {
-  m_image = m_layout.layers > 0 ? Engine().loadMapImage(m_layout.image) : nullptr;
+  // The name comes from the map's files: it stays among the game's files like every other outside name.
+  m_image = m_layout.layers > 0 && GamePath_IsInside(m_layout.image) ? Engine().loadMapImage(m_layout.image) : nullptr;
 }
 
 bool CHudSpectator::OverviewInThisPass() const {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bridge.h"
+#include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/weapon_registry.h"
@@ -38,7 +39,7 @@ int PickupHistory::TakeRow() {
   if (r >= kPickupHistoryRows || 3 * g_hud.m_numberHeight + r * (h + 5) + 2 * h > ScreenHeight() - 100) r = 0;
   nextRow = r + 1;
   const CvarRecord* time = g_hud.m_ammo.m_pCvarHistoryTime;
-  historyTime = time ? static_cast<int>(time->value) : 5;
+  historyTime = time ? ExtFiniteToInt(time->value, 5) : 5;
   return r;
 }
 

@@ -174,6 +174,7 @@ void CHudSayText::PrintLine(const char* text, int, int player) {
 
 void CHudSayText::WrapLine(int n) {
   // A long text becomes as many lines as it needs; each pass wraps the line it made.
+  int first = n;  // where this text's first line is now
   while (true) {
     if (TextMode()) {
       chatLineHeight = 13;
@@ -188,7 +189,11 @@ void CHudSayText::WrapLine(int n) {
 
     int i = FirstFreeLine();
     while (i < 0) {
-      n -= DropTopLine();
+      // Older texts leave whole; once this text fills every line its own first lines leave one at a time, so
+      // its last five stay.
+      const int places = first > 0 ? DropTopLine() : ScrollUp();
+      n -= places;
+      first -= places;
       i = FirstFreeLine();
     }
     if (n < 0) return;  // the line scrolled away
@@ -212,14 +217,17 @@ void CHudSayText::WrapLine(int n) {
 
 int CHudSayText::DropTopLine() {
   int places = 0;
-  do {
-    std::memmove(chatLines[0], chatLines[1], sizeof chatLines[0] * kChatLines);
-    std::memmove(&chatLineColors[0], &chatLineColors[1], sizeof chatLineColors[0] * kChatLines);
-    chatLines[kChatLines][0] = '\0';
-    chatLineColors[kChatLines] = nullptr;
-    ++places;
-  } while (chatLines[0][0] == ' ' && places < kChatLines);
+  do places += ScrollUp();
+  while (chatLines[0][0] == ' ' && places < kChatLines);
   return places;
+}
+
+int CHudSayText::ScrollUp() {
+  std::memmove(chatLines[0], chatLines[1], sizeof chatLines[0] * kChatLines);
+  std::memmove(&chatLineColors[0], &chatLineColors[1], sizeof chatLineColors[0] * kChatLines);
+  chatLines[kChatLines][0] = '\0';
+  chatLineColors[kChatLines] = nullptr;
+  return 1;
 }
 
 int CHudSayText::Draw(float time) {

@@ -46,5 +46,7 @@ class CHudSayText : public CHudBase {
  private:
   void WrapLine(int line);
   int DropTopLine();
+  // Moves every line up one place; the top line is gone. Returns 1.
+  int ScrollUp();
   void DrawLine(int line, int y);
 };

@@ -12,6 +12,7 @@
 #include "core/msg_reader.h"
 #include "core/view.h"
 #include "extensions/client_ext.h"
+#include "extensions/ext_lookup.h"
 #include "hud/hud.h"
 #include "hud/hud_text.h"
 #include "hud/player_records.h"
@@ -113,7 +114,7 @@ int CHudSpectator::Init() {
   return 1;
 }
 
-int CHudSpectator::InsetMode() const { return static_cast<int>(Value(m_pip)); }
+int CHudSpectator::InsetMode() const { return ExtFiniteToInt(Value(m_pip), 1); }
 
 void CHudSpectator::OnInitHUD() {
   EngineFuncTable& e = Engine();

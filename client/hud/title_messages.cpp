@@ -283,7 +283,8 @@ int CHudMessage::LineX(float x, int width, int widest) const {
   else if (x < 0.0f) result = ToInt((1.0f + x) * static_cast<float>(w) - static_cast<float>(widest));
   else result = ToInt(x * static_cast<float>(w));
   if (result + width > w) result = w - width;
-  else if (result < 0) result = 0;
+  // A line wider than the screen starts at its left edge and shows what fits.
+  if (result < 0) result = 0;
   return result;
 }
 

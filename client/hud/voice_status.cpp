@@ -2,6 +2,7 @@
 #include "hud/voice_status.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -166,9 +167,22 @@ VoiceBanList::LoadResult VoiceBanList::LoadFile(const char* folder) {
 
 bool VoiceBanList::SaveFile(const char* folder) const {
   const std::string path = BanPath(folder);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  // Created as a plain create would make the list (the umask applies), then given the old list's mode, so the
+  // rename below keeps what the player set.
+  const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by an earlier run of this process id that ended mid-save.
+    ::unlink(temp.c_str());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return false;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  }
   const int32_t version = 1;
   bool ok = WriteAll(fd, &version, sizeof version);
   ForEach([&](const uint8_t* id) { ok = ok && WriteAll(fd, id, 16); });

@@ -295,7 +295,7 @@ TEST_F(ChatExt, VoiceToggleFlipsOrSetsVoiceEnable) {
     ASSERT_TRUE(engine.commands.Run(step.command));
     EXPECT_EQ(engine.cvars.Float("voice_enable"), step.value) << step.command;
     EXPECT_EQ(engine.log.Args("playSoundByName", mark),
-              std::vector<std::string>{"\"" + std::string(step.sound) + "\", 1"});
+              std::vector<std::string>{std::string("\"").append(step.sound).append("\", 1")});
     EXPECT_EQ(engine.log.Args("conPrintf", mark),
               std::vector<std::string>{Quoted("^3[^5orza^3]^7 ^5Voice ^8| " + std::string(step.state) + "^7\n")});
   }

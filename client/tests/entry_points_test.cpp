@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -308,6 +309,31 @@ TEST_F(DemoRecords, PlaybackTakesTheFieldOfViewAndRecordingWritesIt) {
   lib.table.demoReadBuffer(8, record);
   lib.table.hudUpdateClientData(&data, 1.1f);
   EXPECT_EQ(data.fov, 55.0f);
+}
+
+TEST_F(DemoRecords, AFieldOfViewThatIsNoNumberTakesTheDefaultAndAHugeOneSaturates) {
+  ASSERT_TRUE(lib.Start(engine));
+  engine.demoPlayingBack = true;
+  const struct {
+    float recorded;
+    float sent;
+  } cases[] = {
+      {std::nanf(""), 90.0f},
+      {INFINITY, 90.0f},
+      {-INFINITY, 90.0f},
+      {3e9f, static_cast<float>(INT_MAX)},
+      {-3e9f, static_cast<float>(INT_MIN)},
+      {55.5f, 55.0f},
+  };
+  float time = 1.0f;
+  for (const auto& c : cases) {
+    uint8_t record[8] = {1, 0, 0, 0};
+    std::memcpy(record + 4, &c.recorded, 4);
+    lib.table.demoReadBuffer(8, record);
+    ClientDataRecord data{};
+    lib.table.hudUpdateClientData(&data, time += 0.1f);
+    EXPECT_EQ(data.fov, c.sent) << c.recorded;
+  }
 }
 
 using ModelEvents = CLibraryTest;

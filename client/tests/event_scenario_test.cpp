@@ -69,7 +69,12 @@ class EventScenario : public CLibraryTest {
     for (const TempEntityRecord* t : engine.tempEntities.Active()) {
       if (t->thinkCallback == nullptr) continue;  // the shell
       const uint8_t* c = t->entity.curState.renderColor;
-      puffs += " " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+      puffs.append(" ")
+          .append(std::to_string(c[0]))
+          .append(",")
+          .append(std::to_string(c[1]))
+          .append(",")
+          .append(std::to_string(c[2]));
     }
     part(puffs);
     for (const std::string& a : engine.log.Args("effectsApi.splashStreaks", from)) part("sparks " + a);
@@ -157,8 +162,10 @@ TEST_F(EventScenario, ALocalShotAndAServersShotPlayTheirFullEffects) {
     // Along the direction (1, -f1, f2) from the gun; the exit hole lies on the way back to it.
     const float t = xs[k] - source[0];
     const std::string y = Fmt(source[1] - f1 * t), z = Fmt(source[2] + f2 * t);
-    for (size_t at; (at = expected.find("Y" + std::to_string(k))) != std::string::npos;) expected.replace(at, 2, y);
-    for (size_t at; (at = expected.find("Z" + std::to_string(k))) != std::string::npos;) expected.replace(at, 2, z);
+    for (size_t at; (at = expected.find(std::string("Y").append(std::to_string(k)))) != std::string::npos;)
+      expected.replace(at, 2, y);
+    for (size_t at; (at = expected.find(std::string("Z").append(std::to_string(k)))) != std::string::npos;)
+      expected.replace(at, 2, z);
   }
   EXPECT_EQ(lines[2], expected);
 

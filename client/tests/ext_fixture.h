@@ -6,6 +6,7 @@
 #include "core/bridge.h"
 #include "core/entry_points.h"
 #include "tests/testengine/test_engine.h"
+#include "tests/unit_fixture.h"
 
 class CExtTest : public testing::Test {
  protected:
@@ -14,6 +15,7 @@ class CExtTest : public testing::Test {
     // The bridge outlives a test: each starts as a fresh engine would.
     g_bridge.mobileFlag = 0;
     g_bridge.gameMenu = nullptr;
+    ForgetEarlierFrames();
   }
 
   void Start(bool mobile) {

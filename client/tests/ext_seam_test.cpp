@@ -16,6 +16,7 @@
 #include "extensions/server_text_ext.h"
 #include "extensions/streamer.h"
 #include "extensions/text_ext.h"
+#include "fresh_process.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/spectator_state.h"
@@ -336,35 +337,40 @@ TEST_F(ExtensionSeam, GameMenuAndMessageOfTheDay) {
   EXPECT_FALSE(MotdPanel_BlocksLook());
 }
 
-TEST_F(ExtensionSeam, FrameHooksAndScoreboardRows) {
-  StartHud();
-  EXPECT_TRUE(SpecMinimap_Enabled());
-  engine.cvars.Set("spec_pip_internal", "2");
-  HUD_Redraw(1.0f, 0);
-  EXPECT_EQ(engine.cvars.Float("spec_pip_internal"), 2.0f);
-  engine.cvars.Set("orza_spec_minimap", "0");
-  EXPECT_FALSE(SpecMinimap_Enabled());
-  HUD_Redraw(1.1f, 0);
-  EXPECT_EQ(engine.cvars.Float("spec_pip_internal"), 0.0f);
+// The board's answers before its first placement are seen only in a process that has placed none.
+class ExtensionSeamFreshProcess : public FreshProcess<ExtensionSeam> {};
 
-  CvarRecord* speed = nullptr;
-  CvarRecord* rate = engine.cvars.Register("my_rate", "1", 0);
-  ClientExt_FindSnowCvars(&speed, &rate, nullptr, nullptr, nullptr);
-  EXPECT_EQ(speed, engine.cvars.Find("gl_snow_speed"));
-  EXPECT_EQ(rate, engine.cvars.Find("my_rate")) << "a handle already held is kept";
+TEST_F(ExtensionSeamFreshProcess, FrameHooksAndScoreboardRows) {
+  InFreshProcess([&] {
+    StartHud();
+    EXPECT_TRUE(SpecMinimap_Enabled());
+    engine.cvars.Set("spec_pip_internal", "2");
+    HUD_Redraw(1.0f, 0);
+    EXPECT_EQ(engine.cvars.Float("spec_pip_internal"), 2.0f);
+    engine.cvars.Set("orza_spec_minimap", "0");
+    EXPECT_FALSE(SpecMinimap_Enabled());
+    HUD_Redraw(1.1f, 0);
+    EXPECT_EQ(engine.cvars.Float("spec_pip_internal"), 0.0f);
 
-  EXPECT_EQ(ScoreboardExt_RowHeight(), 16.0f) << "no number sprite";
-  ScoreboardExt_RegisterCvars();
-  EXPECT_TRUE(engine.cvars.Exists("orza_scoreboard_winup"));
-  EXPECT_EQ(ScoreboardExt_TextScale(), 0.0f);
-  EXPECT_EQ(ScoreboardExt_BottomY(100), 380);
-  EXPECT_EQ(ScoreboardExt_FontLineHeight(), 0);
-  engine.cvars.Set("orza_ttf_fonts", "1");
-  EXPECT_EQ(ScoreboardExt_FontLineHeight(), 2);
+    CvarRecord* speed = nullptr;
+    CvarRecord* rate = engine.cvars.Register("my_rate", "1", 0);
+    ClientExt_FindSnowCvars(&speed, &rate, nullptr, nullptr, nullptr);
+    EXPECT_EQ(speed, engine.cvars.Find("gl_snow_speed"));
+    EXPECT_EQ(rate, engine.cvars.Find("my_rate")) << "a handle already held is kept";
 
-  EXPECT_FALSE(Streamer_NamesActive());
-  EXPECT_EQ(Streamer_NameFor(1), nullptr);
-  char text[16] = "alice";
-  Streamer_ReplaceNames(text, sizeof text);
-  EXPECT_STREQ(text, "alice");
+    EXPECT_EQ(ScoreboardExt_RowHeight(), 16.0f) << "no number sprite";
+    ScoreboardExt_RegisterCvars();
+    EXPECT_TRUE(engine.cvars.Exists("orza_scoreboard_winup"));
+    EXPECT_EQ(ScoreboardExt_TextScale(), 0.0f);
+    EXPECT_EQ(ScoreboardExt_BottomY(100), 380);
+    EXPECT_EQ(ScoreboardExt_FontLineHeight(), 0);
+    engine.cvars.Set("orza_ttf_fonts", "1");
+    EXPECT_EQ(ScoreboardExt_FontLineHeight(), 2);
+
+    EXPECT_FALSE(Streamer_NamesActive());
+    EXPECT_EQ(Streamer_NameFor(1), nullptr);
+    char text[16] = "alice";
+    Streamer_ReplaceNames(text, sizeof text);
+    EXPECT_STREQ(text, "alice");
+  });
 }

@@ -301,6 +301,18 @@ TEST_F(HealthTest, FlashlightLowBatteryIsRedWithTheUsedPartEmpty) {
   EXPECT_EQ(Additive(mark), (std::vector<std::string>{"0, 604, 12, 0 24 0 24", "0, 616, 12, 36 48 0 24"}));
   EXPECT_EQ(FirstSpriteColor(mark), "100, 62, 0");
 
+  // A battery byte above 100 shows a full battery, never the sprite's neighbours left of it.
+  for (int battery : {101, 200, 255}) {
+    engine.messages.Send("FlashBat", CMessageBuilder().Byte(battery));
+    mark = engine.log.Mark();
+    g_hud.m_flashlight.Draw(1.0f);
+    EXPECT_EQ(Additive(mark), (std::vector<std::string>{"0, 604, 12, 0 24 0 24", "0, 604, 12, 24 48 0 24"})) << battery;
+  }
+  engine.messages.Send("Flashlight", CMessageBuilder().Byte(0).Byte(180));
+  mark = engine.log.Mark();
+  g_hud.m_flashlight.Draw(1.0f);
+  EXPECT_EQ(Additive(mark), (std::vector<std::string>{"0, 604, 12, 0 24 0 24", "0, 604, 12, 24 48 0 24"}));
+
   SpectatorState.mode = 4;
   mark = engine.log.Mark();
   g_hud.m_flashlight.Draw(1.0f);

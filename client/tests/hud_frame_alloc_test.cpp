@@ -34,7 +34,8 @@ TEST_F(HudFrameNoAllocation, AFullFrameOfTheseElements) {
   for (const char* icon : {"c4", "dmg_concuss", "defuser", "buyzone"})
     engine.messages.Send("StatusIcon", CMessageBuilder().Byte(1).String(icon).Byte(0).Byte(160).Byte(0));
   std::string menu = "Buy an item";
-  for (int i = 1; i <= 9; ++i) menu += "\n" + std::to_string(i) + ". Item number " + std::to_string(i);
+  for (int i = 1; i <= 9; ++i)
+    menu.append("\n").append(std::to_string(i)).append(". Item number ").append(std::to_string(i));
   engine.messages.Send("ShowMenu", CMessageBuilder().Short(0x3FF).Char(0).Byte(0).String(menu));
   engine.messages.Send("TeamInfo", CMessageBuilder().Byte(2).String("CT"));
   engine.messages.Send("StatusText", CMessageBuilder().Byte(0).String("1 %c1: %p2\n2  %h: %i3%%"));

@@ -1,6 +1,7 @@
 // The HUD manager from inside: element order, flags, sprites, colours, field of view and names.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hud/player_records.h"
 #include "hud/voice_helper.h"
 #include "hud/voice_status.h"
+#include "hud/weapon_registry.h"
 #include "tests/unit_fixture.h"
 
 namespace {
@@ -296,6 +298,37 @@ TEST_F(HudValues, ZoomSensitivityFollowsTheFieldOfView) {
   engine.messages.Send("SetFOV", CMessageBuilder().Byte(40));
   engine.messages.Send("ResetHUD");
   EXPECT_EQ(g_hud.zoomSensitivity, 0.0f);
+}
+
+TEST_F(HudValues, ConsoleNumbersBecomeIntegersBySaturation) {
+  StartHud();
+  const struct {
+    const char* text;
+    int size;     // vid_width and vid_height: none when no number
+    int inset;    // spec_pip_internal: its default 1
+    int history;  // hud_drawhistory_time: its default 5
+  } cases[] = {
+      {"nan", 0, 1, 5},
+      {"inf", 0, 1, 5},
+      {"-inf", 0, 1, 5},
+      {"1e30", INT_MAX, INT_MAX, INT_MAX},
+      {"-3e9", INT_MIN, INT_MIN, INT_MIN},
+      {"800.7", 800, 800, 800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine.cvars.Set("vid_width", c.text);
+    engine.cvars.Set("vid_height", c.text);
+    g_hud.VidInit();
+    EXPECT_EQ(g_hud.m_vidWidth, c.size);
+    EXPECT_EQ(g_hud.m_vidHeight, c.size);
+    engine.cvars.Set("spec_pip_internal", c.text);
+    EXPECT_EQ(g_hud.m_spectator.InsetMode(), c.inset);
+    engine.cvars.Set("hud_drawhistory_time", c.text);
+    g_weaponRegistry.history.AddPickup(kHistoryWeapon, 3, 1);
+    EXPECT_EQ(PickupHistory::historyTime, c.history);
+  }
+  g_weaponRegistry.history.Clear();
 }
 
 TEST_F(HudValues, ShortMessagesTakeTheirFallbacks) {

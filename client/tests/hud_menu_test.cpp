@@ -132,6 +132,26 @@ TEST_F(HudMenuTest, TheMenuTimesOutOnlyForAPositiveDisplayTime) {
   }
 }
 
+TEST_F(HudMenuTest, ALevelChangeHidesATextMenuThatNeverTimesOut) {
+  Start(false);
+  engine.messages.Send("ShowMenu", ShowMenu(1, -1, 0, "1. A"));
+  ASSERT_TRUE(TextUp());
+  engine.messages.Send("InitHUD");
+  EXPECT_EQ(Menu().m_menuShown, 0);
+  EXPECT_FALSE(TextUp()) << "a menu of the last level is not drawn on the next one";
+  size_t mark = engine.log.Mark();
+  HUD_Redraw(11.0f, 0);
+  for (const std::string& text : Drawn(mark)) EXPECT_EQ(text.find("1. A"), std::string::npos) << text;
+}
+
+TEST_F(HudMenuTest, ANewEngineDropsTheOldEnginesGameMenu) {
+  Start(true);
+  ASSERT_NE(g_bridge.gameMenu, nullptr);
+  engine.Reset();  // another engine, without a game menu
+  StartHud();
+  EXPECT_EQ(g_bridge.gameMenu, nullptr);
+}
+
 TEST_F(HudMenuTest, KeysSendMenuselectOnlyForOfferedKeys) {
   Start(false);
   engine.messages.Send("ShowMenu", ShowMenu(1 << 9 | 1 << 0, 0, 0, "1. A\n0. Exit"));
@@ -284,7 +304,7 @@ TEST_F(HudMenuTest, WithoutTheEnginesMenusIdsRunTheirTouchFiles) {
       g_hud.m_menu.ShowMenuById(c.id);
       EXPECT_EQ(engine.log.Count("GameMenuObject::OpenMenu", mark), 0);
       if (c.command) {
-        EXPECT_EQ(Commands(mark), Strings{"\"" + std::string(c.command) + "\""});
+        EXPECT_EQ(Commands(mark), Strings{std::string("\"").append(c.command).append("\"")});
         EXPECT_EQ(Menu().m_menuShown, 1);
       } else {
         EXPECT_EQ(Commands(mark), Strings{});

@@ -195,6 +195,15 @@ TEST_F(SniperScope, AMissingArcShowsTheErrorBox) {
       std::vector<std::string>{"\"^3Error^7: Cannot load Sniper Scope arcs. Check sprites/scope_arc*.tga files\n\""});
 }
 
+TEST_F(SniperScope, AnEngineWithoutABuildAfterOneWithItLeavesTheScopeOff) {
+  StartHud();
+  ASSERT_TRUE(Listed(&scope));
+  engine.cvars.Set("host_ver", "");
+  StartHud();  // the start-up reads the build of the engine it is handed, none here
+  EXPECT_EQ(g_bridge.buildNumber, 0);
+  EXPECT_FALSE(Listed(&scope));
+}
+
 TEST_F(SniperScope, WithoutTheEngineBuildItStaysOffTheListAndItsVidInitSaysSo) {
   engine.cvars.Set("host_ver", "");
   StartHud();

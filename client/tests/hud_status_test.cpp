@@ -70,7 +70,7 @@ TEST_F(StatusLineTest, TheTwoFormatsOfTheAimedAtPlayer) {
 
   world.titles = {{"Friend", "Ally"}, {"Health", "HP"}, {"Enemy", std::string(40, 'E')}};
   EXPECT_EQ(Build("1 %c1: %p2\n2  %h: %i3%%", {1, 1, 2, 2, 3, 87}), " Ally: Mate  HP: 87%");
-  EXPECT_EQ(Build("1 %c1", {1, 2}), " " + std::string(31, 'E')) << "a title is cut at 31 characters";
+  EXPECT_EQ(Build("1 %c1", {1, 2}), std::string(" ").append(31, 'E')) << "a title is cut at 31 characters";
 }
 
 TEST_F(StatusLineTest, SegmentsShowByTheirConditions) {

@@ -428,6 +428,12 @@ class DynamicCrosshair : public CHudWeaponsTest {
  protected:
   void SetUp() override {
     CHudWeaponsTest::SetUp();
+    // The spread lives with the element, which outlives a test; at the library's start it is 0.
+    g_hud.m_ammo.m_crosshairSpread = 0.0f;
+    g_hud.m_ammo.m_lastShotCount = 0;
+    HoldTheRifle();
+  }
+  void HoldTheRifle() {
     AnnounceThree();
     ASSERT_EQ(engine.messages.Send("WeaponList", WeaponList("weapon_awp", 1, 30, -1, 255, 0, 2, 18)), 1);
     Hold((1u << 28) | (1u << 18));
@@ -468,6 +474,17 @@ TEST_F(DynamicCrosshair, DistanceByWeaponAndMovement) {
   g_hud.m_ammo.m_crosshairSpread = 0.0f;
   PredictionOutputs.playerFlags = 0;
   EXPECT_EQ(Values().length, 4) << "no movement rules without the dynamic crosshair";
+}
+
+TEST_F(DynamicCrosshair, ASecondStartUpReadsTheColourAndTranslucencyAgain) {
+  engine.cvars.Set("cl_crosshair_color", "255 0 0");
+  engine.cvars.Set("cl_crosshair_translucent", "0");
+  CrosshairValues v = Values();
+  EXPECT_EQ((std::vector<int>{v.r, v.g, v.b, v.translucent}), (std::vector<int>{255, 0, 0, 0}));
+  StartHud();  // the engine keeps its variables
+  HoldTheRifle();
+  v = Values();
+  EXPECT_EQ((std::vector<int>{v.r, v.g, v.b, v.translucent}), (std::vector<int>{255, 0, 0, 0}));
 }
 
 TEST_F(DynamicCrosshair, ShotsWidenAndDimItThenItNarrowsBack) {

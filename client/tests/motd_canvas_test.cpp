@@ -60,6 +60,24 @@ TEST(MotdCanvas, BlendingFollowsTheStraightAlphaRule) {
   }
 }
 
+TEST(MotdCanvas, ARowOfFillsBlendsEveryPixelByTheSameRule) {
+  // A row over every destination alpha from 1 to 255, for every translucent alpha: the fill's row blend gives
+  // what the pixel rule does.
+  for (int a = 1; a < 255; ++a) {
+    for (const int channel : {0, 1, 128, 254, 255}) {
+      Pixels row(255, 1);
+      for (int x = 0; x < 255; ++x) row.Set(x, 0, {255 - channel, channel, 37, x + 1});
+      row.Canvas().FillRect({0, 0, 255, 1}, {channel, 255 - channel, 200, a});
+      for (int x = 0; x < 255; ++x) {
+        const int d = x + 1, k = (255 - a) * d / 255, sum = a + k;
+        const Px expected{(channel * a + (255 - channel) * k) / sum, ((255 - channel) * a + channel * k) / sum,
+                          (200 * a + 37 * k) / sum, sum};
+        ASSERT_EQ(row.At(x, 0), expected) << "alpha " << a << " over " << d << ", channel " << channel;
+      }
+    }
+  }
+}
+
 TEST(MotdCanvas, TheClipStackIntersectsWithTheCanvas) {
   Pixels p(8, 8);
   MotdCanvas& c = p.Canvas();

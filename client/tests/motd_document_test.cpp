@@ -191,7 +191,8 @@ TEST(MotdHtmlBounds, NestingDepthAndTheCap) {
       {"<div><div></div></div>", 4},
       {"<p>a<p>b<p>c", 3},  // a p closes the p before it
       {"<ul><li>a<li>b</ul>", 4},
-      {"<br><img src=x><hr/><span/>", 2},  // void and self-closed tags
+      {"<br><img src=x><hr/>", 2},  // void tags, with or without "/>"
+      {"<span/><div/>x", 4},        // the parser ignores "/>" on other elements
       {"<div a='>'><div b=\"<div>\"></div></div>", 4},
       {"<!-- <div><div> --><div>", 3},
       {"<script><div><div><div></script><b>", 3},
@@ -212,21 +213,32 @@ TEST(MotdHtmlBounds, NestingDepthAndTheCap) {
 TEST(MotdHtmlBounds, TheLayoutGetsTheNodesUpToItsBudget) {
   std::string tags;
   for (int i = 0; i < 100; ++i) tags += "<i>x</i>";
-  // html, head and body come first, then one per i and two per word.
-  const size_t cut = MotdHtml_LayoutCut(tags, 3 + 30 * 3, 300, 8);
+  // html, head and body come first, 14 each like every element, then 2 per word.
+  const size_t cut = MotdHtml_LayoutCut(tags, 3 * 14 + 30 * (14 + 2), 300, 8);
   EXPECT_EQ(cut, 30u * 8u) << "before the 31st tag";
   EXPECT_EQ(tags[cut], '<');
-  EXPECT_EQ(MotdHtml_LayoutCut(tags, 1000, 300, 8), tags.size());
+  EXPECT_EQ(MotdHtml_LayoutCut(tags, 3 * 14 + 100 * 16, 300, 8), tags.size());
 
   const std::string words = "one two three four five six";
-  EXPECT_EQ(MotdHtml_LayoutCut(words, 3 + 2 * 4, 300, 8), words.find("five")) << "at a word start";
-  EXPECT_EQ(MotdHtml_LayoutCut("<div><div><div>x", 100, 4, 8), 0u) << "deeper than allowed";
-  EXPECT_EQ(MotdHtml_LayoutCut("<div><div>x", 100, 4, 8), 11u);
+  EXPECT_EQ(MotdHtml_LayoutCut(words, 3 * 14 + 2 * 4, 300, 8), words.find("five")) << "at a word start";
+  // Attributes cost one more per 8 bytes of names and values as written: 39 bytes here, quotes included.
+  const std::string styled = "<b class='0123456789abcdef0123456789abcdef'>x</b><b>y</b>";
+  EXPECT_EQ(MotdHtml_LayoutCut(styled, 3 * 14 + 18 + 2 + 13, 300, 8), styled.find("<b>"));
+  EXPECT_EQ(MotdHtml_LayoutCut(styled, 3 * 14 + 18 + 2 + 14 + 2, 300, 8), styled.size());
+  EXPECT_EQ(MotdHtml_LayoutCut("<div><div><div>x", 1000, 4, 8), 0u) << "deeper than allowed";
+  EXPECT_EQ(MotdHtml_LayoutCut("<div><div>x", 1000, 4, 8), 11u);
   const std::string tables = "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>";
-  EXPECT_EQ(MotdHtml_LayoutCut(tables, 100, 300, 2), tables.size());
-  EXPECT_EQ(MotdHtml_LayoutCut(tables, 100, 300, 1), 0u) << "a table in a table";
-  EXPECT_EQ(MotdHtml_LayoutCut("<table><tr><td><div style='DISPLAY: table-cell'>x", 100, 300, 1), 0u)
+  EXPECT_EQ(MotdHtml_LayoutCut(tables, 1000, 300, 2), tables.size());
+  EXPECT_EQ(MotdHtml_LayoutCut(tables, 1000, 300, 1), 0u) << "a table in a table";
+  EXPECT_EQ(MotdHtml_LayoutCut("<table><tr><td><div style='DISPLAY: table-cell'>x", 1000, 300, 1), 0u)
       << "an element styled as a table counts";
+
+  // The parser gets the tags up to its own limit, of any kind: the scan gives where the next one starts.
+  size_t tagCut = 0;
+  EXPECT_EQ(MotdHtml_NestingDepth("<b>x</b><!-- c --></x><i>", 300, 3, &tagCut), 3);
+  EXPECT_EQ(tagCut, 18u) << "before the fourth tag";
+  EXPECT_EQ(MotdHtml_NestingDepth("<b>x</b>", 300, 3, &tagCut), 3);
+  EXPECT_EQ(tagCut, 8u) << "all of it";
 }
 
 // The deepest page accepted must build on a thread with the stack of an engine's client thread.

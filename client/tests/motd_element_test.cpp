@@ -116,15 +116,15 @@ TEST_F(MotdElementTest, MessageEndsTerminatorsAndTheLargestSizes) {
       {"a flag byte alone", {1}, ""},
       {"255 bytes: the flag and 254 text bytes",
        [&] {
-         std::vector<uint8_t> b{1};
-         b.insert(b.end(), text254.begin(), text254.end());
+         std::vector<uint8_t> b(text254.begin(), text254.end());
+         b.insert(b.begin(), 1);
          return b;
        }(),
        text254},
       {"255 bytes ending in byte 255",
        [&] {
-         std::vector<uint8_t> b{1};
-         b.insert(b.end(), text254.begin(), text254.end() - 1);
+         std::vector<uint8_t> b(text254.begin(), text254.end() - 1);
+         b.insert(b.begin(), 1);
          b.push_back(255);
          return b;
        }(),

@@ -125,4 +125,24 @@ TEST_F(MotdLibraryTest, APageItsRelativeLinkAndBack) {
   EXPECT_TRUE(engine.textures.empty());
 }
 
+TEST_F(MotdLibraryTest, APageOfSelfClosedDivsIsRefusedAndSaysWhy) {
+  // Downloaded, as a page from an address may be 1 MiB: 170,000 self-closed divs, each nesting one level.
+  std::string page = "<html><body>";
+  while (page.size() + 6 <= (1u << 20)) page += "<div/>";
+  engine.http.Script("http://127.0.0.1/motd/divs.html", CHttpAnswer::Text(page + "deep"));
+  ASSERT_TRUE(lib.Start(engine));
+  const size_t mark = engine.log.Mark();
+  SendMotd("http://127.0.0.1/motd/divs.html");
+  Frames(4);
+  int refused = 0;
+  for (const std::string& line : engine.log.Args("conPrintf", mark)) {
+    EXPECT_EQ(line.find("no TrueType font"), std::string::npos) << line;
+    if (line.find("^5MOTD ^8| ^1page refused^8: its elements nest deeper than 300 levels, the HTML MOTD is shown as "
+                  "text^7") != std::string::npos)
+      ++refused;
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_TRUE(PagePixels(1).empty()) << "no strips: the text version is shown";
+}
+
 }  // namespace

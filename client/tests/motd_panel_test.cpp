@@ -218,6 +218,51 @@ TEST_F(MotdPanelTest, NoFontPrintsOnceAndShowsTheText) {
   EXPECT_EQ(Panel().m_lines, std::vector<std::string>{"just words"});
 }
 
+TEST_F(MotdPanelTest, ARefusedOrCutShortPageSaysWhyOnTheConsole) {
+  auto nest = [](const std::string& open, int n) {
+    std::string html;
+    for (int i = 0; i < n; ++i) html += open;
+    return html + "deep";
+  };
+  std::string layers = "<div style='height:600px'>x</div>";
+  for (int i = 0; i < 8; ++i)
+    layers +=
+        "<div style='position:absolute;left:0;top:0;width:480px;height:600px;background:rgba(0,0,90,0.5)'>"
+        "</div>";
+  const struct {
+    std::string html;
+    const char* line;
+    bool asText;
+  } cases[] = {
+      {nest("<div>", 400),
+       "^5MOTD ^8| ^1page refused^8: its elements nest deeper than 300 levels, the HTML MOTD is "
+       "shown as text^7\n",
+       true},
+      {nest("<div/>", 400),
+       "^5MOTD ^8| ^1page refused^8: its elements nest deeper than 300 levels, the HTML MOTD is "
+       "shown as text^7\n",
+       true},
+      {nest("<table><tr><td>", 9),
+       "^5MOTD ^8| ^1page refused^8: its tables nest deeper than 8 levels, the HTML MOTD "
+       "is shown as text^7\n",
+       true},
+      {layers, "^5MOTD ^8| ^3painting stopped^8: the page paints over its area more than 4 times^7\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const size_t mark = engine.log.Mark();
+    Send(c.html);
+    Frames(2);
+    int said = 0;
+    for (const std::string& line : engine.log.Args("conPrintf", mark)) {
+      EXPECT_EQ(line.find("no TrueType font"), std::string::npos) << line;
+      if (line == "\"" + std::string(kExtTag) + c.line + "\"") ++said;
+    }
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(Panel().m_layoutFailed, c.asText);
+  }
+}
+
 TEST_F(MotdPanelTest, PanelGeometryAndColours) {
   Send("plain words");
   size_t mark = engine.log.Mark();
@@ -246,7 +291,8 @@ TEST_F(MotdPanelTest, PanelGeometryAndColours) {
 
 TEST_F(MotdPanelTest, WrappedLinesAndRunningWidths) {
   // Boundary widths equal the measurement of each prefix, colour codes and UTF-8 included.
-  const std::vector<std::string> lines = {"abc def", "^1red^7 back", "\xD0\x96\xD0\xB8 x", ""};
+  const std::vector<std::string> lines = {"abc def", "^1red^7 back", "\xD0\x96\xD0\xB8 x", "",
+                                          "^^1x^^",  "\\\\Rx\\d\\",  "a^\\^1b\\^2"};
   const std::vector<MotdTextBox> boxes = MotdPanel_LineBoxes(lines, 13);
   for (const MotdTextBox& box : boxes) {
     SCOPED_TRACE(box.text);
@@ -265,7 +311,7 @@ TEST_F(MotdPanelTest, WrappedLinesAndRunningWidths) {
   ASSERT_GT(w, 0);
   const int words = kCw / (w + space) + 1;  // one more than fits on a line
   std::string para;
-  for (int i = 0; i < words; ++i) para += (i ? " " : "") + std::string("aaaa");
+  for (int i = 0; i < words; ++i) para.append(i ? " " : "").append("aaaa");
   Send("<html><body><p>" + para + " " + std::string(200, 'z') + "</p></body></html>\n\n");
   Frames(1);
   ASSERT_GE(Panel().m_lines.size(), 3u);

@@ -42,6 +42,8 @@ class OverviewTest : public CUnitTest {
     LastView.angles[0] = 90.0f;
     OverviewViewPass = 0;
     engine.cvars.Set("spec_pip_internal", "0");
+    // The element outlives a test; the first frame without the overview would forget a saved gl_clear.
+    spec.m_clearSaved = false;
   }
   void TearDown() override {
     SpectatorState = SpectatorStateRecord{};
@@ -154,6 +156,15 @@ TEST_F(OverviewFile, TheLayerPictureIsAskedForOnlyWithALayer) {
   EXPECT_EQ(spec.m_image->frameCount, 48);
   Load("layer { image overviews/missing.bmp }");
   EXPECT_EQ(spec.m_image, nullptr);
+
+  // A name from the map's files that leaves the game folder is never handed to the engine.
+  for (const char* name : {"../../outside.bmp", "/etc/overview.bmp", "C:overview.bmp", "overviews\\de_x.bmp"}) {
+    engine.mapImages[name] = engine.sprites.Add(name, 64, 64, 1);
+    mark = engine.log.Mark();
+    Load(std::string("layer { image \"") + name + "\" }");
+    EXPECT_EQ(engine.log.Count("loadMapImage", mark), 0) << name;
+    EXPECT_EQ(spec.m_image, nullptr) << name;
+  }
 }
 
 using OverviewMap = OverviewTest;

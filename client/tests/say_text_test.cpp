@@ -147,10 +147,14 @@ TEST_F(SayText, ASixthLinePushesOutTheTopAndContinuationsGoWithIt) {
   Print("f");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"b", "c", "d", "e", "f"})) << "in the order they came";
 
-  // A text needing more than the five lines scrolls itself away.
+  // A text needing more than the five lines keeps its last five: 73 bytes, then 72 after each blank.
   g_hud.m_sayText.OnInitHUD();
   Print(std::string(500, 'z'));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"", "", "", "", ""}));
+  const std::string full = " " + std::string(72, 'z');
+  EXPECT_EQ(Lines(), (std::vector<std::string>{full, full, full, full, " " + std::string(67, 'z')}));
+  // It leaves whole when its time comes, and an older text leaves whole for it.
+  Print("next");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"next", "", "", "", ""}));
 }
 
 TEST_F(SayText, TheTopLineScrollsAwayAndAFrozenChatNeitherDrawsNorScrolls) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "extensions/scoreboard_ext.h"
+#include "fresh_process.h"
 #include "hud/hud.h"
 #include "tests/ext_fixture.h"
 
@@ -166,40 +167,45 @@ TEST_F(ScoreboardPlace, HugeAndNotANumberPositionsTakeTheirBounds) {
   }
 }
 
-TEST_F(ScoreboardPlace, MoneyAndHealthColumnsAreNeededOnceAndStayUntilReset) {
-  Screen(640, 480);
-  CHudScoreboard& board = g_hud.m_scoreboard;
-  engine.SetPlayer(3, "Ann");
-  board.m_playerInfo[3].name = "Ann";
-  g_hudPlayers[3].account = 0;
-  g_hudPlayers[3].health = 100;
-  g_hudPlayers[3].dead = 1;
-  // 8-pixel characters, texts as their keys: 88 + 96 + 96 + 60 for the numbers, 392 + 10 for the names, 152 + 10.
-  EXPECT_EQ(ScoreboardExt_NeededWidth(), 904) << "no money, and the only health is a dead player's";
-  int right = 500, left = 450;
-  const char* title = "Money";
-  ScoreboardExt_ColumnFlags(0, &right, &left, &title, 420);
-  EXPECT_EQ(right, 420);
-  EXPECT_EQ(left, 420);
-  EXPECT_EQ(title, nullptr);
+// The needed width is measured at the text scale of the board's last placement: none in a fresh process.
+class ScoreboardPlaceFreshProcess : public FreshProcess<ScoreboardPlace> {};
 
-  g_hudPlayers[3].account = 800;
-  EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 + 128 + 10);
-  g_hudPlayers[3].account = 0;
-  EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 + 138) << "latched";
-  right = 500, left = 450, title = "Money";
-  ScoreboardExt_ColumnFlags(0, &right, &left, &title, 420);
-  EXPECT_EQ(right, 500);
-  EXPECT_STREQ(title, "Money");
+TEST_F(ScoreboardPlaceFreshProcess, MoneyAndHealthColumnsAreNeededOnceAndStayUntilReset) {
+  InFreshProcess([&] {
+    Screen(640, 480);
+    CHudScoreboard& board = g_hud.m_scoreboard;
+    engine.SetPlayer(3, "Ann");
+    board.m_playerInfo[3].name = "Ann";
+    g_hudPlayers[3].account = 0;
+    g_hudPlayers[3].health = 100;
+    g_hudPlayers[3].dead = 1;
+    // 8-pixel characters, texts as their keys: 88 + 96 + 96 + 60 for the numbers, 392 + 10 for the names, 152 + 10.
+    EXPECT_EQ(ScoreboardExt_NeededWidth(), 904) << "no money, and the only health is a dead player's";
+    int right = 500, left = 450;
+    const char* title = "Money";
+    ScoreboardExt_ColumnFlags(0, &right, &left, &title, 420);
+    EXPECT_EQ(right, 420);
+    EXPECT_EQ(left, 420);
+    EXPECT_EQ(title, nullptr);
 
-  g_hudPlayers[3].dead = 0;
-  EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 + 138 + 120 + 10) << "a living player's health";
-  ScoreboardExt_ResetColumnFlags();
-  g_hudPlayers[3].health = 0;
-  EXPECT_EQ(ScoreboardExt_NeededWidth(), 904);
+    g_hudPlayers[3].account = 800;
+    EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 + 128 + 10);
+    g_hudPlayers[3].account = 0;
+    EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 + 138) << "latched";
+    right = 500, left = 450, title = "Money";
+    ScoreboardExt_ColumnFlags(0, &right, &left, &title, 420);
+    EXPECT_EQ(right, 500);
+    EXPECT_STREQ(title, "Money");
 
-  engine.SetPlayer(4, std::string(60, 'W'));
-  EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 - 402 + 480 + 10) << "the widest name raises the name column";
+    g_hudPlayers[3].dead = 0;
+    EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 + 138 + 120 + 10) << "a living player's health";
+    ScoreboardExt_ResetColumnFlags();
+    g_hudPlayers[3].health = 0;
+    EXPECT_EQ(ScoreboardExt_NeededWidth(), 904);
+
+    engine.SetPlayer(4, std::string(60, 'W'));
+    EXPECT_EQ(ScoreboardExt_NeededWidth(), 904 - 402 + 480 + 10) << "the widest name raises the name column";
+  });
 }
 
 TEST_F(ScoreboardPlace, TheTrueTypeOffsetCentresTextInARowWithHalvesAwayFromZero) {

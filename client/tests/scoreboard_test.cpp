@@ -28,7 +28,10 @@ class Scoreboard : public CHudTextTest {
     engine.cvars.Set("orza_scoreboard_y", "100");
     // The game mode outlives a HUD start; every case begins without team play.
     engine.messages.Send("GameMode", CMessageBuilder().Byte(0));
+    // So does the score key: an earlier case may have left it held.
+    engine.commands.Run("-showscores");
   }
+  void TearDown() override { engine.commands.Run("-showscores"); }  // the key comes up
   void Player(int index, const std::string& name, const char* team, int frags, int deaths, int ping) {
     engine.SetPlayer(index, name);
     engine.players[index].info.ping = static_cast<int16_t>(ping);
@@ -207,7 +210,7 @@ TEST_F(Scoreboard, TheLocalPlayerRowIsLitAndRowsStopAtTheBoxBottom) {
   engine.localPlayerIndex = 2;
   engine.messages.Send("InitHUD");
   EXPECT_EQ(g_hud.m_scoreboard.m_localPlayer, 2);
-  for (int i = 1; i <= 40; ++i) Player(i, "P" + std::to_string(i), "", 40 - i, 0, 5);
+  for (int i = 1; i <= 40; ++i) Player(i, std::string("P").append(std::to_string(i)), "", 40 - i, 0, 5);
   engine.commands.Run("+showscores");
   size_t mark = engine.log.Mark();
   Runs runs = Frame();

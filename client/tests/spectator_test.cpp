@@ -32,7 +32,7 @@ class SpectatorTest : public CUnitTest {
   }
   // A player in play whom a watch-only spectator may watch.
   void LivePlayer(int index) {
-    engine.SetPlayer(index, "p" + std::to_string(index));
+    engine.SetPlayer(index, std::string("p").append(std::to_string(index)));
     EntityRecord* e = engine.Entity(index);
     e->player = 1;
     e->curState.solid = 3;
@@ -138,7 +138,7 @@ TEST_F(Director, TitlesKeepTheirFirst127CharactersAndTheNinthReusesTheFirstRecor
     CMessageBuilder title;
     title.Byte(6).Byte(0).Long(0);
     for (int f = 0; f < 6; ++f) title.Float(1.0f);
-    Send(title.String("t" + std::to_string(i)));
+    Send(title.String(std::string("t").append(std::to_string(i))));
   }
   EXPECT_EQ(spec.m_textIndex, 0);
   Send(CMessageBuilder().Byte(6));  // every field missing

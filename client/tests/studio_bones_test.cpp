@@ -442,6 +442,8 @@ class StudioPlayerBones : public CStudioTest {
     entity->player = 1;
     state.number = 3;
     world().playerStates[2] = state;
+    // The renderer holds a player's record only around that player's steps; a case may have set one by hand.
+    renderer().m_playerRecord = nullptr;
   }
 
   CModelBuilder GridModel() {
@@ -559,7 +561,7 @@ class StudioGaitLegs : public StudioPlayerBones {
     b.AddBone("Bip01 L Thigh", 1);
     b.AddBone("Bip01 L Calf", 5);
     for (int i = 0; i < 210; ++i) {
-      ModelSequence& s = b.AddSequence("s" + std::to_string(i), 1);
+      ModelSequence& s = b.AddSequence(std::string("s").append(std::to_string(i)), 1);
       for (int bone = 0; bone < 7; ++bone) s.Track(0, bone, 0) = {static_cast<int16_t>(i == 4 ? 2 : 1)};
     }
     model = Give(b);
@@ -646,7 +648,7 @@ TEST_F(StudioGroups, AGroupFileIsLoadedOnceAndAnimates) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(client->drawEntity(kStudioDraw), 1);
   EXPECT_EQ(world().loads, 1);
   EXPECT_EQ(engine.log.Count("studioApi.allocCleared"), 1);
-  EXPECT_EQ(engine.log.Args("studioApi.allocCleared")[0], "16, 8");
+  EXPECT_EQ(engine.log.Args("studioApi.allocCleared")[0], "16, 16") << "a cache slot and what is known of its file";
   EXPECT_NEAR(world().draws.back().bones[0][3], 7.0f, 1e-5f);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/studio/testing/model_builder.h"
 #include "core/studio/testing/synthetic_player.h"
 #include "tests/library_fixture.h"
 
@@ -138,6 +139,35 @@ TEST_F(StudioThroughTheLibrary, ASyntheticPlayerWalksAimsAndHoldsItsWeapon) {
   w.current = follower;
   ASSERT_EQ(client->drawEntity(1), 1);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(w.draws.back().bones[0][i], body.bones[5][i]) << i;
+}
+
+TEST_F(StudioThroughTheLibrary, DamagedFilesAreRefusedNotPosed) {
+  engine.eventApi.playerTrace = QuietTrace;
+  ASSERT_EQ(Frame(), 1);
+  CStudioWorld& w = engine.studioWorld;
+  // A damaged model copied over the checked one, at its address and with its length: 400 bones.
+  reinterpret_cast<StudioHeader*>(w.Find(player->model)->data.data())->boneCount = 400;
+  EXPECT_EQ(Frame(), 0);
+
+  // A sequence in a 256-byte group file whose header claims 0x7fffff00 bytes, its records far beyond.
+  CModelBuilder b;
+  b.name = "models/grouped.mdl";
+  b.AddBone("root", -1);
+  b.AddSequence("walk", 4).Track(0, 0, 0) = {1, 2, 3, 4};
+  b.groups.push_back({"walk", "models/grouped01.mdl"});
+  b.sequences[0].group = 1;
+  CModelBuilder::Files files = b.BuildAll();
+  std::vector<uint8_t> group = files.groups.at(1);
+  group.resize(256);
+  CModelBuilder::Patch(group, 72, 0x7fffff00);
+  engine.files.Add("models/grouped01.mdl", std::string(group.begin(), group.end()));
+  auto* header = reinterpret_cast<StudioHeader*>(files.model.data());
+  reinterpret_cast<StudioSequence*>(files.model.data() + header->sequenceIndex)->animIndex = 100000;
+  EntityRecord* grouped = engine.Entity(3);
+  grouped->model = w.AddModel(70, b.name, files.model);
+  w.current = grouped;
+  EXPECT_EQ(client->drawEntity(1), 1) << "drawn in its rest pose";
+  EXPECT_EQ(w.draws.back().bones[0][3], 0.0f);
 }
 
 }  // namespace

@@ -178,8 +178,9 @@ TEST_F(TitleMessages, ANamedTitleSentAgainMovesItsStartAndTheNextDrawMendsTheTim
 
 TEST_F(TitleMessages, SixteenSlotsAndTheSeventeenthIsDropped) {
   for (int i = 0; i < 17; ++i)
-    Title("T" + std::to_string(i), "text " + std::to_string(i), 0, 0.0f, i * 0.05f, 1, 1, 5, 0);
-  for (int i = 0; i < 17; ++i) HudText("T" + std::to_string(i));
+    Title(std::string("T").append(std::to_string(i)), std::string("text ").append(std::to_string(i)), 0, 0.0f,
+          i * 0.05f, 1, 1, 5, 0);
+  for (int i = 0; i < 17; ++i) HudText(std::string("T").append(std::to_string(i)));
   std::vector<std::string> texts = ShownTexts();
   ASSERT_EQ(texts.size(), 16u);
   EXPECT_EQ(texts.back(), "text 15");
@@ -188,8 +189,10 @@ TEST_F(TitleMessages, SixteenSlotsAndTheSeventeenthIsDropped) {
 TEST_F(TitleMessages, RingRecordsAShownSlotHoldsAreNeverTakenAgain) {
   // Engine records named "Custom" are copied into the ring; 15 of them fill slots 0 to 14.
   for (int i = 0; i < 16; ++i)
-    Title("C" + std::to_string(i), "custom " + std::to_string(i), 0, 0.0f, i * 0.05f, 1, 1, 5, 0).name = "Custom";
-  for (int i = 0; i < 15; ++i) HudText("C" + std::to_string(i));
+    Title(std::string("C").append(std::to_string(i)), std::string("custom ").append(std::to_string(i)), 0, 0.0f,
+          i * 0.05f, 1, 1, 5, 0)
+        .name = "Custom";
+  for (int i = 0; i < 15; ++i) HudText(std::string("C").append(std::to_string(i)));
   HudText("C0");  // a copy that is not shown: the same text is already there
   HudText("C15");
   std::vector<std::string> texts = ShownTexts();
@@ -263,11 +266,17 @@ TEST_F(TitleMessages, LinePlacementAndClamps) {
   EXPECT_EQ(drawn[2], Char(304, 12, 'C', c));
 
   // A line longer than 511 bytes: the byte after the 511th is skipped and the rest starts the next line. The
-  // first line, wider than the screen, is placed left of it and so draws nothing.
+  // first line, wider than the screen, starts at its left edge and shows the 80 characters that fit.
   g_hud.m_message.Reset();
   Title("Long", std::string(511, 'a') + "bcc\nd", 0, 0.0f, 0.0f, 0, 1, 5, 0);
   HudText("Long");
-  EXPECT_EQ(DrawAt(11.0f), (Chars{Char(0, 12, 'c', c), Char(8, 12, 'c', c)}));
+  Chars expected;
+  for (int i = 0; i < 80; ++i) expected.push_back(Char(8 * i, 0, 'a', c));
+  expected.push_back(Char(0, 12, 'c', c));
+  expected.push_back(Char(8, 12, 'c', c));
+  EXPECT_EQ(DrawAt(11.0f), expected);
+  EXPECT_EQ(m.LineX(0.5f, 700, 700), 0) << "wider than the screen";
+  EXPECT_EQ(m.LineX(-1.0f, 700, 700), 0);
 }
 
 TEST_F(TitleMessages, TheGameTitleFadesInHoldsAndFadesOut) {

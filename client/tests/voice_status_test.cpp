@@ -1,5 +1,6 @@
 // Voice status: the ban file, what the server is told, speaker states, labels and head sprites.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/entry_points.h"
+#include "fresh_process.h"
 #include "hud/hud.h"
 #include "hud/player_records.h"
 #include "hud/voice_status.h"
@@ -46,7 +48,12 @@ class VoiceTest : public CUnitTest {
     engine.levelName = "maps/de_voice.bsp";
     engine.localPlayerIndex = 1;
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    // The labels live as long as the library: every speaker falls silent, as when the game ends.
+    for (int player = 1; player <= 64; ++player) g_voiceStatusHud.UpdateSpeakerStatus(player, 0);
+    g_voiceStatusHud.UpdateSpeakerStatus(-2, 0);
+    fs::remove_all(folder);
+  }
   // A voice status of the test's own, so each test starts from its file.
   void Start(CVoiceStatus& voice) {
     StartHud();
@@ -84,6 +91,26 @@ TEST_F(VoiceTest, SavingWritesBucketOrderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FileBytes(BanFile()), Le32(1) + c + a + b);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   EXPECT_FALSE(list.SaveFile("/nonexistent-folder")) << "a folder that cannot take the file";
+}
+
+TEST_F(VoiceTest, SavingKeepsTheListsModeAndANewListGetsTheUsualOne) {
+  VoiceBanList list;
+  const std::string a = Id(4);
+  list.SetBanned(reinterpret_cast<const uint8_t*>(a.data()), true);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(list.SaveFile(folder.c_str()));
+  EXPECT_EQ(fs::status(BanFile()).permissions(), static_cast<fs::perms>(0666 & ~mask)) << "as a plain create";
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0666)}) {
+    fs::permissions(BanFile(), mode);
+    ASSERT_TRUE(list.SaveFile(folder.c_str()));
+    EXPECT_EQ(fs::status(BanFile()).permissions(), mode);
+    EXPECT_EQ(FileBytes(BanFile()), Le32(1) + a);
+  }
+  // A save cut short left its file behind: the next save takes its place.
+  WriteBytes(folder / ("voice_ban.dt." + std::to_string(::getpid()) + ".tmp"), "half");
+  ASSERT_TRUE(list.SaveFile(folder.c_str()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(VoiceTest, AMuteIsSentAndKeptAtOnce) {
@@ -197,34 +224,39 @@ TEST_F(VoiceTest, TheBanListingShowsEachIdInCapitals) {
   EXPECT_EQ(lines[2], "\"------------------------------\n\"");
 }
 
-TEST_F(VoiceTest, SpeakerStatesAndStackedLabels) {
-  for (int p = 1; p <= 4; ++p) engine.uniqueIds[p] = Id(static_cast<uint8_t>(p));
-  engine.players[2].name = "Alice";
-  engine.players[3].name = "Bob";
-  CVoiceStatus voice;
-  Start(voice);
-  EXPECT_EQ(voice.GetSpeakerStatus(1), 3) << "never heard";
-  EXPECT_EQ(voice.GetSpeakerStatus(9), 3) << "no id";
-  voice.UpdateSpeakerStatus(2, 1);
-  EXPECT_EQ(voice.GetSpeakerStatus(1), 1);
-  voice.UpdateSpeakerStatus(3, 1);
-  CVoiceStatusHud& hud = g_voiceStatusHud;
-  ASSERT_GE(hud.m_labels.size(), 2u);
-  const size_t first = hud.m_labels.size() - 2;
-  const VoiceLabel* a = hud.m_labels[first];
-  const VoiceLabel* b = hud.m_labels.back();
-  EXPECT_STREQ(a->text, "Alice   ");
-  EXPECT_EQ(a->y, g_hud.m_screenInfo.height / 2 + static_cast<int>(first) * 34) << "from mid-screen";
-  EXPECT_EQ(b->y - a->y, 34) << "label height 32 and 2 rows apart";
-  EXPECT_EQ(a->background[3], 180);
-  voice.UpdateSpeakerStatus(2, 0);
-  EXPECT_EQ(voice.GetSpeakerStatus(1), 4) << "heard, silent now";
-  EXPECT_EQ(a->visible, 0);
-  EXPECT_EQ(a->playerIndex, -1) << "free for the next speaker";
-  size_t labels = hud.m_labels.size();
-  voice.UpdateSpeakerStatus(4, 1);
-  EXPECT_EQ(hud.m_labels.size(), labels) << "the free label is reused";
-  EXPECT_EQ(voice.GetSpeakerStatus(-1), 3);
+// The labels stack in the order the library made them, so the stacking is seen in a process that made none.
+class VoiceLabelsFreshProcess : public FreshProcess<VoiceTest> {};
+
+TEST_F(VoiceLabelsFreshProcess, SpeakerStatesAndStackedLabels) {
+  InFreshProcess([&] {
+    for (int p = 1; p <= 4; ++p) engine.uniqueIds[p] = Id(static_cast<uint8_t>(p));
+    engine.players[2].name = "Alice";
+    engine.players[3].name = "Bob";
+    CVoiceStatus voice;
+    Start(voice);
+    EXPECT_EQ(voice.GetSpeakerStatus(1), 3) << "never heard";
+    EXPECT_EQ(voice.GetSpeakerStatus(9), 3) << "no id";
+    voice.UpdateSpeakerStatus(2, 1);
+    EXPECT_EQ(voice.GetSpeakerStatus(1), 1);
+    voice.UpdateSpeakerStatus(3, 1);
+    CVoiceStatusHud& hud = g_voiceStatusHud;
+    ASSERT_GE(hud.m_labels.size(), 2u);
+    const size_t first = hud.m_labels.size() - 2;
+    const VoiceLabel* a = hud.m_labels[first];
+    const VoiceLabel* b = hud.m_labels.back();
+    EXPECT_STREQ(a->text, "Alice   ");
+    EXPECT_EQ(a->y, g_hud.m_screenInfo.height / 2 + static_cast<int>(first) * 34) << "from mid-screen";
+    EXPECT_EQ(b->y - a->y, 34) << "label height 32 and 2 rows apart";
+    EXPECT_EQ(a->background[3], 180);
+    voice.UpdateSpeakerStatus(2, 0);
+    EXPECT_EQ(voice.GetSpeakerStatus(1), 4) << "heard, silent now";
+    EXPECT_EQ(a->visible, 0);
+    EXPECT_EQ(a->playerIndex, -1) << "free for the next speaker";
+    size_t labels = hud.m_labels.size();
+    voice.UpdateSpeakerStatus(4, 1);
+    EXPECT_EQ(hud.m_labels.size(), labels) << "the free label is reused";
+    EXPECT_EQ(voice.GetSpeakerStatus(-1), 3);
+  });
 }
 
 TEST_F(VoiceTest, ALocationJoinsTheLabelText) {
@@ -233,7 +265,10 @@ TEST_F(VoiceTest, ALocationJoinsTheLabelText) {
   CVoiceStatus voice;
   Start(voice);
   voice.UpdateSpeakerStatus(2, 1);
-  VoiceLabel* label = g_voiceStatusHud.m_labels.back();
+  VoiceLabel* label = nullptr;  // the label of player index 1, wherever an earlier speaker left a free one
+  for (VoiceLabel* l : g_voiceStatusHud.m_labels)
+    if (l->playerIndex == 1) label = l;
+  ASSERT_NE(label, nullptr);
   label->SetLocation("#NoTranslation");
   EXPECT_STREQ(label->text, "Alice   ") << "an untranslated key drops the location";
   label->SetLocation("Bombsite B");

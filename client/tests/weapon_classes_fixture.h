@@ -16,6 +16,7 @@
 #include "tests/testengine/call_log.h"
 #include "tests/testengine/prediction_records.h"
 #include "tests/unit_fixture.h"
+#include "tests/weapon_world_events.h"
 
 class CWeaponClassTest : public CUnitTest {
  protected:
@@ -27,7 +28,7 @@ class CWeaponClassTest : public CUnitTest {
     StartHud();
     g_hud.m_lastFov = 90.0f;
     LastView = LastViewRecord{};
-    InitClientWeapons();
+    BuildWeaponWorld(engine);
     // Burst times live only in the objects: no test inherits a burst from the one before.
     for (int id = 0; id < kWeaponIds; ++id)
       if (CBasePlayerWeapon* w = WeaponById(id)) w->pistolBurstTime = w->rifleBurstTime = 0.0f;

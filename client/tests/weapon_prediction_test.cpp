@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fresh_process.h"
 #include "tests/shared_random_reference.h"
 #include "tests/weapon_fixture.h"
 
@@ -707,42 +708,47 @@ TEST_F(WeaponShape, IdlePlaysOnceItIsDue) {
   EXPECT_EQ(engine.log.Args("weaponAnim", mark), std::vector<std::string>{"0, 0"});
 }
 
-TEST_F(WeaponShape, SetUpFilesEveryWeaponWithItsRow) {
-  struct Case {
-    int id;
-    const char* name;
-    int bucket, position, clip, weight, flags;
-    const char* ammo;
-  };
-  const Case cases[] = {{1, "weapon_p228", 1, 3, 13, 5, 0, "357SIG"},
-                        {4, nullptr, 3, 1, -1, 2, 24, "HEGrenade"},
-                        {20, "weapon_m249", 0, 4, 100, 25, 0, "556NatoBox"},
-                        {29, nullptr, 2, 1, -1, 0, 0, nullptr},
-                        {30, "weapon_p90", 0, 8, 50, 26, 0, "57mm"}};
-  for (const Case& c : cases) {
-    const WeaponItemInfo& info = WeaponItemInfoOf(c.id);
-    ASSERT_NE(WeaponById(c.id), nullptr) << c.id;
-    EXPECT_EQ(info.id, c.id);
-    EXPECT_EQ(WeaponById(c.id)->id, c.id);
-    if (c.name) EXPECT_STREQ(info.weaponName, c.name);
-    else EXPECT_EQ(info.weaponName, nullptr);
-    EXPECT_EQ(info.bucket, c.bucket);
-    EXPECT_EQ(info.position, c.position);
-    EXPECT_EQ(info.clipSize, c.clip);
-    EXPECT_EQ(info.weight, c.weight);
-    EXPECT_EQ(info.flags, c.flags);
-    if (c.ammo) EXPECT_STREQ(info.ammoName, c.ammo);
-    else EXPECT_EQ(info.ammoName, nullptr);
-    EXPECT_EQ(info.secondaryAmmoMax, -1);
-  }
-  for (int id : {0, 2, 31}) EXPECT_EQ(WeaponById(id), nullptr);
-  EXPECT_EQ(rifle.startingRounds, 90);
-  // The preparation and Setup each register a class's script: the test rifle's twice, after the world's own.
-  const std::vector<std::string> scripts = engine.log.Args("precacheEvent");
-  ASSERT_GE(scripts.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(scripts.end() - 2, scripts.end()),
-            (std::vector<std::string>{"1, \"events/testrifle.sc\"", "1, \"events/testrifle.sc\""}));
-  EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "1, \"events/ak47.sc\""), 2);
+// What the world's one build registers is seen only in the process that builds it.
+class WeaponShapeFreshProcess : public FreshProcess<WeaponShape> {};
+
+TEST_F(WeaponShapeFreshProcess, SetUpFilesEveryWeaponWithItsRow) {
+  InFreshProcess([&] {
+    struct Case {
+      int id;
+      const char* name;
+      int bucket, position, clip, weight, flags;
+      const char* ammo;
+    };
+    const Case cases[] = {{1, "weapon_p228", 1, 3, 13, 5, 0, "357SIG"},
+                          {4, nullptr, 3, 1, -1, 2, 24, "HEGrenade"},
+                          {20, "weapon_m249", 0, 4, 100, 25, 0, "556NatoBox"},
+                          {29, nullptr, 2, 1, -1, 0, 0, nullptr},
+                          {30, "weapon_p90", 0, 8, 50, 26, 0, "57mm"}};
+    for (const Case& c : cases) {
+      const WeaponItemInfo& info = WeaponItemInfoOf(c.id);
+      ASSERT_NE(WeaponById(c.id), nullptr) << c.id;
+      EXPECT_EQ(info.id, c.id);
+      EXPECT_EQ(WeaponById(c.id)->id, c.id);
+      if (c.name) EXPECT_STREQ(info.weaponName, c.name);
+      else EXPECT_EQ(info.weaponName, nullptr);
+      EXPECT_EQ(info.bucket, c.bucket);
+      EXPECT_EQ(info.position, c.position);
+      EXPECT_EQ(info.clipSize, c.clip);
+      EXPECT_EQ(info.weight, c.weight);
+      EXPECT_EQ(info.flags, c.flags);
+      if (c.ammo) EXPECT_STREQ(info.ammoName, c.ammo);
+      else EXPECT_EQ(info.ammoName, nullptr);
+      EXPECT_EQ(info.secondaryAmmoMax, -1);
+    }
+    for (int id : {0, 2, 31}) EXPECT_EQ(WeaponById(id), nullptr);
+    EXPECT_EQ(rifle.startingRounds, 90);
+    // The preparation and Setup each register a class's script: the test rifle's twice, after the world's own.
+    const std::vector<std::string> scripts = engine.log.Args("precacheEvent");
+    ASSERT_GE(scripts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(scripts.end() - 2, scripts.end()),
+              (std::vector<std::string>{"1, \"events/testrifle.sc\"", "1, \"events/testrifle.sc\""}));
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "1, \"events/ak47.sc\""), 2);
+  });
 }
 
 TEST_F(WeaponShape, UseToggleCallsTheStoredUseWithItselfAsActivatorAndCaller) {
@@ -762,21 +768,24 @@ TEST_F(WeaponShape, UseToggleCallsTheStoredUseWithItselfAsActivatorAndCaller) {
 
 // --- The object world in the other expansion --------------------------------
 
-class ExpansionTwo : public CUnitTest {};
+// The world is built once per library load: this one must be the first, in a process of its own.
+class ExpansionTwoFreshProcess : public FreshProcess<CUnitTest> {};
 
-TEST_F(ExpansionTwo, NoWeaponIsEverPredicted) {
-  StartHud();
-  g_hud.m_expansionMode = 2;
-  PredictedState before = CPredictedStateBuilder(28).Owns(28, 30).Build();
-  PredictedState after = before;
-  after.client.fov = 90.0f;
-  g_hud.m_lastFov = 90.0f;
-  const PredictedState handedIn = after;
-  MoveCommand command = MakeMoveCommand(100, kButtonAttack);
-  HUD_PostRunCmd(&before, &after, &command, 1, 10.0, 0);
-  EXPECT_EQ(std::memcmp(&after, &handedIn, sizeof after), 0);
-  for (int id = 0; id < 32; ++id) EXPECT_EQ(WeaponById(id), nullptr);
-  ASSERT_NE(LocalPlayerObject()->vars, nullptr) << "the player object still exists";
+TEST_F(ExpansionTwoFreshProcess, NoWeaponIsEverPredicted) {
+  InFreshProcess([&] {
+    StartHud();
+    g_hud.m_expansionMode = 2;
+    PredictedState before = CPredictedStateBuilder(28).Owns(28, 30).Build();
+    PredictedState after = before;
+    after.client.fov = 90.0f;
+    g_hud.m_lastFov = 90.0f;
+    const PredictedState handedIn = after;
+    MoveCommand command = MakeMoveCommand(100, kButtonAttack);
+    HUD_PostRunCmd(&before, &after, &command, 1, 10.0, 0);
+    EXPECT_EQ(std::memcmp(&after, &handedIn, sizeof after), 0);
+    for (int id = 0; id < 32; ++id) EXPECT_EQ(WeaponById(id), nullptr);
+    ASSERT_NE(LocalPlayerObject()->vars, nullptr) << "the player object still exists";
+  });
 }
 
 }  // namespace

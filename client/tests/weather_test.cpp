@@ -309,6 +309,17 @@ TEST_F(CWeatherTest, ResetsAtInitHudAndVideoStart) {
   EXPECT_FLOAT_EQ(Weather().snowSpeed->value, 0.0f);
 }
 
+TEST_F(CWeatherTest, ANewEngineGetsTheSnowVariablesLookedUpAgain) {
+  ASSERT_EQ(Weather().snowRate, engine.cvars.Find("gl_snow_rate"));
+  engine.Reset();  // another engine: the first one's variables are gone
+  StartHud();
+  engine.world = &world;
+  Weather_NewMap();
+  ASSERT_NE(engine.cvars.Find("gl_snow_rate"), nullptr);
+  EXPECT_EQ(Weather().snowRate, engine.cvars.Find("gl_snow_rate"));
+  EXPECT_EQ(Weather().snowDistance, engine.cvars.Find("gl_snow_distance"));
+}
+
 TEST_F(CWeatherTest, OnlySafeSpriteNamesReachTheEngine) {
   struct Case {
     const char* name;

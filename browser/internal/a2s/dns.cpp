@@ -49,13 +49,15 @@ std::string mappedV4(const std::string& ip) {
 
 std::string noAddressesFoundHostError::Message() const { return i18n::Sprintf("no_addresses_found", host); }
 
-std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host, Clock::time_point deadline,
-                                                             const utils::Stop& stop) {
-  if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
+i18n::Error unresolvableHost(std::string_view host) {
   // The resolver reads C texts: a zero byte would resolve a shorter name.
   if (host.empty() || host.find('\0') != std::string_view::npos)
-    return {{}, NetError("lookup", std::string(host), i18n::NewError("missing or malformed host"))};
-  auto [ips, err] = CurrentResolver()->Resolve(std::string(host), deadline, stop);
+    return NetError("lookup", std::string(host), i18n::NewError("missing or malformed host"));
+  return nullptr;
+}
+
+std::pair<std::vector<std::string>, i18n::Error> lookupAnswer(std::string_view host, std::vector<std::string> ips,
+                                                              i18n::Error err) {
   if (err) return {{}, err};
   std::vector<std::string> v4, v6;
   for (auto& ip : ips) {
@@ -70,6 +72,14 @@ std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view ho
   if (!v4.empty()) return {std::move(v4), nullptr};
   if (!v6.empty()) return {std::move(v6), nullptr};
   return {{}, std::make_shared<noAddressesFoundHostError>(std::string(host))};
+}
+
+std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host, Clock::time_point deadline,
+                                                             const utils::Stop& stop) {
+  if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
+  if (i18n::Error err = unresolvableHost(host)) return {{}, err};
+  auto [ips, err] = CurrentResolver()->Resolve(std::string(host), deadline, stop);
+  return lookupAnswer(host, std::move(ips), std::move(err));
 }
 
 std::pair<std::vector<std::string>, i18n::Error> lookup(std::string_view host) {
@@ -87,11 +97,13 @@ std::optional<dnsEntry> cachedLookup(const std::string& key) {
   return std::nullopt;
 }
 
-std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host) {
+std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host, const utils::Stop& stop) {
   if (IsIPLiteral(host)) return {{std::string(host)}, nullptr};
   std::string key = lowerASCII(host);
   if (auto hit = cachedLookup(key)) return {std::move(hit->ips), std::move(hit->err)};
-  auto result = lookup(host);
+  auto result = lookupUntil(host, Clock::now() + kLookupLimit, stop);
+  // Cut short by the stop: that says nothing about the name.
+  if (result.second && utils::Stopped(stop)) return result;
   Cache& c = cache();
   std::lock_guard lock(c.mu);
   c.records[std::move(key)] = dnsEntry{result.first, result.second, nowLocked(c)};
@@ -105,7 +117,7 @@ std::vector<std::string> CachedIPs(std::string_view host) {
   return std::move(hit->ips);
 }
 
-void prefetch(std::span<const std::string> addrs) {
+void prefetch(std::span<const std::string> addrs, const utils::Stop& stop) {
   std::vector<std::string> hosts;
   std::unordered_set<std::string> seen;
   for (const auto& a : addrs) {
@@ -117,7 +129,8 @@ void prefetch(std::span<const std::string> addrs) {
 
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < hosts.size();) utils::Safe([&] { (void)LookupIPs(hosts[i]); });
+    for (size_t i; !utils::Stopped(stop) && (i = next.fetch_add(1)) < hosts.size();)
+      utils::Safe([&] { (void)LookupIPs(hosts[i], stop); });
   };
   // The caller is one of the workers, so a refused thread only slows it down.
   std::vector<std::thread> workers;

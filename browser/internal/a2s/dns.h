@@ -46,16 +46,24 @@ std::pair<std::vector<std::string>, i18n::Error> lookup(std::string_view host);
 std::pair<std::vector<std::string>, i18n::Error> lookupUntil(std::string_view host,
                                                              std::chrono::steady_clock::time_point deadline,
                                                              const utils::Stop& stop);
+// The failure lookupUntil gives for a host no resolver may be asked (empty,
+// or with a zero byte), or null.
+i18n::Error unresolvableHost(std::string_view host);
+// What lookupUntil makes of the resolver's answer for host: the IPv4
+// addresses first as lookup says, or the failure.
+std::pair<std::vector<std::string>, i18n::Error> lookupAnswer(std::string_view host, std::vector<std::string> ips,
+                                                              i18n::Error err);
 // lookup through the cache; a cached failure is answered without asking the
-// resolver again.
-std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host);
+// resolver again. A raised stop ends the lookup, and its failure is not
+// cached.
+std::pair<std::vector<std::string>, i18n::Error> LookupIPs(std::string_view host, const utils::Stop& stop = nullptr);
 // The counting record of the lower-cased host; an expired one is removed.
 std::optional<dnsEntry> cachedLookup(const std::string& key);
 // The cached addresses of host (itself for an IP literal); never resolves.
 std::vector<std::string> CachedIPs(std::string_view host);
 // Resolves the host names of the address texts into the cache, 16 at a time,
-// and returns when all are done.
-void prefetch(std::span<const std::string> addrs);
+// and returns when all are done, or soon after stop is raised.
+void prefetch(std::span<const std::string> addrs, const utils::Stop& stop = nullptr);
 
 // Forgets every record; for tests that share a process.
 void ClearDNSCache();

@@ -160,6 +160,35 @@ TEST_F(Cache, FailuresCountForThirtySeconds) {
   EXPECT_EQ(table->Calls(), 2);
 }
 
+// A lookup ended by its caller's stop says nothing about the name: the next
+// lookup asks the resolver again.
+TEST_F(Cache, ALookupEndedByAStopIsNotCached) {
+  table->SetDelay(10s);
+  utils::Stop stop = utils::NewStop();
+  std::thread raiser([&] {
+    for (auto end = Clock::now() + 5s; table->Calls() == 0 && Clock::now() < end;) std::this_thread::sleep_for(1ms);
+    stop->Raise();
+  });
+  const auto t0 = Clock::now();
+  EXPECT_TRUE(a2s::LookupIPs("gamehost", stop).second);
+  raiser.join();
+  EXPECT_LT(Clock::now() - t0, 5s);
+  EXPECT_FALSE(a2s::cachedLookup("gamehost"));
+  table->SetDelay(0ms);
+  EXPECT_EQ(a2s::LookupIPs("gamehost").first, (Ips{"192.0.2.1"}));
+  EXPECT_EQ(table->Calls(), 2);
+}
+
+TEST_F(Cache, AnotherResolverStartsWithoutTheOldAnswers) {
+  EXPECT_EQ(a2s::LookupIPs("gamehost").first, (Ips{"192.0.2.1"}));
+  auto other = std::make_shared<TableResolver>();
+  other->Set("gamehost", {{"192.0.2.2"}});
+  a2s::SetResolver(other);
+  EXPECT_TRUE(a2s::CachedIPs("gamehost").empty());
+  EXPECT_EQ(a2s::LookupIPs("gamehost").first, (Ips{"192.0.2.2"}));
+  EXPECT_EQ(other->Calls(), 1);
+}
+
 TEST_F(Cache, LiteralsAndMissesNeverAskTheResolver) {
   EXPECT_EQ(a2s::LookupIPs("192.0.2.9").first, (Ips{"192.0.2.9"}));
   EXPECT_EQ(a2s::CachedIPs("::1"), (Ips{"::1"}));

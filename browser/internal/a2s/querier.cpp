@@ -67,9 +67,11 @@ ScanStats ServerInfoQuerier::UpdateServersIncremental(std::span<const std::share
   std::vector<ScanTarget> targets;
   targets.reserve(servers.size());
   for (const auto& s : servers) targets.push_back(s ? ScanTarget{s->IP, s->Port} : ScanTarget{});
-  const ScanDone write = [&](size_t i, std::optional<Info> answer) {
-    if (utils::Stopped(stop) || !servers[i]) return;
+  // Written under the lock, read after the scan has ended.
+  std::vector<bool> written(servers.size(), false);
+  auto write = [&](size_t i, std::optional<Info> answer) {
     std::unique_lock guard(lock);
+    written[i] = true;
     model::GameServer& s = *servers[i];
     s.Queried = true;
     s.Alive = answer.has_value();
@@ -82,7 +84,17 @@ ScanStats ServerInfoQuerier::UpdateServersIncremental(std::span<const std::share
     s.Ping = answer->Ping;
     s.HasPassword = answer->HasPassword;
   };
-  return utils::SafeValue([&] { return ScanInfo(targets, concurrency, tries, Timeout, stop, write); }, ScanStats{});
+  const ScanDone done = [&](size_t i, std::optional<Info> answer) {
+    if (utils::Stopped(stop) || !servers[i]) return;
+    write(i, std::move(answer));
+  };
+  const ScanStats stats =
+      utils::SafeValue([&] { return ScanInfo(targets, concurrency, tries, Timeout, stop, done); }, ScanStats{});
+  // A scan that could not start, or failed on the way, has asked some
+  // servers nothing: they did not answer either.
+  for (size_t i = 0; i < servers.size() && !utils::Stopped(stop); ++i)
+    if (servers[i] && !written[i]) write(i, std::nullopt);
+  return stats;
 }
 
 }  // namespace a2s

@@ -45,8 +45,10 @@ struct ServerInfoQuerier {
   // its record holding lock exclusively: Queried, and the answer's fields
   // with Alive, or only Alive cleared. Blocks until every started query has
   // ended; once stop is raised nothing more starts and records still being
-  // queried stay as they were. All sockets are driven by one event loop on
-  // the calling thread, so descriptors stay at concurrency plus a few.
+  // queried stay as they were; without a stop, a server the scan could not
+  // ask at all is marked as one that did not answer. All sockets are driven
+  // by one event loop on the calling thread, so descriptors stay at
+  // concurrency plus a few.
   ScanStats UpdateServersIncremental(std::span<const std::shared_ptr<model::GameServer>> servers, int concurrency,
                                      int tries, std::shared_mutex& lock, const utils::Stop& stop = nullptr) const;
 };

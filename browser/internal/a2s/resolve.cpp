@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "internal/a2s/dns.h"
@@ -37,19 +38,23 @@ bool literalEndpoint(std::string_view host, int port, Endpoint& out) {
   return false;
 }
 
+std::pair<std::vector<Endpoint>, i18n::Error> endpointsOf(std::string_view host, int port,
+                                                          std::pair<std::vector<std::string>, i18n::Error> answer) {
+  if (answer.second) return {{}, std::move(answer.second)};
+  std::vector<Endpoint> out;
+  Endpoint e;
+  for (const auto& ip : answer.first)
+    if (literalEndpoint(ip, port, e)) out.push_back(e);
+  if (out.empty()) return {{}, std::make_shared<noAddressesFoundHostError>(std::string(host))};
+  return {std::move(out), nullptr};
+}
+
 std::pair<std::vector<Endpoint>, i18n::Error> resolveUDP(std::string_view host, int port,
                                                          std::chrono::steady_clock::time_point deadline,
                                                          const utils::Stop& stop) {
-  const std::string name(host);
   Endpoint e;
   if (literalEndpoint(host, port, e)) return {{e}, nullptr};
-  auto [ips, err] = lookupUntil(host, deadline, stop);
-  if (err) return {{}, err};
-  std::vector<Endpoint> out;
-  for (const auto& ip : ips)
-    if (literalEndpoint(ip, port, e)) out.push_back(e);
-  if (out.empty()) return {{}, std::make_shared<noAddressesFoundHostError>(name)};
-  return {std::move(out), nullptr};
+  return endpointsOf(host, port, lookupUntil(host, deadline, stop));
 }
 
 }  // namespace a2s

@@ -28,4 +28,8 @@ std::pair<std::vector<Endpoint>, i18n::Error> resolveUDP(std::string_view host, 
                                                          std::chrono::steady_clock::time_point deadline,
                                                          const utils::Stop& stop = nullptr);
 
+// The endpoints of a lookup's answer for host (lookupAnswer's), with port.
+std::pair<std::vector<Endpoint>, i18n::Error> endpointsOf(std::string_view host, int port,
+                                                          std::pair<std::vector<std::string>, i18n::Error> answer);
+
 }  // namespace a2s

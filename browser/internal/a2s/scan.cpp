@@ -10,8 +10,9 @@
 // so a late reply of an earlier server never counts for the next one; the
 // kernel's reports of unreachable ports (IP_RECVERR) name the peer they are
 // about and fail that exchange alone. Each exchange follows InfoReader, the
-// same rules as the blocking exchange. Host names are resolved by a few
-// helper threads, whose answers come back through an eventfd.
+// same rules as the blocking exchange. Host names are resolved beside the
+// loop, each exchange's as soon as its try begins, and the answers come
+// back through an eventfd.
 #include "internal/a2s/scan.h"
 
 #include <linux/errqueue.h>
@@ -31,16 +32,19 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "internal/a2s/addr.h"
+#include "internal/a2s/dns.h"
 #include "internal/a2s/errors.h"
 #include "internal/a2s/info_reader.h"
 #include "internal/a2s/pool.h"
 #include "internal/a2s/resolve.h"
+#include "internal/a2s/resolver.h"
 #include "internal/a2s/text_repair.h"
 #include "internal/a2s/udp.h"
 #include "internal/utils/guard.h"
@@ -56,8 +60,6 @@ constexpr size_t kMaxSlots = size_t(1) << 20;
 // Epoll tags: a socket's own descriptor, or one of these.
 constexpr uint64_t kTagStop = UINT64_MAX;
 constexpr uint64_t kTagLookups = UINT64_MAX - 1;
-// Name lookups of a scan, over all its loops.
-constexpr size_t kLookupThreads = 16;
 // Loops of one scan: one more for every kLoopShare exchanges in flight, up
 // to kMaxLoops and the hardware's threads. Below that, one loop keeps up.
 constexpr size_t kLoopShare = 250;
@@ -75,8 +77,11 @@ i18n::Error errnoError(int err) { return i18n::NewError(std::strerror(err)); }
 
 bool outOfDescriptors(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
-// Name resolutions for a loop, on a few threads that live no longer than
-// the scan.
+// Name resolutions for a loop, each started as soon as it is asked for (a
+// loop asks for at most one per exchange in flight), on threads that live
+// no longer than the scan: one thread driving a session of the resolver for
+// all of them, or for a resolver without sessions a thread per lookup in
+// flight.
 class Lookups {
  public:
   struct Result {
@@ -84,31 +89,45 @@ class Lookups {
     uint64_t gen;
     std::vector<Endpoint> addrs;
     i18n::Error err;
+    Clock::time_point began;  // when the resolver was asked
   };
 
-  Lookups(utils::Stop stop, size_t threads)
-      : stop_(std::move(stop)), maxThreads_(threads), fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  Lookups(const utils::Stop& stop, size_t threads)
+      : stop_(stop),
+        resolver_(CurrentResolver()),
+        session_(resolver_->NewSession(stop)),
+        maxThreads_(session_ ? 1 : threads),
+        fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        wakeFd_(session_ ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1) {}
   ~Lookups() {
     {
       std::lock_guard lock(mu_);
       closing_ = true;
     }
     cv_.notify_all();
+    wake();
     for (auto& t : threads_) t.join();
+    session_.reset();
     if (fd_ >= 0) ::close(fd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
   }
   Lookups(const Lookups&) = delete;
   Lookups& operator=(const Lookups&) = delete;
 
-  int Fd() const { return fd_; }
+  int Fd() const { return session_ && wakeFd_ < 0 ? -1 : fd_; }
 
-  // False when no thread could take the job.
-  bool Submit(size_t slot, uint64_t gen, std::string host, int port, Clock::time_point deadline) {
+  // False when no thread could take the job. The lookup may take timeout
+  // from when it begins.
+  bool Submit(size_t slot, uint64_t gen, std::string host, int port, Clock::duration timeout) {
     std::lock_guard lock(mu_);
-    jobs_.push_back({slot, gen, std::move(host), port, deadline});
+    jobs_.push_back({slot, gen, std::move(host), port, timeout});
     if (idle_ == 0 && threads_.size() < maxThreads_) {
       try {
-        threads_.emplace_back([this] { work(); });
+        if (session_) {
+          threads_.emplace_back([this] { serve(); });
+        } else {
+          threads_.emplace_back([this] { work(); });
+        }
       } catch (const std::system_error&) {
         if (threads_.empty()) {
           jobs_.pop_back();
@@ -116,7 +135,11 @@ class Lookups {
         }
       }
     }
-    cv_.notify_one();
+    if (session_) {
+      wake();
+    } else {
+      cv_.notify_one();
+    }
     return true;
   }
 
@@ -133,9 +156,33 @@ class Lookups {
     uint64_t gen;
     std::string host;
     int port;
-    Clock::time_point deadline;
+    Clock::duration timeout;
   };
 
+  void wake() {
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+  }
+
+  // Under mu_.
+  void post(Result r) {
+    results_.push_back(std::move(r));
+    const uint64_t one = 1;
+    (void)!::write(fd_, &one, sizeof one);
+  }
+
+  // A lookup the resolver need not be asked: a host it cannot take.
+  static std::optional<Result> refused(const Job& job, Clock::time_point now) {
+    if (i18n::Error err = unresolvableHost(job.host)) return Result{job.slot, job.gen, {}, std::move(err), now};
+    return std::nullopt;
+  }
+
+  static void complete(Result& r, const Job& job, std::pair<std::vector<std::string>, i18n::Error> answer) {
+    std::tie(r.addrs, r.err) =
+        endpointsOf(job.host, job.port, lookupAnswer(job.host, std::move(answer.first), std::move(answer.second)));
+  }
+
+  // A thread of its own per lookup in flight.
   void work() {
     std::unique_lock lock(mu_);
     for (;;) {
@@ -146,19 +193,55 @@ class Lookups {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      Result r{job.slot, job.gen, {}, nullptr};
-      utils::Safe([&] { std::tie(r.addrs, r.err) = resolveUDP(job.host, job.port, job.deadline, stop_); });
-      if (!r.err && r.addrs.empty()) r.err = NetError("lookup", job.host, i18n::NewError("lookup failed"));
+      const Clock::time_point began = Clock::now();
+      Result r = refused(job, began).value_or(Result{job.slot, job.gen, {}, nullptr, began});
+      if (!r.err) {
+        utils::Safe([&] { complete(r, job, resolver_->Resolve(job.host, began + job.timeout, stop_)); });
+      }
       lock.lock();
-      results_.push_back(std::move(r));
-      const uint64_t one = 1;
-      (void)!::write(fd_, &one, sizeof one);
+      post(std::move(r));
+    }
+  }
+
+  // The one thread driving the session: starts what was asked for, then
+  // waits for answers or more jobs.
+  void serve() {
+    for (;;) {
+      std::deque<Job> start;
+      {
+        std::lock_guard lock(mu_);
+        if (closing_) return;
+        start.swap(jobs_);
+      }
+      for (Job& job : start) {
+        const Clock::time_point began = Clock::now();
+        if (std::optional<Result> r = refused(job, began)) {
+          std::lock_guard lock(mu_);
+          post(std::move(*r));
+          continue;
+        }
+        utils::Safe([&] {
+          session_->Start(job.host, began + job.timeout,
+                          [this, job, began](std::vector<std::string> ips, i18n::Error err) {
+                            Result r{job.slot, job.gen, {}, nullptr, began};
+                            utils::Safe([&] { complete(r, job, {std::move(ips), std::move(err)}); });
+                            std::lock_guard lock(mu_);
+                            post(std::move(r));
+                          });
+        });
+      }
+      utils::Safe([&] { session_->Wait(wakeFd_, Clock::time_point::max()); });
+      uint64_t n;
+      (void)!::read(wakeFd_, &n, sizeof n);
     }
   }
 
   const utils::Stop stop_;
+  const std::shared_ptr<Resolver> resolver_;
+  std::unique_ptr<LookupSession> session_;
   const size_t maxThreads_;
-  const int fd_;
+  const int fd_;      // readable when results wait
+  const int wakeFd_;  // wakes the session's thread
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<Job> jobs_;
@@ -284,15 +367,8 @@ void raisePeak(std::atomic<size_t>& peak, size_t now) {
 class Engine {
  public:
   Engine(std::span<const ScanTarget> targets, size_t slots, int tries, Clock::duration timeout, const utils::Stop& stop,
-         const ScanDone& done, Shared& shared, size_t lookupThreads)
-      : targets_(targets),
-        tries_(tries),
-        timeout_(timeout),
-        stop_(stop),
-        done_(done),
-        shared_(shared),
-        lookupThreads_(lookupThreads),
-        slots_(slots) {
+         const ScanDone& done, Shared& shared)
+      : targets_(targets), tries_(tries), timeout_(timeout), stop_(stop), done_(done), shared_(shared), slots_(slots) {
     for (size_t i = slots_.size(); i-- > 0;) free_.push_back(i);
   }
 
@@ -453,7 +529,8 @@ class Engine {
     s.tryEnd = Clock::now() + timeout_;
     if (literalEndpoint(t.host, port, s.peer)) return sendRequest(i);
     if (!lookups_) {
-      lookups_ = std::make_unique<Lookups>(stop_, lookupThreads_);
+      // A lookup for each exchange in flight, so none waits for another's.
+      lookups_ = std::make_unique<Lookups>(stop_, slots_.size());
       if (lookups_->Fd() < 0) {
         lookups_.reset();
         return errnoError(errno);
@@ -462,7 +539,7 @@ class Engine {
     }
     detach(i);  // the old peer's replies are not this try's
     s.state = Slot::State::Resolving;
-    if (!lookups_->Submit(i, s.gen, t.host, port, s.tryEnd)) return errnoError(EAGAIN);
+    if (!lookups_->Submit(i, s.gen, t.host, port, timeout_)) return errnoError(EAGAIN);
     return nullptr;
   }
 
@@ -761,6 +838,9 @@ class Engine {
       if (s.gen != r.gen || s.state != Slot::State::Resolving) continue;
       guarded(r.slot, [&] {
         if (r.err) return tryFailed(r.slot, r.err);
+        // The try's time limit runs from when its lookup began, not from
+        // when it was asked for.
+        s.tryEnd = r.began + timeout_;
         s.peer = r.addrs.front();
         if (i18n::Error err = sendRequest(r.slot)) tryFailed(r.slot, err);
       });
@@ -820,7 +900,6 @@ class Engine {
   const utils::Stop& stop_;
   const ScanDone& done_;
   Shared& shared_;
-  const size_t lookupThreads_;
   std::vector<Slot> slots_;
   std::vector<size_t> free_;
   std::vector<Lane> lanes_;  // in the order opened; the epoll tag is the index
@@ -853,7 +932,7 @@ ScanStats ScanInfo(std::span<const ScanTarget> targets, int concurrency, int tri
   std::vector<std::unique_ptr<Engine>> engines;
   for (size_t k = 0; k < loops; ++k)
     engines.push_back(std::make_unique<Engine>(targets, slots / loops + (k < slots % loops ? 1 : 0), tries, timeout,
-                                               stop, done, shared, std::max<size_t>(kLookupThreads / loops, 1)));
+                                               stop, done, shared));
   // The other loops on threads of their own. A loop whose thread cannot be
   // made never takes a target: the scan goes on with fewer in flight.
   std::vector<ScanStats> stats(loops);

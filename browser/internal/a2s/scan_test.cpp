@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -320,6 +321,28 @@ TEST(UpdateServersIncremental, RunningOutOfDescriptorsNeverMarksServersDead) {
   for (const auto& s : records) EXPECT_TRUE(s->Alive) << s->Address();
 }
 
+// Not even the loop's own descriptor can be had: the scan cannot start,
+// and every server is still marked queried and not answering rather than
+// left on its placeholder.
+TEST(UpdateServersIncremental, AScanThatCannotStartMarksEveryServer) {
+  FakeFarm farm(3, [](int i) { return named(i); });
+  Records records = recordsFor(farm);
+  std::shared_mutex lock;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = a2s::fake::OpenDescriptors() + 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  const a2s::ScanStats st = Querier{200ms}.UpdateServersIncremental(records, 3, 3, lock);
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(st.started, 0u);
+  for (const auto& s : records) EXPECT_TRUE(s->Queried && !s->Alive) << s->Address();
+  EXPECT_EQ(farm.TotalRequests(), 0u);
+}
+
 // Many servers in flight share a few sockets, and no two exchanges with the
 // same peer share one: each copy of a listed server gets its own answer.
 TEST(UpdateServersIncremental, ManyInFlightShareAFewSocketsAndRepeatedServersEachAnswer) {
@@ -418,6 +441,141 @@ TEST_F(BigScan, AStopEndsEveryLoopAndWritesNothingMore) {
   EXPECT_EQ(st.answered, 0u);
   EXPECT_EQ(farm.TotalRequests(), size_t(kServers)) << "no try after the stop";
   for (const auto& s : records) EXPECT_FALSE(s->Queried) << s->Address();
+}
+
+// Servers listed by host name whose names resolve slowly: each exchange in
+// flight has a lookup of its own, and its try's time limit counts from when
+// that lookup began, so every server answers as long as its name resolves
+// within the limit. Both kinds of resolver: one answering a call at a time
+// (a thread per lookup) and the name server through c-ares (one channel for
+// all lookups of a loop, so the descriptors stay few).
+class SlowNames : public ::testing::Test {
+ protected:
+  void SetUp() override { a2s::RaiseOpenFileLimit(); }
+  void TearDown() override { a2s::SetResolver(nullptr); }
+  struct Case {
+    int names;
+    std::chrono::milliseconds delay;
+    int concurrency;
+    int tries;
+  };
+  static constexpr Case kCases[] = {{48, 1000ms, 50, 1}, {100, 1000ms, 50, 3}, {600, 200ms, 1000, 3}};
+  static std::string name(int i) { return "s" + std::to_string(i) + ".slow.test"; }
+  static Records namedRecords(const FakeFarm& farm) {
+    Records out;
+    for (int i = 0; i < farm.Size(); ++i)
+      out.push_back(
+          std::make_shared<model::GameServer>(a2s::NewServerFromAddr(name(i) + ":" + std::to_string(farm.Port(i)))));
+    return out;
+  }
+  // Scans the records under the browser's time limit; the alive count and
+  // the most descriptors held above the count before the scan.
+  static std::pair<int, long> scan(Records& records, const Case& c) {
+    std::shared_mutex lock;
+    const long base = static_cast<long>(a2s::fake::OpenDescriptors());
+    std::atomic<bool> sampling{true};
+    std::atomic<long> peak{base};
+    std::thread sampler([&] {
+      while (sampling.load()) {
+        const long n = static_cast<long>(a2s::fake::OpenDescriptors());
+        if (n > peak.load()) peak.store(n);
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+    Querier{1500ms}.UpdateServersIncremental(records, c.concurrency, c.tries, lock);
+    sampling = false;
+    sampler.join();
+    int alive = 0;
+    for (const auto& s : records) alive += s->Alive;
+    return {alive, peak.load() - base};
+  }
+};
+
+TEST_F(SlowNames, EveryServerAnswersThroughAResolverOfOneCallAtATime) {
+  for (const Case& c : kCases) {
+    FakeFarm farm(c.names, [](int i) { return named(i); });
+    auto table = std::make_shared<a2s::fake::TableResolver>();
+    for (int i = 0; i < c.names; ++i) table->Set(name(i), {{"127.0.0.1"}});
+    table->SetDelay(c.delay);
+    a2s::SetResolver(table);
+    Records records = namedRecords(farm);
+    const int alive = scan(records, c).first;
+    std::printf("%d names at %lld ms, concurrency %d, %d tries: %d alive\n", c.names,
+                static_cast<long long>(c.delay.count()), c.concurrency, c.tries, alive);
+    EXPECT_EQ(alive, c.names) << c.names << " names at " << c.delay.count() << " ms";
+    EXPECT_EQ(table->Calls(), c.names) << "one lookup per server, none spent";
+    EXPECT_GT(table->PeakParallel(), 16) << "lookups wait for no shared few threads";
+  }
+}
+
+TEST_F(SlowNames, EveryServerAnswersThroughTheNameServerWithFewDescriptors) {
+  for (const Case& c : kCases) {
+    FakeFarm farm(c.names, [](int i) { return named(i); });
+    a2s::fake::FakeDNS dns;
+    a2s::fake::FakeDNS::Record r = a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"});
+    r.delay = c.delay;
+    for (int i = 0; i < c.names; ++i) dns.Set(name(i), r);
+    a2s::SetResolver(dns.NewResolver());
+    Records records = namedRecords(farm);
+    const auto [alive, descriptors] = scan(records, c);
+    std::printf("%d names at %lld ms, concurrency %d, %d tries: %d alive, %ld descriptors above the base\n", c.names,
+                static_cast<long long>(c.delay.count()), c.concurrency, c.tries, alive, descriptors);
+    EXPECT_EQ(alive, c.names) << c.names << " names at " << c.delay.count() << " ms";
+    // The lanes (one per 64 in flight and loop) and a channel's sockets per loop.
+    EXPECT_LE(descriptors, std::min(c.names, c.concurrency) / 64 + 24) << "not a socket per lookup";
+  }
+}
+
+// A name slower than the time limit spends each try on its lookup alone,
+// and the server is marked not answering, whichever resolver.
+TEST_F(SlowNames, ANameSlowerThanTheLimitFailsEachTry) {
+  FakeFarm farm(1, [](int i) { return named(i); });
+  a2s::fake::FakeDNS dns;
+  a2s::fake::FakeDNS::Record late = a2s::fake::FakeDNS::Record::Addrs({"127.0.0.1"});
+  late.delay = 1500ms;
+  dns.Set(name(0), late);
+  auto table = std::make_shared<a2s::fake::TableResolver>();
+  table->SetDelay(1500ms);
+  table->Set(name(0), {{"127.0.0.1"}});
+  for (auto resolver : std::vector<std::shared_ptr<a2s::Resolver>>{dns.NewResolver(), table}) {
+    a2s::SetResolver(resolver);
+    Records records = namedRecords(farm);
+    std::shared_mutex lock;
+    const auto t0 = Clock::now();
+    Querier{300ms}.UpdateServersIncremental(records, 1, 2, lock);
+    EXPECT_LT(Clock::now() - t0, 1400ms) << "each try ends at its limit";
+    EXPECT_TRUE(records[0]->Queried && !records[0]->Alive);
+    EXPECT_EQ(farm.RequestCount(0), 0u) << "no try got as far as the server";
+  }
+  EXPECT_EQ(table->Calls(name(0)), 2);
+  EXPECT_EQ(dns.Queries(name(0)), 4) << "A and AAAA for each of the two tries";
+}
+
+// Lookups that never end give way to a stop at once, whichever resolver.
+TEST_F(SlowNames, AStopEndsTheLookupsInFlight) {
+  FakeFarm farm(40, [](int i) { return named(i); });
+  a2s::fake::FakeDNS dns;
+  a2s::fake::FakeDNS::Record silent;
+  silent.silent = true;
+  for (int i = 0; i < 40; ++i) dns.Set(name(i), silent);
+  auto table = std::make_shared<a2s::fake::TableResolver>();
+  table->SetDelay(60000ms);
+  for (auto resolver : std::vector<std::shared_ptr<a2s::Resolver>>{dns.NewResolver(), table}) {
+    a2s::SetResolver(resolver);
+    Records records = namedRecords(farm);
+    std::shared_mutex lock;
+    utils::Stop stop = utils::NewStop();
+    std::thread raiser([&] {
+      std::this_thread::sleep_for(300ms);
+      stop->Raise();
+    });
+    const auto t0 = Clock::now();
+    const a2s::ScanStats st = Querier{30s}.UpdateServersIncremental(records, 40, 3, lock, stop);
+    raiser.join();
+    EXPECT_LT(Clock::now() - t0, 3s) << "a stop does not wait for the lookups";
+    EXPECT_EQ(st.answered, 0u);
+    for (const auto& s : records) EXPECT_FALSE(s->Queried);
+  }
 }
 
 TEST(ScanInfo, AFailingResultHandlerIsLoggedAndTheScanGoesOn) {

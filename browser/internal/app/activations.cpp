@@ -5,6 +5,8 @@
 #include "internal/app/app.h"
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/window.h"
+#include "internal/i18n/i18n.h"
+#include "internal/link/link.h"
 #include "internal/platform/platform.h"
 
 namespace app {
@@ -27,6 +29,12 @@ void BrowserApp::handleActivations() {
     a->setAppActive(true);
     ui::RunOnMain([a] { a->raiseWindow(); });
     if (r.Empty()) continue;  // a second start without a link only brings the window forward
+    // Any local program holding the token may hand a request over: its
+    // password must not put commands of its own on the game's command line.
+    if (!serverlink::safeLinkPassword(r.Password)) {
+      i18n::LogLine(i18n::Message(serverlink::ErrBadLink()));
+      continue;
+    }
     a->handleRequest(r.Connect, r.Password, r.Direct, r.Open);
   }
 }

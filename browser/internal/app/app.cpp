@@ -96,8 +96,9 @@ void BrowserApp::construct() {
     };
 
   const config::Config c = Config();
-  // 1-2: the toolkit, its theme and the main window.
+  // 1-2: the toolkit, its theme, its animations and the main window.
   applyTheme(c);
+  ui::SetAnimations(c.Animations);
   if (parts_.canvas) {
     canvas_ = parts_.canvas;
   } else {

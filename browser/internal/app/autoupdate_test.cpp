@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/app/test_support.h"
+#include "internal/testenv/own_process.h"
 
 namespace app {
 namespace {
@@ -166,7 +167,9 @@ TEST(AutoUpdate, ASettingsSaveRestartsTheCountUnderTheNewInterval) {
   EXPECT_TRUE(Eventually([&] { return favorites.refreshes == before + 1; })) << "15 s now: 7 ticks";
 }
 
-TEST(AutoUpdate, TheLoopEndsWhenTheWindowHasClosed) {
+// The closed window shuts the process down for good.
+TEST(AutoUpdateInOwnProcess, TheLoopEndsWhenTheWindowHasClosed) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   Env& e = NewEnv(Auto(dir, {"favorites"}, 30));
   e.Start();

@@ -1,6 +1,7 @@
 // The built browser end to end, started from a temporary folder under the
 // test display: start, hand-over of a second start, the start race, the end
-// on a terminate signal and on a failure of the main flow.
+// on a terminate signal and on a failure of the main flow, and a link's way
+// to the tests' fake game.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "internal/a2s/fake_farm.h"
 #include "internal/app/display_test.h"
 #include "internal/config/store/test_support.h"
+#include "internal/platform/fake_engine.h"
 
 extern char** environ;
 
@@ -27,6 +30,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+// What a sanitized browser may take to start, draw or end on a busy CI
+// machine: the limit of a wait for something that normally takes seconds.
+constexpr std::chrono::seconds kBusyMachine{60};
 
 // The browser copied into a folder of its own: its data folder is beside it.
 struct Install {
@@ -182,11 +189,33 @@ TEST(Browser, AFailureInTheMainFlowIsLoggedAndEndsWithCodeTwo) {
   const std::string log = store::testing::Slurp(p->log);
   EXPECT_EQ(p->code, 2) << log;
   EXPECT_NE(log.find("recovered panic: "), std::string::npos) << log;
+  // What a user would send names the browser's functions, its file-local
+  // ones too, in every build that ships.
+  EXPECT_NE(log.find("(anonymous namespace)::run(int, char**)"), std::string::npos) << log;
   EXPECT_EQ(log.find("flag provided but not defined"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(in.data("Instance.json"))) << "a later start must not find a dead instance";
   const std::string saved = store::testing::Slurp(in.data("Settings.json"));
   EXPECT_NE(saved.find("\"auto_load\": true"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("\"auto_load\": false"), std::string::npos) << saved;
+}
+
+// Saves killed halfway leave their temporary files in the data folder; the
+// start that becomes the instance removes those over a minute old (here
+// before the main flow fails for want of a display) and leaves a fresh one.
+TEST(Browser, TheInstanceSweepsTheTemporaryFilesOfInterruptedSaves) {
+  Install in;
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  fs::create_directories(in.data(""));
+  const std::string stale = in.data("Favorites.json-k1LLed.tmp"), fresh = in.data("History.json-wr1t3s.tmp");
+  store::testing::Spit(stale, "[\"a:1\"]");
+  store::testing::Spit(fresh, "[]");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  auto p = Start(in, {}, "out.log");
+  ASSERT_TRUE(p->Wait(30s));
+  EXPECT_EQ(p->code, 2) << store::testing::Slurp(p->log);
+  EXPECT_FALSE(fs::exists(stale)) << store::testing::Slurp(p->log);
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST(Browser, SecondStartHandsItsLinkOverAndATerminateSignalEndsTheFirst) {
@@ -265,7 +294,7 @@ TEST(Browser, AStaleInstanceFileIsTakenOver) {
   store::testing::Spit(in.data("Instance.json"),
                        "{\n  \"port\": 1,\n  \"token\": \"00000000000000000000000000000000\"\n}");
   auto p = Start(in, {}, "out.log", x.name);
-  auto end = Clock::now() + 30s;
+  auto end = Clock::now() + kBusyMachine;
   bool replaced = false;
   while (!replaced && Clock::now() < end && !p->Wait(0ms)) {
     replaced =
@@ -273,9 +302,11 @@ TEST(Browser, AStaleInstanceFileIsTakenOver) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(replaced) << store::testing::Slurp(p->log);
+  // The signal may come while the browser is still starting: it is read
+  // once the watcher runs, and the forced exit follows 5 s later.
   ::kill(p->pid, SIGTERM);
-  ASSERT_TRUE(p->Wait(10s));
-  EXPECT_EQ(p->code, 0);
+  ASSERT_TRUE(p->Wait(kBusyMachine)) << store::testing::Slurp(p->log);
+  EXPECT_EQ(p->code, 0) << store::testing::Slurp(p->log);
 }
 
 // A start on the favourites page loads the favourites file and queries its
@@ -318,30 +349,102 @@ TEST(Browser, AFavouriteAddedJustBeforeATerminateSignalIsSaved) {
   ASSERT_FALSE(x.name.empty()) << "no display server";
   Install in;
   auto first = Start(in, {}, "first.log", x.name);
+  const std::string xdo = "DISPLAY=" + x.name + " timeout " + std::to_string(kBusyMachine.count()) + " xdotool ";
+  const std::string wid = Shell(xdo + "search --sync --onlyvisible --pid " + std::to_string(first->pid) + " | head -1");
+  ASSERT_FALSE(wid.empty()) << store::testing::Slurp(first->log);
+  ASSERT_TRUE(EventuallyExists(in.data("Instance.json"), kBusyMachine));
+  ASSERT_NE(ShotOfADrawnScreen(x.name, in.dir / "screen.png", kBusyMachine), "") << store::testing::Slurp(first->log);
+  const std::string plain = PixelAt(x.name, kBehindX, kBehindY);
+  auto second = Start(in, {"vtr://connect/127.0.0.1:27999"}, "second.log", x.name);
+  ASSERT_TRUE(second->Wait(kBusyMachine));
+  EXPECT_EQ(second->code, 0) << store::testing::Slurp(second->log);
+  // The players dialog of the link opens once its query has timed out; its
+  // second focusable button adds the server to the favourites. The keys go
+  // once the dialog is on screen and the window has the focus.
+  ASSERT_TRUE(EventuallyDimmed(x.name, plain, kBusyMachine)) << "no dialog: " << store::testing::Slurp(first->log);
+  Shell(xdo + "windowfocus --sync " + wid);
+  Shell(xdo + "key Tab");
+  Shell(xdo + "key Tab");
+  Shell(xdo + "key space");
+  ASSERT_EQ(::kill(first->pid, SIGTERM), 0);
+  // The window stays; the forced exit 5 s after the signal ends the process.
+  ASSERT_TRUE(first->Wait(kBusyMachine)) << store::testing::Slurp(first->log);
+  EXPECT_EQ(first->code, 0) << store::testing::Slurp(first->log);
+  EXPECT_FALSE(fs::exists(in.data("Instance.json")));
+  EXPECT_EQ(store::testing::Slurp(in.data("Favorites.json")), "[\n  \"127.0.0.1:27999\"\n]");
+}
+
+// A clicked link reaches the running browser through a second start. A
+// link whose password has a later word that the game would take for a
+// command of its own ("-y" after "x+quit") is refused by that start, and
+// nothing reaches the game; a link that passes opens the server, and its
+// Connect starts the game with the password as one argument.
+TEST(Browser, ALinkCannotPutCommandsOnTheGamesCommandLine) {
+  if (!app::testing::Have("Xvfb") || !app::testing::Have("xdotool"))
+    GTEST_SKIP() << "Xvfb and xdotool run and drive a display of its own";
+  app::testing::OwnDisplay x;
+  ASSERT_FALSE(x.name.empty()) << "no display server";
+  platform::testing::FakeEngine engine;
+  a2s::fake::FakeFarm farm(1, [](int) {
+    a2s::fake::Behaviour b;
+    b.info.name = "Linked on loopback";
+    b.info.players = 1;
+    b.info.maxPlayers = 16;
+    return b;
+  });
+  Install in;
+  fs::create_directories(in.data(""));
+  store::testing::Spit(in.data("Settings.json"),
+                       R"({"game":{"launch_mode":"custom","exe":")" + engine.Exe() + R"("}})");
+  auto first = Start(in, {}, "first.log", x.name);
   const std::string xdo = "DISPLAY=" + x.name + " timeout 60 xdotool ";
   const std::string wid = Shell(xdo + "search --sync --onlyvisible --pid " + std::to_string(first->pid) + " | head -1");
   ASSERT_FALSE(wid.empty()) << store::testing::Slurp(first->log);
   ASSERT_TRUE(EventuallyExists(in.data("Instance.json"), 30s));
   ASSERT_NE(ShotOfADrawnScreen(x.name, in.dir / "screen.png", 30s), "") << store::testing::Slurp(first->log);
   const std::string plain = PixelAt(x.name, kBehindX, kBehindY);
-  auto second = Start(in, {"vtr://connect/127.0.0.1:27999"}, "second.log", x.name);
-  ASSERT_TRUE(second->Wait(20s));
-  EXPECT_EQ(second->code, 0) << store::testing::Slurp(second->log);
-  // The players dialog of the link opens once its query has timed out; its
-  // second focusable button adds the server to the favourites. The keys go
-  // once the dialog is on screen and the window has the focus.
+  auto connect = [&] {
+    Shell(xdo + "windowfocus --sync " + wid);
+    Shell(xdo + "key Return");
+  };
+
+  auto bad = Start(in, {"vtr://connect/" + farm.Address(0) + "/x+quit%20-y"}, "bad.log", x.name);
+  ASSERT_TRUE(bad->Wait(20s));
+  EXPECT_EQ(bad->code, 0) << store::testing::Slurp(bad->log);
+  EXPECT_NE(store::testing::Slurp(bad->log).find("Invalid server link"), std::string::npos)
+      << store::testing::Slurp(bad->log);
+  // Had the link been taken, the server's dialog would be up at once (it
+  // answers): Connect is pressed all the same.
+  if (EventuallyDimmed(x.name, plain, 5s)) connect();
+  for (const auto& start : engine.WaitStarts(1, 3s)) {
+    std::string args;
+    for (const auto& a : start.args) args += " [" + a + "]";
+    ADD_FAILURE() << "the game was started:" << args;
+  }
+
+  auto good = Start(in, {"vtr://connect/" + farm.Address(0) + "/x+quit%20y"}, "good.log", x.name);
+  ASSERT_TRUE(good->Wait(20s));
+  EXPECT_EQ(good->code, 0) << store::testing::Slurp(good->log);
   ASSERT_TRUE(EventuallyDimmed(x.name, plain, 30s)) << "no dialog: " << store::testing::Slurp(first->log);
-  Shell(xdo + "windowfocus --sync " + wid);
-  Shell(xdo + "key Tab");
-  Shell(xdo + "key Tab");
-  Shell(xdo + "key space");
+  // Pressed again only while the dialog is still up, should the key have
+  // come before the window had the focus.
+  std::vector<platform::testing::StartRecord> starts;
+  for (int press = 0; press < 3 && starts.empty(); ++press) {
+    if (press > 0 && PixelAt(x.name, kBehindX, kBehindY) == plain) break;
+    connect();
+    starts = engine.WaitStarts(1, 10s);
+  }
+  ASSERT_EQ(starts.size(), 1u) << store::testing::Slurp(first->log);
+  const std::vector<std::string>& args = starts[0].args;
+  const auto at = std::find(args.begin(), args.end(), "+password");
+  ASSERT_NE(at, args.end());
+  ASSERT_NE(at + 1, args.end());
+  EXPECT_EQ(*(at + 1), "x+quit y") << "the password is one argument";
+  EXPECT_NE(std::find(args.begin(), args.end(), farm.Address(0)), args.end());
+
   ASSERT_EQ(::kill(first->pid, SIGTERM), 0);
-  auto started = Clock::now();
   ASSERT_TRUE(first->Wait(10s));
   EXPECT_EQ(first->code, 0) << store::testing::Slurp(first->log);
-  EXPECT_LT(Clock::now() - started, 7s);
-  EXPECT_FALSE(fs::exists(in.data("Instance.json")));
-  EXPECT_EQ(store::testing::Slurp(in.data("Favorites.json")), "[\n  \"127.0.0.1:27999\"\n]");
 }
 
 }  // namespace

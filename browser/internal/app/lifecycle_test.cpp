@@ -12,6 +12,7 @@
 
 #include "internal/app/test_support.h"
 #include "internal/config/settings_file.h"
+#include "internal/testenv/own_process.h"
 
 namespace app {
 namespace {
@@ -32,12 +33,16 @@ TEST(Browser, ConstructionWiresItsPartsAndRunPublishesTheApplication) {
   ASSERT_TRUE(e.app->Dialogs()->SetKeys);
   e.app->Dialogs()->SetKeys(keys);
   EXPECT_EQ(e.app->Keys(), keys);
-  EXPECT_EQ(Current(), nullptr);
+  EXPECT_NE(Current(), e.app.get()) << "construction publishes nothing";
   e.Start();
   EXPECT_EQ(Current(), e.app.get());
 }
 
-TEST(Shutdown, BeginsOnceAndArmsOneForcedExitWithCodeZero) {
+// Shutdown and restart are a process's last acts: the UI's stop and the
+// listener that answers no one are never undone, and a signal goes to
+// whichever watcher reads it first. Each such test has a process of its own.
+TEST(ShutdownInOwnProcess, BeginsOnceAndArmsOneForcedExitWithCodeZero) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   Env& e = NewEnv(ConfigIn(dir));
   int released = 0;
@@ -53,7 +58,8 @@ TEST(Shutdown, BeginsOnceAndArmsOneForcedExitWithCodeZero) {
   EXPECT_EQ(e.exitCode, 0);
 }
 
-TEST(Shutdown, AFailingReleaseStillArmsTheExit) {
+TEST(ShutdownInOwnProcess, AFailingReleaseStillArmsTheExit) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   Env& e = NewEnv(ConfigIn(dir));
   e.app->OnShutdown = [] { throw std::runtime_error("boom"); };
@@ -64,7 +70,8 @@ TEST(Shutdown, AFailingReleaseStillArmsTheExit) {
   EXPECT_EQ(e.timers.Count(5000ms), 1u);
 }
 
-TEST(Shutdown, PendingSavesReachTheDiskBeforeTheForcedExit) {
+TEST(ShutdownInOwnProcess, PendingSavesReachTheDiskBeforeTheForcedExit) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
   c.RememberSort = {"internet"};
@@ -79,7 +86,8 @@ TEST(Shutdown, PendingSavesReachTheDiskBeforeTheForcedExit) {
   EXPECT_EQ(e.exitCode, -1) << "the exit waits for its timer";
 }
 
-TEST(Shutdown, TerminateSignalBeginsTheSameShutdown) {
+TEST(ShutdownInOwnProcess, TerminateSignalBeginsTheSameShutdown) {
+  if (testenv::RanInOwnProcess()) return;
   BlockTerminationSignals();
   store::testing::TempDir dir;
   Env& e = NewEnv(ConfigIn(dir));
@@ -93,7 +101,8 @@ TEST(Shutdown, TerminateSignalBeginsTheSameShutdown) {
   EXPECT_EQ(released, 1);
 }
 
-TEST(Shutdown, InterruptSignalToo) {
+TEST(ShutdownInOwnProcess, InterruptSignalToo) {
+  if (testenv::RanInOwnProcess()) return;
   BlockTerminationSignals();
   store::testing::TempDir dir;
   Env& e = NewEnv(ConfigIn(dir));
@@ -155,7 +164,8 @@ TEST(Shutdown, TheEndFlushesOutputButNeverWaitsForAStreamAHungThreadHolds) {
   }
 }
 
-TEST(Restart, StopsTheScanFlushesReleasesThenStartsTheNewProcess) {
+TEST(RestartInOwnProcess, StopsTheScanFlushesReleasesThenStartsTheNewProcess) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
   c.RememberSort = {"internet"};
@@ -211,7 +221,8 @@ TEST(Restart, UnknownExecutableChangesNothing) {
 
 // A language change whose new process cannot be started: the error is shown
 // and the window goes on working, with the registration given up.
-TEST(Restart, AFailedStartIsShownAndTheWindowGoesOn) {
+TEST(RestartInOwnProcess, AFailedStartIsShownAndTheWindowGoesOn) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
   c.Language = "en";
@@ -254,7 +265,8 @@ TEST(Restart, AFailedStartIsShownAndTheWindowGoesOn) {
   EXPECT_TRUE(e.FramesUntil([&] { return ran.load(); }));
 }
 
-TEST(Restart, TheNewProcessStartsInTheExecutablesFolderWithItsArguments) {
+TEST(RestartInOwnProcess, TheNewProcessStartsInTheExecutablesFolderWithItsArguments) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   Env& e = NewEnv(ConfigIn(dir), [](Parts& p) { p.spawn = nullptr; });
   const std::string script = dir / "fake-vtr.sh";

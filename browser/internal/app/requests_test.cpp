@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "internal/a2s/addr.h"
 #include "internal/a2s/fake_farm.h"
 #include "internal/app/test_support.h"
 #include "internal/app/ui/dialogwin.h"
@@ -382,6 +383,26 @@ TEST(Requests, AHandedOverRequestIsActedOn) {
   ASSERT_TRUE(instance::Activations().TryPut({farm.Address(0), "", true, false}));
   ASSERT_TRUE(f.e.FramesUntil([&] { return f.e.Launches() == 2; }));
   EXPECT_EQ(f.LastLaunch().target->Port, farm.Port(0));
+}
+
+// A handed-over request whose password would put words of its own on the
+// game's command line is refused; a typed password keeps its words.
+TEST(Requests, AHandedOverPasswordThatAddsGameCommandsIsRefused) {
+  FakeFarm farm(1, [](int) { return Server("Handed", 1, 10, 0ms, true); });
+  Fixture f;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(instance::Activations().TryPut({farm.Address(0), "x +quit -y", true, false}));
+  f.Settle(500ms);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(f.e.Launches(), 0u);
+  EXPECT_NE(log.find("Invalid server link"), std::string::npos) << log;
+  ASSERT_TRUE(instance::Activations().TryPut({farm.Address(0), "x+quit y", true, false}));
+  ASSERT_TRUE(f.e.FramesUntil([&] { return f.e.Launches() == 1; }));
+  EXPECT_EQ(f.LastLaunch().target->Password, "x+quit y");
+
+  f.e.app->launchWithPassword(a2s::NewServerFromAddr(farm.Address(0)), "typed +words -stay");
+  ASSERT_TRUE(f.e.FramesUntil([&] { return f.e.Launches() == 2; }));
+  EXPECT_EQ(f.LastLaunch().target->Password, "typed +words -stay");
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ void BrowserApp::SaveSettings(const std::function<void(config::Config&)>& edit) 
   dialogs_->ShowInfo(i18n::L("info_success"), i18n::L(langChanged ? "info_restart_required" : "info_settings_saved"));
   if (before.Theme != after.Theme || before.FontSize != after.FontSize)
     ui::RunOnMain([this, after] { applyTheme(after); });
-  // The kit has no animations of its own to switch; Animations only waits in
-  // the record for the widgets that read it.
+  if (before.Animations != after.Animations) ui::RunOnMain([on = after.Animations] { ui::SetAnimations(on); });
   const bool cacheChanged = before.CacheServers != after.CacheServers;
   utils::SafeGo([this, langChanged, cacheChanged] {
     // Failures are logged by the saver.

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "internal/app/test_support.h"
+#include "internal/app/ui/canvas.h"
 #include "internal/config/settings_file.h"
+#include "internal/testenv/own_process.h"
 
 namespace app {
 namespace {
@@ -113,9 +115,11 @@ TEST(Settings, AnAnimationsChangeIsSavedWithoutARestart) {
   c.Animations = false;
   Env& e = NewEnv(c);
   e.Start();
+  EXPECT_FALSE(ui::Animations());
   const int steps = e.Steps();
   e.app->SaveSettings([](config::Config& live) { live.Animations = true; });
   ASSERT_TRUE(e.FramesUntil([&] { return e.frames.canvas.Overlays().size() == 1; }));
+  EXPECT_TRUE(e.FramesUntil([] { return ui::Animations(); })) << "switched on at once";
   auto notice = std::dynamic_pointer_cast<ui::DialogWindow>(e.frames.canvas.Overlays()[0]);
   EXPECT_EQ(notice->Title(), "Info");
   EXPECT_EQ(notice->Message(), "Settings saved");
@@ -125,9 +129,21 @@ TEST(Settings, AnAnimationsChangeIsSavedWithoutARestart) {
   std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(e.Spawns().empty());
   EXPECT_FALSE(instance::Restarting());
+  ui::SetAnimations(false);
 }
 
-TEST(Settings, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
+TEST(Settings, TheSavedAnimationsSettingIsAppliedAtStart) {
+  store::testing::TempDir dir;
+  config::Config c = ConfigIn(dir);
+  c.Animations = true;
+  ui::SetAnimations(false);
+  NewEnv(c).Start();
+  EXPECT_TRUE(ui::Animations());
+  ui::SetAnimations(false);
+}
+
+TEST(SettingsInOwnProcess, ALanguageChangeSavesThenRestartsWithTheFilteredArguments) {
+  if (testenv::RanInOwnProcess()) return;
   store::testing::TempDir dir;
   config::Config c = ConfigIn(dir);
   c.Language = "en";

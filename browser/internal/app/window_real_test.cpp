@@ -13,6 +13,7 @@
 #include "internal/app/ui/run.h"
 #include "internal/app/ui/window.h"
 #include "internal/config/settings_file.h"
+#include "internal/testenv/own_process.h"
 
 namespace app {
 namespace {
@@ -71,9 +72,10 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.savedW << "x" << c.savedH; }
 
 // One case per process: closing the window stops the UI for good.
-class RealWindow : public ::testing::TestWithParam<Case> {};
+class RealWindowInOwnProcess : public ::testing::TestWithParam<Case> {};
 
-TEST_P(RealWindow, OpensAtTheLargerOfTheSavedSizeAndTheMinimumAndSavesItOnClose) {
+TEST_P(RealWindowInOwnProcess, OpensAtTheLargerOfTheSavedSizeAndTheMinimumAndSavesItOnClose) {
+  if (testenv::RanInOwnProcess()) return;
   if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb gives the window a display of its own";
   ASSERT_TRUE(OwnScreen());
   const Case& c = GetParam();
@@ -85,7 +87,7 @@ TEST_P(RealWindow, OpensAtTheLargerOfTheSavedSizeAndTheMinimumAndSavesItOnClose)
   EXPECT_EQ(o.exitCode, -1) << "closing returns from Run; the entry ends the process";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,
+INSTANTIATE_TEST_SUITE_P(Sizes, RealWindowInOwnProcess,
                          ::testing::Values(Case{800, 500, 1000, 600}, Case{1200, 700, 1200, 700},
                                            Case{0, 0, 1000, 600}),
                          [](const ::testing::TestParamInfo<Case>& i) {

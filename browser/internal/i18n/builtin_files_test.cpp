@@ -216,6 +216,7 @@ const char* const kRequiredKeys[] = {
     "log_config_write_default_failed",
     "log_config_corrupted",
     "log_config_corrupted_ignoring",
+    "log_config_unreadable_kept",
     "log_history_save_failed",
     "log_favorites_save_failed",
     "log_config_save_failed",

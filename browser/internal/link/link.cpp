@@ -110,6 +110,13 @@ bool safePassword(std::string_view password) {
   return true;
 }
 
+bool safeLinkPassword(std::string_view password) {
+  if (!safePassword(password)) return false;
+  for (size_t i = password.find(' '); i != std::string_view::npos; i = password.find(' ', i + 1))
+    if (i + 1 < password.size() && (password[i + 1] == '+' || password[i + 1] == '-')) return false;
+  return true;
+}
+
 std::pair<Server, i18n::Error> Parse(std::string_view text) {
   const std::pair<Server, i18n::Error> bad{Server{}, ErrBadLink()};
   text = utils::TrimSpace(text);
@@ -139,7 +146,7 @@ std::pair<Server, i18n::Error> Parse(std::string_view text) {
     if (!pw) return bad;
     if (!pw->empty()) server.password = std::move(*pw);
   }
-  if (!safePassword(server.password)) return bad;
+  if (!safeLinkPassword(server.password)) return bad;
   return {std::move(server), nullptr};
 }
 

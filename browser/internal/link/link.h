@@ -39,6 +39,11 @@ std::pair<Server, i18n::Error> Parse(std::string_view text);
 // and double quotes anywhere, a leading "+" or "-", and control characters
 // (below U+0020, and U+007F). The empty password is accepted.
 bool safePassword(std::string_view password);
+// safePassword, and no word of the password (after a space) begins with "+"
+// or "-" either: where the game gets one command line, it splits it into
+// words and takes such a word for a command of its own. For passwords that
+// come from a link or a hand-over; a typed password keeps safePassword.
+bool safeLinkPassword(std::string_view password);
 
 // The link body split at the first "/" after the host (after the "]" of a
 // bracketed IPv6 host): host part, path part, and whether a "/" was found.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (err) return 0;
 
   if (!is) std::abort();
-  if (!serverlink::safePassword(server.password)) std::abort();
+  if (!serverlink::safeLinkPassword(server.password)) std::abort();
   if (server.address.empty()) std::abort();
   auto [again, again_err] = a2s::NormalizeAddressSyntax(server.address);
   if (again_err || again != server.address) std::abort();

@@ -77,6 +77,16 @@ const ParseCase kParseCases[] = {
     ParseCase{"vtr://h/a%7Fb", nullptr, nullptr},
     ParseCase{"vtr://h/?password=%2Bexec", nullptr, nullptr},
     ParseCase{"vtr://h/?password=a%3Bb", nullptr, nullptr},
+    // A later word of the password that the game would read as a command.
+    ParseCase{"vtr://connect/127.0.0.1:27999/x+quit%20-y", nullptr, nullptr},
+    ParseCase{"vtr://h/a%20+quit", nullptr, nullptr},
+    ParseCase{"vtr://h/a%20%2Bquit", nullptr, nullptr},
+    ParseCase{"vtr://h/a b -c", nullptr, nullptr},
+    ParseCase{"vtr://h/?password=a+-b", nullptr, nullptr},
+    ParseCase{"vtr://h/?password=a+%2Bb", nullptr, nullptr},
+    ParseCase{"vtr://h/?password=a++b", "h:27015", "a  b"},
+    ParseCase{"vtr://h/x+quit%20y", "h:27015", "x+quit y"},
+    ParseCase{"vtr://h/a%20b-c", "h:27015", "a b-c"},
 };
 
 TEST(Parse, GivesAddressAndPasswordOrRefuses) {
@@ -109,6 +119,15 @@ TEST(SafePassword, RefusesWhatCouldBecomeAnotherArgument) {
   for (const char* bad : {"-x", "+exec", "a;b", "a\"b", "a\tb", "a\nb", "a\rb", "\x7F", "\x01"})
     EXPECT_FALSE(serverlink::safePassword(bad)) << bad;
   EXPECT_FALSE(serverlink::safePassword(std::string("a\0b", 3)));
+}
+
+TEST(SafeLinkPassword, AlsoRefusesAWordThatBeginsLikeACommand) {
+  for (const char* ok : {"", "secret", "with space", "a-b c+d", "x+quit y", "trailing ", "  two  spaces"})
+    EXPECT_TRUE(serverlink::safeLinkPassword(ok)) << ok;
+  for (const char* bad : {"x +quit", "x -y", "a  +b", "-x", "+exec", "a;b", "a\tb", " -lead"})
+    EXPECT_FALSE(serverlink::safeLinkPassword(bad)) << bad;
+  // What a typed password may hold stays as it was.
+  EXPECT_TRUE(serverlink::safePassword("x +quit -y"));
 }
 
 TEST(Is, RecognisesTheSchemeInAnyCase) {

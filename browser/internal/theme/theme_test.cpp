@@ -15,6 +15,7 @@ class Builtin : public ::testing::Test {
   void SetUp() override {
     i18n::test::StartWithLocale("en_US.UTF-8");
     LoadBuiltinThemes();
+    LoadUserThemes("");  // no user themes folder: none of an earlier load stays
   }
 };
 

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "internal/i18n/i18n.h"
+#include "internal/utils/stack_names.h"
 #include "internal/utils/throw_trace.h"
 
 namespace utils {
@@ -24,35 +25,6 @@ void* thrownObject(const std::exception_ptr& p) {
   void* obj = nullptr;
   std::memcpy(&obj, static_cast<const void*>(&p), sizeof obj);
   return obj;
-}
-
-std::string demangle(const char* name) {
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
-  return status == 0 && d ? std::string(d.get()) : std::string(name);
-}
-
-// One backtrace_symbols line, "file(mangled+off) [addr]", with the name
-// demangled.
-std::string frameLine(std::string_view line) {
-  const size_t open = line.find('(');
-  const size_t plus = line.find('+', open == std::string_view::npos ? 0 : open);
-  if (open == std::string_view::npos || plus == std::string_view::npos || plus == open + 1) return std::string(line);
-  std::string out(line.substr(0, open + 1));
-  out += demangle(std::string(line.substr(open + 1, plus - open - 1)).c_str());
-  out += line.substr(plus);
-  return out;
-}
-
-std::string formatFrames(void* const* pc, int n) {
-  std::string out;
-  std::unique_ptr<char*, decltype(&std::free)> names(backtrace_symbols(pc, n), &std::free);
-  for (int i = 0; i < n; ++i) {
-    if (!out.empty()) out.push_back('\n');
-    if (names) out += frameLine(names.get()[i]);
-    else out += "?";
-  }
-  return out;
 }
 
 }  // namespace
@@ -73,7 +45,7 @@ std::string FailureText(const std::exception_ptr& failure) {
     return s ? s : "";
   } catch (...) {
     const std::type_info* t = abi::__cxa_current_exception_type();
-    return "unknown failure of type " + (t ? demangle(t->name()) : std::string("?"));
+    return "unknown failure of type " + (t ? Demangle(t->name()) : std::string("?"));
   }
 }
 
@@ -92,11 +64,11 @@ std::string FailureStack() {
         break;
       }
     }
-    return formatFrames(rec.pc + first, rec.frames - first);
+    return StackLines(rec.pc + first, rec.frames - first);
   }
   void* pc[kMaxThrowFrames];
   const int n = backtrace(pc, kMaxThrowFrames);
-  return formatFrames(pc + 1, n - 1);
+  return StackLines(pc + 1, n - 1);
 }
 
 void Recover() noexcept {

@@ -27,6 +27,13 @@ __attribute__((noinline)) int GuardTestLibraryThrow() {
 
 namespace {
 
+// Of this file alone: only the file's full symbol table names it.
+__attribute__((noinline)) void throwFromThisFileOnly(int depth) {
+  if (depth == 0) throw std::runtime_error("boom in a file's own function");
+  throwFromThisFileOnly(depth - 1);
+  asm volatile("");
+}
+
 // The log lines are compared with their English texts.
 class English : public ::testing::Environment {
  public:
@@ -63,6 +70,14 @@ TEST(Safe, LibraryThrowsAreTracedToo) {
   // Unwound frames can only appear when the stack was taken at the throw.
   EXPECT_THAT(log, HasSubstr("GuardTestLibraryThrow"));
   EXPECT_THAT(log, Not(HasSubstr("__cxa_throw")));
+}
+
+TEST(Safe, AFunctionOfAFileOfItsOwnIsNamedToo) {
+  testing::internal::CaptureStderr();
+  utils::Safe([] { throwFromThisFileOnly(2); });
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, HasSubstr("recovered panic: boom in a file's own function\n"));
+  EXPECT_THAT(log, HasSubstr("throwFromThisFileOnly"));
 }
 
 TEST(Safe, AnyThrownValueIsReported) {

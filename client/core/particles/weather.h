@@ -189,6 +189,7 @@ int Weather_MsgSnow(const char* name, int size, void* data);
 int Weather_MsgWeatherPos(const char* name, int size, void* data);
 int Weather_MsgReceiveW(const char* name, int size, void* data);
 void Weather_NewMap();        // InitHUD reset
+void Weather_ForgetCvars();   // a new engine: the snow variables are looked up again at the next reset
 void Weather_VideoRestart();  // video start: lists, sprites, position and wind, then the mode's default emitter
 void Weather_Frame();
 void Weather_ClearLists();

@@ -297,6 +297,11 @@ void Weather_NewMap() {
   Weather_AddDefaultEmitter();
 }
 
+void Weather_ForgetCvars() {
+  WeatherState& w = g_weather;
+  w.snowSpeed = w.snowRate = w.snowDistance = w.snowMeltTime = w.snowSize = nullptr;
+}
+
 void Weather_VideoRestart() {
   ResetScene();
   Weather_AddDefaultEmitter();

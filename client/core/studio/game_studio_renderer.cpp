@@ -172,7 +172,7 @@ void CGameStudioModelRenderer::ComputeGridPose(BonePose& a, BonePose& b, BonePos
   float s = v <= 127 ? 2.0f * v : 2.0f * (v - 127);
   int row = w <= 127 ? 0 : 1;
   float t = w <= 127 ? 2.0f * w : 2.0f * (w - 127);
-  int bones = m_header->boneCount;
+  int bones = BoneCount();
   auto blend = [&](int r, int col) {
     int index = 3 * r + col;
     if (index >= seq->blendCount) index = 0;
@@ -212,7 +212,7 @@ void CGameStudioModelRenderer::BuildBones() {
   if (gaitLegs) {
     const StudioBone* bones = Bones();
     bool copy = true;
-    int n = m_header->boneCount < kStudioMaxBones ? m_header->boneCount : kStudioMaxBones;
+    int n = BoneCount();
     for (int i = 0; i < n; ++i) {
       if (NameIs(bones[i].name, "Bip01 Spine")) {
         copy = false;

@@ -1,8 +1,12 @@
 // Checks a studio model file from outside before any bone work reads it.
 #include "core/studio/model_check.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <random>
+
+uint64_t g_studioRunSteps = 0;
 
 namespace {
 
@@ -24,13 +28,23 @@ bool Fail(const char** reason, const char* text) {
   return false;
 }
 
+// What walking the runs may cost: every step counts, and the whole check may take no more steps than the file
+// has bytes, which a file of runs each stored once never needs. Runs shared by many components would make every
+// pose walk them again.
+struct RunSteps {
+  uint64_t taken = 0;
+  uint64_t allowed = 0;
+};
+
 // The runs of one component cover `frames` frames inside the file; the walk
 // refuses a run of total 0, which would never advance.
-bool RunsInside(const uint8_t* data, int64_t length, int64_t runStart, int frames) {
+bool RunsInside(const uint8_t* data, int64_t length, int64_t runStart, int frames, RunSteps& steps) {
   if (runStart % 2 != 0) return false;
   int64_t pos = runStart;
   int covered = 0;
   while (covered < frames) {
+    if (++steps.taken > steps.allowed) return false;
+    ++g_studioRunSteps;
     if (pos < 0 || pos + 2 > length) return false;
     const auto* run = At<StudioAnimValue>(data, static_cast<int32_t>(pos));
     if (run->run.total == 0) return false;
@@ -43,7 +57,7 @@ bool RunsInside(const uint8_t* data, int64_t length, int64_t runStart, int frame
   return true;
 }
 
-bool AnimsInside(const StudioHeader* h, const StudioSequence& seq, const uint8_t* data, int64_t length,
+bool AnimsInside(const StudioHeader* h, const StudioSequence& seq, const uint8_t* data, int64_t length, RunSteps& steps,
                  const char** reason) {
   int64_t records = static_cast<int64_t>(seq.blendCount) * h->boneCount;
   if (!TableInside(length, seq.animIndex, static_cast<int32_t>(records), sizeof(StudioAnim), 2)) {
@@ -55,10 +69,48 @@ bool AnimsInside(const StudioHeader* h, const StudioSequence& seq, const uint8_t
     const auto* anim = At<StudioAnim>(data, static_cast<int32_t>(at));
     for (int c = 0; c < 6; ++c) {
       if (anim->offset[c] == 0) continue;
-      if (!RunsInside(data, length, at + anim->offset[c], frames)) return Fail(reason, "value runs outside the file");
+      if (!RunsInside(data, length, at + anim->offset[c], frames, steps)) {
+        return Fail(reason, steps.taken > steps.allowed ? "more value runs to walk than the file has bytes"
+                                                        : "value runs outside the file");
+      }
     }
   }
   return true;
+}
+
+// A table's bytes as far as they lie inside [0, length), with its place and count.
+uint64_t DigestTable(uint64_t digest, const uint8_t* data, int64_t length, int32_t index, int32_t count, int64_t size) {
+  digest =
+      StudioDigestMix(digest, static_cast<uint32_t>(index) | static_cast<uint64_t>(static_cast<uint32_t>(count)) << 32);
+  if (index < 0 || count <= 0 || index >= length) return digest;
+  const int64_t end = std::min<int64_t>(length, index + count * size);
+  const uint8_t* p = data + index;
+  const uint8_t* const last = data + end;
+  // Four lanes of 8 bytes each, mixed side by side: a draw keys its model afresh every time.
+  uint64_t lanes[4] = {digest, digest ^ 0x9E3779B97F4A7C15ull, digest ^ 0xC2B2AE3D27D4EB4Full,
+                       digest ^ 0x165667B19E3779F9ull};
+  for (; p + 32 <= last; p += 32) {
+    uint64_t words[4];
+    std::memcpy(words, p, 32);
+    for (int i = 0; i < 4; ++i) lanes[i] = StudioDigestMix(lanes[i], words[i]);
+  }
+  for (const uint64_t lane : lanes) digest = StudioDigestMix(digest, lane);
+  for (; p + 8 <= last; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    digest = StudioDigestMix(digest, word);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, static_cast<size_t>(last - p));
+  return StudioDigestMix(digest, tail);
+}
+
+uint64_t DigestSeed() {
+  static const uint64_t seed = [] {
+    std::random_device device;
+    return static_cast<uint64_t>(device()) << 32 | device();
+  }();
+  return seed;
 }
 
 }  // namespace
@@ -103,17 +155,19 @@ bool StudioModelIsSound(const StudioHeader* h, const char** reason) {
     if (attachments[i].bone < 0 || attachments[i].bone >= h->boneCount) return Fail(reason, "attachment bone missing");
   }
   const auto* sequences = At<StudioSequence>(data, h->sequenceIndex);
+  RunSteps steps{0, static_cast<uint64_t>(length)};
   for (int s = 0; s < h->sequenceCount; ++s) {
     const StudioSequence& seq = sequences[s];
     if (seq.blendCount < 1 || seq.blendCount > 9) return Fail(reason, "blend count out of range");
     if (seq.frameCount < 1) return Fail(reason, "sequence without frames");
+    if (seq.frameCount > kStudioMaxFrames) return Fail(reason, "more than 65535 frames");
     if (seq.motionBone < 0 || seq.motionBone >= (h->boneCount > 0 ? h->boneCount : 1)) {
       return Fail(reason, "motion bone missing");
     }
     if (seq.sequenceGroup < 0 || seq.sequenceGroup >= kStudioMaxGroups)
       return Fail(reason, "sequence group 16 or above");
     if (seq.sequenceGroup == 0) {
-      if (!AnimsInside(h, seq, data, length, reason)) return false;
+      if (!AnimsInside(h, seq, data, length, steps, reason)) return false;
     } else if (!TableInside(length, h->sequenceGroupIndex, seq.sequenceGroup + 1, sizeof(StudioSequenceGroup))) {
       return Fail(reason, "sequence group outside the file");
     }
@@ -124,29 +178,48 @@ bool StudioModelIsSound(const StudioHeader* h, const char** reason) {
 bool StudioGroupIsSound(const StudioHeader* h, int group, const uint8_t* data, int64_t length, const char** reason) {
   if (!data) return Fail(reason, "group not loaded");
   const auto* sequences = At<StudioSequence>(reinterpret_cast<const uint8_t*>(h), h->sequenceIndex);
+  RunSteps steps{0, static_cast<uint64_t>(length > 0 ? length : 0)};
   for (int s = 0; s < h->sequenceCount; ++s) {
     if (sequences[s].sequenceGroup != group) continue;
-    if (!AnimsInside(h, sequences[s], data, length, reason)) return false;
+    if (!AnimsInside(h, sequences[s], data, length, steps, reason)) return false;
   }
   return true;
 }
 
-CStudioVerdicts::Verdict CStudioVerdicts::Find(const void* data, int32_t length) const {
-  size_t start = (reinterpret_cast<uintptr_t>(data) >> 4) % kSlots;
+uint64_t StudioDigestMix(uint64_t digest, uint64_t value) {
+  digest = (digest ^ value) * 0xFF51AFD7ED558CCDull;
+  return digest ^ (digest >> 32);
+}
+
+uint64_t StudioModelDigest(const StudioHeader* h) {
+  const auto* data = reinterpret_cast<const uint8_t*>(h);
+  const int64_t length = h->length;
+  uint64_t d = DigestSeed();
+  d = DigestTable(d, data, std::max<int64_t>(length, sizeof(StudioHeader)), 0, 1, sizeof(StudioHeader));
+  d = DigestTable(d, data, length, h->boneIndex, h->boneCount, sizeof(StudioBone));
+  d = DigestTable(d, data, length, h->controllerIndex, h->controllerCount, sizeof(StudioBoneController));
+  d = DigestTable(d, data, length, h->sequenceIndex, h->sequenceCount, sizeof(StudioSequence));
+  d = DigestTable(d, data, length, h->sequenceGroupIndex, h->sequenceGroupCount, sizeof(StudioSequenceGroup));
+  d = DigestTable(d, data, length, h->attachmentIndex, h->attachmentCount, sizeof(StudioAttachment));
+  return DigestTable(d, data, length, h->bodyPartIndex, h->bodyPartCount, kStudioBodyPartSize);
+}
+
+CStudioVerdicts::Verdict CStudioVerdicts::Find(uint64_t key) const {
+  const size_t start = key % kSlots;
   for (int n = 0; n < kSlots; ++n) {
     const Slot& slot = slots_[(start + n) % kSlots];
-    if (!slot.data) return kUnknown;
-    if (slot.data == data && slot.length == length) return slot.verdict;
+    if (slot.verdict == kUnknown) return kUnknown;
+    if (slot.key == key) return slot.verdict;
   }
   return kUnknown;
 }
 
-void CStudioVerdicts::Store(const void* data, int32_t length, Verdict verdict) {
-  size_t start = (reinterpret_cast<uintptr_t>(data) >> 4) % kSlots;
+void CStudioVerdicts::Store(uint64_t key, Verdict verdict) {
+  const size_t start = key % kSlots;
   for (int n = 0; n < kSlots; ++n) {
     Slot& slot = slots_[(start + n) % kSlots];
-    if (!slot.data || (slot.data == data && slot.length == length)) {
-      slot = Slot{data, length, verdict};
+    if (slot.verdict == kUnknown || slot.key == key) {
+      slot = Slot{key, verdict};
       return;
     }
   }

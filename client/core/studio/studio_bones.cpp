@@ -1,9 +1,13 @@
 // The base renderer's bone setup: animation runs, controllers, blends, gait and the bone matrices.
 #include <strings.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/bridge.h"
+#include "core/game_path.h"
 #include "core/studio/studio_math.h"
 #include "core/studio/studio_renderer.h"
 #include "hud/hud.h"
@@ -57,6 +61,24 @@ const StudioBone* CStudioModelRenderer::Bones() const {
   return reinterpret_cast<const StudioBone*>(reinterpret_cast<const uint8_t*>(m_header) + m_header->boneIndex);
 }
 
+namespace {
+
+// What a group file must hold before its length field: id, version, name and the length itself.
+constexpr int32_t kGroupHeaderBytes = static_cast<int32_t>(offsetof(StudioHeader, length) + 4);
+
+// The file's real length, learnt from the engine's whole-file load; -1 when it cannot be loaded.
+int32_t GameFileLength(const char* path) {
+  EngineFuncTable& e = Engine();
+  if (!e.loadGameFile) return -1;
+  int length = 0;
+  uint8_t* file = e.loadGameFile(path, 5, &length);
+  if (!file) return -1;
+  if (e.freeGameFile) e.freeGameFile(file);
+  return length < 0 ? -1 : length;
+}
+
+}  // namespace
+
 const StudioAnim* CStudioModelRenderer::FindSequenceAnim(ModelRecord* model, const StudioSequence* seq) {
   animStart_ = animEnd_ = nullptr;
   if (seq == &g_restSequence) return g_restAnims;
@@ -67,38 +89,63 @@ const StudioAnim* CStudioModelRenderer::FindSequenceAnim(ModelRecord* model, con
     return reinterpret_cast<const StudioAnim*>(headerData + seq->animIndex);
   }
   if (!model) return g_restAnims;
-  auto** slots = static_cast<void**>(model->studioGroups);
+  auto* slots = static_cast<StudioGroupSlot*>(model->studioGroups);
   if (!slots) {
-    slots = static_cast<void**>(Studio().allocCleared(kStudioMaxGroups, sizeof(void*)));
+    slots = static_cast<StudioGroupSlot*>(Studio().allocCleared(kStudioMaxGroups, sizeof(StudioGroupSlot)));
     model->studioGroups = slots;
     if (!slots) return g_restAnims;
   }
   const auto* group =
       reinterpret_cast<const StudioSequenceGroup*>(headerData + m_header->sequenceGroupIndex) + seq->sequenceGroup;
-  void* slot = &slots[seq->sequenceGroup];
-  if (!Studio().cachedData(slot)) {
-    char path[sizeof group->path + 1];  // the file's text need not end inside its field
-    std::memcpy(path, group->path, sizeof group->path);
-    path[sizeof group->path] = '\0';
+  StudioGroupSlot& slot = slots[seq->sequenceGroup];
+  if (slot.state == StudioGroupSlot::kRefused) return g_restAnims;
+  char path[sizeof group->path + 1];  // the file's text need not end inside its field
+  std::memcpy(path, group->path, sizeof group->path);
+  path[sizeof group->path] = '\0';
+  if (!Studio().cachedData(&slot.cache)) {
+    // The model names the file: it stays among the game's files like every other outside name.
+    if (!GamePath_IsInside(path)) {
+      Engine().conDevPrintf("Refusing sequence group %s: its path leaves the game folder\n", path);
+      slot.state = StudioGroupSlot::kRefused;
+      return g_restAnims;
+    }
     Engine().conDevPrintf("loading %s\n", path);
-    Studio().loadIntoCache(path, slot);
+    Studio().loadIntoCache(path, &slot.cache);
+    slot.state = StudioGroupSlot::kUnknown;
   }
-  const auto* data = static_cast<const uint8_t*>(Studio().cachedData(slot));
+  const auto* data = static_cast<const uint8_t*>(Studio().cachedData(&slot.cache));
   if (!data) return g_restAnims;
-  // A group file opens with the same header as a model, its length at the same place.
+  if (slot.state == StudioGroupSlot::kUnknown) {
+    slot.length = GameFileLength(path);
+    slot.state = StudioGroupSlot::kLengthKnown;
+  }
+  // A group file opens with the same header as a model, its length at the same place; that length is the
+  // file's own claim and counts only up to the file's real end.
   const auto* groupHeader = reinterpret_cast<const StudioHeader*>(data);
-  CStudioVerdicts::Verdict verdict = verdicts_.Find(data, groupHeader->length);
+  const uint64_t key =
+      StudioDigestMix(StudioDigestMix(StudioDigestMix(HeaderKey(m_header), static_cast<uint64_t>(seq->sequenceGroup)),
+                                      reinterpret_cast<uintptr_t>(data)),
+                      static_cast<uint32_t>(slot.length));
+  CStudioVerdicts::Verdict verdict = verdicts_.Find(key);
   if (verdict == CStudioVerdicts::kUnknown) {
     const char* reason = "";
-    bool sound = groupHeader->length >= static_cast<int32_t>(offsetof(StudioHeader, length) + 4) &&
-                 StudioGroupIsSound(m_header, seq->sequenceGroup, data, groupHeader->length, &reason);
+    bool sound = false;
+    if (slot.length < 0) reason = "its length cannot be learnt";
+    else if (slot.length < kGroupHeaderBytes) reason = "shorter than its header";
+    else if (groupHeader->length < kGroupHeaderBytes || groupHeader->length > slot.length)
+      reason = "its length field lies past the file's end";
+    else sound = StudioGroupIsSound(m_header, seq->sequenceGroup, data, groupHeader->length, &reason);
     verdict = sound ? CStudioVerdicts::kSound : CStudioVerdicts::kRefused;
-    verdicts_.Store(data, groupHeader->length, verdict);
+    verdicts_.Store(key, verdict);
     if (!sound) Engine().conDevPrintf("Refusing sequence group %.64s: %s\n", group->path, reason);
   }
   if (verdict != CStudioVerdicts::kSound) return g_restAnims;
+  // A verdict kept for these bytes and this length: the records still lie inside them whatever they hold now.
+  const int32_t length = std::min(groupHeader->length, slot.length);
+  const int64_t records = static_cast<int64_t>(seq->blendCount) * BoneCount() * sizeof(StudioAnim);
+  if (seq->animIndex < 0 || seq->animIndex + records > length) return g_restAnims;
   animStart_ = data;
-  animEnd_ = data + groupHeader->length;
+  animEnd_ = data + length;
   return reinterpret_cast<const StudioAnim*>(data + seq->animIndex);
 }
 
@@ -181,12 +228,15 @@ const StudioAnimValue* CStudioModelRenderer::RunValue(const StudioAnimValue* run
 
 namespace {
 
-// The run that holds frame k, with k made relative to it; stops at a run of total 0 and at the file's end.
-const StudioAnimValue* FindRun(const StudioAnimValue* v, int& k, const uint8_t* end) {
-  while (v->run.total <= k) {
+// The run that holds frame k, with k made relative to it; stops at a run of total 0 and at the file's end. Null
+// when the first run lies outside the file: a record the check never saw reads as no animation.
+const StudioAnimValue* FindRun(const StudioAnimValue* v, int& k, const uint8_t* start, const uint8_t* end) {
+  if (reinterpret_cast<const uint8_t*>(v) < start || reinterpret_cast<const uint8_t*>(v) + 2 > end) return nullptr;
+  for (int steps = 0; v->run.total <= k && steps < kStudioMaxFrames; ++steps) {
     if (v->run.total == 0) break;
     const StudioAnimValue* next = v + v->run.valid + 1;
     if (reinterpret_cast<const uint8_t*>(next) + 2 > end) break;
+    ++g_studioRunSteps;
     k -= v->run.total;
     v = next;
     if (v->run.total < v->run.valid) k = 0;
@@ -213,10 +263,13 @@ void CStudioModelRenderer::ComputeBonePosition(int frame, float s, const StudioB
                                                const float* adjustments, float* pos) {
   for (int j = 0; j < 3; ++j) {
     pos[j] = bone->value[j];
+    const StudioAnimValue* v = nullptr;
+    int k = frame;
     if (anim->offset[j] != 0 && animStart_) {
       auto* first = reinterpret_cast<const StudioAnimValue*>(reinterpret_cast<const uint8_t*>(anim) + anim->offset[j]);
-      int k = frame;
-      const StudioAnimValue* v = FindRun(first, k, animEnd_);
+      v = FindRun(first, k, animStart_, animEnd_);
+    }
+    if (v) {
       int valid = v->run.valid, total = v->run.total;
       float scale = bone->scale[j];
       if (k + 1 < valid) {
@@ -236,13 +289,16 @@ void CStudioModelRenderer::ComputeBonePosition(int frame, float s, const StudioB
 void CStudioModelRenderer::RotationAngles(int frame, const StudioBone* bone, const StudioAnim* anim,
                                           const float* adjustments, float* a1, float* a2) const {
   for (int j = 0; j < 3; ++j) {
-    if (anim->offset[j + 3] == 0 || !animStart_) {
-      a1[j] = a2[j] = bone->value[j + 3];
-    } else {
+    const StudioAnimValue* v = nullptr;
+    int k = frame;
+    if (anim->offset[j + 3] != 0 && animStart_) {
       auto* first =
           reinterpret_cast<const StudioAnimValue*>(reinterpret_cast<const uint8_t*>(anim) + anim->offset[j + 3]);
-      int k = frame;
-      const StudioAnimValue* v = FindRun(first, k, animEnd_);
+      v = FindRun(first, k, animStart_, animEnd_);
+    }
+    if (!v) {
+      a1[j] = a2[j] = bone->value[j + 3];
+    } else {
       float v1, v2;
       if (!RunPair(v, k, animStart_, animEnd_, v1, v2)) {
         int valid = v->run.valid, total = v->run.total;
@@ -293,7 +349,7 @@ void CStudioModelRenderer::ComputePoseOf(BonePose& out, const StudioSequence* se
   // The rotations of all bones at once, as ComputeBoneRotation gives each: the first angles of every bone,
   // then the second angles of the bones that move between the two frames.
   RotationWork& w = g_rotationWork;
-  int n = m_header->boneCount < kStudioMaxBones ? m_header->boneCount : kStudioMaxBones;
+  int n = BoneCount();
   if (list) n = count < n ? count : n;
   if (n < 0) n = 0;
   int moving = 0;
@@ -315,7 +371,7 @@ void CStudioModelRenderer::ComputePoseOf(BonePose& out, const StudioSequence* se
   } else {
     std::memcpy(out.quat, w.quats, n * sizeof out.quat[0]);
   }
-  if (m_header->boneCount > 0) {
+  if (BoneCount() > 0) {
     int m = seq->motionBone;
     if (seq->motionType & 1) out.pos[m][0] = 0.0f;
     if (seq->motionType & 2) out.pos[m][1] = 0.0f;
@@ -327,7 +383,7 @@ void CStudioModelRenderer::BlendBones(float (*q1)[4], float (*pos1)[3], float (*
   if (!(s >= 0.0f)) s = 0.0f;
   if (s > 1.0f) s = 1.0f;
   float s1 = 1.0f - s;
-  int n = m_header->boneCount;
+  int n = BoneCount();
   SlerpQuaternionArrays(q1, q2, s, q1, n);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < 3; ++j) pos1[i][j] = pos1[i][j] * s1 + pos2[i][j] * s;
@@ -364,7 +420,7 @@ void CStudioModelRenderer::ComputeBlendedPose(BonePose& out, BonePose& w1, BoneP
   // The current sequence eases between its old and new blend values; an older one keeps its last.
   float d = previousBlending ? ComputeInterpolant() : 1.0f;
   const uint8_t* p = previousBlending ? previousBlending : blending;
-  int bones = m_header->boneCount;
+  int bones = BoneCount();
   ComputeSequencePose(w1, seq, anim + bones, f);
   float s = (blending[0] * d + p[0] * (1.0f - d)) / 255.0f;
   BlendBones(out.quat, out.pos, w1.quat, w1.pos, s);
@@ -411,7 +467,7 @@ void CStudioModelRenderer::BuildBones() {
     const StudioAnim* gaitAnim = FindSequenceAnim(m_renderModel, gait);
     ComputeSequencePose(g_pose2, gait, gaitAnim, m_playerRecord->gaitFrame);
     const StudioBone* bones = Bones();
-    for (int i = 0; i < m_header->boneCount; ++i) {
+    for (int i = 0; i < BoneCount(); ++i) {
       if (NameIs(bones[i].name, "Bip01 Spine")) break;
       VecCopy(g_pose2.pos[i], g_pose1.pos[i]);
       std::memcpy(g_pose1.quat[i], g_pose2.quat[i], sizeof g_pose1.quat[i]);
@@ -447,7 +503,7 @@ void CStudioModelRenderer::BuildBoneMatrix(int i, const float* q, const float* p
 }
 
 void CStudioModelRenderer::BuildMatrices(const BonePose& pose, bool mayMirror) {
-  for (int i = 0; i < m_header->boneCount; ++i) BuildBoneMatrix(i, pose.quat[i], pose.pos[i], mayMirror);
+  for (int i = 0; i < BoneCount(); ++i) BuildBoneMatrix(i, pose.quat[i], pose.pos[i], mayMirror);
 }
 
 void CStudioModelRenderer::MergeCachedBones(ModelRecord* model) {
@@ -462,7 +518,7 @@ void CStudioModelRenderer::MergeCachedBones(ModelRecord* model) {
   const StudioAnim* anim = FindSequenceAnim(model, seq);
   ComputeSequencePose(g_mergePose, seq, anim, f);
   const StudioBone* bones = Bones();
-  for (int i = 0; i < m_header->boneCount; ++i) {
+  for (int i = 0; i < BoneCount(); ++i) {
     int found = -1;
     for (int j = 0; j < m_cachedBoneCount; ++j) {
       if (strncasecmp(bones[i].name, m_cachedBoneNames[j], 32) == 0) {
@@ -481,8 +537,8 @@ void CStudioModelRenderer::MergeCachedBones(ModelRecord* model) {
 
 void CStudioModelRenderer::CacheBones() {
   const StudioBone* bones = Bones();
-  m_cachedBoneCount = m_header->boneCount;
-  for (int i = 0; i < m_header->boneCount; ++i) {
+  m_cachedBoneCount = BoneCount();
+  for (int i = 0; i < BoneCount(); ++i) {
     std::memcpy(m_cachedBoneNames[i], bones[i].name, 32);
     std::memcpy(m_cachedBones[i], m_boneMatrices[i], sizeof(BoneMatrix));
     std::memcpy(m_cachedLight[i], m_lightMatrices[i], sizeof(BoneMatrix));

@@ -24,7 +24,12 @@ void CStudioModelRenderer::InitRenderer() {
   m_lightMatrices = s.lightTransforms();
   m_softwareMatrix = s.aliasTransform();
   m_rotationMatrix = s.rotationMatrix();
+  ForgetVerdicts();
+}
+
+void CStudioModelRenderer::ForgetVerdicts() {
   verdicts_.Clear();
+  keyHeader_ = nullptr;
 }
 
 void CStudioModelRenderer::SetShadowSprite(int sprite) { m_shadowSprite = sprite; }
@@ -36,12 +41,26 @@ void CStudioModelRenderer::SetUpFrame() {
   s.viewVectors(m_viewOrigin, m_viewUp, m_viewRight, m_viewForward);
 }
 
+uint64_t CStudioModelRenderer::HeaderKey(const StudioHeader* header) {
+  if (header == keyHeader_) return key_;
+  return StudioDigestMix(StudioModelDigest(header), reinterpret_cast<uintptr_t>(header));
+}
+
+int CStudioModelRenderer::BoneCount() const {
+  const int n = m_header ? m_header->boneCount : 0;
+  return n < 0 ? 0 : n > kStudioMaxBones ? kStudioMaxBones : n;
+}
+
 bool CStudioModelRenderer::AcceptModel(const StudioHeader* header, const ModelRecord* model) {
-  CStudioVerdicts::Verdict verdict = verdicts_.Find(header, header->length);
+  // Keyed afresh at every draw: the same address may hold another file since the verdict.
+  keyHeader_ = nullptr;
+  key_ = HeaderKey(header);
+  keyHeader_ = header;
+  CStudioVerdicts::Verdict verdict = verdicts_.Find(key_);
   if (verdict == CStudioVerdicts::kUnknown) {
     const char* reason = "";
     verdict = StudioModelIsSound(header, &reason) ? CStudioVerdicts::kSound : CStudioVerdicts::kRefused;
-    verdicts_.Store(header, header->length, verdict);
+    verdicts_.Store(key_, verdict);
     if (verdict == CStudioVerdicts::kRefused) {
       Engine().conDevPrintf("Refusing model %.64s: %s\n", model ? model->name : header->name, reason);
     }

@@ -12,6 +12,15 @@ struct BonePose {
   float quat[kStudioMaxBones][4];
 };
 
+// What the client keeps per model for each of its sequence groups, in the model record's group store (allocated
+// zeroed, lives as long as the model).
+struct StudioGroupSlot {
+  enum State : int32_t { kUnknown = 0, kLengthKnown = 1, kRefused = 2 };
+  void* cache;     // the engine's cache slot of the group file
+  int32_t length;  // the file's real length in bytes, -1 when it cannot be loaded; set with kLengthKnown
+  int32_t state;   // kRefused: never loaded (a path that leaves the game folder)
+};
+
 // Flags of the two draw entries.
 constexpr int kStudioDraw = 1;    // draw the model
 constexpr int kStudioEvents = 2;  // compute the attachments and fire the animation events
@@ -59,6 +68,9 @@ class CStudioModelRenderer {
   virtual void AdvanceGait(EntityStateRecord* player);                                                          // 24
   virtual void SetShadowSprite(int sprite);                                                                     // 25
 
+  // Forgets every verdict: at each level start the engine may place other files where checked ones were.
+  void ForgetVerdicts();
+
   // Renderer state, set up by each draw and read by the bone setup.
   double m_currentTime = 0.0;  // from studioApi.frameTimes
   double m_previousTime = 0.0;
@@ -97,6 +109,10 @@ class CStudioModelRenderer {
   void SetUpFrame();
   // Whether the model may be posed; a refused one is named once in developer mode.
   bool AcceptModel(const StudioHeader* header, const ModelRecord* model);
+  // The verdict key of a header's file: its content digest and place, as AcceptModel took it for this draw.
+  uint64_t HeaderKey(const StudioHeader* header);
+  // The header's bone count as the bone loops take it: never above the 128 matrices, whatever the check said.
+  int BoneCount() const;
   // Steps of the base player draw and the entity draw.
   void FireAttachmentsAndEvents();
   void Light(LightingRecord& lighting, float* direction);
@@ -121,6 +137,8 @@ class CStudioModelRenderer {
   int PlayerLimit() const;
 
   CStudioVerdicts verdicts_;
+  const StudioHeader* keyHeader_ = nullptr;  // the header AcceptModel keyed last, and its key
+  uint64_t key_ = 0;
   const uint8_t* animStart_ = nullptr;  // the file that the last found animation lies in
   const uint8_t* animEnd_ = nullptr;
   float adjustments_[kStudioMaxControllers]{};

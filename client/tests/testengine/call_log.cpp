@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-std::string Fmt(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
-std::string Fmt(const std::string& text) { return "\"" + text + "\""; }
+std::string Fmt(const char* text) { return text ? Fmt(std::string(text)) : "null"; }
+std::string Fmt(const std::string& text) { return std::string("\"").append(text).append("\""); }
 std::string Fmt(int value) { return std::to_string(value); }
 std::string Fmt(unsigned value) { return std::to_string(value); }
 std::string Fmt(long value) { return std::to_string(value); }
@@ -21,7 +21,7 @@ std::string Fmt(const void* pointer) { return pointer ? "ptr" : "null"; }
 
 std::string Vec(const float* v) {
   if (!v) return "null";
-  return "(" + Fmt(v[0]) + " " + Fmt(v[1]) + " " + Fmt(v[2]) + ")";
+  return std::string("(").append(Fmt(v[0])).append(" ").append(Fmt(v[1])).append(" ").append(Fmt(v[2])).append(")");
 }
 
 std::string Bytes(const uint8_t* data, int size) {

@@ -130,5 +130,16 @@ TEST(FetchSortRanks, TwoLoadsAtOnceFetchOnce) {
   EXPECT_EQ(srv.Count(), 1u);
 }
 
+TEST(FetchSortRanks, AnotherSetOfListsHasACacheOfItsOwn) {
+  HttpServer one([](const Request&, Conn& c) { web::fake::Respond(c, 200, "1.1.1.1 TOP\n"); });
+  HttpServer two([](const Request&, Conn& c) { web::fake::Respond(c, 200, "2.2.2.2 END\n"); });
+  const queue::List first = listOf({{one.URL("/sort"), ""}}), second = listOf({{two.URL("/sort"), ""}});
+  EXPECT_EQ(FetchSortRanks(nullptr, first), (SortMap{{"1.1.1.1:27015", {0, ""}}}));
+  EXPECT_EQ(FetchSortRanks(nullptr, second), (SortMap{{"2.2.2.2:27015", {2000000, ""}}}));
+  EXPECT_EQ(FetchSortRanks(nullptr, first), (SortMap{{"1.1.1.1:27015", {0, ""}}}));
+  EXPECT_EQ(one.Count(), 1u);
+  EXPECT_EQ(two.Count(), 1u);
+}
+
 }  // namespace
 }  // namespace lists

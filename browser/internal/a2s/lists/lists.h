@@ -84,6 +84,10 @@ SortMap buildSortInfos(const std::vector<sortEntry>& entries);
 // a non-public IP literal, an invalid or local host name, a port outside
 // 1..65535. None when no entry was read.
 std::optional<std::vector<store::RatingEntry>> parseRatingEntries(const std::vector<std::string>& lines);
+// The same rule for what a listed server's name resolved to: false when the
+// name cache holds an address for it that is not a public server. A name
+// the cache knows nothing of passes; it is asked nothing here.
+bool resolvesPublic(std::string_view server);
 
 // --- Racing the list URLs ----------------------------------------------------
 
@@ -141,7 +145,8 @@ class SortRankCache {
 // was read; an empty map when every URL failed.
 std::pair<SortMap, bool> fetchSortRanksFromNetwork(const utils::Stop& stop, const queue::List& urls);
 
-// The process-wide cached sort ranks; none when stopped while waiting.
+// The sort ranks of urls, cached for the process (a cache for each set of
+// lists); none when stopped while waiting.
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop, const queue::List& urls);
 // FetchSortRanks over the configured sort lists.
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop);

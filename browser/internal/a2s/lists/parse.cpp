@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "internal/a2s/addr.h"
+#include "internal/a2s/dns.h"
 #include "internal/a2s/lists/lists.h"
 #include "internal/config/endpoints.h"
 #include "internal/utils/color.h"
@@ -47,6 +48,13 @@ bool acceptableRatingServer(std::string_view text) {
 }
 
 }  // namespace
+
+bool resolvesPublic(std::string_view server) {
+  const auto [host, port] = a2s::ParseAddr(server, a2s::kDefaultGamePort);
+  for (const std::string& ip : a2s::CachedIPs(host))
+    if (!a2s::IsPublicServer(ip, port)) return false;
+  return true;
+}
 
 int64_t tagBase(Tag tag) {
   switch (tag) {

@@ -64,9 +64,19 @@ std::pair<SortMap, bool> fetchSortRanksFromNetwork(const utils::Stop& stop, cons
 }
 
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop, const queue::List& urls) {
-  // Never destroyed: loads on other threads may still be finishing at exit.
-  static SortRankCache& cache = *new SortRankCache();
-  return cache.Fetch(stop, [&urls](const utils::Stop& s) { return fetchSortRanksFromNetwork(s, urls); });
+  // One cache per set of lists: the ranks of one set are no answer for
+  // another. Never destroyed: loads on other threads may still be finishing
+  // at exit.
+  static std::mutex& mu = *new std::mutex;
+  static auto& caches = *new std::map<std::vector<std::string>, SortRankCache*>;
+  SortRankCache* cache;
+  {
+    std::lock_guard lock(mu);
+    SortRankCache*& slot = caches[urls.Lines()];
+    if (!slot) slot = new SortRankCache();
+    cache = slot;
+  }
+  return cache->Fetch(stop, [&urls](const utils::Stop& s) { return fetchSortRanksFromNetwork(s, urls); });
 }
 
 std::optional<SortMap> FetchSortRanks(const utils::Stop& stop) {

@@ -17,6 +17,7 @@
 
 #include "internal/app/instance/instance.h"
 #include "internal/app/instance/socket.h"
+#include "internal/testenv/own_process.h"
 
 namespace instance {
 namespace {
@@ -50,6 +51,21 @@ struct Answer {
 size_t openDescriptors() {
   size_t n = 0;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.path().filename() != ".";
+  return n;
+}
+
+// The count once descriptors that earlier tests' loops still hold are let
+// go: unchanged for 100 ms (waiting 5 s at most).
+size_t settledDescriptors() {
+  size_t n = openDescriptors();
+  const auto end = Clock::now() + 5s;
+  for (auto since = Clock::now(); Clock::now() - since < 100ms && Clock::now() < end;) {
+    std::this_thread::sleep_for(5ms);
+    if (const size_t now = openDescriptors(); now != n) {
+      n = now;
+      since = Clock::now();
+    }
+  }
   return n;
 }
 
@@ -89,6 +105,8 @@ TEST(Exchange, WrongOrMissingTokenGetsSilenceAndQueuesNothing) {
   EXPECT_EQ(Activations().Size(), 0u);
   // Still serving afterwards.
   EXPECT_TRUE(activateExisting(s.port(), s.token, {}));
+  // Queued just after the answer: taken here, not by the next test.
+  EXPECT_TRUE(Activations().TakeFor(2s));
 }
 
 TEST(Exchange, ClientThatNeverHalfClosesIsAnsweredAfterTheReadDeadline) {
@@ -113,6 +131,7 @@ TEST(Exchange, SilentClientDelaysTheNextByAtMostTheDeadline) {
   EXPECT_TRUE(activateExisting(s.port(), s.token, {}));
   EXPECT_EQ(detail::readUpTo(silent.get(), 10, Clock::now() + 1s), "") << "the silent one is closed unanswered";
   EXPECT_LT(Clock::now() - start, 1500ms);
+  EXPECT_TRUE(Activations().TakeFor(2s));
 }
 
 TEST(Exchange, BadOrCutBodyIsAnsweredAndActedOnAsEmpty) {
@@ -138,7 +157,7 @@ TEST(Exchange, BadOrCutBodyIsAnsweredAndActedOnAsEmpty) {
 
 TEST(Exchange, RunningOutOfDescriptorsForAMomentDoesNotEndTheLoop) {
   Served s;
-  const size_t idle = openDescriptors();
+  const size_t idle = settledDescriptors();
   // The loop's task is up and waiting before descriptors run short.
   ASSERT_TRUE(activateExisting(s.port(), s.token, {}));
   ASSERT_TRUE(Activations().TakeFor(1s));
@@ -172,24 +191,35 @@ TEST(Exchange, RunningOutOfDescriptorsForAMomentDoesNotEndTheLoop) {
   EXPECT_EQ(detail::readUpTo(c.get(), 10, Clock::now() + 2s), "VTR-OK") << "the accept loop ended";
   EXPECT_TRUE(Activations().TakeFor(1s));
   EXPECT_TRUE(activateExisting(s.port(), s.token, {})) << "and it still serves";
+  EXPECT_TRUE(Activations().TakeFor(2s));
 }
 
 TEST(Exchange, NinthWaitingRequestIsAnsweredButDropped) {
   Served s;
   for (int i = 0; i < 9; ++i)
     EXPECT_TRUE(activateExisting(s.port(), s.token, {"h:" + std::to_string(i + 1), "", false, false}));
+  // The loop queues after it answers, one connection at a time: once a
+  // later one is done, so is the ninth's try.
+  EXPECT_EQ(exchange(s.port(), "ACTIVATE", true).bytes, "");
   EXPECT_EQ(Activations().Size(), 8u);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(Activations().Take().Connect, "h:" + std::to_string(i + 1));
+  for (int i = 0; i < 8; ++i) {
+    std::optional<Request> got = Activations().TakeFor(2s);
+    ASSERT_TRUE(got) << i;
+    EXPECT_EQ(got->Connect, "h:" + std::to_string(i + 1));
+  }
 }
 
-TEST(Exchange, ClosedListenerRefusesAndARestartingOneAnswersNoOne) {
-  {
-    Served s;
-    int port = s.port();
-    s.listener->Close();
-    s.listener->Close();
-    EXPECT_FALSE(activateExisting(port, s.token, {}));
-  }
+TEST(Exchange, ClosedListenerRefuses) {
+  Served s;
+  int port = s.port();
+  s.listener->Close();
+  s.listener->Close();
+  EXPECT_FALSE(activateExisting(port, s.token, {}));
+}
+
+// The restart's flag holds for the rest of the process.
+TEST(ExchangeInOwnProcess, ARestartingListenerAnswersNoOne) {
+  if (testenv::RanInOwnProcess()) return;
   Served s;
   SetRestarting();
   EXPECT_FALSE(activateExisting(s.port(), s.token, {"h:1", "", false, false}));

@@ -1,15 +1,17 @@
 // The rating page: the best-scored servers of the rating lists, cached for
-// 30 minutes in "Rating.json" and cut to the settings' limit after
-// duplicate dropping.
+// 30 minutes in "Rating.json" and cut to the settings' limit, duplicates
+// dropped among the rows shown.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "internal/a2s/lists/lists.h"
 #include "internal/app/tab/tab.h"
 #include "internal/config/config.h"
 #include "internal/config/endpoints.h"
@@ -27,6 +29,9 @@ struct Sources {
   queue::List RatingUrls = config::DefaultRatingUrls();
   // The wall clock the cache's age is measured on.
   std::function<std::chrono::system_clock::time_point()> Now = [] { return std::chrono::system_clock::now(); };
+  // Whether a listed server may be queried at what its name resolved to;
+  // tests whose servers sit on loopback widen it.
+  std::function<bool(std::string_view server)> Queryable = lists::resolvesPublic;
 };
 
 class Page : public std::enable_shared_from_this<Page> {
@@ -62,6 +67,17 @@ tab::Spec PageSpec();
 // The n best-scored records, highest first, equal scores in list order; the
 // records unchanged when n is 0 or less or not below their number.
 tab::ServerList topByScore(tab::ServerList records, int64_t n);
+// The rows shown for records and the limit n (0 or less: all): one row per
+// address, the first listed; then the best n scores (equal scores in list
+// order), or all in list order when they are not more than n; host names
+// resolved (through the name cache) only for entries that can still be
+// shown, and among those an IP entry that a shown name resolves to is
+// dropped, as is a name that resolves to an address that is not a public
+// server (queryable says which may stay); once names for twice n rows
+// (and at least 64) were resolved, no window more is, and fewer than n rows
+// may come back. Nothing when stop is raised meanwhile.
+tab::ServerList showable(tab::ServerList records, int64_t n, const utils::Stop& stop,
+                         const std::function<bool(std::string_view server)>& queryable);
 // One record per entry, in order, with its score.
 tab::ServerList buildServers(const std::vector<store::RatingEntry>& entries);
 

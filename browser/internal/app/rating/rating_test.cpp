@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "internal/a2s/dns.h"
 #include "internal/a2s/fake_dns.h"
 #include "internal/a2s/fake_farm.h"
 #include "internal/a2s/resolver.h"
@@ -40,10 +41,17 @@ std::vector<int64_t> scoresOf(const tab::ServerList& l) {
   return out;
 }
 
+// Rated servers on loopback, which a remote list may not name: the tests
+// whose servers answer there let them through.
+bool anyServer(std::string_view) { return true; }
+
 struct Fixture {
-  Fixture() {
+  explicit Fixture(std::function<bool(std::string_view)> queryable = lists::resolvesPublic) {
     i18n::SetLanguage("en");
+    // Names of one test must not be answered from another's lookups.
+    a2s::ClearDNSCache();
     a2s::SetResolver(resolver);
+    sources.Queryable = std::move(queryable);
     host->setCurrent("rating");
     // Only the list served here: the built-in ones would be looked up
     // through the system's resolver.
@@ -160,17 +168,131 @@ TEST(RatingLoad, NothingAnywhereIsAValidEmptyLoad) {
   EXPECT_FALSE(f.data.has("Rating.json"));
 }
 
-TEST(RatingLoad, DuplicatesGoBeforeTheLimitCuts) {
+// One row per server, the name's when the name is among the rows shown;
+// the names are resolved, best scores first, only as far as rows are
+// shown, so a name further down the list leaves a shown IP entry alone.
+TEST(RatingLoad, DuplicatesGoAmongTheRowsShown) {
+  struct Case {
+    const char* body;
+    int64_t limit;
+    Strings want;
+  } cases[] = {
+      {"game.example.test:27015 10\n8.8.4.4:27015 100\nother.example.test:1 50\n", 1, {"8.8.4.4:27015"}},
+      {"game.example.test:27015 10\n8.8.4.4:27015 100\nother.example.test:1 50\n",
+       2,
+       {"8.8.4.4:27015", "other.example.test:1"}},
+      {"game.example.test:27015 10\n8.8.4.4:27015 100\nother.example.test:1 50\n",
+       0,
+       {"game.example.test:27015", "other.example.test:1"}},
+      // The name is shown: its IP entry goes and the next best takes the row.
+      {"8.8.4.4:27015 100\ngame.example.test:27015 90\nother.example.test:1 50\nlast.example.test:1 5\n",
+       2,
+       {"game.example.test:27015", "other.example.test:1"}},
+      // Repeats of one address go first, the first listed staying.
+      {"GAME.example.test 7\ngame.example.test:27015 90\nother.example.test:1 50\n",
+       2,
+       {"GAME.example.test:27015", "other.example.test:1"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.resolver->Set("game.example.test", {{"8.8.4.4"}});
+    {
+      std::lock_guard l(f.bodyMu);
+      f.body = c.body;
+    }
+    f.host->cfg.RatingLimit = c.limit;
+    EXPECT_EQ(f.load(), c.want) << c.body << " limit " << c.limit;
+  }
+}
+
+// A long list of names costs the lookups of the rows shown.
+TEST(RatingLoad, NamesAreResolvedOnlyForTheRowsShown) {
   Fixture f;
-  f.resolver->Set("game.example.test", {{"8.8.4.4"}});
+  f.resolver->SetDelay(20ms);
+  std::string body;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "bulk" + std::to_string(i) + ".example.test";
+    f.resolver->Set(name, {{"8.8." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)}});
+    body += name + ":27015 " + std::to_string(i) + "\n";
+  }
   {
     std::lock_guard l(f.bodyMu);
-    f.body = "game.example.test:27015 10\n8.8.4.4:27015 100\nother.example.test:1 50\n";
+    f.body = body;
   }
-  f.host->cfg.RatingLimit = 1;
-  EXPECT_EQ(f.load(), Strings{"other.example.test:1"});
+  f.host->cfg.RatingLimit = 20;
+  const Strings shown = f.load();
+  ASSERT_EQ(shown.size(), 20u);
+  EXPECT_EQ(shown.front(), "bulk199.example.test:27015");
+  EXPECT_EQ(f.resolver->Calls(), 20);
+}
+
+// The page's stop ends the lookups: nothing waits for names that are slow.
+TEST(RatingLoad, AStopEndsTheLookups) {
+  Fixture f;
+  f.resolver->SetDelay(2s);
+  std::string body;
+  for (int i = 0; i < 64; ++i) body += "slow" + std::to_string(i) + ".example.test:27015 " + std::to_string(i) + "\n";
+  {
+    std::lock_guard l(f.bodyMu);
+    f.body = body;
+  }
   f.host->cfg.RatingLimit = 0;
-  EXPECT_EQ(f.load(), (Strings{"game.example.test:27015", "other.example.test:1"}));
+  auto stop = utils::NewStop();
+  std::thread raiser([&] {
+    eventually([&] { return f.resolver->Calls() > 0; });
+    stop->Raise();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto [records, ok] = f.page->load(stop);
+  raiser.join();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(records.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  EXPECT_LE(f.resolver->Calls(), a2s::kPrefetchParallel) << "no lookup starts after the stop";
+}
+
+// A listed name that resolves to a loopback, private or other non-public
+// address is dropped like such an IP entry; a name that does not resolve
+// stays (it is shown as not answering).
+TEST(RatingLoad, NamesThatResolveInwardAreDropped) {
+  Fixture f;
+  f.resolver->Set("inner.example.test", {{"10.0.0.7"}});
+  f.resolver->Set("local.example.test", {{"127.0.0.1"}});
+  f.resolver->Set("mixed.example.test", {{"8.8.4.4", "192.168.1.1"}});
+  f.resolver->Set("outer.example.test", {{"8.8.8.8"}});
+  {
+    std::lock_guard l(f.bodyMu);
+    f.body =
+        "inner.example.test:27015 50\nlocal.example.test:27015 40\nmixed.example.test:27015 30\n"
+        "outer.example.test:27015 20\nunknown.example.test:27015 10\n";
+  }
+  f.host->cfg.RatingLimit = 0;
+  EXPECT_EQ(f.load(), (Strings{"outer.example.test:27015", "unknown.example.test:27015"}));
+  f.host->cfg.RatingLimit = 1;
+  EXPECT_EQ(f.load(), Strings{"outer.example.test:27015"}) << "the next best fills the row";
+}
+
+// A list whose best names all lead inward costs the lookups of a few
+// windows (twice the rows, at least 64), not of the whole list; the page
+// then shows what it has.
+TEST(RatingLoad, NamesLeadingInwardCannotMakeThePageResolveTheWholeList) {
+  Fixture f;
+  std::string body;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "inward" + std::to_string(i) + ".example.test";
+    f.resolver->Set(name, {{"10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)}});
+    body += name + ":27015 " + std::to_string(1000 - i) + "\n";
+  }
+  f.resolver->Set("fair.example.test", {{"8.8.8.8"}});
+  body += "8.8.4.4:27015 5\nfair.example.test:27015 1\n";
+  {
+    std::lock_guard l(f.bodyMu);
+    f.body = body;
+  }
+  f.host->cfg.RatingLimit = 10;
+  EXPECT_TRUE(f.load().empty());
+  EXPECT_LE(f.resolver->Calls(), 64 + 10);
+  EXPECT_GE(f.resolver->Calls(), 64);
 }
 
 TEST(RatingLoad, CancelWhileFetchingReturnsNotOk) {
@@ -190,7 +312,7 @@ TEST(RatingLoad, CancelWhileFetchingReturnsNotOk) {
 }
 
 TEST(RatingRefresh, ScansTheRatedServersAndSortsByRating) {
-  Fixture f;
+  Fixture f(anyServer);
   a2s::fake::FakeFarm farm(3, [](int i) {
     a2s::fake::Behaviour b;
     b.info.name = "Rated " + std::to_string(i);
@@ -226,7 +348,7 @@ TEST(RatingRefresh, EmptyResultEmptiesTheTable) {
 TEST(RatingShot, PageFilledWithRatedServers) {
   pagetest::Shot shot;
   if (!shot.open()) GTEST_SKIP() << "no display (the test script runs this under Xvfb)";
-  Fixture f;
+  Fixture f(anyServer);
   a2s::fake::FakeFarm farm(10, pagetest::sampleServer);
   std::string body;
   for (int i = 0; i < farm.Size(); ++i) {

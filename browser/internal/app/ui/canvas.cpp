@@ -6,6 +6,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <set>
 
 #include "internal/app/ui/deps.h"
@@ -17,6 +20,21 @@ namespace ui {
 namespace {
 
 thread_local Canvas* current = nullptr;
+std::atomic<bool> animations{false};
+
+// The text cursor's blink as the toolkit runs it: shown for the first 0.8 s
+// of every 1.2 s, and all the while just after a key.
+constexpr float kBlinkPeriod = 1.2f, kBlinkShown = 0.8f;
+
+// Seconds until the blinking cursor of the entry being typed in next shows
+// or hides, or a negative value when no cursor blinks.
+float nextBlink(ImGuiContext& g) {
+  if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID) return -1;
+  const float a = g.InputTextState.CursorAnim;
+  if (a <= 0) return kBlinkShown - a;
+  const float t = std::fmod(a, kBlinkPeriod);
+  return t < kBlinkShown ? kBlinkShown - t : kBlinkPeriod - t;
+}
 
 std::set<const Canvas*>& Live() {
   static auto* s = new std::set<const Canvas*>;
@@ -203,6 +221,7 @@ ImDrawData* Canvas::Frame(const FrameInput* in) {
     ApplyThemeToStyle(ImGui::GetStyle());
   }
   ImGuiIO& io = ImGui::GetIO();
+  io.ConfigInputTextCursorBlink = animations.load();
   if (in) {
     io.DisplaySize = size_;
     io.DeltaTime = in->dt > 0 ? in->dt : 1.0f / 60;
@@ -286,10 +305,21 @@ ImDrawData* Canvas::Frame(const FrameInput* in) {
   RouteKeys();
   ImGui::Render();
   ImDrawData* dd = ImGui::GetDrawData();
+  if (const float next = nextBlink(*GImGui); next >= 0) {
+    // A little past the change, so that the frame shows it.
+    RedrawAt(Now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(next + 0.005f)));
+  }
   current = prev;
   if (prevCtx && prevCtx != ctx_) ImGui::SetCurrentContext(prevCtx);
   return dd;
 }
+
+void SetAnimations(bool on) {
+  animations = on;
+  RequestRedraw();
+}
+
+bool Animations() { return animations.load(); }
 
 Focusable::~Focusable() {
   if (Canvas::Alive(canvas_)) canvas_->Forget(this);

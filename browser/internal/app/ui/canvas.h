@@ -108,4 +108,10 @@ class Canvas {
   std::vector<int> heldKeys_;
 };
 
+// The kit's one animation, the blinking text cursor of an entry being typed
+// in: off (the start), it stands still; on, it blinks, with a frame drawn
+// at each change. Every canvas follows it from its next frame. UI thread.
+void SetAnimations(bool on);
+bool Animations();
+
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "internal/app/ui/deps.h"
 #include "internal/app/ui/fontindex.h"
 #include "internal/app/ui/fonts.h"
+#include "internal/app/ui/theme.h"
 #include "internal/app/ui/utf8.h"
 #include "internal/utils/text.h"
 
@@ -66,6 +67,12 @@ bool IsSelector(char32_t r) {
   return r == 0x200C || r == 0x200D || (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF);
 }
 
+// What follows a base to make one emoji of it: a skin tone, or the tags of
+// a subdivision flag.
+bool IsEmojiTail(char32_t r) { return (r >= 0x1F3FB && r <= 0x1F3FF) || (r >= 0xE0020 && r <= 0xE007F); }
+
+bool IsRegionalIndicator(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
+
 bool IsMark(char32_t r) {
   int8_t t = u_charType(static_cast<UChar32>(r));
   return t == U_NON_SPACING_MARK || t == U_ENCLOSING_MARK;
@@ -94,9 +101,14 @@ void LoadGlyphs(const std::vector<std::string>& files, bool systemFonts) {
   g.ready.store(any);
 }
 
+std::vector<std::string> GlyphFontFiles() {
+  return {CurrentTheme().FontFile(FontStyle::Regular), ToolkitFontFile(FontStyle::Regular), EmojiFontFile(),
+          SymbolFontFile()};
+}
+
 void InitGlyphs() {
   std::call_once(G().initOnce, [] {
-    std::vector<std::string> files = {ToolkitFontFile(FontStyle::Regular), EmojiFontFile(), SymbolFontFile()};
+    std::vector<std::string> files = GlyphFontFiles();
     GuardedGo([files] {
       LoadGlyphs(files, true);
       RefreshCells();
@@ -127,25 +139,37 @@ std::string_view DisplayText(std::string_view s, std::string& scratch) {
   std::string out;
   out.reserve(t.size());
   bool replaced = false, changed = false;
+  // After a replaced character: a joiner came, so the next character is
+  // part of the same emoji; or it was the first of a flag's two letters.
+  bool joined = false, halfFlag = false;
   for (size_t i = 0; i < t.size();) {
     size_t start = i;
     char32_t r = NextChar(t, i);
     std::string_view raw = t.substr(start, i - start);
     if (r == U' ') {
-      replaced = false;
+      replaced = joined = halfFlag = false;
       out += raw;
+    } else if (replaced && (joined || IsEmojiTail(r) || (halfFlag && IsRegionalIndicator(r)))) {
+      // One emoji on screen: one "?" for all of it.
+      changed = true;
+      joined = halfFlag = false;
     } else if (IsSelector(r)) {
-      if (replaced) changed = true;
-      else out += raw;
+      if (replaced) {
+        changed = true;
+        joined = r == 0x200D;
+      } else {
+        out += raw;
+      }
     } else if (IsMark(r)) {
       if (replaced || !Covered(r)) changed = true;
       else out += raw;
     } else if (Covered(r)) {
       out += raw;
-      replaced = false;
+      replaced = joined = halfFlag = false;
     } else {
       out += '?';
       replaced = changed = true;
+      halfFlag = IsRegionalIndicator(r);
     }
   }
   if (!changed) return t;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "internal/app/ui/cell.h"
+#include "internal/app/ui/fontindex.h"
 #include "internal/app/ui/fonts.h"
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/run.h"
+#include "internal/app/ui/theme.h"
+#include "internal/testenv/own_process.h"
 
 namespace ui {
 namespace {
@@ -16,7 +19,12 @@ void LoadKitFonts() {
   LoadGlyphs({ToolkitFontFile(FontStyle::Regular), "", ToolkitFontFile(FontStyle::Regular)}, false);
 }
 
+// The coverage as before any load, whatever an earlier test loaded: a load
+// that finds nothing leaves it not ready.
+void Unload() { LoadGlyphs({}, false); }
+
 TEST(Glyphs, BeforeLoadingTextsOnlyGetCleaned) {
+  Unload();
   ASSERT_FALSE(GlyphsReady());
   std::string s = std::string("a ") + kHan + "\xEF\xB8\x8F";
   EXPECT_EQ(DisplayText(s), s);
@@ -41,10 +49,62 @@ TEST(Glyphs, UndrawableCharactersBecomeQuestionMarks) {
       {"a\xE2\x80\x8D"
        "b",
        "a\xE2\x80\x8D"
-       "b"},                                                   // joiner between drawables
-      {"\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80", "??"},  // astral emoji: joiner after a replaced one goes
+       "b"},  // joiner between drawables
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayText(c.in), c.want) << c.in;
+}
+
+// Characters above U+FFFF cannot be drawn here, every emoji among them: an
+// emoji as the eye sees it, however many characters make it, shows as one
+// "?". A joiner after a drawable character stays.
+TEST(Glyphs, AnUndrawableEmojiSequenceIsOneQuestionMark) {
+  LoadKitFonts();
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"a\U0001F600b", "a?b"},
+      {"\U0001F600\u200D\U0001F600", "?"},                                              // two joined
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467 team", "? team"},                    // a family of three
+      {"\U0001F3C3\u200D\u2642\uFE0F run", "? run"},                                    // joined to a drawable sign
+      {"\U0001F44D\U0001F3FD!", "?!"},                                                  // with a skin tone
+      {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", "??"},                               // two flags
+      {"\U0001F1E9 \U0001F1EA", "? ?"},                                                 // two lone letters
+      {"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F", "?"},  // a flag of tags
+      {"\U0001F600 \U0001F600", "? ?"},
+      {"a\u200D\U0001F600", "a\u200D?"},  // the joiner after a drawable letter
+      {"\U0001F600\u200D", "?"},
+      {"\U0001F600 e\u0301", "? e\u0301"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayText(c.in), c.want) << c.in;
+}
+
+// A theme with a font of its own: that font is the first one asked, so it
+// draws what it can; the kit's fonts follow.
+TEST(Glyphs, TheThemesFontComesFirst) {
+  class WithFont final : public ThemeSource {
+   public:
+    explicit WithFont(std::string file) : file_(std::move(file)) {}
+    Rgba Color(std::string_view n) const override { return DefaultTheme().Color(n); }
+    float Size(std::string_view n) const override { return DefaultTheme().Size(n); }
+    std::string FontFile(FontStyle) const override { return file_; }
+
+   private:
+    std::string file_;
+  };
+  const std::string mono = MatchFontFile("DejaVu Sans Mono");
+  const std::string kit = ToolkitFontFile(FontStyle::Regular);
+  if (mono.empty() || mono == kit) GTEST_SKIP() << "no second font installed";
+  EXPECT_EQ(GlyphFontFiles().front(), kit) << "a theme without a font gives the kit's";
+  SetTheme(std::make_shared<WithFont>(mono));
+  const std::vector<std::string> files = GlyphFontFiles();
+  SetTheme(nullptr);
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0], mono);
+  EXPECT_EQ(files[1], kit);
+  EXPECT_EQ(files[2], EmojiFontFile());
+  EXPECT_EQ(files[3], SymbolFontFile());
+  LoadGlyphs(files, false);
+  EXPECT_EQ(GlyphFile('A'), mono);
 }
 
 TEST(Glyphs, DisplayTextOfCleanAsciiReturnsTheSameBytes) {
@@ -70,8 +130,10 @@ TEST(Glyphs, UnparsableFilesAreSkipped) {
   EXPECT_EQ(DisplayText(kHan), kHan);
 }
 
-TEST(Cell, RedrawsOnceFontsAreReadyAndForgetsDiscardedCells) {
+TEST(CellInOwnProcess, RedrawsOnceFontsAreReadyAndForgetsDiscardedCells) {
+  if (testenv::RanInOwnProcess()) return;
   BindUIThread();
+  Unload();
   size_t before = TrackedCells();
   auto plain = NewCell(Align::Leading);
   auto han = NewCell(Align::Leading);

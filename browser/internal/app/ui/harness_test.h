@@ -15,6 +15,11 @@ namespace ui::testing {
 class Frames {
  public:
   explicit Frames(ImVec2 size = ImVec2(800, 600)) : canvas(size) { BindUIThread(); }
+  // As when a window's loop ends: steps posted for this canvas never run on
+  // the next one.
+  ~Frames() { DropPosted(); }
+  Frames(const Frames&) = delete;
+  Frames& operator=(const Frames&) = delete;
 
   // One frame with the given keys pressed and characters typed.
   void Frame(std::vector<KeyEvent> keys = {}, std::vector<unsigned> chars = {}) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "internal/app/ui/run.h"
+#include "internal/testenv/own_process.h"
 
 namespace ui {
 namespace {
@@ -41,7 +42,9 @@ TEST(RunOnMain, WaitingPostReturnsAfterTheStepRan) {
   EXPECT_TRUE(inline_ran);
 }
 
-TEST(RunOnMain, NothingRunsAfterStopUI) {
+// The stop is for good: a process of its own.
+TEST(RunOnMainInOwnProcess, NothingRunsAfterStopUI) {
+  if (testenv::RanInOwnProcess()) return;
   BindUIThread();
   int ran = 0;
   RunOnMain([&] { ++ran; });

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "internal/app/ui/fonts.h"
+
 namespace ui {
 namespace {
 
@@ -66,6 +68,8 @@ State& S() {
 }
 
 }  // namespace
+
+std::string ThemeSource::FontFile(FontStyle style) const { return ToolkitFontFile(style); }
 
 const ThemeSource& DefaultTheme() {
   static const Defaults* d = new Defaults;

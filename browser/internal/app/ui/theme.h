@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -18,11 +19,15 @@ struct Rgba {
 
 // A theme as the kit asks it; the application plugs its colour themes in
 // behind this. Implementations must be immutable values.
+enum class FontStyle;
+
 class ThemeSource {
  public:
   virtual ~ThemeSource() = default;
   virtual Rgba Color(std::string_view name) const = 0;
   virtual float Size(std::string_view name) const = 0;
+  // The font file of a text style: the kit's own unless the theme has one.
+  virtual std::string FontFile(FontStyle style) const;
 };
 
 // The kit's own defaults (sizes at font scale 1, a dark palette); the

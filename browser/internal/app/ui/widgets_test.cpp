@@ -1,7 +1,9 @@
 // Focus and key rules of the kit's widgets, driven by headless frames.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "internal/app/ui/buttons.h"
+#include "internal/app/ui/canvas.h"
 #include "internal/app/ui/copyfield.h"
 #include "internal/app/ui/entry.h"
 #include "internal/app/ui/harness_test.h"
@@ -14,6 +16,7 @@
 namespace ui {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FakeClock;
 using testing::Frames;
 
@@ -46,6 +49,33 @@ TEST(Entry, EscapeUnfocusesAndKeepsTheTypedText) {
   s.Frame();
   EXPECT_EQ(e.Text(), "abcX");
   EXPECT_TRUE(s.windowKeys.empty()) << "the entry took the Escape";
+}
+
+// With animations off the cursor of the entry being typed in stands still
+// and asks for no frame; with them on it blinks, a frame asked for at its
+// next change.
+TEST(Entry, TheCursorBlinksOnlyWithAnimations) {
+  FakeClock clock;
+  Scene s;
+  Entry e;
+  s.widgets = {&e};
+  s.Click(s.At(0));
+  ASSERT_TRUE(e.Focused());
+  for (bool on : {false, true, false}) {
+    SetAnimations(on);
+    s.Frame();
+    (void)TakeRedrawDeadline(TimePoint::max());  // what the click and the switch asked for
+    s.Frame();
+    EXPECT_EQ(s.canvas.Context()->IO.ConfigInputTextCursorBlink, on);
+    const TimePoint at = TakeRedrawDeadline(clock.now);
+    if (on) {
+      EXPECT_GT(at, clock.now);
+      EXPECT_LE(at, clock.now + 1300ms);
+    } else {
+      EXPECT_EQ(at, TimePoint::max());
+    }
+  }
+  EXPECT_FALSE(Animations());
 }
 
 TEST(Entry, ReturnWithoutSubmitUnfocusesSoTheNextReachesTheWindow) {

@@ -1,12 +1,16 @@
 // Raw file access of the data folder: the store lock, locked reads, atomic
 // writes through a temporary file, and moving damaged files aside.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -87,11 +91,33 @@ i18n::Error osError(std::string op, std::string path, int code) {
   return std::make_shared<OSError>(std::move(op), std::move(path), code);
 }
 
-bool IsNotExist(const i18n::Error& err) {
+bool IsNotExist(const i18n::Error& err) { return readErrorCode(err) == ENOENT; }
+
+int readErrorCode(const i18n::Error& err) {
   for (i18n::Error e = err; e; e = e->Unwrap()) {
-    if (auto os = dynamic_cast<const OSError*>(e.get())) return os->code() == ENOENT;
+    if (auto os = dynamic_cast<const OSError*>(e.get())) return os->code();
   }
-  return false;
+  return 0;
+}
+
+namespace {
+
+// Files that exist but could not be read, with the read's errno; under the
+// store lock. A save must not replace what was never read.
+std::map<std::string, int>& unread() {
+  static auto* m = new std::map<std::string, int>;
+  return *m;
+}
+
+}  // namespace
+
+void keepUnread(const std::string& path, int code) {
+  std::unique_lock lock(Lock());
+  if (code == 0) {
+    unread().erase(path);
+  } else {
+    unread()[path] = code;
+  }
 }
 
 std::shared_mutex& Lock() {
@@ -127,6 +153,7 @@ ReadResult ReadFile(const std::string& path) {
 
 i18n::Error WriteFileAtomic(const std::string& path, std::string_view text) {
   std::unique_lock lock(Lock());
+  if (auto it = unread().find(path); it != unread().end()) return osError("replace", path, it->second);
   const std::string dir = parentOf(path);
   if (i18n::Error err = mkdirAll(dir)) return err;
 
@@ -167,6 +194,48 @@ void BackupCorrupted(const std::string& path) {
   std::unique_lock lock(Lock());
   const std::string bak = path + ".bak";
   ::rename(path.c_str(), bak.c_str());
+}
+
+namespace {
+
+// The files written through WriteFileAtomic, whose temporary files are ours.
+constexpr std::string_view kOwnFiles[] = {"Settings.json", "Favorites.json",   "History.json",
+                                          "Instance.json", "MasterCache.json", "Rating.json"};
+// A save takes well under this; an older temporary file is a dead save's.
+constexpr std::chrono::seconds kStaleAfter{60};
+
+// "<own file>-XXXXXX.tmp", the six as mkstemps makes them.
+bool ownTemporary(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr size_t kRandom = 6;
+  for (std::string_view base : kOwnFiles) {
+    if (name.size() != base.size() + 1 + kRandom + kSuffix.size() || !name.starts_with(base) ||
+        name[base.size()] != '-' || !name.ends_with(kSuffix))
+      continue;
+    const std::string_view random = name.substr(base.size() + 1, kRandom);
+    return std::all_of(random.begin(), random.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+  }
+  return false;
+}
+
+}  // namespace
+
+void SweepStaleTemporaries() {
+  const std::string dir = Dir();
+  std::unique_lock lock(Lock());
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const auto stale = std::chrono::system_clock::now() - kStaleAfter;
+  while (const dirent* e = ::readdir(d)) {
+    if (!ownTemporary(e->d_name)) continue;
+    const std::string path = dir + kPathSeparator + e->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (std::chrono::system_clock::from_time_t(st.st_mtime) < stale) ::unlink(path.c_str());
+  }
+  ::closedir(d);
 }
 
 i18n::Error removeFileLocked(const std::string& path) {

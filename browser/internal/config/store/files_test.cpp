@@ -1,5 +1,6 @@
 // The data folder on real files in a temporary folder: where it is, whole-file
 // saves through a temporary file, reads, backups and the store lock.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,14 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "internal/config/store/store.h"
 #include "internal/config/store/test_support.h"
+#include "internal/testenv/own_process.h"
 
 namespace store {
 namespace {
@@ -32,7 +38,9 @@ using testing::TempFiles;
 struct NotANumber {};
 void WriteJSON(JsonWriter& w, const NotANumber&) { w.Double(std::nan("")); }
 
-TEST(Dir, BesideTheExecutable) {
+// The folder is found at its first use, once per process.
+TEST(DirInOwnProcess, BesideTheExecutable) {
+  if (testenv::RanInOwnProcess()) return;
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   ASSERT_GT(n, 0);
@@ -43,13 +51,21 @@ TEST(Dir, BesideTheExecutable) {
   std::free(real);
   const std::string want = exe.substr(0, exe.find_last_of('/')) + "/vantordata";
 
-  // First use from many tasks at once: one answer.
-  std::vector<std::future<std::string>> asks;
-  for (int i = 0; i < 8; ++i) asks.push_back(std::async(std::launch::async, [] { return Dir(); }));
-  for (auto& a : asks) EXPECT_EQ(a.get(), want);
-  EXPECT_EQ(Path("Favorites.json"), want + "/Favorites.json");
-  EXPECT_EQ(UserTranslationsDir(), want + "/translations");
-  EXPECT_EQ(UserThemesDir(), want + "/themes");
+  // A process of its own, whose first use of Dir this is whatever other
+  // tests of this one set; the first use comes from many tasks at once and
+  // gets one answer.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<std::future<std::string>> asks;
+        for (int i = 0; i < 8; ++i) asks.push_back(std::async(std::launch::async, [] { return Dir(); }));
+        bool same = true;
+        for (auto& a : asks) same = a.get() == want && same;
+        same = same && Path("Favorites.json") == want + "/Favorites.json" &&
+               UserTranslationsDir() == want + "/translations" && UserThemesDir() == want + "/themes";
+        std::exit(same ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Dir, OverriddenBase) {
@@ -160,6 +176,46 @@ TEST(BackupCorrupted, MovesAsideAndReplacesAnEarlierBackup) {
   EXPECT_EQ(Slurp(path + ".bak"), "second");
   BackupCorrupted(path);  // nothing to move: ignored
   EXPECT_EQ(Slurp(path + ".bak"), "second");
+}
+
+// Interrupted saves leave temporary files as large as the file; the sweep
+// at start-up removes ours once they are over a minute old, and nothing
+// else.
+TEST(SweepStaleTemporaries, RemovesOnlyOurOwnOldTemporaryFiles) {
+  TempDir tmp;
+  SetBaseDir(tmp.path());
+  const std::string dir = tmp / "vantordata";
+  struct Case {
+    const char* name;
+    int ageSeconds;
+    bool removed;
+  } cases[] = {
+      {"Favorites.json-a1B2c3.tmp", 120, true},      {"History.json-ZZZZZZ.tmp", 61, true},
+      {"Settings.json-000000.tmp", 3600, true},      {"Instance.json-aBcDeF.tmp", 120, true},
+      {"MasterCache.json-xyz789.tmp", 120, true},    {"Rating.json-Q1w2E3.tmp", 120, true},
+      {"Favorites.json-b1B2c3.tmp", 20, false},    // a save may still be under way
+      {"Favorites.json-c1B2c3.tmp", -300, false},  // changed in the future
+      {"Notes.json-a1B2c3.tmp", 120, false},       // not a file of ours
+      {"Favorites.json-a1B2c.tmp", 120, false},      {"Favorites.json-a1B2c34.tmp", 120, false},
+      {"Favorites.json-a1B.c3.tmp", 120, false},     {"Favorites.json.tmp", 120, false},
+      {"Favorites.json-a1B2c3.tmp.bak", 120, false}, {"Favorites.json", 120, false},
+  };
+  const auto now = std::chrono::system_clock::now();
+  for (const Case& c : cases) {
+    Spit(dir + "/" + c.name, "[]");
+    const std::time_t t = std::chrono::system_clock::to_time_t(now - std::chrono::seconds(c.ageSeconds));
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/" + c.name).c_str(), times, 0), 0) << c.name;
+  }
+  // A folder by such a name is left alone too.
+  std::filesystem::create_directories(dir + "/History.json-fold3r.tmp");
+  SweepStaleTemporaries();
+  for (const Case& c : cases) EXPECT_EQ(Exists(dir + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(Exists(dir + "/History.json-fold3r.tmp"));
+  // Without a data folder there is nothing to do.
+  SetBaseDir(tmp / "none");
+  SweepStaleTemporaries();
+  EXPECT_FALSE(Exists(tmp / "none"));
 }
 
 TEST(StoreLock, ExclusiveHoldBlocksReadsAndWrites) {

@@ -70,10 +70,18 @@ i18n::Error SaveJSON(const std::string& path, const T& value) {
 // failures are ignored.
 void BackupCorrupted(const std::string& path);
 
+// Removes from the data folder what interrupted saves left behind: the
+// temporary files of its own files ("<name>-<6 letters or digits>.tmp", for
+// the settings and the five files here) last changed more than a minute
+// ago. Called once at start-up; failures are ignored.
+void SweepStaleTemporaries();
+
 // --- Typed files -----------------------------------------------------------
 
 // "Favorites.json", newest first; a missing file gives an empty list, a
-// damaged one is logged, moved aside and gives an empty list.
+// damaged one is logged, moved aside and gives an empty list. One that
+// cannot be read is logged and gives an empty list, and saves refuse to
+// replace it until a later load reads it.
 std::vector<std::string> LoadFavorites();
 i18n::Error SaveFavorites(const std::vector<std::string>& list);
 

@@ -1,5 +1,6 @@
 // Typed loads and saves of the five data-folder files.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 
@@ -23,12 +24,19 @@ void logCorrupted(const std::string& path, const i18n::Error& err) {
   i18n::Logf("log_config_corrupted_ignoring", path, err);
 }
 
-// A missing or unreadable file gives def silently; a damaged one is logged
-// and moved aside.
+// A missing file gives def silently; a damaged one is logged and moved
+// aside. One that exists but cannot be read (denied, say) gives def too,
+// logged, and stays as it is: no save replaces it until a load reads it.
 template <class T, class Decode>
 T loadJSON(const std::string& path, T def, Decode decodeFn) {
   ReadResult read = ReadFile(path);
-  if (read.err) return def;
+  int code = 0;
+  if (read.err) code = readErrorCode(read.err) ? readErrorCode(read.err) : EIO;
+  keepUnread(path, code == ENOENT ? 0 : code);
+  if (read.err) {
+    if (code != ENOENT) i18n::Logf("log_config_unreadable_kept", path, read.err);
+    return def;
+  }
   T value{};
   if (i18n::Error err = decodeFn(read.bytes, value)) {
     logCorrupted(path, err);

@@ -1,8 +1,13 @@
 // Every file of the data folder byte for byte in a temporary folder, and
 // what each loader does with a damaged one.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "internal/config/store/store.h"
 #include "internal/config/store/test_support.h"
@@ -236,6 +241,72 @@ TEST_F(TypedFiles, DamagedFiles) {
     if (c.movedAside) {
       EXPECT_EQ(Slurp(path + ".bak"), c.text) << c.name;
     }
+  }
+}
+
+// Runs fn in a child process as a user whom mode 000 keeps out: this one,
+// or "nobody" when the tests run as root (whom no mode stops). fn's result
+// is the child's exit code; -1 when the child could not run.
+int asUserKeptOutByModes(const std::function<int()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(100);
+    ::_exit(fn());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A favourites or history file that exists but cannot be read is not taken
+// for an empty one that the next save may replace: the load is logged, the
+// save refused, and the file keeps every byte; once a load reads it again,
+// saves go through again.
+TEST_F(TypedFiles, AnUnreadableFileIsLoggedAndNeverReplaced) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t entries;
+    std::function<size_t()> load;
+    std::function<i18n::Error()> save;
+  } cases[] = {
+      {"Favorites.json", "[\n  \"a:1\",\n  \"b:2\",\n  \"c:3\"\n]", 3, [] { return LoadFavorites().size(); },
+       [] { return SaveFavorites({"new:4"}); }},
+      {"History.json", R"([{"server": "a:1", "timestamp": 5}])", 1, [] { return LoadHistory().size(); },
+       [] {
+         return SaveHistory({{"new:4", 6}});
+       }},
+  };
+  // The child, maybe another user, reaches the folder and may rename in it.
+  std::filesystem::permissions(tmp_.path(), std::filesystem::perms::all);
+  for (const Case& c : cases) {
+    const std::string path = file(c.name);
+    Spit(path, c.text);
+    std::filesystem::permissions(file(""), std::filesystem::perms::all);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);  // the child may chmod it back
+    }
+    const std::string log = logOf([&] {
+      const int code = asUserKeptOutByModes([&] {
+        if (c.load() != 0) return 1;
+        if (!c.save()) return 2;
+        if (::chmod(path.c_str(), 0600) != 0) return 3;
+        if (Slurp(path) != c.text) return 4;
+        if (c.load() != c.entries) return 5;
+        if (c.save()) return 6;
+        return 0;
+      });
+      EXPECT_EQ(code, 0) << c.name << (code == 2 || code == 4 ? ": the save replaced the unread file" : "");
+    });
+    EXPECT_NE(Slurp(path).find("new:4"), std::string::npos) << c.name;
+    EXPECT_FALSE(Exists(path + ".bak")) << c.name;
+    EXPECT_EQ(TempFiles(file("")), 0) << c.name;
+    EXPECT_NE(log.find("\"" + path + "\" cannot be read and is left as it is: open " + path + ": Permission denied"),
+              std::string::npos)
+        << c.name << ": " << log;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "internal/testenv/own_process.h"
 #include "internal/utils/text.h"
 #include "internal/utils/web/fake_http.h"
 #include "internal/utils/web/identity.h"
@@ -57,7 +58,10 @@ TEST(Identity, FactsFromTheHostFiles) {
   EXPECT_EQ(f.version, "1 2");
 }
 
-TEST(Identity, UserAgentWithoutDescription) {
+// The description is published once per process, at start-up (the first
+// store wins): each of these starts from none in a process of its own.
+TEST(IdentityInOwnProcess, UserAgentWithoutDescription) {
+  if (testenv::RanInOwnProcess()) return;
   EXPECT_EQ(buildUserAgent(), "Quivar/0.1.7r");
   OSFacts failed;
   failed.os = "Linux";
@@ -66,7 +70,8 @@ TEST(Identity, UserAgentWithoutDescription) {
   EXPECT_EQ(buildUserAgent(), "Quivar/0.1.7r");
 }
 
-TEST(Identity, BlankFieldsBecomeDashesAndTheFirstStoreWins) {
+TEST(IdentityInOwnProcess, BlankFieldsBecomeDashesAndTheFirstStoreWins) {
+  if (testenv::RanInOwnProcess()) return;
   storeOSInfo(OSFacts{"   ", "Debian GNU/Linux", "", nullptr});
   EXPECT_EQ(buildUserAgent(), "Quivar/0.1.7r (-; Debian GNU/Linux; -)");
   storeOSInfo(OSFacts{"Other", "Other", "1", nullptr});
@@ -74,7 +79,8 @@ TEST(Identity, BlankFieldsBecomeDashesAndTheFirstStoreWins) {
   EXPECT_EQ(buildUserAgent(), "Quivar/0.1.7r (-; Debian GNU/Linux; -)");
 }
 
-TEST(Identity, InitOSInfoReachesEveryRequest) {
+TEST(IdentityInOwnProcess, InitOSInfoReachesEveryRequest) {
+  if (testenv::RanInOwnProcess()) return;
   // Requests while the description is published see none or all of it.
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};

@@ -1,4 +1,5 @@
-// Benchmarks of the studio bone setup and a whole player draw, with allocation counts and a naive reference.
+// Benchmarks of the studio bone setup and a whole player draw, with allocation counts and a naive reference, and
+// the draws of hostile models.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "core/studio/studio_math.h"
 #include "core/studio/studio_renderer.h"
 #include "core/studio/testing/bare_engine.h"
+#include "core/studio/testing/model_builder.h"
 #include "core/studio/testing/synthetic_player.h"
 
 namespace {
@@ -280,6 +282,41 @@ void BM_DrawPlayerWithWeapon(benchmark::State& state) {
   state.counters["allocs_per_draw"] = allocations / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DrawPlayerWithWeapon)->Arg(kSyntheticPlayerBones)->Arg(21);
+
+// A model whose six components per bone, 32 bones, all walk one chain of value runs of 255 frames each, as a
+// server may send it: a few hundred runs (5 KiB), 14000 (56 KiB) or 250000 (1 MiB). The first draw checks the
+// file; later draws keep its verdict. Counters: the file's size, whether it was drawn, run steps per draw.
+void HostileDraws(benchmark::State& state, bool first) {
+  std::vector<uint8_t> file = CModelBuilder::RunChains(32, static_cast<int>(state.range(0)), 255, true);
+  ModelRecord model{};
+  model.engineData = file.data();
+  InstallBareEngine();
+  g_studioRenderer.InitRenderer();
+  BareStudioEngine& e = BareEngine();
+  e.entity = EntityRecord{};
+  e.entity.model = &model;
+  e.entity.curState.frame = 250;  // near the last frame: each walk goes almost to the chain's end
+  if (!first) g_studioRenderer.RenderEntity(kStudioDraw);
+  const uint64_t before = g_studioRunSteps;
+  int drawn = 0;
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      g_studioRenderer.InitRenderer();  // forgets every verdict
+      state.ResumeTiming();
+    }
+    drawn = g_studioRenderer.RenderEntity(kStudioDraw);
+  }
+  state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
+  state.counters["drawn"] = drawn;
+  state.counters["run_steps_per_draw"] =
+      static_cast<double>(g_studioRunSteps - before) / static_cast<double>(state.iterations());
+  ClearBareEngine();
+}
+void BM_HostileModelFirstDraw(benchmark::State& state) { HostileDraws(state, true); }
+void BM_HostileModelDraw(benchmark::State& state) { HostileDraws(state, false); }
+BENCHMARK(BM_HostileModelFirstDraw)->Arg(256)->Arg(14000)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileModelDraw)->Arg(256)->Arg(14000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 // Plain arithmetic of a known size, to tell a loaded machine from slow code: 8 independent chains of 2048
 // multiply-adds each, about 16000 cycles' worth on an idle core. Its best run is the machine's own speed.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/studio/model_check.h"
@@ -18,7 +19,9 @@ uint8_t Byte(const uint8_t* data, size_t size, size_t fromEnd) { return size > f
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool installed = (InstallBareEngine(), true);
+  // Verdicts are kept from input to input, as from draw to draw in a level: an input is often a new file at an
+  // address where an earlier one was judged.
+  static bool installed = (InstallBareEngine(), g_studioRenderer.InitRenderer(), true);
   (void)installed;
   if (size < sizeof(StudioHeader) || size > (1u << 20)) return 0;
   // The engine hands the file over aligned, and its length field is what it loaded.
@@ -27,16 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* header = reinterpret_cast<StudioHeader*>(storage.data());
   header->length = static_cast<int32_t>(size);
 
-  g_studioRenderer.InitRenderer();  // forgets verdicts: every input is a new file at a reused address
   bool sound = StudioModelIsSound(header);
   if (sound) {
     // The same bytes read as the file of group 1.
     StudioGroupIsSound(header, 1, reinterpret_cast<const uint8_t*>(storage.data()), static_cast<int64_t>(size));
   }
+  // The renderer keeps a verdict per header, tables and address: a file that differs from an earlier one there
+  // only in its animation data is posed (or refused) on that one's verdict, while its table of 1024 has room.
+  static std::map<uint64_t, bool> judged;
+  const uint64_t key = StudioDigestMix(StudioModelDigest(header), reinterpret_cast<uintptr_t>(header));
+  auto it = judged.find(key);
+  const bool accepted = it != judged.end() ? it->second : sound;
+  if (it == judged.end() && judged.size() < 1024) judged.emplace(key, sound);
   ModelRecord model{};
   model.type = 3;
   model.engineData = header;
-  if (!sound) {
+  if (!accepted) {
     BareEngine().entity = EntityRecord{};
     BareEngine().entity.model = &model;
     if (g_studioRenderer.RenderEntity(3) != 0) std::abort();  // a refused model never draws

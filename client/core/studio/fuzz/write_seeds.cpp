@@ -1,4 +1,5 @@
 // Writes the studio model fuzz target's seed corpus from the model builder into the folder given.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,5 +58,14 @@ int main(int argc, char** argv) {
   auto* anim = reinterpret_cast<StudioAnim*>(zeroRun.data() + seq->animIndex);
   reinterpret_cast<StudioAnimValue*>(reinterpret_cast<uint8_t*>(anim) + anim->offset[0])->run.total = 0;
   Write(folder, "run_of_total_zero", zeroRun);
+
+  // What a server may send: more bones than the matrices, frames past the limit, one chain of runs walked by
+  // every component, and the sound form with a chain each.
+  std::vector<uint8_t> bones400 = three.Build();
+  CModelBuilder::Patch(bones400, offsetof(StudioHeader, boneCount), 400);
+  Write(folder, "bones_400", bones400);
+  Write(folder, "frames_past_65535", CModelBuilder::RunChains(8, 14000, 255, true));
+  Write(folder, "one_chain_for_every_component", CModelBuilder::RunChains(32, 256, 255, true));
+  Write(folder, "a_chain_for_each_component", CModelBuilder::RunChains(32, 16, 16, false));
   return 0;
 }

@@ -1,6 +1,7 @@
 // Writes synthetic studio model files (and their sequence-group files) for tests, fuzz seeds and benchmarks.
 #include "core/studio/testing/model_builder.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,45 @@ void CModelBuilder::Patch(std::vector<uint8_t>& file, size_t offset, int32_t val
     std::abort();
   }
   std::memcpy(file.data() + offset, &value, sizeof value);
+}
+
+std::vector<uint8_t> CModelBuilder::RunChains(int bones, int runs, int total, bool shared) {
+  CModelBuilder b;
+  b.AddBone("root", -1);
+  for (int i = 1; i < bones; ++i) b.AddBone("bone" + std::to_string(i), 0);
+  b.AddSequence("walk", 1).Track(0, 0, 0) = {0};
+  std::vector<uint8_t> d = b.Build();
+  const auto* h = HeaderOf(d);
+  auto* seq = reinterpret_cast<StudioSequence*>(d.data() + h->sequenceIndex);
+  seq->frameCount = runs * total;
+  const size_t records = static_cast<size_t>(seq->animIndex);
+  auto chain = [&] {
+    Align(d, 2);
+    const size_t at = d.size();
+    for (int r = 0; r < runs; ++r) {
+      StudioAnimValue head{};
+      head.run.valid = 1;
+      head.run.total = static_cast<uint8_t>(total);
+      const int16_t value[2] = {head.value, static_cast<int16_t>(r)};
+      d.insert(d.end(), reinterpret_cast<const uint8_t*>(value), reinterpret_cast<const uint8_t*>(value) + 4);
+    }
+    return at;
+  };
+  size_t at = shared ? chain() : 0;
+  for (int bone = 0; bone < bones; ++bone) {
+    for (int c = 0; c < 6; ++c) {
+      if (!shared) at = chain();
+      const size_t record = records + bone * sizeof(StudioAnim);
+      if (at - record > 0xFFFF) {
+        std::fprintf(stderr, "model builder: value runs too far from their record\n");
+        std::abort();
+      }
+      const uint16_t offset = static_cast<uint16_t>(at - record);
+      std::memcpy(d.data() + record + 2 * c, &offset, 2);
+    }
+  }
+  Patch(d, offsetof(StudioHeader, length), static_cast<int32_t>(d.size()));
+  return d;
 }
 
 CModelBuilder::Files CModelBuilder::BuildAll() const {

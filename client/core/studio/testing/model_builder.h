@@ -88,4 +88,10 @@ class CModelBuilder {
 
   // Value runs of one track: runs of at most `maxTotal` frames, each storing values up to its last change.
   static std::vector<int16_t> EncodeRuns(const StudioTrack& values, int maxTotal);
+
+  // A model of `bones` bones with one sequence whose six components per bone each walk a chain of `runs` value
+  // runs of one value covering `total` frames each (runs x total frames): one chain that every component
+  // shares, or a chain of its own for each. Hostile with many runs or a shared chain: posing walks the runs again
+  // for every component.
+  static std::vector<uint8_t> RunChains(int bones, int runs, int total, bool shared);
 };
