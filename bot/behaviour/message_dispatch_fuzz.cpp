@@ -8,10 +8,11 @@
 #include "behaviour/message_dispatch.h"
 #include "behaviour/roster.h"
 #include "engine/engine.h"
-#include "engine/fuzz_quiet_engine.h"
 #include "engine/game.h"
 #include "engine/round_state.h"
 #include "server/hooks.h"
+#include "tests/testengine/fuzz_input.h"
+#include "tests/testengine/quiet_engine.h"
 
 using namespace bot;
 
@@ -28,20 +29,17 @@ const char* const kNames[] = {"TextMsg",     "KGUIMenu",    "ShowMenu", "WeaponL
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 constexpr int kEdicts = 48;
 
-using Quiet = fuzz::QuietEngine<kEdicts>;
-using fuzz::Reader;
-
 struct World {
   World() {
-    Quiet::Fill(64);
-    Quiet::globals.max_clients = 8;
-    engine().take(&Quiet::table, &Quiet::globals);
-    hooks = Quiet::table;
+    q.FillMessages(64);
+    q.FillEntities(kEdicts);
+    q.globals.max_clients = 8;
+    q.Take();
+    hooks = q.table;
     WriteEngineHooks(hooks);
-    game().world = &Quiet::edicts[0];
     for (int i = 1; i <= 3; ++i) {
-      Quiet::edicts[i].v.flags = kFlagFakeClient;
-      bots[i - 1] = std::make_unique<Bot>(&Quiet::edicts[i], 3, 0, -1, 0, true);
+      q.edicts[i].v.flags = kFlagFakeClient;
+      bots[i - 1] = std::make_unique<Bot>(&q.edicts[i], 3, 0, -1, 0, true);
       roster().bots.push_back(bots[i - 1]->node);
       roster().slots[i - 1] = bots[i - 1].get();
     }
@@ -51,6 +49,7 @@ struct World {
     for (auto& b : bots) roster().bots.unlink(b->node);
     for (Bot*& s : roster().slots) s = nullptr;
   }
+  test::QuietEngine& q = test::QuietEngine::instance();
   EngineFunctions hooks{};
   std::unique_ptr<Bot> bots[3];
 };
@@ -60,7 +59,7 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   EngineFunctions& h = world.hooks;
-  Reader r{data, size};
+  test::FuzzInput r{data, size};
   int steps = 0;
   while (r.more() && ++steps < 4096) {
     switch (r.byte() % kOps) {
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int target = r.byte();
         // Known names use the number the engine gave them at registration, the last entry any number.
         int number = name < kNameCount - 1 ? 64 + name : r.int32();
-        Edict* to = target < kEdicts ? &Quiet::edicts[target] : nullptr;
+        Edict* to = target < kEdicts ? &world.q.edicts[target] : nullptr;
         h.get<EngineSlot::MessageBegin>()(destination, number, nullptr, to);
         break;
       }

@@ -27,9 +27,8 @@ long g_contents = 0;
 uint8_t g_set[8] = {0x02, 0, 0, 0, 0, 0, 0, 0};
 uint8_t* FatSet(const float*) { return g_set; }
 int Contents(const float* p) {
-  ThinkHarness::Timed t;
   ++g_contents;
-  return ThinkHarness::side().world.PointContents(p);
+  return test::QuietEngine::PointContents(p);
 }
 
 // A console variable held at a value for one benchmark; the harness has no engine to store it.

@@ -140,7 +140,6 @@ class ConVarRegistry {
   // Records in creation order; they exist from the first registration on.
   size_t count() const { return records_.length(); }
   ConVarRecord& record(size_t i) { return records_[i]; }
-  size_t variable_count() const { return variables_.length(); }
   ConVar* variable(size_t i) const { return variables_[i]; }
 
  private:

@@ -186,10 +186,6 @@ String BareFolderName(StringRef folder) {
   return String(word.trim(" \t\\/"));
 }
 
-bool BundleSizeAccepted(int64_t size) {
-  return size > 0 && size <= static_cast<int64_t>(tstd::HttpClient::kBundleLimit);
-}
-
 }  // namespace startup
 
 }  // namespace bot

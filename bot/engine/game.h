@@ -196,8 +196,6 @@ inline Game& game() { return Game::instance(); }
 namespace startup {
 // The game folder text reduced to its last word.
 String BareFolderName(tstd::StringRef folder);
-// A certificate bundle of this size is read.
-bool BundleSizeAccepted(int64_t size);
 }  // namespace startup
 
 }  // namespace bot

@@ -56,7 +56,6 @@ void MessageIds::ForgetEngineIds() {
     messages_.find(s.key.view())->engine_id = -1;
   }
   for (int32_t& k : reverse_) k = -1;
-  host_queries_ = 0;
 }
 
 void MessageIds::AskHost() {
@@ -66,7 +65,6 @@ void MessageIds::AskHost() {
   }
   GameLink& link = game_link();
   if (link.utilities == nullptr || link.utilities->get_user_msg_id == nullptr) return;
-  ++host_queries_;
   for (size_t i = 0; i < messages_.slot_count(); ++i) {
     const auto& s = messages_.slot(i);
     if (s.state != decltype(messages_)::kUsed) continue;

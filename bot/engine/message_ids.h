@@ -53,7 +53,6 @@ class MessageIds {
   int32_t KindOf(int32_t engine_id) const { return engine_id >= 0 && engine_id <= 255 ? reverse_[engine_id] : -1; }
   // Forgets every engine number (a fresh process has none).
   void ForgetEngineIds();
-  int host_queries() const { return host_queries_; }
 
   MessageIds(const MessageIds&) = delete;
   MessageIds& operator=(const MessageIds&) = delete;
@@ -68,7 +67,6 @@ class MessageIds {
   };
   tstd::HashMap<String, Record> messages_;
   int32_t reverse_[256];
-  int host_queries_ = 0;
 };
 
 inline MessageIds& message_ids() { return MessageIds::instance(); }

@@ -335,11 +335,6 @@ void GraphDatabase::Collect(const CollectInputs& in) {
   }
 }
 
-void Graph::CollectOnline() {
-  collectBusy.store(true);
-  GraphDatabase::Collect(GraphDatabase::CaptureCollectInputs());
-}
-
 void GraphDatabase::Install() {
   DataStore::Seams& seams = DataStore::instance().seams;
   seams.download = [](const char* kindName, const String&) { return Download(kindName); };

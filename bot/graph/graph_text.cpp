@@ -443,8 +443,6 @@ String Graph::TextGraphPath(bool relative) {
   return DataStore::JoinPath(store.BuildFilePath(StorageKind::Graph, relative, true).view(), name.view());
 }
 
-void Graph::ExportNodeText(tstd::ConfNode& parent, const Node& node) const { AppendNodeText(parent, node, nodes); }
-
 bool Graph::ExportText() {
   if (nodes.empty()) {
     control().PrintReply("Unable to export graph text. Graph is empty.");
