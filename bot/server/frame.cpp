@@ -106,6 +106,10 @@ Server& Server::instance() {
   return s;
 }
 
+// The Game is made first so that it outlives the Server: the pool's workers stop before the records they read and
+// the logger's storage go.
+Server::Server() { game(); }
+
 Server::~Server() {
   delete pool_;
   pool_ = nullptr;

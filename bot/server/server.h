@@ -66,7 +66,7 @@ class Server {
   Server& operator=(const Server&) = delete;
 
  private:
-  Server() = default;
+  Server();
   ~Server();
   void CreateDataFolders();
   void LoadTrustAnchors();
