@@ -6,6 +6,7 @@
 
 #include "console/weapon_type.h"
 #include "engine/edict.h"
+#include "engine/entity_view.h"
 #include "engine/names.h"
 #include "engine/trace_cache.h"
 #include "graph/astar_planner.h"
@@ -138,13 +139,6 @@ struct ViewFrustum {
   // One plane through three points.
   void SetPlane(int32_t index, const tstd::Vec3D& p, const tstd::Vec3D& q, const tstd::Vec3D& r);
 };
-
-// Cosine between the entity's view direction and the direction from its eyes to the point.
-float ViewDotToPoint(const Edict* entity, const tstd::Vec3D& point);
-// The point lies inside the entity's view cone (a field of view of 0 or less counts as 90 degrees).
-bool IsInViewCone(const tstd::Vec3D& point, const Edict* entity);
-// The entity touches a leaf of the engine's leaf set; no set: true.
-bool IsEntityInSet(const Edict* entity, const uint8_t* set);
 
 // What the door-button search keeps while the engine's entities are walked.
 struct ButtonSearch {
