@@ -18,8 +18,9 @@ if(DM_SANITIZE)
   add_compile_options(${DM_SAN_FLAGS})
   add_link_options(${DM_SAN_FLAGS})
 endif()
-# Debug info goes compressed: the sanitizer tree's full debug info is near
-# 10 GB otherwise, more than a build machine's disk may have to spare.
+# Debug info goes compressed, and the test preset keeps only functions and
+# lines (all a sanitizer's report needs): with full debug info the sanitizer
+# tree is near 10 GB, more than a build machine's disk may have to spare.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_options(-gz)
   add_link_options(-Wl,--compress-debug-sections=zlib)
