@@ -24,6 +24,8 @@ struct InterestingEntity;
 struct Node;
 struct WeaponInfo;
 enum class EntitySearchResult : int;
+struct NavigateFrame;
+struct RadioCall;
 class Bot;
 
 enum class MenuState : int32_t { Idle = 1, TeamMenu = 2, ClassMenu = 3 };
@@ -468,6 +470,13 @@ class Bot {
   // Path following (bot_path_following.cpp).
   // One step along the path; true when the task's node is reached.
   bool Navigate();
+  // The parts of a path step, in the order it runs them.
+  void TakeJumpLink(const NavigateFrame& frame);
+  void ApproachLadder(const NavigateFrame& frame);
+  float ArrivalRadius(const NavigateFrame& frame, float d2, bool flagged);
+  float NodeArrivalRadius(const NavigateFrame& frame);
+  void ReachTaskNode(const Task& task);
+  void PassPathNode(const Task& task);
   // Moves on to the next path node; false once the path is exhausted.
   bool AdvancePath();
   bool DetourAroundOccupiedNode();
@@ -490,7 +499,19 @@ class Bot {
 
   // Lifts (bot_doors.cpp), the camp stance and teammates' nodes (bot_teamplay.cpp), the heard bomb
   // (bot_periodic.cpp).
+  // The lift handling of path following; false when the bot fell off its lift and plans again.
   bool HandleLift();
+  // The steps of the lift handling, in the order it runs them.
+  bool LiftDoorInWay(const tstd::Vec3D& here);
+  void FindLiftAhead(const tstd::Vec3D& here, bool doorInWay);
+  void LiftGatherFollowers(const tstd::Vec3D& here);
+  void LiftWaitForFollowers(const tstd::Vec3D& here);
+  bool LiftPressButton(const tstd::Vec3D& here);
+  void LiftStartRide(const tstd::Vec3D& here);
+  bool LiftRide(const tstd::Vec3D& here);
+  void LiftWaitForLift(const tstd::Vec3D& here);
+  void LiftWaitAtButton(const tstd::Vec3D& here);
+  bool LiftFallOff(const tstd::Vec3D& here);
   bool CheckLiftTimeout();
   void ChooseCampStance(int32_t node);
   bool IsNodeTakenByTeammate(int32_t node);
@@ -715,7 +736,26 @@ class Bot {
   void DropOwnedWeapon(int32_t row);
 
   // Radio responses and chatter (bot_radio.cpp).
+  // Answers the pending radio message through the radio table's row for it.
   void RespondToRadio();
+  // The radio table's answers, one per message or group of alike messages.
+  void AnswerFollowMe(const RadioCall& call);
+  void AnswerYouTakePoint(const RadioCall& call);
+  void AnswerHoldPosition(const RadioCall& call);
+  void AnswerTakingFire(const RadioCall& call);
+  void AnswerGoGoGo(const RadioCall& call);
+  void AnswerFallback(const RadioCall& call);
+  void AnswerGetInPosition(const RadioCall& call);
+  void AnswerStormTheFront(const RadioCall& call);
+  void AnswerReportTeam(const RadioCall& call);
+  void AnswerEnemySpotted(const RadioCall& call);
+  void AnswerShesGonnaBlow(const RadioCall& call);
+  void AnswerNewRound(const RadioCall& call);
+  void AnswerRegroupTeam(const RadioCall& call);
+  void AnswerSectorClear(const RadioCall& call);
+  // The report team's answers of a fighting bot and of a bot on its way; 0 for nothing to say.
+  int32_t CombatReport(const RadioCall& call);
+  int32_t GoalReport(const RadioCall& call);
   // Goes to the radio's sender when he may be helped.
   void HelpTeammate();
   void ChatterOnSight();
