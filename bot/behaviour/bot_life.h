@@ -20,3 +20,7 @@ void ForgetEntity(const Edict* released) {
     lastVictimTime = 0.0f;
   }
 }
+// The aim points held in the hitbox block; null while hit-box aiming is off.
+HitboxCache* hitboxes() {
+  return hitboxBlock.length() >= sizeof(HitboxCache) ? reinterpret_cast<HitboxCache*>(hitboxBlock.data()) : nullptr;
+}
