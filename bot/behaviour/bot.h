@@ -1,4 +1,4 @@
-// Bot: one computer-controlled player bound to one fake client (its life cycle lives in the engine binding).
+// Bot: one computer-controlled player bound to one fake client: the record of its state, grouped by concern.
 #pragma once
 
 #include <atomic>

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/message_dispatch.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "support/utf8.h"
@@ -383,7 +383,7 @@ void Bot::DeliverChatLegacy(const char* text, bool teamOnly) {
     composed.set_length(cut);
   }
   Game& g = game();
-  int32_t say_text = MessageDispatch::instance().GetEngineMessageId(NetMsg::SayText);
+  int32_t say_text = MessageIds::instance().GetEngineMessageId(NetMsg::SayText);
   float now = tstd::engine_time();
   bool printed = false;
   for (int32_t i = 1; i < ClientTable::kSlots; ++i) {

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/message_dispatch.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
 
 namespace bot {
@@ -49,7 +49,7 @@ void WriteChatterSoundPath(MessageWriter& m, const ChatterSound& sound) {
 }  // namespace
 
 void SendBotVoiceMessage(bool show, Edict* client, int32_t playerIndex) {
-  int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::BotVoice);
+  int32_t id = MessageIds::instance().GetEngineMessageId(NetMsg::BotVoice);
   if (id < 0 || client == nullptr) return;
   MessageWriter(kMsgOne, id, nullptr, client).WriteByte(show ? 1 : 0).WriteByte(playerIndex);
 }
@@ -93,7 +93,7 @@ void Bot::PlayChatter(int32_t event) {
   if (alive) UpdateVoiceIcons(true, false);
   const bool dying = entity != nullptr && entity->v.deadflag == kDeadDying;
   if (!alive && !dying) return;
-  int32_t audio = MessageDispatch::instance().GetEngineMessageId(NetMsg::SendAudio);
+  int32_t audio = MessageIds::instance().GetEngineMessageId(NetMsg::SendAudio);
   float now = tstd::engine_time();
   for (int32_t i = 1; i < ClientTable::kSlots; ++i) {
     ClientEntry& e = ClientTable::instance().entry(i);

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"

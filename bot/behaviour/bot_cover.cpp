@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "graph/mode_walls.h"
 #include "graph/path_planner.h"

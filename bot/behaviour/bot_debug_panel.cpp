@@ -5,7 +5,7 @@
 
 #include "behaviour/bot.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "support/format.h"
 

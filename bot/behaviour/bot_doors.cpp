@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/game_link.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 
 namespace bot {

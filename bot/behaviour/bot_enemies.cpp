@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
 #include "console/weapon_type.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
 #include "graph/graph.h"

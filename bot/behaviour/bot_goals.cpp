@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "graph/mode_walls.h"

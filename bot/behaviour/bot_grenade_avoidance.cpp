@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
 #include "console/weapon_type.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
 

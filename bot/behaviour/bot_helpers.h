@@ -1,21 +1,15 @@
-// The behaviour's free helpers: view cones of any player, the buy restrictions, voice icons, names as chat
-// writes them and the game's variables.
+// The behaviour's free helpers: the buy restrictions, voice icons, names as chat writes them and the game's
+// variables; with them the binding's view cones of any player.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/edict.h"
+#include "engine/entity_view.h"
 #include "engine/names.h"
 #include "support/vector.h"
 
 namespace bot {
-
-// Cosine between the entity's view direction and the direction from its eyes to the point.
-float ViewDotToPoint(const Edict* entity, const tstd::Vec3D& point);
-// The point lies inside the entity's view cone (a field of view of 0 or less counts as 90 degrees).
-bool IsInViewCone(const tstd::Vec3D& point, const Edict* entity);
-// The entity touches a leaf of the engine's leaf set; no set: true.
-bool IsEntityInSet(const Edict* entity, const uint8_t* set);
 
 // The buy alias of a game id: the weapon table's, else the equipment table's ("hegren"), else "none".
 tstd::StringRef WeaponAlias(int32_t id);

@@ -1,5 +1,5 @@
 // The bot's life cycle: construction on a fake client, the round reset, think timers, the movement command, joining a
-// team, kicking and the once-only release: the Bot members engine/bot_life.cpp defines.
+// team, kicking and the once-only release: the Bot members bot_life.cpp defines.
 // A part of class Bot's body, which bot.h takes in: include "behaviour/bot.h", never this file.
 
 void NewRound();

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"

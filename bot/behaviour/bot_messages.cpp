@@ -1,10 +1,10 @@
 // The bot's message queue (buy steps, radio, chat lines) and the votes of a dead bot.
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 
 namespace bot {
 

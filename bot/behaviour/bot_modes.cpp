@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
 #include "behaviour/debug_panel.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"

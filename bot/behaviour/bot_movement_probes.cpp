@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "graph/path_planner.h"
 #include "graph/practice.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/round_state.h"
 

@@ -4,7 +4,7 @@
 #include "behaviour/bot.h"
 #include "behaviour/task_table.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/round_state.h"

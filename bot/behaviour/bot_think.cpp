@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/round_state.h"
-#include "engine/utility.h"
 #include "graph/graph.h"
 
 namespace bot {

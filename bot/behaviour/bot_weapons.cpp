@@ -3,7 +3,7 @@
 
 #include "behaviour/bot.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 

@@ -6,28 +6,24 @@
 #include <string>
 
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
-#include "engine/weapon_table.h"
 #include "graph/graph.h"
+#include "tests/testengine/fuzz_input.h"
+#include "tests/testengine/quiet_engine.h"
 
 using namespace bot;
 
 namespace {
 
 constexpr int kEdicts = 8;
-Edict g_edicts[kEdicts];
-EngineGlobals g_globals{};
-EngineFunctions g_table{};
 std::string g_amx_weapons, g_amx_equipment;
 
-Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
-EngineVariableRecord* NoVariable(const char*) { return nullptr; }
-float NoFloatVariable(const char*) { return 0.0f; }
 const char* AmxString(const char* name) {
   if (std::strcmp(name, "amx_restrweapons") == 0) return g_amx_weapons.c_str();
   if (std::strcmp(name, "amx_restrequipammo") == 0) return g_amx_equipment.c_str();
@@ -35,44 +31,22 @@ const char* AmxString(const char* name) {
 }
 const char* NoString(EngineString) { return ""; }
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  int32_t int32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
-    return static_cast<int32_t>(v);
-  }
-  // Bytes up to a zero byte or the end; any length.
-  std::string text() {
-    std::string out;
-    while (at < size && data[at] != 0) out.push_back(static_cast<char>(data[at++]));
-    if (at < size) ++at;
-    return out;
-  }
-};
-
 struct World {
   World() {
-    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
-    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
-    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
-    g_table.set<EngineSlot::CvarGetString>(&AmxString);
-    g_table.set<EngineSlot::StringFromOffset>(&NoString);
-    g_globals.max_clients = 4;
-    g_globals.time = 10.0f;
-    engine().take(&g_table, &g_globals);
-    tstd::set_engine_time_source(&g_globals.time);
-    game().world = &g_edicts[0];
+    test::QuietEngine& q = test::QuietEngine::instance();
+    q.FillEntities(kEdicts);
+    q.table.set<EngineSlot::CvarGetString>(&AmxString);
+    q.table.set<EngineSlot::StringFromOffset>(&NoString);
+    q.globals.max_clients = 4;
+    q.globals.time = 10.0f;
+    q.Take();
     FillBuiltinWeapons(config().weapons);
     config().ResetWeaponRules();
     restricted.name = "tn_restricted_weapons";
     restricted.text = "";
     cv("restricted_weapons").bind(&restricted);
-    g_edicts[1].v.flags = kFlagFakeClient;
-    bot = std::make_unique<Bot>(&g_edicts[1], 3, 0, -1, 0, true);
+    q.edicts[1].v.flags = kFlagFakeClient;
+    bot = std::make_unique<Bot>(&q.edicts[1], 3, 0, -1, 0, true);
   }
   EngineVariableRecord restricted{};
   std::unique_ptr<Bot> bot;
@@ -82,7 +56,7 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
-  Reader r{data, size};
+  test::FuzzInput r{data, size};
   int32_t money = r.int32();
   uint8_t choice = r.byte();
   uint8_t weapons = r.byte();

@@ -6,24 +6,23 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/game_link.h"
 #include "engine/gamedll_api.h"
-#include "engine/roster.h"
+#include "tests/testengine/fuzz_input.h"
+#include "tests/testengine/quiet_engine.h"
 
 using namespace bot;
 
 namespace {
 
 constexpr int kEdicts = 8;
-Edict g_edicts[kEdicts];
-EngineGlobals g_globals{};
-EngineFunctions g_table{};
 EntityApiFunctions g_entity_api{};
 GameLibraryTables g_tables{&g_entity_api, nullptr};
 std::string g_name;
@@ -43,9 +42,6 @@ bool ValidUtf8(const char* s, size_t n) {
   return true;
 }
 
-Edict* EntityAt(int index) { return index >= 0 && index < kEdicts ? &g_edicts[index] : nullptr; }
-EngineVariableRecord* NoVariable(const char*) { return nullptr; }
-float NoFloatVariable(const char*) { return 0.0f; }
 const char* NoCvarString(const char*) { return ""; }
 const char* Name(EngineString s) { return s == 1 ? g_name.c_str() : s == 2 ? "Bot" : ""; }
 
@@ -65,46 +61,36 @@ void ClientCommand(Edict*) {
 
 struct World {
   World() {
-    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
-    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
-    g_table.set<EngineSlot::CvarGetFloat>(&NoFloatVariable);
-    g_table.set<EngineSlot::CvarGetString>(&NoCvarString);
-    g_table.set<EngineSlot::StringFromOffset>(&Name);
-    g_globals.max_clients = 4;
-    g_globals.time = 10.0f;
-    engine().take(&g_table, &g_globals);
-    tstd::set_engine_time_source(&g_globals.time);
-    game().world = &g_edicts[0];
+    test::QuietEngine& q = test::QuietEngine::instance();
+    q.FillEntities(kEdicts);
+    q.table.set<EngineSlot::CvarGetString>(&NoCvarString);
+    q.table.set<EngineSlot::StringFromOffset>(&Name);
+    q.globals.max_clients = 4;
+    q.globals.time = 10.0f;
+    q.Take();
     g_entity_api.set<EntitySlot::ClientCommand>(&ClientCommand);
     game_link().tables = &g_tables;
-    g_edicts[1].v.flags = kFlagFakeClient;
-    g_edicts[1].v.netname = 2;
-    g_edicts[2].v.flags = kFlagClient;
-    g_edicts[2].v.netname = 1;
-    bot = std::make_unique<Bot>(&g_edicts[1], 3, 0, -1, 0, true);
+    q.edicts[1].v.flags = kFlagFakeClient;
+    q.edicts[1].v.netname = 2;
+    q.edicts[2].v.flags = kFlagClient;
+    q.edicts[2].v.netname = 1;
+    bot = std::make_unique<Bot>(&q.edicts[1], 3, 0, -1, 0, true);
     ClientEntry& human = ClientTable::instance().entry(2);
-    human.entity = &g_edicts[2];
+    human.entity = &q.edicts[2];
     human.flags = kClientUsed | kClientAlive;
     human.team = 1;
   }
   std::unique_ptr<Bot> bot;
 };
 
-std::string Take(const uint8_t* data, size_t size, size_t& at) {
-  std::string out;
-  while (at < size && data[at] != 0) out.push_back(static_cast<char>(data[at++]));
-  if (at < size) ++at;
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
-  size_t at = 0;
-  g_name = Take(data, size, at);
-  std::string received = Take(data, size, at);
-  std::string configured = Take(data, size, at);
+  test::FuzzInput in{data, size};
+  g_name = in.text();
+  std::string received = in.text();
+  std::string configured = in.text();
   Bot& b = *world.bot;
   b.team = 0;
   b.chatMode = 0;

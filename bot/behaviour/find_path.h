@@ -1,6 +1,6 @@
 // The bots' path requests: endpoint repair, the heuristic choice, goals inside mode walls, the A* search with its
 // shortest-path fallbacks, applying the outcome, and the node and entity filters of other bot operations: the Bot
-// members graph/find_path.cpp defines.
+// members find_path.cpp defines.
 // A part of class Bot's body, which bot.h takes in: include "behaviour/bot.h", never this file.
 
 // Plans a route from source to goal and stores it as the bot's path (at most one search per 0.1 s).

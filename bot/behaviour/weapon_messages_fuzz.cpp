@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
+#include "console/weapon_table.h"
 #include "engine/engine.h"
-#include "engine/fuzz_quiet_engine.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
-#include "engine/weapon_table.h"
+#include "server/hooks.h"
+#include "tests/testengine/fuzz_input.h"
+#include "tests/testengine/quiet_engine.h"
 
 using namespace bot;
 
@@ -23,21 +24,18 @@ enum Op : uint8_t { kWeaponList, kCurWeapon, kAmmo, kOwned, kSenses, kSelect, kR
 constexpr int kEdicts = 8;
 constexpr int kWeaponListId = 64, kCurWeaponId = 65, kAmmoId = 66;
 
-using Quiet = fuzz::QuietEngine<kEdicts>;
-using fuzz::Reader;
-
 struct World {
   World() {
-    Quiet::Fill(kWeaponListId);
-    Quiet::globals.max_clients = 4;
-    engine().take(&Quiet::table, &Quiet::globals);
-    hooks = Quiet::table;
+    q.FillMessages(kWeaponListId);
+    q.FillEntities(kEdicts);
+    q.globals.max_clients = 4;
+    q.Take();
+    hooks = q.table;
     WriteEngineHooks(hooks);
-    game().world = &Quiet::edicts[0];
     FillBuiltinWeapons(config().weapons);
     config().ResetWeaponRules();
-    Quiet::edicts[1].v.flags = kFlagFakeClient;
-    bot = std::make_unique<Bot>(&Quiet::edicts[1], 3, 0, -1, 0, true);
+    q.edicts[1].v.flags = kFlagFakeClient;
+    bot = std::make_unique<Bot>(&q.edicts[1], 3, 0, -1, 0, true);
     roster().bots.push_back(bot->node);
     roster().slots[0] = bot.get();
     for (const char* name : {"WeaponList", "CurWeapon", "AmmoX"}) hooks.get<EngineSlot::RegUserMsg>()(name, -1);
@@ -48,11 +46,12 @@ struct World {
   }
   // One whole message to the bot: the numbers as bytes (the dispatcher keeps them as written), a text first.
   void Send(int id, const char* text, const int32_t* values, int count) {
-    hooks.get<EngineSlot::MessageBegin>()(kMsgOne, id, nullptr, &Quiet::edicts[1]);
+    hooks.get<EngineSlot::MessageBegin>()(kMsgOne, id, nullptr, &q.edicts[1]);
     if (text != nullptr) hooks.get<EngineSlot::WriteString>()(text);
     for (int i = 0; i < count; ++i) hooks.get<EngineSlot::WriteByte>()(values[i]);
     hooks.get<EngineSlot::MessageEnd>()();
   }
+  test::QuietEngine& q = test::QuietEngine::instance();
   EngineFunctions hooks{};
   std::unique_ptr<Bot> bot;
 };
@@ -62,7 +61,7 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   Bot& b = *world.bot;
-  Reader r{data, size};
+  test::FuzzInput r{data, size};
   int steps = 0;
   while (r.more() && ++steps < 2048) {
     switch (r.byte() % kOps) {
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.Send(kAmmoId, nullptr, values, r.byte() % 3);
         break;
       }
-      case kOwned: Quiet::edicts[1].v.weapons = r.int32(); break;
+      case kOwned: world.q.edicts[1].v.weapons = r.int32(); break;
       case kSenses: b.senseFlags = r.byte(); break;
       case kSelect: b.SelectBestWeapon(); break;
       case kReload: b.CheckReload(); break;

@@ -23,26 +23,16 @@
 #include "graph/graph_analyze.h"
 #include "support/file.h"
 #include "support/timers.h"
-#include "tests/testengine/box_world.h"
+#include "tests/testengine/quiet_engine.h"
 
 namespace {
 
 constexpr int64_t kNanosPerTrace = 2000;
 constexpr double kSliceMs = 4.0;  // the variable's default
 
-bot::test::BoxWorld g_boxes;
-bot::Edict g_edicts[2];
-bot::EngineFunctions g_table{};
-bot::EngineGlobals g_globals{};
+bot::test::QuietEngine& q = bot::test::QuietEngine::instance();
 int64_t g_nanosPerTrace = kNanosPerTrace;
 
-void TraceLine(const float* a, const float* b, int ignore, bot::Edict* skip, bot::TraceResult* out) {
-  g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
-}
-void TraceHull(const float* a, const float* b, int ignore, int hull, bot::Edict* skip, bot::TraceResult* out) {
-  g_boxes.EngineTrace(a, b, hull, ignore, skip, &g_edicts[0], *out);
-}
-int PointContents(const float* p) { return g_boxes.PointContents(p); }
 bot::EngineVariableRecord g_gravity{"sv_gravity", "800", 0, 800.0f, nullptr, "", nullptr};
 bot::EngineVariableRecord g_step{"sv_stepsize", "18", 0, 18.0f, nullptr, "", nullptr};
 bot::EngineVariableRecord* FindVariable(const char* name) {
@@ -50,18 +40,14 @@ bot::EngineVariableRecord* FindVariable(const char* name) {
   if (std::strcmp(name, "sv_stepsize") == 0) return &g_step;
   return nullptr;
 }
-int64_t TraceClock() { return static_cast<int64_t>(g_boxes.traces) * g_nanosPerTrace; }
+int64_t TraceClock() { return static_cast<int64_t>(q.world.traces) * g_nanosPerTrace; }
 
 void Engine() {
   static bool done = [] {
-    g_table.set<bot::EngineSlot::TraceLine>(&TraceLine);
-    g_table.set<bot::EngineSlot::TraceHull>(&TraceHull);
-    g_table.set<bot::EngineSlot::PointContents>(&PointContents);
-    g_table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
-    g_globals.time = 10.0f;
-    bot::engine().take(&g_table, &g_globals);
-    tstd::set_engine_time_source(&g_globals.time);
-    bot::game().world = &g_edicts[0];
+    q.FillTraces();
+    q.table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
+    q.globals.time = 10.0f;
+    q.Take();
     return true;
   }();
   (void)done;
@@ -70,12 +56,12 @@ void Engine() {
 // A square room of the given side with walls, and one seed in its middle; the analysis started on it.
 void StartRoom(float side) {
   const float h = side * 0.5f;
-  g_boxes.Clear();
-  g_boxes.Add({{-h - 50, -h - 50, -100}, {h + 50, h + 50, 0}});
-  g_boxes.Add({{-h - 50, -h - 50, 0}, {-h, h + 50, 200}});
-  g_boxes.Add({{h, -h - 50, 0}, {h + 50, h + 50, 200}});
-  g_boxes.Add({{-h, -h - 50, 0}, {h, -h, 200}});
-  g_boxes.Add({{-h, h, 0}, {h, h + 50, 200}});
+  q.world.Clear();
+  q.world.Add({{-h - 50, -h - 50, -100}, {h + 50, h + 50, 0}});
+  q.world.Add({{-h - 50, -h - 50, 0}, {-h, h + 50, 200}});
+  q.world.Add({{h, -h - 50, 0}, {h + 50, h + 50, 200}});
+  q.world.Add({{-h, -h - 50, 0}, {h, -h, 200}});
+  q.world.Add({{-h, h, 0}, {h, h + 50, 200}});
   bot::TraceCache::instance().Clear();
   bot::Graph& g = bot::graph();
   g.Reset();
@@ -104,17 +90,17 @@ Run Analyse(float side, int64_t nanosPerTrace, bool betweenProbes) {
   StartRoom(side);
   bot::GraphAnalyze& a = bot::GraphAnalyze::instance();
   a.checkBetweenProbes = betweenProbes;
-  g_globals.time += 3.01f;
+  q.globals.time += 3.01f;
   Run r;
   const auto start = std::chrono::steady_clock::now();
   while (a.running && a.phase != 4 && r.frames < 200000) {
-    g_globals.time += 0.01f;
-    g_globals.frame_time = 0.01f;
+    q.globals.time += 0.01f;
+    q.globals.frame_time = 0.01f;
     const bool growing = a.phase == 0;
-    const int before = g_boxes.traces;
+    const int before = q.world.traces;
     a.Update();
     ++r.frames;
-    if (growing) r.largestTraces = std::max<int64_t>(r.largestTraces, g_boxes.traces - before);
+    if (growing) r.largestTraces = std::max<int64_t>(r.largestTraces, q.world.traces - before);
   }
   r.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return r;
@@ -154,8 +140,8 @@ BENCHMARK(BM_AnalysisFramesAgainstTheSlice)->Arg(512)->Arg(2048)->Iterations(1)-
 void Grid(int nodes, bool oneWayTenth) {
   const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(nodes))));
   const float extent = static_cast<float>(side) * 64.0f;
-  g_boxes.Clear();
-  g_boxes.Add({{-100, -100, -100}, {extent + 100, extent + 100, 0}});
+  q.world.Clear();
+  q.world.Add({{-100, -100, -100}, {extent + 100, extent + 100, 0}});
   bot::TraceCache::instance().Clear();
   bot::Graph& g = bot::graph();
   g.Reset();
@@ -228,9 +214,10 @@ struct FileWorld {
     std::filesystem::create_directories(root + "/addons/trevin/data/train");
     if (chdir(root.c_str()) != 0) std::abort();
     static char strings[] = "\0de_bench";
-    g_globals.string_base = strings;
-    g_globals.map_name = 1;
-    bot::DataStore::instance().DetectLibraryFolder(tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
+    q.globals.string_base = strings;
+    q.globals.map_name = 1;
+    bot::DataFolder::instance().DetectLibraryFolder(
+        tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
     tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
     loader.load = [](const char* path, int32_t* length) { return tstd::MemFileLoader::load_from_disk(path, length); };
     loader.release = [](uint8_t* data) { tstd::MemFileLoader::release_from_disk(data); };

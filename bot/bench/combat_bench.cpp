@@ -7,8 +7,8 @@
 
 #include "bench/think_harness.h"
 #include "console/config.h"
-#include "console/convar.h"
-#include "engine/weapon_table.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "tests/behaviour/task_seam.h"
 
 using namespace bot;
@@ -21,40 +21,25 @@ constexpr int kM4a1 = 22, kKnife = 29;
 // Until it meets an enemy a bot stands; the fight itself runs in the real combat tasks.
 void Stand(Bot& b) { b.forwardSpeed = b.sideSpeed = 0.0f; }
 
-// Engine entries the fight reaches that the bare harness leaves out: quiet answers.
-void MessageBegin(int, int, const float*, Edict*) {}
-void MessageEnd() {}
-void WriteInt(int) {}
-void WriteFloat(float) {}
-void WriteString(const char*) {}
+// Engine entries the fight reaches beyond the harness and the quiet messages: quiet answers.
 uint8_t* NoSet(const float*) { return nullptr; }
 int Visible(const Edict*, uint8_t*) { return 1; }
 int Empty(const float*) { return -1; }
 void NoCommand(Edict*, const char*, ...) {}
 void EmitSound(Edict*, int, const char*, float, float, int, int) {}
-float NoValue(const char*) { return 0.0f; }
 const char* NoText(const char*) { return ""; }
 // Every player's name lies at offset 1 of the string pool.
 const char kStrings[] = "\0Fighter";
 
 void ArmTheRoom(ThinkHarness& h) {
+  ThinkHarness::side().FillMessages(64);
   EngineFunctions& t = ThinkHarness::side().table;
-  t.set<EngineSlot::MessageBegin>(&MessageBegin);
-  t.set<EngineSlot::MessageEnd>(&MessageEnd);
-  t.set<EngineSlot::WriteByte>(&WriteInt);
-  t.set<EngineSlot::WriteChar>(&WriteInt);
-  t.set<EngineSlot::WriteShort>(&WriteInt);
-  t.set<EngineSlot::WriteLong>(&WriteInt);
-  t.set<EngineSlot::WriteAngle>(&WriteFloat);
-  t.set<EngineSlot::WriteCoord>(&WriteFloat);
-  t.set<EngineSlot::WriteString>(&WriteString);
   t.set<EngineSlot::SetFatPVS>(&NoSet);
   t.set<EngineSlot::SetFatPAS>(&NoSet);
   t.set<EngineSlot::CheckVisibility>(&Visible);
   t.set<EngineSlot::PointContents>(&Empty);
   t.set<EngineSlot::EngineClientCommand>(&NoCommand);
   t.set<EngineSlot::EmitSound>(&EmitSound);
-  t.set<EngineSlot::CvarGetFloat>(&NoValue);
   t.set<EngineSlot::CvarGetString>(&NoText);
   ThinkHarness::side().globals.string_base = kStrings;
   engine().take(&t, &ThinkHarness::side().globals);

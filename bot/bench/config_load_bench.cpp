@@ -9,6 +9,7 @@
 
 #include "console/config.h"
 #include "engine/game.h"
+#include "server/server.h"
 #include "support/file.h"
 #include "support/logger.h"
 

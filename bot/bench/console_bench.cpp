@@ -3,19 +3,18 @@
 
 #include <cstring>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "support/counting_allocator_test.h"
+#include "tests/testengine/quiet_engine.h"
 
 using namespace bot;
 
 namespace {
 
-Edict g_edicts[8];
-EngineGlobals g_globals{};
-EngineFunctions g_table{};
+test::QuietEngine& q = test::QuietEngine::instance();
 char g_strings[64] = "\0Player";
 size_t g_sink = 0;
 size_t g_prints = 0;  // server prints and text messages written
@@ -24,8 +23,6 @@ __attribute__((noinline)) void ServerPrint(const char* text) {
   g_sink += std::strlen(text);
   ++g_prints;
 }
-void Begin(int, int, const float*, Edict*) {}
-void End() {}
 void WriteByte(int v) { g_sink += static_cast<size_t>(v); }
 __attribute__((noinline)) void WriteString(const char* text) {
   g_sink += std::strlen(text);
@@ -34,20 +31,18 @@ __attribute__((noinline)) void WriteString(const char* text) {
 
 struct Setup {
   Setup() {
-    g_table.set<EngineSlot::ServerPrint>(&ServerPrint);
-    g_table.set<EngineSlot::MessageBegin>(&Begin);
-    g_table.set<EngineSlot::MessageEnd>(&End);
-    g_table.set<EngineSlot::WriteByte>(&WriteByte);
-    g_table.set<EngineSlot::WriteString>(&WriteString);
-    g_globals.max_clients = 4;
-    g_globals.max_entities = 8;
-    g_globals.string_base = g_strings;
-    engine().take(&g_table, &g_globals);
-    game().world = &g_edicts[0];
-    client = &g_edicts[1];
+    q.FillMessages(64);
+    q.table.set<EngineSlot::ServerPrint>(&ServerPrint);
+    q.table.set<EngineSlot::WriteByte>(&WriteByte);
+    q.table.set<EngineSlot::WriteString>(&WriteString);
+    q.globals.max_clients = 4;
+    q.globals.max_entities = 8;
+    q.globals.string_base = g_strings;
+    q.Take();
+    client = &q.edicts[1];
     client->v.flags = kFlagClient;
     client->v.netname = 1;
-    MessageDispatch::instance().Register("TextMsg", 77);
+    MessageIds::instance().Register("TextMsg", 77);
   }
   Edict* client = nullptr;
 };

@@ -5,50 +5,40 @@
 #include <vector>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
+#include "server/server.h"
+#include "tests/testengine/quiet_engine.h"
 
 using namespace bot;
 
 namespace {
 
-Edict g_edicts[64];
-EngineGlobals g_globals{};
-EngineFunctions g_table{};
+test::QuietEngine& q = test::QuietEngine::instance();
 int g_sink = 0;
 
+// The engine's own write does a little work, so that it is not folded away.
 __attribute__((noinline)) void EngineWriteByte(int v) { g_sink += v; }
-void NoBegin(int, int, const float*, Edict*) {}
-void NoEnd() {}
-int Reg(const char*, int) { return 70; }
-Edict* EntityAt(int index) { return index >= 0 && index < 64 ? &g_edicts[index] : nullptr; }
-EngineVariableRecord* NoVariable(const char*) { return nullptr; }
-int Dedicated() { return 1; }
 
 struct Setup {
   Setup() {
-    g_table.set<EngineSlot::WriteByte>(&EngineWriteByte);
-    g_table.set<EngineSlot::MessageBegin>(&NoBegin);
-    g_table.set<EngineSlot::MessageEnd>(&NoEnd);
-    g_table.set<EngineSlot::RegUserMsg>(&Reg);
-    g_table.set<EngineSlot::EntityOfEntIndex>(&EntityAt);
-    g_table.set<EngineSlot::EngineFindVariable>(&NoVariable);
-    g_table.set<EngineSlot::IsDedicatedServer>(&Dedicated);
-    g_globals.max_clients = 32;
-    g_globals.frame_time = 0.01f;
-    engine().take(&g_table, &g_globals);
-    tstd::set_engine_time_source(&g_globals.time);
-    hooks = g_table;
+    q.FillMessages(70);
+    q.FillEntities(64);
+    q.table.set<EngineSlot::WriteByte>(&EngineWriteByte);
+    q.table.set<EngineSlot::IsDedicatedServer>(&test::QuietEngine::Dedicated);
+    q.globals.max_clients = 32;
+    q.globals.frame_time = 0.01f;
+    q.Take();
+    hooks = q.table;
     WriteEngineHooks(hooks);
     hooks.get<EngineSlot::RegUserMsg>()("Money", -1);
-    game().world = &g_edicts[0];
     for (int i = 1; i <= 32; ++i) {
-      g_edicts[i].v.flags = kFlagFakeClient;
-      g_edicts[i].v.health = 100.0f;
-      bots.push_back(std::make_unique<Bot>(&g_edicts[i], 3, 0, -1, 0, true));
+      q.edicts[i].v.flags = kFlagFakeClient;
+      q.edicts[i].v.health = 100.0f;
+      bots.push_back(std::make_unique<Bot>(&q.edicts[i], 3, 0, -1, 0, true));
       Bot& b = *bots.back();
       b.thinkPeriod = 0.0f;
       roster().bots.push_back(b.node);
@@ -67,7 +57,7 @@ Setup& setup() {
 void BM_EngineWriteByte(benchmark::State& state) {
   auto write = setup().hooks.get<EngineSlot::WriteByte>();
   (void)write;
-  auto own = g_table.get<EngineSlot::WriteByte>();
+  auto own = q.table.get<EngineSlot::WriteByte>();
   benchmark::DoNotOptimize(own);
   for (auto _ : state) {
     for (int i = 0; i < 60; ++i) own(i);
@@ -89,12 +79,12 @@ BENCHMARK(BM_HookedWriteByteNotCollecting);
 // A whole 60-value message to a bot per iteration, against the same message
 // through the engine's own entries.
 void BM_EngineMessage(benchmark::State& state) {
-  auto begin = g_table.get<EngineSlot::MessageBegin>();
-  auto write = g_table.get<EngineSlot::WriteByte>();
-  auto end = g_table.get<EngineSlot::MessageEnd>();
+  auto begin = q.table.get<EngineSlot::MessageBegin>();
+  auto write = q.table.get<EngineSlot::WriteByte>();
+  auto end = q.table.get<EngineSlot::MessageEnd>();
   benchmark::DoNotOptimize(write);
   for (auto _ : state) {
-    begin(kMsgOne, 70, nullptr, &g_edicts[1]);
+    begin(kMsgOne, 70, nullptr, &q.edicts[1]);
     for (int i = 0; i < 60; ++i) write(i);
     end();
   }
@@ -109,7 +99,7 @@ void BM_HookedMessageCollecting(benchmark::State& state) {
   auto end = s.hooks.get<EngineSlot::MessageEnd>();
   benchmark::DoNotOptimize(write);
   for (auto _ : state) {
-    begin(kMsgOne, 70, nullptr, &g_edicts[1]);
+    begin(kMsgOne, 70, nullptr, &q.edicts[1]);
     for (int i = 0; i < 60; ++i) write(i);
     end();
   }
@@ -120,9 +110,9 @@ BENCHMARK(BM_HookedMessageCollecting);
 void BM_ServerFrame32Bots(benchmark::State& state) {
   setup();
   for (auto _ : state) {
-    g_globals.time += g_globals.frame_time;
-    game().BeforeFrame();
-    game().AfterFrame();
+    q.globals.time += q.globals.frame_time;
+    server().BeforeFrame();
+    server().AfterFrame();
   }
 }
 BENCHMARK(BM_ServerFrame32Bots)->Unit(benchmark::kMicrosecond);

@@ -6,37 +6,22 @@
 #include <cmath>
 #include <vector>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/edict.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 #include "support/timers.h"
-#include "tests/testengine/box_world.h"
+#include "tests/testengine/quiet_engine.h"
 
 namespace {
 
 constexpr int kSide = 64;  // 64 x 64 = 4096 nodes
 constexpr float kSpacing = 48.0f;
 
-bot::test::BoxWorld g_boxes;
-bot::Edict g_edicts[4];
-bot::EngineFunctions g_table{};
-bot::EngineGlobals g_globals{};
-
-void EngineTraceLine(const float* a, const float* b, int ignore, bot::Edict* skip, bot::TraceResult* out) {
-  g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
-}
-
 // Messages are counted, not kept: the display's beams and panels cost what building them costs.
-int64_t g_messages = 0;
-void MessageBegin(int, int, const float*, bot::Edict*) { ++g_messages; }
-void MessageEnd() {}
-void WriteInt(int) {}
-void WriteFloat(float) {}
-void WriteText(const char*) {}
-int IndexOfEdict(const bot::Edict* e) { return static_cast<int>(e - g_edicts); }
+bot::test::QuietEngine& q = bot::test::QuietEngine::instance();
 const char g_strings[] = "\0Editor";
 
 struct EditorPose {
@@ -48,23 +33,15 @@ const std::vector<EditorPose>& SetUp() {
   static std::vector<EditorPose> poses = [] {
     for (int x = 0; x < kSide * 48; x += 384)
       for (int y = 0; y < kSide * 48; y += 384)
-        g_boxes.Add({{static_cast<float>(x) + 100, static_cast<float>(y) + 100, -40},
+        q.world.Add({{static_cast<float>(x) + 100, static_cast<float>(y) + 100, -40},
                      {static_cast<float>(x) + 116, static_cast<float>(y) + 116, 128}});
-    g_table.set<bot::EngineSlot::TraceLine>(&EngineTraceLine);
-    g_table.set<bot::EngineSlot::MessageBegin>(&MessageBegin);
-    g_table.set<bot::EngineSlot::MessageEnd>(&MessageEnd);
-    g_table.set<bot::EngineSlot::WriteByte>(&WriteInt);
-    g_table.set<bot::EngineSlot::WriteShort>(&WriteInt);
-    g_table.set<bot::EngineSlot::WriteCoord>(&WriteFloat);
-    g_table.set<bot::EngineSlot::WriteString>(&WriteText);
-    g_table.set<bot::EngineSlot::IndexOfEdict>(&IndexOfEdict);
-    g_globals.string_base = g_strings;
-    g_globals.max_entities = 4;
-    g_globals.time = 10.0f;
-    bot::engine().take(&g_table, &g_globals);
-    tstd::set_engine_time_source(&g_globals.time);
-    bot::Game& game = bot::game();
-    game.world = &g_edicts[0];
+    q.FillMessages(64);
+    q.table.set<bot::EngineSlot::TraceLine>(&bot::test::QuietEngine::TraceLine);
+    q.table.set<bot::EngineSlot::IndexOfEdict>(&bot::test::QuietEngine::IndexOf);
+    q.globals.string_base = g_strings;
+    q.globals.max_entities = 4;
+    q.globals.time = 10.0f;
+    q.Take();
     bot::Graph& g = bot::graph();
     g.nodes.clear();
     for (int i = 0; i < kSide * kSide; ++i) {
@@ -75,7 +52,7 @@ const std::vector<EditorPose>& SetUp() {
       g.nodes.push(n);
     }
     g.FillBuckets();
-    bot::Edict* editor = &g_edicts[1];
+    bot::Edict* editor = &q.edicts[1];
     editor->v.view_ofs[2] = 17.0f;
     editor->v.netname = 1;
     editor->v.flags = bot::kFlagClient;
@@ -104,7 +81,7 @@ void Place(const EditorPose& p) {
   editor->v.origin[2] = 0.0f;
   editor->v.v_angle[1] = p.yaw;
   // Each frame is a new engine time, so the trace memo holds only this frame's answers.
-  g_globals.time += 0.2f;
+  q.globals.time += 0.2f;
 }
 
 void BM_GetFacingNode4096(benchmark::State& state) {
@@ -140,14 +117,14 @@ void BM_DrawEditor3072(benchmark::State& state) {
   variable.bind(&distance);
   bot::Graph& g = bot::graph();
   size_t i = 0;
-  const int64_t traces = g_boxes.traces, messages = g_messages;
+  const int64_t traces = q.world.traces, messages = q.messages;
   for (auto _ : state) {
     Place(poses[i++ & 511]);
     g.DrawEditor();
   }
   const double frames = static_cast<double>(state.iterations());
-  state.counters["traces_per_frame"] = static_cast<double>(g_boxes.traces - traces) / frames;
-  state.counters["messages_per_frame"] = static_cast<double>(g_messages - messages) / frames;
+  state.counters["traces_per_frame"] = static_cast<double>(q.world.traces - traces) / frames;
+  state.counters["messages_per_frame"] = static_cast<double>(q.messages - messages) / frames;
   variable.bind(bound);
 }
 BENCHMARK(BM_DrawEditor3072)->Unit(benchmark::kMillisecond);

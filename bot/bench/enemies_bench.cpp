@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/weapon_table.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
-#include "engine/weapon_table.h"
 
 using namespace bot;
 using bot::bench::ThinkHarness;
@@ -27,9 +27,8 @@ long g_contents = 0;
 uint8_t g_set[8] = {0x02, 0, 0, 0, 0, 0, 0, 0};
 uint8_t* FatSet(const float*) { return g_set; }
 int Contents(const float* p) {
-  ThinkHarness::Timed t;
   ++g_contents;
-  return ThinkHarness::side().world.PointContents(p);
+  return test::QuietEngine::PointContents(p);
 }
 
 // A console variable held at a value for one benchmark; the harness has no engine to store it.

@@ -81,7 +81,8 @@ struct FileWorld {
     globals.string_base = strings;
     globals.map_name = 1;
     bot::engine().take(&table, &globals);
-    bot::DataStore::instance().DetectLibraryFolder(tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
+    bot::DataFolder::instance().DetectLibraryFolder(
+        tstd::String((root + "/addons/trevin/bin/trevin_amd64.so").c_str()));
     tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
     loader.load = [](const char* path, int32_t* length) { return tstd::MemFileLoader::load_from_disk(path, length); };
     loader.release = [](uint8_t* data) { tstd::MemFileLoader::release_from_disk(data); };

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
 #include "graph/graph.h"

@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
 #include "console/config.h"
-#include "engine/weapon_table.h"
+#include "console/weapon_table.h"
+#include "engine/client_table.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"

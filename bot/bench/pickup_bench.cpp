@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "bench/think_harness.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
 #include "engine/round_state.h"
 #include "support/counting_allocator_test.h"

@@ -13,24 +13,14 @@
 #include "graph/graph.h"
 #include "support/timers.h"
 #include "tests/graph/graph_builders.h"
-#include "tests/testengine/box_world.h"
+#include "tests/testengine/quiet_engine.h"
 
 namespace {
 
 constexpr int kSide = 64;  // 64 x 64 = 4096 nodes
 
-bot::test::BoxWorld g_boxes;
-bot::Edict g_edicts[2];
-bot::EngineFunctions g_table{};
-bot::EngineGlobals g_globals{};
+bot::test::QuietEngine& q = bot::test::QuietEngine::instance();
 
-void TraceLine(const float* a, const float* b, int ignore, bot::Edict* skip, bot::TraceResult* out) {
-  g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
-}
-void TraceHull(const float* a, const float* b, int ignore, int hull, bot::Edict* skip, bot::TraceResult* out) {
-  g_boxes.EngineTrace(a, b, hull, ignore, skip, &g_edicts[0], *out);
-}
-int PointContents(const float* p) { return g_boxes.PointContents(p); }
 bot::EngineVariableRecord g_gravity{"sv_gravity", "800", 0, 800.0f, nullptr, "", nullptr};
 bot::EngineVariableRecord* FindVariable(const char* name) {
   return std::strcmp(name, "sv_gravity") == 0 ? &g_gravity : nullptr;
@@ -38,16 +28,12 @@ bot::EngineVariableRecord* FindVariable(const char* name) {
 
 void Engine() {
   static bool done = [] {
-    g_table.set<bot::EngineSlot::TraceLine>(&TraceLine);
-    g_table.set<bot::EngineSlot::TraceHull>(&TraceHull);
-    g_table.set<bot::EngineSlot::PointContents>(&PointContents);
-    g_table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
-    g_globals.time = 10.0f;
-    bot::engine().take(&g_table, &g_globals);
-    tstd::set_engine_time_source(&g_globals.time);
-    bot::game().world = &g_edicts[0];
-    g_boxes.Add({{-100, -100, -100}, {4000, 4000, 0}});
-    g_boxes.Add({{500, -100, 0}, {520, 4000, 30}});  // a kerb to step over
+    q.FillTraces();
+    q.table.set<bot::EngineSlot::EngineFindVariable>(&FindVariable);
+    q.globals.time = 10.0f;
+    q.Take();
+    q.world.Add({{-100, -100, -100}, {4000, 4000, 0}});
+    q.world.Add({{500, -100, 0}, {520, 4000, 30}});  // a kerb to step over
     return true;
   }();
   (void)done;
@@ -113,14 +99,14 @@ void BM_IsNodeReachable(benchmark::State& state) {
     pairs.push_back({a, a + tstd::Vec3D(step(rng), step(rng), 0)});
   }
   size_t i = 0;
-  const int before = g_boxes.traces;
+  const int before = q.world.traces;
   for (auto _ : state) {
     bot::TraceCache::instance().Clear();
     const auto& p = pairs[i++ & 255];
     benchmark::DoNotOptimize(bot::graph().IsNodeReachable(p.first, p.second, 45.0f));
   }
   state.counters["traces_per_test"] =
-      benchmark::Counter(static_cast<double>(g_boxes.traces - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(q.world.traces - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_IsNodeReachable);
 
@@ -134,14 +120,14 @@ void BM_IsJumpReachable(benchmark::State& state) {
     pairs.push_back({a, a + tstd::Vec3D(step(rng), step(rng), rise(rng))});
   }
   size_t i = 0;
-  const int before = g_boxes.traces;
+  const int before = q.world.traces;
   for (auto _ : state) {
     bot::TraceCache::instance().Clear();
     const auto& p = pairs[i++ & 255];
     benchmark::DoNotOptimize(bot::graph().IsJumpReachable(p.first, p.second));
   }
   state.counters["traces_per_test"] =
-      benchmark::Counter(static_cast<double>(g_boxes.traces - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(q.world.traces - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_IsJumpReachable);
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
+#include "engine/client_table.h"
 
 using namespace bot;
 using bot::bench::ThinkHarness;

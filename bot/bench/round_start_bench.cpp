@@ -6,13 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/weapon_table.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game_link.h"
 #include "engine/round_state.h"
-#include "engine/weapon_table.h"
 #include "graph/graph.h"
 #include "graph/path_planner.h"
 #include "tests/behaviour/two_site_map.h"

@@ -17,7 +17,7 @@
 #include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "support/timers.h"
-#include "tests/testengine/box_world.h"
+#include "tests/testengine/quiet_engine.h"
 #include "tests/testengine/world_model_builder.h"
 
 // Every allocation of the process is counted, so a loop can show that it makes none. (The replaced operators pair
@@ -139,16 +139,7 @@ BENCHMARK(BM_LightLevels4096)->Unit(benchmark::kMillisecond);
 
 // ---- traces ----
 
-bot::test::BoxWorld g_boxes;
-bot::Edict g_edicts[64];
-bot::EngineFunctions g_table{};
-bot::EngineGlobals g_globals{};
-long g_engine_traces = 0;
-
-void EngineTraceLine(const float* a, const float* b, int ignore, bot::Edict* skip, bot::TraceResult* out) {
-  ++g_engine_traces;
-  g_boxes.EngineTrace(a, b, 0, ignore, skip, &g_edicts[0], *out);
-}
+bot::test::QuietEngine& q = bot::test::QuietEngine::instance();
 
 void SetUpTraces() {
   static bool done = false;
@@ -157,13 +148,11 @@ void SetUpTraces() {
   // A room with pillars on a 256-unit grid.
   for (int x = -1024; x <= 1024; x += 256)
     for (int y = -1024; y <= 1024; y += 256)
-      g_boxes.Add({{static_cast<float>(x) - 16, static_cast<float>(y) - 16, 0},
+      q.world.Add({{static_cast<float>(x) - 16, static_cast<float>(y) - 16, 0},
                    {static_cast<float>(x) + 16, static_cast<float>(y) + 16, 128}});
-  g_table.set<bot::EngineSlot::TraceLine>(&EngineTraceLine);
-  g_globals.time = 10.0f;
-  bot::engine().take(&g_table, &g_globals);
-  tstd::set_engine_time_source(&g_globals.time);
-  bot::game().world = &g_edicts[0];
+  q.table.set<bot::EngineSlot::TraceLine>(&bot::test::QuietEngine::TraceLine);
+  q.globals.time = 10.0f;
+  q.Take();
 }
 
 // The engine's trace through the box world, without the memo.
@@ -172,7 +161,7 @@ void BM_BoxWorldTrace(benchmark::State& state) {
   const float a[3] = {-900, -900, 64}, b[3] = {900, 870, 64};
   bot::TraceResult r;
   for (auto _ : state) {
-    g_boxes.Trace(a, b, 0, &g_edicts[0], r);
+    q.world.Trace(a, b, 0, &q.edicts[0], r);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -189,12 +178,12 @@ void BM_TraceMemoHit(benchmark::State& state) {
   bot::game().TraceLine(a, b, 0, nullptr, r);
   for (int i = 0; i < 63; ++i)
     bot::game().TraceLine(tstd::Vec3D(900, static_cast<float>(i), 64), tstd::Vec3D(-900, 870, 64), 0, nullptr, r);
-  long before = g_engine_traces;
+  long before = q.traces;
   for (auto _ : state) {
     bot::game().TraceLine(a, b, 0, nullptr, r);
     benchmark::DoNotOptimize(r);
   }
-  state.counters["engine_traces"] = static_cast<double>(g_engine_traces - before);
+  state.counters["engine_traces"] = static_cast<double>(q.traces - before);
 }
 BENCHMARK(BM_TraceMemoHit);
 
@@ -207,12 +196,12 @@ void BM_TraceMemoScene(benchmark::State& state) {
   long calls = 0, engine = 0;
   for (auto _ : state) {
     bot::TraceCache::instance().Clear();
-    long before = g_engine_traces;
+    long before = q.traces;
     std::vector<tstd::Vec3D> bots;
     for (int i = 0; i < 16; ++i) bots.emplace_back(-800.0f + 100.0f * static_cast<float>(i), 128.0f * (i % 4), 64.0f);
     bot::TraceResult r;
     for (int frame = 0; frame < 600; ++frame) {
-      g_globals.time = 10.0f + static_cast<float>(frame) / 60.0f;
+      q.globals.time = 10.0f + static_cast<float>(frame) / 60.0f;
       for (int i = 0; i < 16; i += 2) bots[i].x += 1.0f;
       for (int i = 0; i < 16; ++i) {
         const tstd::Vec3D& enemy = bots[(i + 1) % 16];
@@ -226,7 +215,7 @@ void BM_TraceMemoScene(benchmark::State& state) {
         }
       }
     }
-    engine += g_engine_traces - before;
+    engine += q.traces - before;
   }
   state.counters["hit_rate"] = 1.0 - static_cast<double>(engine) / static_cast<double>(calls);
   state.counters["ns_per_trace"] =

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "behaviour/client_table.h"
 #include "bench/think_harness.h"
+#include "engine/client_table.h"
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"

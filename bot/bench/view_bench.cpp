@@ -22,7 +22,7 @@ void RecordCommand(Edict*) { ++g_commands; }
 struct OneBot {
   ThinkHarness h{1};
   Bot& b = h.bot(0);
-  ThinkHarness::EngineSide& side = ThinkHarness::side();
+  test::QuietEngine& side = ThinkHarness::side();
   float now = 10.0f;
   OneBot() {
     GameLink& link = game_link();

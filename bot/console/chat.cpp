@@ -1,7 +1,7 @@
 // The chat configuration of chat.cfg: event lines, keyword replies, game names, and the deal-out of lines.
 #include "console/config.h"
 #include "console/config_lists.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "support/logger.h"
 #include "support/random.h"

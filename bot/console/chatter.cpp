@@ -1,9 +1,9 @@
 // The chatter configuration of chatter.cfg: the voice lines of each chatter event, measured from their files.
 #include "console/config.h"
 #include "console/config_lists.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/utility.h"
 #include "support/logger.h"
 
 namespace bot {

@@ -1,7 +1,7 @@
 // Reading a configuration file whole: its path, the English fallback, the version rule and change detection.
 #include "console/config.h"
-#include "console/convar.h"
-#include "graph/data_store.h"
+#include "engine/convar.h"
+#include "engine/data_folder.h"
 #include "support/fatal.h"
 #include "support/logger.h"
 
@@ -49,7 +49,7 @@ bool Config::CheckVersionHeader(tstd::StringRef name, tstd::StringRef contents) 
 bool Config::OpenConfigFile(tstd::StringRef name, tstd::StringRef failure, tstd::MemFile& file,
                             bool language_dependent) {
   file.close();
-  DataStore& store = DataStore::instance();
+  DataFolder& store = data_folder();
   const String& base = store.GetDataFolderRelative();
   String nameText(name);
   if (language_dependent) {
@@ -60,18 +60,18 @@ bool Config::OpenConfigFile(tstd::StringRef name, tstd::StringRef failure, tstd:
     fallback.assignf("en_%s.%s", nameText.c_str(), "cfg");
     // A language code is part of a path: only plain codes name a file.
     if (IsUsableLanguage(language.view())) {
-      file.open(DataStore::JoinPath(base.view(), "conf", "lang", own.view()));
+      file.open(JoinPathParts(base.view(), "conf", "lang", own.view()));
     } else if (!bad_language_reported_) {
       bad_language_reported_ = true;
       tstd::logger().error(
           "Language '%.32s' cannot name a file (letters, digits, '_' and '-', at most 16); English is used.",
           language.c_str());
     }
-    if (file.empty()) file.open(DataStore::JoinPath(base.view(), "conf", "lang", fallback.view()));
+    if (file.empty()) file.open(JoinPathParts(base.view(), "conf", "lang", fallback.view()));
   } else {
     String plain;
     plain.assignf("%s.%s", nameText.c_str(), "cfg");
-    file.open(DataStore::JoinPath(base.view(), "conf", plain.view()));
+    file.open(JoinPathParts(base.view(), "conf", plain.view()));
   }
   if (file.data() == nullptr || file.empty()) {
     file.close();

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "console/config.h"
+#include "console/weapon_table.h"
 #include "engine/game.h"
 #include "engine/noise_table.h"
-#include "engine/weapon_table.h"
 #include "support/conf.h"
 #include "support/file.h"
 #include "support/logger.h"

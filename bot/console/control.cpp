@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "behaviour/client_table.h"
 #include "console/config.h"
+#include "console/seams.h"
+#include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 
 namespace bot {
 
@@ -21,29 +21,9 @@ int32_t CommandCount() {
   return engine().call<EngineSlot::Cmd_Argc>();
 }
 
-StringRef CommandWord(int32_t index) {
-  Game& g = game();
-  if (g.argument_count > 0)
-    return index >= 0 && index < g.argument_count && index < 80 ? g.command_arguments[index] : StringRef();
-  if (!engine().has<EngineSlot::Cmd_Argv>()) return StringRef();
-  const char* word = engine().call<EngineSlot::Cmd_Argv>(index);
-  return StringRef(word != nullptr ? word : "");
-}
-
 void LowerAscii(String& s) {
   for (size_t i = 0; i < s.length(); ++i)
     if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
-}
-
-bool EqualsIgnoringAsciiCase(StringRef a, StringRef b) {
-  if (a.length != b.length) return false;
-  for (size_t i = 0; i < a.length; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 StringRef FirstAlias(const String& aliases) {
@@ -53,9 +33,23 @@ StringRef FirstAlias(const String& aliases) {
 
 }  // namespace
 
+StringRef Control::CommandWord(int32_t index) {
+  Game& g = game();
+  if (g.argument_count > 0)
+    return index >= 0 && index < g.argument_count && index < 80 ? g.command_arguments[index] : StringRef();
+  if (!engine().has<EngineSlot::Cmd_Argv>()) return StringRef();
+  const char* word = engine().call<EngineSlot::Cmd_Argv>(index);
+  return StringRef(word != nullptr ? word : "");
+}
+
 Control& Control::Instance() {
-  static Control control;
+  static Control& control = console_seams.control != nullptr ? console_seams.control() : Bare();
   return control;
+}
+
+Control& Control::Bare() {
+  static Control bare;
+  return bare;
 }
 
 void Control::CollectArguments() {
@@ -164,40 +158,6 @@ bool Control::ExecuteCommand() {
   PrintReply("Unknown command: %s", arguments[1]);
   arguments.clear();
   return true;
-}
-
-bool Control::HandleClientCommand(Edict* client) {
-  Game& g = game();
-  // Only a real client may command: a missing one would pass for the server console.
-  bool human = g.IsValidEntity(client) && !g.IsFakeClient(client);
-  if (!levelInactive && human) {
-    CollectArguments();
-    commandingClient = client;
-    fromConsole = true;
-    if (ExecuteCommand()) return true;
-    commandingClient = nullptr;
-  }
-  if (!levelInactive && human) {
-    CollectArguments();
-    commandingClient = client;
-    fromConsole = false;
-    if (HandleMenuSelection()) return true;
-    commandingClient = nullptr;
-  }
-  if (g.IsValidEntity(client) && (roster().FindBot(client) != nullptr || g.IsFakeClient(client))) {
-    StringRef name = CommandWord(0);
-    if (!name.empty()) {
-      for (const String& blocked : config().blockedClientCommands)
-        if (EqualsIgnoringAsciiCase(name, blocked.view())) return true;
-    }
-  }
-  // The bots' watch over humans' chat, radio and menu keys; it never consumes the command.
-  if (human && roster().FindBot(client) == nullptr && engine().has<EngineSlot::Cmd_Argv>()) {
-    const char* command = engine().call<EngineSlot::Cmd_Argv>(0);
-    const char* argument = engine().call<EngineSlot::Cmd_Argv>(1);
-    roster().HandleHumanCommand(command != nullptr ? command : "", argument != nullptr ? argument : "", client);
-  }
-  return false;
 }
 
 }  // namespace bot

@@ -1,4 +1,5 @@
-// Control: the bot's console front end (command table, dispatch, remote access and replies).
+// Control: the bot's console front end (dispatch, replies, remote access and the showing of menus). The commands and
+// the menus' keys, which reach the bots and the graph, come from the top (ConsoleCommands).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct ClientEntry;
 // What every command handler answers; other values count as Handled.
 enum class CommandResult : int32_t { Handled = 0, ListenServerOnly = 1, BadFormat = 2 };
 
-// A handler: an operation of Control without arguments (a plain function, so a table can hold any).
+// A handler: an operation of the console front end without arguments (a plain function, so a table can hold any).
 using CommandHandler = CommandResult (*)(Control&);
 
 // One entry of a command table.
@@ -35,8 +36,9 @@ struct CommandRecord {
   tstd::Array<CommandRecord> subcommands;  // graph and debug only
 };
 
-// A menu key handler: an operation of Control taking the key (1 to 9, 10 for key 0); 0 when it consumed the key.
-using MenuHandler = int32_t (Control::*)(int32_t key);
+// A menu key handler: an operation of the console front end taking the key (1 to 9, 10 for key 0); 0 when it consumed
+// the key (a plain function, as a command handler is).
+using MenuHandler = int32_t (*)(Control&, int32_t key);
 
 // Menu ids.
 enum MenuId : int32_t {
@@ -89,16 +91,17 @@ class Control {
   static constexpr int32_t kPasswordTries = 5;
   static constexpr float kPasswordLockout = 30.0f;
 
+  // The one front end of the process: the top's ConsoleCommands once the seams are filled.
   static Control& Instance();
   static Control& instance() { return Instance(); }
 
   // ---- dispatch ----
-  // The client-command hook's first step; true: the game never sees the command.
-  bool HandleClientCommand(Edict* client);
   // Runs the collected command for commandingClient; false only when argument 0 is no bot command word.
   bool ExecuteCommand();
   // Refills arguments from the current command; words 0 and 1 lower-cased.
   void CollectArguments();
+  // Word index of the current command: a bot's emulated command while one runs, else the engine's.
+  static tstd::StringRef CommandWord(int32_t index);
   // Argument index; empty beyond the last.
   tstd::StringRef Argument(int32_t index) const;
   // Argument index as a decimal integer; 0 beyond the last or without digits.
@@ -134,15 +137,7 @@ class Control {
   // End of every server frame: at most one queued reply, at least 0.05 s after the previous one.
   void FlushReplies();
 
-  // ---- command table ----
-  void BuildCommands();
-  CommandResult GraphCommand();
-  CommandResult RunSubcommand(const CommandRecord& record);
-  CommandResult DebugCommand();
-
   // ---- menus ----
-  // The 23 menu records (rebuilt from their English texts when called again).
-  void BuildMenus();
   // Shows a menu to commandingClient; nothing for an unknown id or a client that is not a valid player.
   void ShowMenu(int32_t id);
   // Closes the menu commandingClient has open.
@@ -151,98 +146,13 @@ class Control {
   void CloseMenuOf(Edict* client);
   // A client's "menuselect" for the menu it has open; true when the menu's handler consumed the key.
   bool HandleMenuSelection();
-  // Builds and shows a page (from 1) of the bot-removal menu; without bots the bots control menu.
-  void ShowKickMenu(int32_t page);
   // Shows or hides the spawn points for the graph editor.
   static void EnableDrawModels(bool show);
   MenuRecord* FindMenu(int32_t id);
+  // The client slot (1 to 32) of an entity; 0 for anything else.
+  static int32_t ClientSlot(const Edict* client);
   // Translates and colours every menu text once per process.
   void PrepareMenuTexts();
-
-  // The commands that open menus: the main (or bot command) menu, and the graph editor's first page.
-  CommandResult MenuCommand();
-  CommandResult GraphMenuCommand();
-
-  // ---- bot management commands ----
-  CommandResult AddCommand();
-  CommandResult KickCommand();
-  CommandResult RemoveBotsCommand();
-  CommandResult KillCommand();
-  CommandResult FillCommand();
-  CommandResult VoteCommand();
-  CommandResult WeaponsCommand();
-  CommandResult FunCommand();
-  CommandResult VersionCommand();
-  CommandResult ListCommand();
-  CommandResult CvarsCommand();
-  CommandResult ShowCustomCommand();
-
-  // ---- graph editor subcommands ----
-  CommandResult GraphOnCommand();
-  CommandResult GraphOffCommand();
-  CommandResult GraphAddCommand();
-  CommandResult GraphAddBasicCommand();
-  CommandResult GraphSaveCommand();
-  CommandResult GraphLoadCommand();
-  CommandResult GraphEraseCommand();
-  CommandResult GraphEraseTrainingCommand();
-  CommandResult GraphDeleteCommand();
-  CommandResult GraphCheckCommand();
-  CommandResult GraphFixCommand();
-  CommandResult GraphCacheCommand();
-  CommandResult GraphCleanCommand();
-  CommandResult GraphSetRadiusCommand();
-  CommandResult GraphFlagsCommand();
-  CommandResult GraphTeleportCommand();
-  CommandResult GraphUploadCommand();
-  CommandResult GraphStatsCommand();
-  CommandResult GraphFileInfoCommand();
-  CommandResult GraphExportCommand();
-  CommandResult GraphImportCommand();
-  CommandResult GraphApplyCommand();
-  CommandResult GraphAdjustHeightCommand();
-  CommandResult GraphRefreshCommand();
-  CommandResult GraphPathCreateCommand();
-  CommandResult GraphPathDeleteCommand();
-  CommandResult GraphPathSetAutoPathCommand();
-  CommandResult GraphPathCleanCommand();
-  CommandResult GraphIterateCampCommand();
-  CommandResult GraphAcquireEditorCommand();
-  CommandResult GraphReleaseEditorCommand();
-
-  // ---- debug subcommands ----
-  // The player named by argument 3 ("host", a client index or part of a name); null after a reply saying why.
-  Edict* FindTargetPlayer();
-  CommandResult DebugSlayCommand();
-  CommandResult DebugSlapCommand();
-  CommandResult DebugGodCommand();
-  CommandResult DebugNotargetCommand();
-  CommandResult DebugExecCommand();
-  CommandResult DebugMemoryCommand();
-  CommandResult DebugHttpCommand();
-  CommandResult DebugTranslateCommand();
-
-  // The menus' keys.
-  int32_t MainMenuKey(int32_t key);
-  int32_t FeaturesMenuKey(int32_t key);
-  int32_t ControlMenuKey(int32_t key);
-  int32_t WeaponModeMenuKey(int32_t key);
-  int32_t PersonalityMenuKey(int32_t key);
-  int32_t DifficultyMenuKey(int32_t key);
-  int32_t TeamMenuKey(int32_t key);
-  int32_t AppearanceMenuKey(int32_t key);
-  int32_t CommandMenuKey(int32_t key);
-  int32_t GraphPage1MenuKey(int32_t key);
-  int32_t GraphPage2MenuKey(int32_t key);
-  int32_t NodeRadiusMenuKey(int32_t key);
-  int32_t NodeTypeMenuKey(int32_t key);
-  int32_t NodeFlagsMenuKey(int32_t key);
-  int32_t AutoPathMenuKey(int32_t key);
-  int32_t CreatePathMenuKey(int32_t key);
-  int32_t DebugGoalMenuKey(int32_t key);
-  int32_t CampDirectionsMenuKey(int32_t key);
-  int32_t FunModeMenuKey(int32_t key);
-  int32_t BotRemovalMenuKey(int32_t key);
 
   // ---- state (see the field notes) ----
   int32_t kickMenuPage[33] = {};                    // page of the bot-removal menu each client sees; 0 none
@@ -279,8 +189,14 @@ class Control {
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
+ protected:
+  // Built by the layers above, which add the commands and menus (ConsoleCommands).
+  Control() = default;
+  ~Control() = default;
+
  private:
-  Control() { BuildMenus(); }
+  // The front end without the top's commands and menus.
+  static Control& Bare();
   // Wrong passwords of one client slot.
   struct PasswordTries {
     int32_t failures = 0;

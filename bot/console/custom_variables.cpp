@@ -56,9 +56,6 @@ void AppendWords(tstd::StringRef text, tstd::StringRef separator, tstd::Array<St
 
 }  // namespace
 
-size_t BuiltInCustomVariableCount() { return sizeof kBuiltIns / sizeof kBuiltIns[0]; }
-const char* BuiltInCustomVariableName(size_t i) { return kBuiltIns[i].name; }
-
 void Config::ResetCustomVariables() {
   customVariables.clear();
   for (const BuiltIn& b : kBuiltIns) customVariables.insert(String(b.name))->assign(b.value);

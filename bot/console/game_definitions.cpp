@@ -1,9 +1,9 @@
 // The game definitions of gamedef.cfg: weapon records, hearable-sound templates and the bots' sentences.
 #include "console/config.h"
 #include "console/config_lists.h"
+#include "console/utility.h"
+#include "console/weapon_table.h"
 #include "engine/noise_table.h"
-#include "engine/utility.h"
-#include "engine/weapon_table.h"
 #include "support/fatal.h"
 #include "support/logger.h"
 

@@ -1,11 +1,11 @@
 // The main configuration trevin.cfg (console commands at GameInit, assignments at level start) and the map file.
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "engine/convar.h"
+#include "engine/data_folder.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/utility.h"
-#include "graph/data_store.h"
 #include "support/file.h"
 #include "support/http_client.h"
 #include "support/logger.h"
@@ -113,7 +113,7 @@ void Config::RunMainConfigLines(tstd::StringRef text, bool game_init) {
 
 void Config::QueueMainConfigSave() {
   // An empty file gets the fresh one a missing file gets; one that cannot be read is an operator's, never replaced.
-  String path = DataStore::JoinPath(DataStore::instance().GetDataFolder().view(), "conf", "trevin.cfg");
+  String path = JoinPathParts(DataFolder::instance().GetDataFolder().view(), "conf", "trevin.cfg");
   if (FileExists(path)) {
     tstd::File file(path.view(), "rb");
     if (!file.is_open() || file.size() != 0) {
@@ -176,15 +176,15 @@ void Config::ExecMapConfig() {
   String map(game().MapName());
   if (map.empty()) return;
   const char* reason = nullptr;
-  if (!DataStore::IsSafeMapName(map.view(), &reason)) {
+  if (!DataFolder::IsSafeMapName(map.view(), &reason)) {
     tstd::logger().error("No map config for the map '%.80s': %s.", map.c_str(), reason);
     return;
   }
   String file;
   file.assignf("%s.%s", map.c_str(), "cfg");
-  DataStore& store = DataStore::instance();
-  if (!FileExists(DataStore::JoinPath(store.GetDataFolder().view(), "conf", "maps", file.view()))) return;
-  String relative = DataStore::JoinPath(store.GetDataFolderRelative().view(), "conf", "maps", file.view());
+  DataFolder& store = data_folder();
+  if (!FileExists(JoinPathParts(store.GetDataFolder().view(), "conf", "maps", file.view()))) return;
+  String relative = JoinPathParts(store.GetDataFolderRelative().view(), "conf", "maps", file.view());
   for (size_t i = 0; i < relative.length(); ++i)
     if (relative[i] == '\\') relative[i] = '/';
   game().ServerCommand("exec %s", relative.c_str());

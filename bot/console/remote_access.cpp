@@ -1,9 +1,9 @@
 // Remote access: the password in a client's user information grants the bot commands on a dedicated server.
 #include <cstring>
 
-#include "behaviour/client_table.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "support/fatal.h"

@@ -3,9 +3,9 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
+#include "engine/data_folder.h"
 #include "engine/game.h"
-#include "graph/data_store.h"
 #include "support/conf.h"
 #include "support/fatal.h"
 #include "support/logger.h"
@@ -244,11 +244,11 @@ int32_t Config::WriteMissingTranslations() {
   }
   String fileName;
   fileName.assignf("%s_%s.%s", language.c_str(), "lang", "cfg");
-  DataStore& store = DataStore::instance();
+  DataFolder& store = data_folder();
   SetupMemoryFiles();
   return WriteMissingTranslationsAt(
-      DataStore::JoinPath(store.GetDataFolderRelative().view(), "conf", "lang", fileName.view()),
-      DataStore::JoinPath(store.GetDataFolder().view(), "conf", "lang", fileName.view()));
+      JoinPathParts(store.GetDataFolderRelative().view(), "conf", "lang", fileName.view()),
+      JoinPathParts(store.GetDataFolder().view(), "conf", "lang", fileName.view()));
 }
 
 int32_t Config::WriteMissingTranslationsAt(const String& relative, const String& path) {

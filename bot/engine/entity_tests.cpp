@@ -1,15 +1,14 @@
-// The entity tests the whole plug-in classifies entities with, and the small engine calls beside them.
+// The entity tests the whole plug-in classifies entities with, and the small engine calls beside them (the spawn
+// points' models among them).
 #include <algorithm>
 #include <cstring>
 
-#include "behaviour/client_table.h"
-#include "console/config.h"
+#include "engine/client_table.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
-#include "engine/utility.h"
+#include "engine/seams.h"
 #include "support/string.h"
 
 namespace bot {
@@ -52,12 +51,12 @@ bool Game::IsAlive(const Edict* entity) const {
 
 bool Game::IsValidPlayer(const Edict* entity) const {
   if (!IsValidEntity(entity) || (entity->v.flags & kFlagProxy) != 0) return false;
-  bool client = (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0 || roster().FindBot(entity) != nullptr;
+  bool client = (entity->v.flags & (kFlagClient | kFlagFakeClient)) != 0 || engine_seams.IsBot(entity);
   return client && NetName(entity)[0] != '\0';
 }
 
 bool Game::IsFakeClient(const Edict* entity) const {
-  if (roster().FindBot(entity) != nullptr) return true;
+  if (engine_seams.IsBot(entity)) return true;
   return IsValidEntity(entity) && (entity->v.flags & kFlagFakeClient) != 0;
 }
 
@@ -66,7 +65,7 @@ bool Game::IsBombEntity(const Edict* entity) const {
   const char* classname = ClassName(entity);
   const char* model = engine().string_at(entity->v.model);
   if (BeginsWith(classname, "grenade"))
-    return ModelTailEquals(model, config().FetchCustomVariable("C4ModelName").c_str());
+    return ModelTailEquals(model, engine_seams.CustomVariable("C4ModelName").c_str());
   return BeginsWith(classname, "weaponbox") && ModelTailEquals(model, "backpack.mdl");
 }
 
@@ -148,6 +147,28 @@ Edict* Game::FindNearestClient(const NearestClientQuery& query) const {
     best_distance = d;
   }
   return best;
+}
+
+void Game::SetPlayerStartDrawModels() {
+  struct Entry {
+    const char* spawn;
+    const char* model;
+  };
+  static const Entry kModels[] = {{"info_player_start", "models/player/urban/urban.mdl"},
+                                  {"info_player_deathmatch", "models/player/terror/terror.mdl"},
+                                  {"info_vip_start", "models/player/vip/vip.mdl"}};
+  if (!engine().has<EngineSlot::FindEntityByString>() || !engine().has<EngineSlot::SetModel>()) return;
+  for (const Entry& entry : kModels) {
+    Edict* e = nullptr;
+    for (;;) {
+      e = engine().call<EngineSlot::FindEntityByString>(e, "classname", entry.spawn);
+      if (e == nullptr || world == nullptr || EntityIndex(e) <= 0 || e->free != 0) break;
+      if ((e->v.flags & kFlagClient) != 0) continue;
+      EngineString model =
+          engine().has<EngineSlot::AllocString>() ? engine().call<EngineSlot::AllocString>(entry.model) : 0;
+      engine().call<EngineSlot::SetModel>(e, model != 0 ? engine().string_at(model) : entry.model);
+    }
+  }
 }
 
 void Game::KillPlayer(Edict* client) {

@@ -1,4 +1,4 @@
-// Game: the engine-binding singleton (start-up, game flags, game library, small engine operations).
+// Game: the engine-binding singleton (game flags, cached engine answers, game library, small engine operations).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "support/detour.h"
 #include "support/lambda.h"
 #include "support/string.h"
-#include "support/thread_pool.h"
 #include "support/timers.h"
 #include "support/vector.h"
 
@@ -47,13 +46,14 @@ struct HudTextParams {
   uint8_t channel = 0;
 };
 
-struct NearestClientQuery;
-
-// The fun modes' state: the active mode, the gravity it replaced and the screen-shake timer.
-struct FunModeState {
-  int32_t current_mode = 0;
-  float saved_gravity = 0.0f;  // 0: nothing saved
-  tstd::Deadline shake_timer;  // unset: the next shake is due at once
+// What Game::FindNearestClient looks for.
+struct NearestClientQuery {
+  Edict* entity = nullptr;  // the one searching
+  float radius = 0.0f;
+  bool same_team = false;
+  bool alive_only = false;
+  bool skip_undrawn = false;
+  bool skip_weapon_bits = false;
 };
 
 // What the entity search callable answers.
@@ -62,9 +62,6 @@ enum class EntitySearchResult : int { Continue = 0, Stop = 1 };
 class Game {
  public:
   static Game& instance();
-
-  // The start-up inside GiveFnptrsToDll; true in host mode (no forwarding).
-  bool Postload();
 
   bool IsDedicatedServer();
   bool IsDeveloperMode();
@@ -130,9 +127,6 @@ class Game {
   }
   bool DropClientBySlot(int slot, const char* reason);
 
-  // The load banner after the game's initialisation.
-  void PrintBanner();
-
   // The certificate bundle below a data folder: conf/extra/cacert.pem.
   static String GetCaBundlePath(const String& folder);
 
@@ -155,36 +149,6 @@ class Game {
   // asked again.
   EngineVariableRecord* FindEngineVariable(const char* name);
 
-  // Fun modes: the number of a mode name in any case (-1 for none), the name written into tn_fun_mode, the
-  // announcement, and the per-frame step that switches modes and applies the current one.
-  static int32_t ParseFunMode(tstd::StringRef name);
-  void SetFunMode(int32_t mode) const;
-  static tstd::StringRef FunModeMessage(int32_t mode);
-  void ApplyFunMode();
-  FunModeState fun_mode;
-
-  // The frame driver and the level's start and end.
-  void BeforeFrame();
-  void SlowFrame();
-  void AfterFrame();
-  // The fake pings to the humans holding the scoreboard key.
-  void BroadcastPings();
-  void LevelStart(Edict* entities, int entity_count, int max_clients);
-  void LevelEnd();
-  void StartWorkerPool(int requested);
-  // Stops the pool's jobs and frees it, waiting at most pool_stop_wait_ms for its workers (level end, host detach);
-  // a pool still busy then ends by itself.
-  void StopWorkerPool();
-  void DetectGameModes();
-  void EnforcePeacefulFeatures();
-  // Spawn counting of the first-spawn hook.
-  void CountSpawn(Edict* entity);
-  tstd::ThreadPool* worker_pool() const { return pool_; }
-  // Processors the pool is sized for; a test may set it (0: ask the system).
-  int processor_count_override = 0;
-  // How long the pool's stop waits for its workers; a test may shorten it.
-  uint32_t pool_stop_wait_ms = 2000;
-
   GameFlags flags;         // see GameFlag
   uint32_t map_flags = 0;  // features of the current map
 
@@ -201,8 +165,6 @@ class Game {
   GameLibrary library;         // the real game library
   GameLibrary engine_module;   // pin of the module of the engine's first function
   bool first_spawn = false;
-  FrameTimer slow_frame;
-  FrameTimer quarter_frame;
 
   // Lets go of the game library and the engine module's pin (this
   // library's unload).
@@ -211,15 +173,8 @@ class Game {
  private:
   Game();
   ~Game();
-  void CreateDataFolders();
-  void LoadTrustAnchors();
-  void DetectEngine();
-  void RegisterServerCommands();
-  bool DetectSf25();
-  bool DetectEmberline();
   void LoadLibrary(const String& candidate, const String& path);
   void SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const;
-  void ShakeScreens();
 
   int dedicated_ = -1;         // cached answer; -1 not asked yet
   int developer_missing_ = 0;  // "developer" was looked up and not found
@@ -233,34 +188,14 @@ class Game {
     const SfdsFunctions* functions = nullptr;
     bool found = false;
   } resfds_;
-  tstd::ThreadPool* pool_ = nullptr;  // owned; from the level start to the level end
 };
 
 inline Game& game() { return Game::instance(); }
 
-// The pure parts of the start-up, for tests.
+// The pure parts of the binding's start-up, for tests.
 namespace startup {
-// Banner description and flag list for a flag word and SIMD features.
-struct SimdFeatures {
-  bool listed = false;  // the platform allows listing
-  bool sse41 = false;
-  bool sse42 = false;
-  bool neon = false;
-  bool rvv = false;
-};
-SimdFeatures CurrentSimd();
-String GameDescription(uint32_t flags);
-String FlagList(uint32_t flags, const SimdFeatures& simd);
 // The game folder text reduced to its last word.
 String BareFolderName(tstd::StringRef folder);
-// Worker threads of the pool for a request on p processors.
-int PoolThreads(int requested, int processors);
-// The slow frame's interval for a frame time.
-float SlowInterval(float frame_time);
-// True when a phrase is one of the two release phrases of the fake-client features.
-bool IsReleasePhrase(tstd::StringRef phrase);
-// A certificate bundle of this size is read.
-bool BundleSizeAccepted(int64_t size);
 }  // namespace startup
 
 }  // namespace bot

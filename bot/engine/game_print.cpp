@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "console/config.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
+#include "engine/message_ids.h"
 #include "engine/message_writer.h"
+#include "engine/seams.h"
 #include "support/format.h"
 
 namespace bot {
@@ -84,7 +84,7 @@ void Game::ClientPrint(bool console, Edict* entity, tstd::StringRef text) const 
 
 void Game::SendConsoleText(bool console, Edict* entity, tstd::StringRef segment) const {
   // A game that never registered its text message gets none (never a message numbered -1).
-  int32_t id = MessageDispatch::instance().GetEngineMessageId(NetMsg::TextMsg);
+  int32_t id = MessageIds::instance().GetEngineMessageId(NetMsg::TextMsg);
   if (id < 0) return;
   char copy[kClientPiece + 1];
   std::memcpy(copy, segment.data, segment.length);
@@ -95,12 +95,12 @@ void Game::SendConsoleText(bool console, Edict* entity, tstd::StringRef segment)
 }
 
 void Game::ServerPrintTranslated(const char* format, int32_t value) const {
-  const char* text = tstd::Strings::format(config().Translate(format), value);
+  const char* text = tstd::Strings::format(engine_seams.Translate(format), value);
   ServerPrint(WithLineEnd(text));
 }
 
 void Game::ServerPrintLine(const char* text) const {
-  ServerPrint(WithLineEnd(tstd::Strings::copy_to_scratch(config().Translate(text)).first));
+  ServerPrint(WithLineEnd(tstd::Strings::copy_to_scratch(engine_seams.Translate(text)).first));
 }
 
 void Game::ShowHudText(Edict* entity, const HudTextParams& p, tstd::StringRef text) const {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/round_state.h"

@@ -22,6 +22,9 @@ void* pin_module(const void* address);
 bool make_folder(const char* path);
 // Whether a module of that name is loaded in the process (never loads it).
 bool module_loaded(const char* name);
+// The system library's own function of that name, not a stand-in another module put before it; imported (the
+// address the caller's own import gives) when the system has none.
+void* system_function(const char* name, void* imported);
 
 // What the system says of the memory at an address.
 enum class Memory { Unknown, Usable, Unusable };

@@ -68,4 +68,11 @@ bool module_loaded(const char* name) {
   return true;
 }
 
+void* system_function(const char* name, void* imported) {
+  void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  void* address = libc != nullptr ? dlsym(libc, name) : nullptr;
+  if (libc != nullptr) dlclose(libc);
+  return address != nullptr ? address : imported;
+}
+
 }  // namespace bot::os

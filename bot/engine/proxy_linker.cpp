@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/os.h"
 #include "support/platform.h"
 
 // The entry stubs the detours jump to (proxy_entry_linux_x86_64.S).
@@ -27,14 +28,6 @@ namespace {
 using LookupFn = void* (*)(void*, const char*);
 
 bool IsOrdinal(const char* name) { return reinterpret_cast<uintptr_t>(name) <= 0xFFFF; }
-
-// The system function itself, not a stand-in some other module put before it.
-void* SystemFunction(const char* name, void* imported) {
-  void* libc = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-  void* address = libc != nullptr ? ::dlsym(libc, name) : nullptr;
-  if (libc != nullptr) ::dlclose(libc);
-  return address != nullptr ? address : imported;
-}
 
 }  // namespace
 
@@ -62,10 +55,10 @@ void ProxyLinker::Install() {
   game_handle_ = game().library.handle;
   listen_server_ = !game().IsDedicatedServer();
 
-  lookup_detour.set_target(SystemFunction("dlsym", reinterpret_cast<void*>(&::dlsym)));
+  lookup_detour.set_target(os::system_function("dlsym", reinterpret_cast<void*>(&::dlsym)));
   lookup_detour.install(reinterpret_cast<void*>(&bot_lookup_entry));
   if (listen_server_) {
-    release_detour.set_target(SystemFunction("dlclose", reinterpret_cast<void*>(&::dlclose)));
+    release_detour.set_target(os::system_function("dlclose", reinterpret_cast<void*>(&::dlclose)));
     release_detour.install(reinterpret_cast<void*>(&bot_release_entry));
   }
 }

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
-#include "graph/mode_walls.h"
+#include "engine/seams.h"
 #include "support/timers.h"
 
 namespace tstd {
@@ -38,7 +36,7 @@ bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text
 const char* ModelOf(const Edict* e) { return engine().string_at(e->v.model); }
 
 bool IsBombModel(const char* model) {
-  return ModelTailEquals(model, config().FetchCustomVariable("C4ModelName").c_str());
+  return ModelTailEquals(model, engine_seams.CustomVariable("C4ModelName").c_str());
 }
 
 }  // namespace
@@ -70,7 +68,7 @@ void GameState::OnNewRound() {
   round_ended = false;
   plant_time = 0.0f;
   donations[0] = donations[1] = 0;
-  roster().OnNewRound();
+  if (engine_seams.round_reset != nullptr) engine_seams.round_reset();
   if ((game().map_flags & MapBomb) != 0 && bomb_planted) ForgetBomb();
   float now = tstd::engine_time();
   float round_seconds = cv("mp_roundtime").value() * 60.0f;
@@ -82,7 +80,7 @@ void GameState::OnNewRound() {
   smoke_bursts.clear();
   interesting_updated = now;
   grenades_updated = now;
-  ModeWalls::instance().Rescan(true);
+  if (engine_seams.round_started != nullptr) engine_seams.round_started();
 }
 
 void GameState::OnBombPlanted() {

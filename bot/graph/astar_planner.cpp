@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/graph.h"
 #include "graph/mode_walls.h"
 #include "graph/path_heuristics.h"

@@ -1,8 +1,9 @@
-// DataStore: the plug-in's data folder, the paths of its files, and the readers and writers of the four bot data files.
+// DataStore: the paths of the plug-in's data files, and the readers and writers of the four bot data files.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/data_folder.h"
 #include "engine/names.h"
 #include "graph/graph.h"
 #include "support/array.h"
@@ -48,21 +49,6 @@ static_assert(sizeof(PracticeEntry) == 12);
 // The path-matrix element for a pair without a path.
 constexpr int32_t kMatrixNoPath = static_cast<int32_t>((32766u << 16) | 0xFFFFu);
 
-// Joins the non-empty path parts with the platform's separator.
-template <class... P>
-String JoinPathParts(const P&... parts) {
-  String out;
-  bool first = true;
-  auto add = [&](tstd::StringRef part) {
-    if (part.empty()) return;  // an empty game folder name must not make the path absolute
-    if (!first) out.append(tstd::Path::kSeparatorText);
-    out.append(part.data, part.length);
-    first = false;
-  };
-  (add(tstd::StringRef(parts)), ...);
-  return out;
-}
-
 class DataStore {
  public:
   static DataStore& instance();
@@ -80,19 +66,9 @@ class DataStore {
     return JoinPathParts(parts...);
   }
 
-  // Decides once whether the data folder follows the library's location.
-  void DetectLibraryFolder();
-  // The same from a given library path (tests).
-  void DetectLibraryFolder(const String& libraryPath);
-  // The file-system form of the data folder (holding "conf" and "data").
-  const String& GetDataFolder();
-  // The data folder relative to the game folder, for the engine's file loading.
-  const String& GetDataFolderRelative();
   // The current map's file of a kind; empty when the map name cannot make a path.
   String BuildFilePath(StorageKind kind, bool relative, bool folderOnly = false);
   String BuildFilePath(DataKind) { return BuildFilePath(StorageKind::Logs, false); }
-  // Whether a map name may become part of a path; why not in reason.
-  static bool IsSafeMapName(tstd::StringRef name, const char** reason = nullptr);
 
   bool LoadGraph(tstd::Array<Node>& out, AuthorBlock* block, int32_t* options);
   bool LoadPractice(tstd::Array<PracticeEntry>& out);
@@ -114,10 +90,6 @@ class DataStore {
   static bool IsSoundNode(const Node& node, size_t index, int32_t count);
 
   int32_t attempts = 0;
-  bool useDefaultFolder = false;
-
-  // Test use: forget the detected folders.
-  void ForgetFolders();
 
  private:
   DataStore() = default;
@@ -131,11 +103,6 @@ class DataStore {
   void SetAsideGraph();
   // A refused graph file is set aside before anything may write its path; always false.
   bool RefuseGraph(bool verbose, tstd::MemFile& file, const String& message);
-
-  String libraryPath_;
-  String folder_;
-  String relative_;
-  bool detected_ = false;
 };
 
 }  // namespace bot

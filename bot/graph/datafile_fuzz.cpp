@@ -30,7 +30,7 @@ void Setup() {
   globals.string_base = strings;
   globals.map_name = 1;
   bot::engine().take(&table, &globals);
-  bot::DataStore::instance().DetectLibraryFolder(tstd::String("/nonexistent-fuzz/addons/trevin/bin/trevin_amd64.so"));
+  bot::DataFolder::instance().DetectLibraryFolder(tstd::String("/nonexistent-fuzz/addons/trevin/bin/trevin_amd64.so"));
   tstd::MemFileLoader& loader = tstd::MemFileLoader::instance();
   loader.load = [](const char*, int32_t* length) -> uint8_t* {
     *length = static_cast<int32_t>(g_size);

@@ -21,6 +21,17 @@ int32_t SaturatingInt(float value) {
 
 Graph::Graph() {}
 
+String Graph::Credit() const {
+  String text;
+  if (author.view().starts_with("Trevin")) {
+    text.assign("Official Navigation Graph");
+    return text;
+  }
+  text.assignf("Navigation Graph by: %s", author.c_str());
+  if (!modifiedBy.empty()) text.appendf(" (Modified by: %s)", modifiedBy.c_str());
+  return text;
+}
+
 Graph::~Graph() { CancelLightLevels(); }
 
 void Graph::Reset() {

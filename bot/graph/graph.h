@@ -240,16 +240,12 @@ class Graph {
   String TextGraphPath(bool relative);
   // Writes the map's text graph; true when the file was written.
   bool ExportText();
-  // Adds one node's block under the Nodes block.
-  void ExportNodeText(tstd::ConfNode& parent, const Node& node) const;
   // Reads a text graph; only when every check passed it replaces the current graph.
   bool ImportText(const String& path);
   // Converts the map's older waypoint file and saves it as the map's graph; true when the save succeeded.
   bool ImportOldFormat();
   // Writes the current nodes as the map's older waypoint file; failures are logged.
   void ExportOldFormat();
-  // The graph database's collection pass (once per process): offers the local graphs the database asks for.
-  void CollectOnline();
 
   int32_t node_count() const { return static_cast<int32_t>(nodes.length()); }
   bool in_range(int32_t i) const { return i >= 0 && i < node_count(); }
@@ -262,6 +258,8 @@ class Graph {
   NodeList searchedGoals;  // Goal nodes searched for the planted bomb; emptied with the lists
   String author;
   String modifiedBy;
+  // The greeting's line about who made the loaded graph.
+  String Credit() const;
   AuthorBlock authorBlock;
   StorageHeader header;
   bool changed = false;  // unsaved edits: no bot is created

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/data_store.h"

@@ -7,8 +7,8 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
 #include "console/endpoints.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
@@ -285,7 +285,7 @@ GraphDatabase::CollectInputs GraphDatabase::CaptureCollectInputs() {
     tstd::StringRef entry = finder.current_name();
     const size_t dot = entry.find('.');
     tstd::StringRef name(entry.data, dot == tstd::npos ? entry.length : dot);
-    if (!DataStore::IsSafeMapName(name)) continue;
+    if (!DataFolder::IsSafeMapName(name)) continue;
     if (!in.have.push(String(name))) tstd::fatal_error("Array: reserve failed");
     if (!have.empty()) have.push_back(',');
     have.append(PercentEncode(name));
@@ -295,8 +295,8 @@ GraphDatabase::CollectInputs GraphDatabase::CaptureCollectInputs() {
   // A name of its own, so servers sharing the data folder never meet in it.
   tstd::Random random;
   reply.assignf("collect-%08x.reply", static_cast<unsigned>(random.next()));
-  in.replyPath = DataStore::JoinPath(store.GetDataFolder().view(), "data", reply.view());
-  in.caBundle = Game::GetCaBundlePath(store.GetDataFolder());
+  in.replyPath = DataStore::JoinPath(data_folder().GetDataFolder().view(), "data", reply.view());
+  in.caBundle = Game::GetCaBundlePath(data_folder().GetDataFolder());
   in.userAgent = tstd::http_client().user_agent();
   return in;
 }
@@ -333,11 +333,6 @@ void GraphDatabase::Collect(const CollectInputs& in) {
     int ignored = 0;
     TransferWith(client, true, target.view(), path.view(), kMaxGraphDownload, &ignored);
   }
-}
-
-void Graph::CollectOnline() {
-  collectBusy.store(true);
-  GraphDatabase::Collect(GraphDatabase::CaptureCollectInputs());
 }
 
 void GraphDatabase::Install() {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "behaviour/bot.h"
-#include "console/convar.h"
+#include "engine/convar.h"
+#include "engine/entity_view.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 #include "graph/practice.h"

@@ -5,15 +5,15 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "engine/trace_cache.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 #include "graph/path_planner.h"
+#include "graph/seams.h"
 #include "support/file.h"
 #include "support/numeric.h"
 
@@ -102,7 +102,7 @@ void Graph::AddNode(int32_t kind, const tstd::Vec3D& requested) {
     if (!hasEditor) return;
     origin = editorOrigin;
   }
-  if (roster().count() > 0) roster().RemoveAll(true, false, true);
+  graph_seams.RemoveBots(true, false, true);
   changed = true;
   BumpGeneration();
 
@@ -346,7 +346,7 @@ void Graph::MarkJumpLink(int32_t from, int32_t to) {
 void Graph::EraseNode(int32_t index) {
   changed = true;
   if (nodes.empty()) return;
-  if (roster().count() > 0) roster().RemoveAll(true, false, true);
+  graph_seams.RemoveBots(true, false, true);
   if (index == -1) index = NearestToEditor(kEditorRadius);
   if (!in_range(index)) return;
   BumpGeneration();
@@ -590,7 +590,7 @@ void Graph::ShowFileInfo() {
 int32_t Graph::GetBspSize() const {
   Game& g = game();
   const tstd::StringRef map(g.MapName());
-  if (!DataStore::IsSafeMapName(map)) return 0;
+  if (!DataFolder::IsSafeMapName(map)) return 0;
   String path;
   path.assignf("%s/maps/%s.bsp", g.GameFolderName().c_str(), g.MapName());
   tstd::File file;

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/edict.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"

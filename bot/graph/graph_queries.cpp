@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "graph/graph.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 

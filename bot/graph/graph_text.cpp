@@ -8,9 +8,9 @@
 #include "console/control.h"
 #include "engine/game.h"
 #include "engine/names.h"
-#include "engine/roster.h"
 #include "graph/data_store.h"
 #include "graph/path_planner.h"
+#include "graph/seams.h"
 #include "support/fatal.h"
 #include "support/file.h"
 #include "support/path.h"
@@ -435,15 +435,13 @@ void Report(const TextGraphError& e) {
 
 String Graph::TextGraphPath(bool relative) {
   String map(game().MapName());
-  if (!DataStore::IsSafeMapName(map.view())) return String();
+  if (!DataFolder::IsSafeMapName(map.view())) return String();
   map.lowercase();
   String name;
   name.assignf("%s.graph.txt", map.c_str());
   DataStore& store = DataStore::instance();
   return DataStore::JoinPath(store.BuildFilePath(StorageKind::Graph, relative, true).view(), name.view());
 }
-
-void Graph::ExportNodeText(tstd::ConfNode& parent, const Node& node) const { AppendNodeText(parent, node, nodes); }
 
 bool Graph::ExportText() {
   if (nodes.empty()) {
@@ -485,8 +483,7 @@ bool Graph::ImportText(const String& path) {
     Report(error);
     return false;
   }
-  BotRoster& bots = BotRoster::instance();
-  if (bots.count() > 0) bots.RemoveAll(true, false, false);
+  graph_seams.RemoveBots(true, false, false);
   Reset();
   nodes = static_cast<tstd::Array<Node>&&>(parsed.nodes);
   header = StorageHeader{};

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/light_sampler.h"
 #include "engine/round_state.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "console/control.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
+#include "graph/seams.h"
 
 namespace bot {
 
@@ -96,7 +96,7 @@ bool GraphAnalyze::RemoveLink(LinkPruneState& s, int32_t k, const char* forward,
   const int32_t slot = s.entries[k].slot, target = s.entries[k].target, n = s.nodeIndex;
   Graph& g = s.graph;
   if (!HasAlternativeRoute(g, n, target, slot)) return false;
-  if (roster().count() > 0) roster().RemoveAll(true, true, false);
+  graph_seams.RemoveBots(true, true, false);
   if (!g.silent) control().PrintReply(forward, n, target);
   ClearSlot(g, s.node.links[slot]);
   ++s.removed;

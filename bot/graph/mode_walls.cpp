@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "behaviour/bot.h"
 #include "console/config.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/roster.h"
+#include "graph/seams.h"
 #include "support/timers.h"
 
 namespace bot {
@@ -96,8 +95,7 @@ void ModeWalls::Rescan(bool force) {
     if (same) return;
   }
   Assign(found, count);
-  for (Bot* b : roster().bots)
-    if (b->alive) b->ClearPath();
+  if (graph_seams.walls_changed != nullptr) graph_seams.walls_changed();
 }
 
 bool ModeWalls::IsSegmentBlocked(const tstd::Vec3D& from, const tstd::Vec3D& to) const {

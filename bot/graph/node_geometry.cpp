@@ -1,4 +1,4 @@
-// Measured node properties: the radius a bot may stray beside a node, narrow places, and the spawn points' models.
+// Measured node properties: the radius a bot may stray beside a node and narrow places.
 #include <cmath>
 #include <cstring>
 
@@ -19,7 +19,6 @@ constexpr float kHeadRoom = 34.0f;
 constexpr float kNarrowProbe = 178.0f;
 constexpr int kCrouchHull = 3;
 constexpr int32_t kEditorOn = 2;
-constexpr int32_t kClientFlag = 8;
 
 // Through the binding's wrapper, which turns our flag into the engine's monster bit.
 TraceResult Hull(const tstd::Vec3D& a, const tstd::Vec3D& b) {
@@ -115,28 +114,6 @@ void Graph::MarkNarrowNodes() {
     }
   }
   narrowMarked = true;
-}
-
-void Game::SetPlayerStartDrawModels() {
-  struct Entry {
-    const char* spawn;
-    const char* model;
-  };
-  static const Entry kModels[] = {{"info_player_start", "models/player/urban/urban.mdl"},
-                                  {"info_player_deathmatch", "models/player/terror/terror.mdl"},
-                                  {"info_vip_start", "models/player/vip/vip.mdl"}};
-  if (!engine().has<EngineSlot::FindEntityByString>() || !engine().has<EngineSlot::SetModel>()) return;
-  for (const Entry& entry : kModels) {
-    Edict* e = nullptr;
-    for (;;) {
-      e = engine().call<EngineSlot::FindEntityByString>(e, "classname", entry.spawn);
-      if (e == nullptr || world == nullptr || EntityIndex(e) <= 0 || e->free != 0) break;
-      if ((e->v.flags & kClientFlag) != 0) continue;
-      EngineString model =
-          engine().has<EngineSlot::AllocString>() ? engine().call<EngineSlot::AllocString>(entry.model) : 0;
-      engine().call<EngineSlot::SetModel>(e, model != 0 ? engine().string_at(model) : entry.model);
-    }
-  }
 }
 
 }  // namespace bot

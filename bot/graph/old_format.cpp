@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/names.h"
 #include "graph/data_store.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
 #include "support/random.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
 #include "graph/mode_walls.h"

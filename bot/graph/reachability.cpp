@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"

@@ -129,7 +129,6 @@ class HttpClient : public NonCopyable {
   // Seconds one download or upload may take in all, from lookup to the
   // last byte; at least 1.
   void set_transfer_limit(int seconds) { transfer_limit_ = seconds < 1 ? 1 : seconds; }
-  int transfer_limit() const { return transfer_limit_; }
 
   // The steps of a transfer, in the order the transfers use them.
   // "https" gives a TLS transport with the anchors; "http" or "" a plain one.

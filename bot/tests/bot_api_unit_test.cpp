@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/convar.h"
-#include "engine/bot_api.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/graph.h"
+#include "server/bot_api.h"
 #include "tests/apiclient/api_client.h"
 #include "tests/bot_world_fixture.h"
 

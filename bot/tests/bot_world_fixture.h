@@ -6,17 +6,17 @@
 
 #include <string>
 
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/weapon_table.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_link.h"
 #include "engine/os.h"
 #include "engine/proxy_linker.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
-#include "engine/weapon_table.h"
 #include "graph/graph.h"
 #include "support/logger.h"
 #include "support/timers.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "console/utility.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/noise_table.h"
-#include "engine/utility.h"
-#include "engine/weapon_table.h"
 #include "graph/data_store.h"
 #include "support/logger.h"
 #include "support/random.h"
@@ -53,7 +53,7 @@ class ConfigTablesTest : public BindingUnitTest {
     folder_->MakeFolder(kConfFolder + "lang");
     folder_->MakeFolder(kSoundFolder);
     folder_->Enter();
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     game().flags.assign(0);
     game().ForgetEngineAnswers();
     tstd::RandomInstance().seed(20261219);
@@ -79,7 +79,7 @@ class ConfigTablesTest : public BindingUnitTest {
   void TearDown() override {
     tstd::logger().set_print(nullptr);
     config().loadedFiles.clear();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     RewindVariables();

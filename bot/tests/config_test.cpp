@@ -12,11 +12,10 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
-#include "console/endpoints.h"
+#include "console/utility.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
-#include "engine/utility.h"
 #include "fresh_process.h"
 #include "graph/data_store.h"
 #include "support/http_client.h"
@@ -49,7 +48,7 @@ class ConfigTest : public BindingUnitTest {
     folder_->MakeFolder(kConf + "lang");
     folder_->MakeFolder(kConf + "maps");
     folder_->Enter();
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     game().flags.assign(0);
     game().ForgetEngineAnswers();
     config().SetupMemoryFiles();
@@ -60,7 +59,7 @@ class ConfigTest : public BindingUnitTest {
   }
   void TearDown() override {
     tstd::logger().set_print(nullptr);
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     RewindVariables();
@@ -411,33 +410,32 @@ TEST_F(ConfigTest, TheMapConfigRunsWhenItExists) {
 // ---- custom variables ----
 
 TEST_F(ConfigTest, CustomVariablesBuiltInsFileEntriesAndRemoval) {
-  const std::pair<const char*, const char*> builtIns[] = {
-      {"C4ModelName", "c4.mdl"},
-      {"AMXParachuteCvar", "sv_parachute"},
-      {"CustomDKDMSpawnPoint", "view_spawn"},
-      {"DKDMDetectCvar", "dkdm_active"},
-      {"ZMDetectCvar", "zp_delay,zp_on"},
-      {"ZMDelayCvar", "zp_delay"},
-      {"ZMInfectedTeam", "T"},
-      {"ModeWallClassname", "test_effect"},
-      {"EnableFakeBotFeatures", "no"},
-      {"DisableLogFile", "no"},
-      {"DisableSpawnControl", "no"},
-      {"UnlockThinkFPS", "no"},
-      {"BlockedClientCommands", "lastinv"},
-      {"ClanTags", ""},
-      {"CheckConnectivityHost", endpoints::kConnectivityHost},
-      {"GraphGithubDownload", endpoints::kGraphGithubDownload},
-      {"GraphRussiaDownload", endpoints::kGraphRussiaDownload},
-      {"GraphWorkersUpload", endpoints::kGraphWorkersUpload},
-      {"GraphRussiaWorker", endpoints::kGraphRussiaWorker},
-      {"GraphLegacyBase", endpoints::kGraphLegacyBase},
-      {"GraphLegacyUpload", endpoints::kGraphLegacyUpload},
-  };
   config().LoadCustom();
   EXPECT_EQ(config().customVariables.count(), 21u);
-  for (const auto& [name, value] : builtIns) EXPECT_STREQ(config().FetchCustomVariable(name).c_str(), value) << name;
-  EXPECT_TRUE(tstd::StringRef(endpoints::kGraphLegacyUpload).ends_with("/upload"));
+  auto fetch = [](const char* name) { return std::string(config().FetchCustomVariable(name).c_str()); };
+  // The names the readers look for: the bomb's model, entity classes and other plug-ins' variables.
+  const std::pair<const char*, const char*> looked_for[] = {
+      {"C4ModelName", "c4.mdl"},         {"AMXParachuteCvar", "sv_parachute"}, {"CustomDKDMSpawnPoint", "view_spawn"},
+      {"DKDMDetectCvar", "dkdm_active"}, {"ZMDetectCvar", "zp_delay,zp_on"},   {"ZMDelayCvar", "zp_delay"},
+      {"ZMInfectedTeam", "T"},           {"ModeWallClassname", "test_effect"},
+  };
+  for (const auto& [name, value] : looked_for) EXPECT_EQ(fetch(name), value) << name;
+  // Every switch is off.
+  for (const char* name : {"EnableFakeBotFeatures", "DisableLogFile", "DisableSpawnControl", "UnlockThinkFPS"})
+    EXPECT_EQ(fetch(name), "no") << name;
+  // The two lists as the loader derives them: one blocked command, no clan tags.
+  ASSERT_EQ(config().blockedClientCommands.length(), 1u);
+  EXPECT_STREQ(config().blockedClientCommands[0].c_str(), "lastinv");
+  EXPECT_EQ(config().clanTags.length(), 0u);
+  // The endpoints in the forms their readers take: the connectivity host as host:443, the graph database's download
+  // and worker bases over HTTPS, its legacy base and upload over plain HTTP.
+  const std::string host = fetch("CheckConnectivityHost");
+  EXPECT_TRUE(host.size() > 4 && host.ends_with(":443") && host.find('/') == std::string::npos) << host;
+  for (const char* name : {"GraphGithubDownload", "GraphRussiaDownload", "GraphWorkersUpload", "GraphRussiaWorker"})
+    EXPECT_TRUE(fetch(name).starts_with("https://") && fetch(name).size() > 8) << name << " " << fetch(name);
+  EXPECT_TRUE(fetch("GraphLegacyBase").starts_with("http://")) << fetch("GraphLegacyBase");
+  EXPECT_TRUE(fetch("GraphLegacyUpload").starts_with("http://")) << fetch("GraphLegacyUpload");
+  EXPECT_TRUE(fetch("GraphLegacyUpload").ends_with("/upload")) << fetch("GraphLegacyUpload");
 
   Write("custom.cfg",
         "C4ModelName = bomb.mdl\n"

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
 #include "graph/data_store.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/game_folder.h"
 
@@ -23,12 +24,12 @@ class ConsoleCommandTest : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
-    MessageDispatch::instance().Register("ShowMenu", E().messages.Register("ShowMenu", -1));
+    MessageIds::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("ShowMenu", E().messages.Register("ShowMenu", -1));
     game().host = nullptr;
     Control& c = control();
-    c.BuildCommands();
-    c.BuildMenus();
+    console_commands().BuildCommands();
+    console_commands().BuildMenus();
     c.levelInactive = false;
     c.commandingClient = nullptr;
     c.fromConsole = false;
@@ -36,20 +37,20 @@ class ConsoleCommandTest : public BotWorldTest {
     c.replyDeadline.clear();
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     Control& c = control();
     c.commandingClient = nullptr;
     c.replies.clear();
     c.commands.clear();
     c.campNodes.clear();
     c.savedGameVariables.clear();
-    c.BuildMenus();
+    console_commands().BuildMenus();
     c.menuTextsPrepared = false;
     game().host = nullptr;
     graph().editor = nullptr;
     graph().editFlags = 0;
     if (folder_ != nullptr) {
-      DataStore::instance().ForgetFolders();
+      DataFolder::instance().ForgetFolders();
       folder_->Leave();
       folder_.reset();
     }
@@ -62,7 +63,7 @@ class ConsoleCommandTest : public BotWorldTest {
     for (const char* f : {"conf/lang", "data/graph", "data/train", "data/owf"}) folder_->MakeFolder(kTrevin + f);
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc(map);
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
   }
   std::string Read(const std::string& relative) {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -18,10 +19,10 @@ class Console : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("TextMsg", text_msg_);
     game().host = nullptr;
     Control& c = control();
-    c.BuildCommands();
+    console_commands().BuildCommands();
     c.levelInactive = false;
     c.commandingClient = nullptr;
     c.fromConsole = false;
@@ -29,7 +30,7 @@ class Console : public BotWorldTest {
     c.replyDeadline.clear();
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     control().commandingClient = nullptr;
     control().replies.clear();
     control().commands.clear();
@@ -52,7 +53,7 @@ class Console : public BotWorldTest {
   // A client's command through the client-command entry; true when the game must not see it.
   bool Send(Edict* client, const std::string& line) {
     E().commands.SetArguments(line);
-    bool handled = control().HandleClientCommand(client);
+    bool handled = console_commands().HandleClientCommand(client);
     E().commands.ClearArguments();
     return handled;
   }

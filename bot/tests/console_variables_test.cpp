@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "console/control.h"
-#include "console/convar.h"
+#include "console/convar_bounds.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "support/logger.h"
@@ -161,7 +162,7 @@ class ConsoleVariables : public BindingUnitTest {
     profile.kind = kind;
     ServerTestEngine& e = MakeEngine(profile);
     RewindVariables();
-    ConVarRegistry::Instance().ForgetForcedVariable();
+    ForgetForcedSimulation();
     game().flags.assign(flags);
     LoggedLines().clear();
     tstd::logger().set_server_thread();
@@ -376,7 +377,7 @@ TEST_F(ConsoleVariables, TheSlowFrameKeepsTextsAndValuesSane) {
     ConVarRegistry::Instance().RegisterWithEngine(false);
     Set(c.name, c.set);
     size_t mark = e.log.Mark();
-    ConVarRegistry::Instance().EnforceBounds();
+    EnforceConVarBounds();
     EXPECT_EQ(Text(c.name), c.after);
     std::string console = e.log.ConsoleText(mark);
     EXPECT_EQ(console, c.reply);
@@ -392,7 +393,7 @@ TEST_F(ConsoleVariables, AMinAboveItsMaxIsSwappedWithAMessage) {
   Set("tn_ping_base_min", "30");
   Set("tn_ping_base_max", "40");  // in order: untouched
   size_t mark = e.log.Mark();
-  ConVarRegistry::Instance().EnforceBounds();
+  EnforceConVarBounds();
   EXPECT_EQ(cv("difficulty_min").AsInt(), -1);
   EXPECT_EQ(cv("difficulty_max").AsInt(), 2);
   EXPECT_EQ(cv("ping_base_min").AsInt(), 30);
@@ -404,12 +405,12 @@ TEST_F(ConsoleVariables, AMinAboveItsMaxIsSwappedWithAMessage) {
   Set("tn_rotate_stay_min", "7000");
   Set("tn_rotate_stay_max", "100");
   mark = e.log.Mark();
-  ConVarRegistry::Instance().EnforceBounds();
+  EnforceConVarBounds();
   EXPECT_EQ(cv("rotate_stay_max").AsFloat(), 3600.0f);
   EXPECT_EQ(cv("rotate_stay_min").AsFloat(), 7000.0f);
   EXPECT_EQ(e.log.ConsoleText(mark).find("min/max"), std::string::npos);
   mark = e.log.Mark();
-  ConVarRegistry::Instance().EnforceBounds();
+  EnforceConVarBounds();
   EXPECT_EQ(cv("rotate_stay_min").AsFloat(), 3600.0f);
   EXPECT_EQ(cv("rotate_stay_max").AsFloat(), 7000.0f);
 }
@@ -433,7 +434,7 @@ TEST_F(ConsoleVariables, TheNgEngineHasItsSimulationForcedOnUntilTheVariableIsMi
     e.cvars.Define("sv_forcesimulating", c.value);
     ConVarRegistry::Instance().RegisterWithEngine(false);
     size_t mark = e.log.Mark();
-    ConVarRegistry::Instance().EnforceBounds();
+    EnforceConVarBounds();
     EXPECT_EQ(Text("sv_forcesimulating"), c.forced ? "1.0" : c.value);
     EXPECT_EQ(e.log.ConsoleText(mark), c.forced ? "Force-enable Fornax3D sv_forcesimulating cvar.\n" : "");
     TearDown();
@@ -442,8 +443,8 @@ TEST_F(ConsoleVariables, TheNgEngineHasItsSimulationForcedOnUntilTheVariableIsMi
   ServerTestEngine& e = Start(EngineKind::NG, static_cast<uint32_t>(GameFlag::Fornax3DNG));
   ConVarRegistry::Instance().RegisterWithEngine(false);
   size_t mark = e.log.Mark();
-  ConVarRegistry::Instance().EnforceBounds();
-  ConVarRegistry::Instance().EnforceBounds();
+  EnforceConVarBounds();
+  EnforceConVarBounds();
   int asked = 0;
   for (const std::string& a : e.log.Args("EngineFindVariable", mark)) asked += a == "\"sv_forcesimulating\"";
   EXPECT_EQ(asked, 1);

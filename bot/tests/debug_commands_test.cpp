@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "support/http_client.h"
 #include "tests/console_command_fixture.h"
 

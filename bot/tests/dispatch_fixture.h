@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
+#include "server/hooks.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -28,7 +28,7 @@ class DispatchTest : public BotWorldTest {
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
     hooks_ = *e.table();
     WriteEngineHooks(hooks_);
-    dispatch().ForgetEngineIds();
+    message_ids().ForgetEngineIds();
     // The game registers its messages through the hooked entry.
     for (const char* name :
          {"TextMsg",   "ShowMenu",   "KGUIMenu",  "WeaponList",  "CurWeapon", "AmmoX",    "AmmoPickup", "Damage",

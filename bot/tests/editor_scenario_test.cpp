@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
 #include "graph/data_store.h"
 #include "graph/graph_analyze.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/editor_player.h"
 #include "tests/testengine/game_folder.h"
@@ -31,11 +32,11 @@ class EditorScenario : public BotWorldTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_walk");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();  // the engine's file loading, as every level start installs it
     show_menu_ = E().messages.Register("ShowMenu", -1);
-    MessageDispatch::instance().Register("ShowMenu", show_menu_);
-    MessageDispatch::instance().Register("TextMsg", E().messages.Register("TextMsg", -1));
+    MessageIds::instance().Register("ShowMenu", show_menu_);
+    MessageIds::instance().Register("TextMsg", E().messages.Register("TextMsg", -1));
     E().log.Mute("TraceLine");
     E().log.Mute("TraceHull");
     graph().Reset();
@@ -45,8 +46,8 @@ class EditorScenario : public BotWorldTest {
     E().world.Add(Box{{-500, -500, -100}, {3000, 1500, -36}});
     E().world.Add(Box{{-500, 1400, -36}, {3000, 1500, 300}});
     Control& c = control();
-    c.BuildCommands();
-    c.BuildMenus();
+    console_commands().BuildCommands();
+    console_commands().BuildMenus();
     c.menuTextsPrepared = false;
     c.levelInactive = false;
     c.queueReplies = false;
@@ -60,10 +61,10 @@ class EditorScenario : public BotWorldTest {
     game().host = nullptr;
     control().commandingClient = nullptr;
     control().commands.clear();
-    control().BuildMenus();
+    console_commands().BuildMenus();
     control().menuTextsPrepared = false;
-    MessageDispatch::instance().ForgetEngineIds();
-    DataStore::instance().ForgetFolders();
+    MessageIds::instance().ForgetEngineIds();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     BotWorldTest::TearDown();
@@ -71,7 +72,7 @@ class EditorScenario : public BotWorldTest {
   // A client command of the editor, as the client-command hook hands it over; true when consumed.
   bool Send(const std::string& line) {
     E().commands.SetArguments(line);
-    const bool consumed = control().HandleClientCommand(player_->entity());
+    const bool consumed = console_commands().HandleClientCommand(player_->entity());
     E().commands.ClearArguments();
     return consumed;
   }

@@ -3,12 +3,13 @@
 
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
-#include "engine/fake_ping.h"
+#include "behaviour/fake_ping.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -164,12 +165,12 @@ TEST_F(FakePings, TheSlowFrameUpdatesAndTheScoreboardKeySendsOnlyWhenEnabled) {
     for (int i = 0; i < 2; ++i) humans[i]->v.button = i < c.holders ? 0x8000 : 0;
     b->latency.store(0);
     FakePingState::instance().timer.next = -1.0f;
-    g.slow_frame.next = -1.0f;
-    g.quarter_frame.next = E().globals()->time + 1000.0f;  // the peaceful-feature rule stays out of this
+    server().slow_frame.next = -1.0f;
+    server().quarter_frame.next = E().globals()->time + 1000.0f;  // the peaceful-feature rule stays out of this
     size_t before = Pings().size();
-    g.SlowFrame();
+    server().SlowFrame();
     EXPECT_EQ(b->latency.load() != 0, c.updated);
-    g.AfterFrame();
+    server().AfterFrame();
     std::vector<Message> sent = Pings();
     if (c.destination < 0) {
       EXPECT_EQ(sent.size(), before);

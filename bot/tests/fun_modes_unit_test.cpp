@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
+#include "engine/client_table.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -19,11 +20,11 @@ TEST(FunModeNames, AnyCaseSelectsAModeAndEverythingElseNone) {
   } rows[] = {{"imsober", 0},    {"off", 0},        {"OFF", 0},       {"tronisback", 1}, {"TronIsBack", 1},
               {"TRONISBACK", 1}, {"itsnewyear", 2}, {"imhaunted", 3}, {"itstoodark", 4}, {"stonedagain", 5},
               {"ImOnMars", 6},   {"tron", -1},      {"", -1},         {"imonmars ", -1}, {"tronisbackk", -1}};
-  for (const Row& r : rows) EXPECT_EQ(Game::ParseFunMode(r.name), r.mode) << r.name;
-  EXPECT_EQ(Game::FunModeMessage(-1).equals("Back to Life, back to Reality"), true);
-  EXPECT_EQ(Game::FunModeMessage(7).equals("Back to Life, back to Reality"), true);
-  EXPECT_EQ(Game::FunModeMessage(1).equals("from the eighties with Love"), true);
-  EXPECT_EQ(Game::FunModeMessage(6).equals("feel that Gravity..."), true);
+  for (const Row& r : rows) EXPECT_EQ(Server::ParseFunMode(r.name), r.mode) << r.name;
+  EXPECT_EQ(Server::FunModeMessage(-1).equals("Back to Life, back to Reality"), true);
+  EXPECT_EQ(Server::FunModeMessage(7).equals("Back to Life, back to Reality"), true);
+  EXPECT_EQ(Server::FunModeMessage(1).equals("from the eighties with Love"), true);
+  EXPECT_EQ(Server::FunModeMessage(6).equals("feel that Gravity..."), true);
 }
 
 class FunModes : public BotWorldTest {
@@ -31,14 +32,14 @@ class FunModes : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     E().cvars.Define("sv_gravity", "800");
-    game().fun_mode = FunModeState();
+    server().fun_mode = FunModeState();
     shake_ = E().messages.Number("ScreenShake");
     if (shake_ < 0) shake_ = E().messages.Register("ScreenShake", 6);
-    MessageDispatch::instance().Register("ScreenShake", shake_);
+    MessageIds::instance().Register("ScreenShake", shake_);
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
-    game().fun_mode = FunModeState();
+    MessageIds::instance().ForgetEngineIds();
+    server().fun_mode = FunModeState();
     BotWorldTest::TearDown();
   }
   void Mode(const char* name) { E().cvars.SetText(E().cvars.Find("tn_fun_mode"), name); }
@@ -46,7 +47,7 @@ class FunModes : public BotWorldTest {
   float Gravity() { return E().cvars.Find("sv_gravity")->value; }
   void Frame() {
     ClientTable::instance().Refresh();
-    game().ApplyFunMode();
+    server().ApplyFunMode();
   }
   int shake_ = -1;
 };
@@ -57,7 +58,7 @@ TEST_F(FunModes, SetFunModeWritesNamesOnlyForModes) {
     const char* written;
   } rows[] = {{1, "tronisback"}, {0, "imsober"}, {7, "imsober"}, {-5, "imsober"}, {6, "imonmars"}, {-1, "imonmars"}};
   for (const Row& r : rows) {
-    game().SetFunMode(r.mode);
+    server().SetFunMode(r.mode);
     EXPECT_EQ(ModeText(), r.written) << r.mode;
   }
 }
@@ -66,7 +67,7 @@ TEST_F(FunModes, GravityIsHeldOnMarsAndRestoredOnlyWhenSaved) {
   Mode("imonmars");
   Frame();
   EXPECT_FLOAT_EQ(Gravity(), 325.0f);
-  EXPECT_FLOAT_EQ(game().fun_mode.saved_gravity, 800.0f);
+  EXPECT_FLOAT_EQ(server().fun_mode.saved_gravity, 800.0f);
   E().cvars.SetText(E().cvars.Find("sv_gravity"), "500");  // the operator changes it while the mode is on
   Frame();
   EXPECT_FLOAT_EQ(Gravity(), 325.0f);
@@ -76,10 +77,10 @@ TEST_F(FunModes, GravityIsHeldOnMarsAndRestoredOnlyWhenSaved) {
   Mode("off");
   Frame();
   EXPECT_FLOAT_EQ(Gravity(), 800.0f);
-  EXPECT_EQ(game().fun_mode.saved_gravity, 0.0f);
+  EXPECT_EQ(server().fun_mode.saved_gravity, 0.0f);
 
-  game().fun_mode.current_mode = 6;
-  game().fun_mode.saved_gravity = 0.005f;  // too small to be a gravity anyone set
+  server().fun_mode.current_mode = 6;
+  server().fun_mode.saved_gravity = 0.005f;  // too small to be a gravity anyone set
   E().cvars.SetText(E().cvars.Find("sv_gravity"), "325");
   mark = E().log.Mark();
   Frame();
@@ -95,7 +96,7 @@ TEST_F(FunModes, GlowColoursByTeamAndEverySwitchUndoesTheLook) {
   human->v.health = 100.0f;
   Mode("TronIsBack");
   Frame();
-  EXPECT_EQ(game().fun_mode.current_mode, 1);
+  EXPECT_EQ(server().fun_mode.current_mode, 1);
   struct Row {
     Edict* e;
     float colour[3];
@@ -134,7 +135,7 @@ TEST_F(FunModes, GlowColoursByTeamAndEverySwitchUndoesTheLook) {
   EXPECT_EQ(human->v.effects & 4, 0);
   Mode("no such mode");
   Frame();
-  EXPECT_EQ(game().fun_mode.current_mode, -1);
+  EXPECT_EQ(server().fun_mode.current_mode, -1);
   EXPECT_EQ(t->entity->v.effects & 4, 0);
 }
 
@@ -183,7 +184,7 @@ TEST_F(FunModes, ScreensOfPlayersOnTheGroundShakeEvery10To20Seconds) {
   EXPECT_EQ(s.amplitude, 65535);
   EXPECT_EQ(s.duration, 40960);
   EXPECT_EQ(s.frequency, 256);
-  float next = game().fun_mode.shake_timer.time;
+  float next = server().fun_mode.shake_timer.time;
   float now = E().globals()->time;
   EXPECT_GE(next, now + 10.0f);
   EXPECT_LT(next, now + 20.0f);
@@ -195,12 +196,12 @@ TEST_F(FunModes, ScreensOfPlayersOnTheGroundShakeEvery10To20Seconds) {
   EXPECT_EQ(shakes(0).size(), 2u);
 
   // Without a registered ScreenShake the mode does nothing and leaves the timer alone.
-  MessageDispatch::instance().ForgetEngineIds();
-  game().fun_mode.shake_timer.clear();
+  MessageIds::instance().ForgetEngineIds();
+  server().fun_mode.shake_timer.clear();
   size_t count = E().messages.Messages().size();
   Frame();
   EXPECT_EQ(E().messages.Messages().size(), count);
-  EXPECT_EQ(game().fun_mode.shake_timer.time, -1.0f);
+  EXPECT_EQ(server().fun_mode.shake_timer.time, -1.0f);
 }
 
 }  // namespace

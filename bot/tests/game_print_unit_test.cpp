@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -18,10 +18,10 @@ class Printing : public BotWorldTest {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Number("TextMsg");
     if (text_msg_ < 0) text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("TextMsg", text_msg_);
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     control().commanding = nullptr;
     game().host = nullptr;
     BotWorldTest::TearDown();
@@ -125,7 +125,7 @@ TEST_F(Printing, BotsInvalidPlayersAndTheHostConsole) {
 
 TEST_F(Printing, NoTextMessageIsSentWhenTheGameNeverRegisteredOne) {
   Edict* human = E().ConnectHuman("Human", "10.0.0.1");
-  MessageDispatch::instance().ForgetEngineIds();
+  MessageIds::instance().ForgetEngineIds();
   size_t mark = E().log.Mark();
   game().ClientPrint(true, human, "lost");
   EXPECT_EQ(E().log.Count("MessageBegin", mark), 0);

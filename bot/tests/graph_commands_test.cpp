@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
 #include "graph/graph_analyze.h"
 #include "graph/graph_database.h"
 #include "support/http_client.h"

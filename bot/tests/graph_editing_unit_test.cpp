@@ -31,7 +31,7 @@ class GraphEditing : public BotWorldTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_edit");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     Graph& g = graph();
     g.Reset();
     g.silent = false;
@@ -56,7 +56,7 @@ class GraphEditing : public BotWorldTest {
     g.editor = nullptr;
     g.Reset();
     g.silent = false;
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     BotWorldTest::TearDown();

@@ -11,6 +11,7 @@
 #include "engine/light_sampler.h"
 #include "fresh_process.h"
 #include "graph/path_planner.h"
+#include "server/server.h"
 #include "tests/dispatch_fixture.h"
 #include "tests/pool_gate.h"
 
@@ -186,15 +187,15 @@ TEST_F(FrameDriver, DkdmMode3ClearsBothModesWhateverTheServerSays) {
   engine_->cvars.Define("mp_freeforall", "1");
   game().flags.assign(GameFlag::Modern | GameFlag::Metamod);
   cv("dkdm_mode").set(0.0f);
-  game().DetectGameModes();
+  server().DetectGameModes();
   EXPECT_TRUE(game().flags.has(GameFlag::FreeForAll));
   EXPECT_TRUE(game().flags.has(GameFlag::Deathmatch));
   cv("dkdm_mode").set(3.0f);
-  game().DetectGameModes();
+  server().DetectGameModes();
   EXPECT_FALSE(game().flags.has(GameFlag::FreeForAll));
   EXPECT_FALSE(game().flags.has(GameFlag::Deathmatch));
   cv("dkdm_mode").set(2.0f);
-  game().DetectGameModes();
+  server().DetectGameModes();
   EXPECT_TRUE(game().flags.has(GameFlag::FreeForAll));
   cv("dkdm_mode").set(0.0f);
 }
@@ -208,7 +209,7 @@ TEST_F(FrameDriverFreshProcess, PeacefulFeaturesAreRevertedOnADedicatedServer) {
     cv("show_avatars").set(1.0f);
     cv("enable_query_hook").set(0.0f);
     size_t mark = engine_->log.Mark();
-    game().EnforcePeacefulFeatures();
+    server().EnforcePeacefulFeatures();
     EXPECT_EQ(cv("show_latency").int_value(), 0);
     EXPECT_EQ(cv("show_avatars").int_value(), 0);
     EXPECT_EQ(engine_->log.ConsoleText(mark),
@@ -217,7 +218,7 @@ TEST_F(FrameDriverFreshProcess, PeacefulFeaturesAreRevertedOnADedicatedServer) {
     // Latency 1 is peaceful already.
     cv("show_latency").set(1.0f);
     mark = engine_->log.Mark();
-    game().EnforcePeacefulFeatures();
+    server().EnforcePeacefulFeatures();
     EXPECT_EQ(cv("show_latency").int_value(), 1);
     EXPECT_EQ(engine_->log.ConsoleText(mark), "");
   });
@@ -227,13 +228,13 @@ TEST_F(FrameDriverFreshProcess, AReleasePhraseKeepsTheFeatures) {
   InFreshProcess([&] {
     config().customVariables.find(tstd::StringRef("EnableFakeBotFeatures"))->assign("seven quiet anchors");
     cv("show_latency").set(2.0f);
-    game().EnforcePeacefulFeatures();
+    server().EnforcePeacefulFeatures();
     EXPECT_EQ(cv("show_latency").int_value(), 2);
   });
 }
 
 TEST_F(FrameDriver, WorkerPoolRulesAndALevelEndWithoutPool) {
-  Game& g = game();
+  Server& g = server();
   g.processor_count_override = 8;
   setenv("TN_SINGLE_THREADED", "1", 1);
   g.StartWorkerPool(4);
@@ -258,7 +259,7 @@ TEST_F(FrameDriver, WorkerPoolRulesAndALevelEndWithoutPool) {
 }
 
 TEST_F(FrameDriver, ALevelEndLeavesABusyPoolToFinishByItself) {
-  Game& g = game();
+  Server& g = server();
   g.processor_count_override = 8;
   g.pool_stop_wait_ms = 50;
   const int threads = PoolGate::ThreadCount();
@@ -313,15 +314,15 @@ TEST_F(FrameDriver, LevelStartReadsTheMap) {
     glass->v.movetype = kMovePush;
     game().world = nullptr;
     game().map_flags = 0;
-    game().LevelStart(pool.base(), pool.count(), 32);
+    server().LevelStart(pool.base(), pool.count(), 32);
     EXPECT_EQ(game().map_flags, c.flags) << c.map << " " << c.ignore_prefix;
     EXPECT_EQ(game().world, world);
     EXPECT_EQ(spawn->v.effects & kEffectNoDraw, kEffectNoDraw);
     EXPECT_EQ(spawn->v.rendermode, 4);
     EXPECT_TRUE(Breakables::instance().present);
     EXPECT_TRUE(Breakables::instance().Contains(glass));
-    EXPECT_FLOAT_EQ(game().slow_frame.next, -1.0f);
-    game().LevelEnd();
+    EXPECT_FLOAT_EQ(server().slow_frame.next, -1.0f);
+    server().LevelEnd();
     EXPECT_FALSE(Breakables::instance().present);
     EXPECT_EQ(game().world, nullptr);
     EXPECT_TRUE(LightStyles::instance().capturing);
@@ -334,9 +335,9 @@ TEST_F(FrameDriver, AnEscapeZoneOutranksHostages) {
   for (const char* name : {"hostage_entity", "func_escapezone"})
     pool.Allocate()->v.classname = engine_->strings.Alloc(name);
   game().map_flags = 0;
-  game().LevelStart(pool.base(), pool.count(), 32);
+  server().LevelStart(pool.base(), pool.count(), 32);
   EXPECT_EQ(game().map_flags, static_cast<uint32_t>(MapEscape));
-  game().LevelEnd();
+  server().LevelEnd();
 }
 
 }  // namespace

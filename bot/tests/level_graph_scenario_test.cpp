@@ -19,6 +19,7 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/graph/matrix_reference.h"
@@ -63,7 +64,7 @@ class LevelScenario : public BotWorldTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_scene");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     graph().Reset();
     E().log.Mute("TraceLine");
     // A wall through the middle and a low wall: origins behind it hidden, eyes seen.
@@ -71,8 +72,8 @@ class LevelScenario : public BotWorldTest {
     E().world.Add(Box{{-100, 700, -100}, {1400, 720, 10}});
   }
   void TearDown() override {
-    game().LevelEnd();
-    DataStore::instance().ForgetFolders();
+    server().LevelEnd();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     BotWorldTest::TearDown();
@@ -80,7 +81,7 @@ class LevelScenario : public BotWorldTest {
   void WriteGraph(bool broken) {
     folder_->Write(kData + "graph/de_scene.graph", BuildFile(GraphFile(GridNodes(broken))));
   }
-  void Start() { game().LevelStart(E().edicts.base(), E().edicts.count(), 32); }
+  void Start() { server().LevelStart(E().edicts.base(), E().edicts.count(), 32); }
   // Frames until the condition holds; false after a generous limit.
   template <class F>
   bool FramesUntil(F done, int* frames = nullptr) {
@@ -89,7 +90,7 @@ class LevelScenario : public BotWorldTest {
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       Advance(0.02f);
-      game().BeforeFrame();
+      server().BeforeFrame();
       ++count;
       if (count % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -197,7 +198,7 @@ TEST_F(LevelScenario, ALevelBuildsItsTablesOnceAndReloadsThemNextTime) {
   EXPECT_EQ(pr.GetDamage(0, 2, 3), 480);
   EXPECT_EQ(pr.GetDangerNode(0, 0, 0), 1);
   EXPECT_EQ(pr.highestDamage[0], 1980);
-  game().LevelEnd();
+  server().LevelEnd();
   EXPECT_TRUE(fs::exists(folder_->Path(kData + "train/de_scene.prc")));
 
   // The next level start reloads all three.

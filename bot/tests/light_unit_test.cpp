@@ -14,14 +14,15 @@
 #include <thread>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
 #include "engine/light_sampler.h"
 #include "engine/round_state.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
+#include "server/hooks.h"
+#include "server/server.h"
 #include "support/thread_pool.h"
 #include "support/ulz.h"
 #include "tests/bot_world_fixture.h"
@@ -507,7 +508,7 @@ TEST_F(LightLevels, TheSlowFrameMeasuresOnceAPlayerIsOnATeam) {
   Graph& g = graph();
   g.lightReady.store(false);
   for (Node& n : g.nodes) n.light = 1.0f;
-  Game& gm = game();
+  Server& gm = server();
   gm.slow_frame.next = -1.0f;
   gm.SlowFrame();
   EXPECT_FALSE(g.lightReady.load());  // nobody plays yet

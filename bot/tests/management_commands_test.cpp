@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/convar.h"
 #include "tests/console_command_fixture.h"
 
 namespace bot::test {

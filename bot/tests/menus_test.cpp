@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
-#include "engine/message_dispatch.h"
+#include "server/console_commands.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/graph/graph_builders.h"
 #include "tests/testengine/editor_player.h"
@@ -27,12 +28,12 @@ class Menus : public BotWorldTest {
   void SetUp() override {
     BotWorldTest::SetUp();
     show_menu_ = E().messages.Register("ShowMenu", -1);
-    MessageDispatch::instance().Register("ShowMenu", show_menu_);
+    MessageIds::instance().Register("ShowMenu", show_menu_);
     text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("TextMsg", text_msg_);
     game().host = nullptr;
     Control& c = control();
-    c.BuildMenus();
+    console_commands().BuildMenus();
     c.menuTextsPrepared = false;
     c.levelInactive = false;
     c.queueReplies = false;
@@ -54,11 +55,11 @@ class Menus : public BotWorldTest {
   void TearDown() override {
     Control& c = control();
     c.commandingClient = nullptr;
-    c.BuildMenus();
+    console_commands().BuildMenus();
     c.menuTextsPrepared = false;
     graph().editor = nullptr;
     graph().Reset();
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     BotWorldTest::TearDown();
   }
   Edict* Human(const char* name) {
@@ -71,7 +72,7 @@ class Menus : public BotWorldTest {
   bool Press(const std::string& key, Edict* client = nullptr) {
     client = client != nullptr ? client : player_;
     E().commands.SetArguments("menuselect " + key);
-    const bool handled = control().HandleClientCommand(client);
+    const bool handled = console_commands().HandleClientCommand(client);
     E().commands.ClearArguments();
     control().commandingClient = client;
     return handled;
@@ -159,7 +160,7 @@ TEST_F(Menus, TheFirstMenuShownPreparesEveryTextOnceAndLegacyKeepsPlainNumbers) 
   EXPECT_EQ(E().log.Args("EngineClientCommand").back(),
             std::to_string(E().edicts.IndexOf(player_)) + ", \"speak \"player/geiger1\"\n\"");
 
-  control().BuildMenus();
+  console_commands().BuildMenus();
   control().menuTextsPrepared = false;
   game().flags.assign(static_cast<uint32_t>(GameFlag::Legacy));
   mark = ShownCount();
@@ -311,7 +312,7 @@ TEST_F(Menus, AMenuAnswersOnlyWhileItsClientHasTheRights) {
 TEST_F(Menus, TheBotRemovalPages) {
   control().commandingClient = player_;
   // No bot: the bots control menu instead.
-  control().ShowKickMenu(1);
+  console_commands().ShowKickMenu(1);
   EXPECT_EQ(Open(), ControlMenu);
   EXPECT_EQ(control().kickMenuPage[E().edicts.IndexOf(player_)], 0);
 
@@ -327,7 +328,7 @@ TEST_F(Menus, TheBotRemovalPages) {
   for (const Case& c : {Case{3, 3, 1536 + 256 + 1}, Case{0, 1, 1536 + 128 + 127}, Case{9, 3, 1536 + 256 + 1},
                         Case{2, 2, 1536 + 256 + 128 + 127}}) {
     size_t mark = ShownCount();
-    control().ShowKickMenu(c.requested);
+    console_commands().ShowKickMenu(c.requested);
     EXPECT_EQ(Open(), BotRemovalMenu) << c.requested;
     EXPECT_EQ(control().kickMenuPage[E().edicts.IndexOf(player_)], c.page) << c.requested;
     std::vector<Shown> shown = ShownSince(mark);
@@ -335,11 +336,11 @@ TEST_F(Menus, TheBotRemovalPages) {
     EXPECT_EQ(shown.back().keys, c.keys) << c.requested;
   }
   size_t mark = ShownCount();
-  control().ShowKickMenu(3);
+  console_commands().ShowKickMenu(3);
   const std::string page3 = ShownSince(mark).back().text;
   EXPECT_EQ(page3, "\\yBot Removal Menu (3/3):\\w\n\n\\r1. \\wBot14 \\r(T)\\w\n\n\\r9. \\wBack\n\n\\r0. \\wExit");
   mark = ShownCount();
-  control().ShowKickMenu(1);
+  console_commands().ShowKickMenu(1);
   std::string page1;  // in chunks after the closing message
   for (const Shown& m : ShownSince(mark)) page1 += m.text;
   EXPECT_NE(page1.find("\\r2. \\wBot1 \\y(CT)\\w\n"), std::string::npos) << page1;
@@ -354,7 +355,7 @@ TEST_F(Menus, TheBotRemovalPages) {
   EXPECT_EQ(control().kickMenuPage[E().edicts.IndexOf(player_)], 3);
   EXPECT_TRUE(Press("8"));  // no page after the last: the menu stays closed
   EXPECT_EQ(Open(), 0);
-  control().ShowKickMenu(3);
+  console_commands().ShowKickMenu(3);
   size_t log = E().log.Mark();
   EXPECT_TRUE(Press("1"));
   EXPECT_NE(E().log.Args("EngineServerCommand", log).at(0).find("Bot14"), std::string::npos);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/config.h"
-#include "engine/utility.h"
+#include "console/utility.h"
 #include "tests/dispatch_fixture.h"
 
 namespace bot::test {
@@ -13,10 +13,10 @@ namespace {
 using Dispatch = DispatchTest;
 
 TEST_F(Dispatch, EngineNumbersComeFromTheGamesRegistration) {
-  EXPECT_EQ(dispatch().GetEngineMessageId(NetMsg::Money), Number("Money"));
-  EXPECT_EQ(dispatch().GetEngineMessageId(NetMsg::SayText), Number("SayText"));
+  EXPECT_EQ(message_ids().GetEngineMessageId(NetMsg::Money), Number("Money"));
+  EXPECT_EQ(message_ids().GetEngineMessageId(NetMsg::SayText), Number("SayText"));
   // Never registered by the game.
-  EXPECT_EQ(dispatch().GetEngineMessageId(NetMsg::ScreenShake), -1);
+  EXPECT_EQ(message_ids().GetEngineMessageId(NetMsg::ScreenShake), -1);
   // The engine's own registration still ran and answered the game.
   EXPECT_GE(engine_->messages.Number("NotOurs"), 64);
 }
@@ -24,9 +24,9 @@ TEST_F(Dispatch, EngineNumbersComeFromTheGamesRegistration) {
 TEST_F(Dispatch, NumbersOutsideTheReverseTableAreNeverUsed) {
   Bot& b = Join("Alpha");
   // A failed registration (negative) and one above 255 leave the earlier number in place.
-  dispatch().Register("Money", -5);
-  dispatch().Register("Money", 300);
-  EXPECT_EQ(dispatch().GetEngineMessageId(NetMsg::Money), Number("Money"));
+  message_ids().Register("Money", -5);
+  message_ids().Register("Money", 300);
+  EXPECT_EQ(message_ids().GetEngineMessageId(NetMsg::Money), Number("Money"));
   SendNumber(300, b.entity, {5000});
   SendNumber(-5, b.entity, {5000});
   EXPECT_EQ(b.money, 0);

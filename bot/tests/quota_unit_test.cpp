@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/quota.h"
+#include "behaviour/quota.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {

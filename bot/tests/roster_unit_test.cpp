@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/control.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/level_driver.h"
 
@@ -378,7 +378,7 @@ TEST_F(LifeCycle, FreeingABotsOwnEntityReleasesItAndOtherBotsForgetIt) {
 
 TEST_F(LifeCycle, VoiceIconsGoOffWhenTheirClipEndsAndWhenTheBotLeaves) {
   const int voice = E().messages.Register("BotVoice", -1);
-  MessageDispatch::instance().Register("BotVoice", voice);
+  MessageIds::instance().Register("BotVoice", voice);
   game().flags.assign(static_cast<uint32_t>(GameFlag::BotVoice));
   cv("radio_mode").set(2.0f);
   Bot* b = AddBot("Talker");
@@ -413,7 +413,7 @@ TEST_F(LifeCycle, VoiceIconsGoOffWhenTheirClipEndsAndWhenTheBotLeaves) {
   EXPECT_EQ(still.hideTime, 0.0f);
   cv("radio_mode").Revert();
   game().flags.assign(0);
-  MessageDispatch::instance().ForgetEngineIds();
+  MessageIds::instance().ForgetEngineIds();
 }
 
 TEST_F(LifeCycle, TheRoundStartCallNeedsTeammatesAHumanRoleAndRadioOrChatterRoom) {

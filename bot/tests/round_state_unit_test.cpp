@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "behaviour/roster.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "tests/bot_world_fixture.h"
 

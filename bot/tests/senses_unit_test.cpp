@@ -3,14 +3,15 @@
 
 #include <cmath>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
 #include "engine/noise_table.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/mode_walls.h"
+#include "server/hooks.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 
 namespace bot::test {
@@ -131,7 +132,7 @@ TEST_F(Senses, AnUnforcedScanWaitsASecondAndALevelEndForgetsTheWalls) {
   GameState::instance().OnNewRound();
   EXPECT_EQ(w.active_count(), 2);
 
-  game().LevelEnd();
+  server().LevelEnd();
   EXPECT_FALSE(w.present);
   EXPECT_EQ(w.wallCount, 0);
   EXPECT_EQ(w.active_count(), 0);
@@ -142,7 +143,7 @@ TEST_F(Senses, AnUnforcedScanWaitsASecondAndALevelEndForgetsTheWalls) {
 
 TEST_F(Senses, TheQuarterFrameKeepsTheWallsCurrent) {
   Wall(0);
-  Game& g = game();
+  Server& g = server();
   g.quarter_frame.next = -1.0f;
   g.slow_frame.next = E().globals()->time + 1000.0f;
   g.SlowFrame();

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
-#include "console/convar_table.h"
+#include "console/utility.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
+#include "engine/convar_table.h"
 #include "engine/game.h"
-#include "engine/meta_version.h"
-#include "engine/utility.h"
-#include "engine/weapon_table.h"
+#include "server/meta_version.h"
+#include "server/server.h"
 
 namespace bot {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "support/random.h"
 #include "tests/bot_world_fixture.h"
 

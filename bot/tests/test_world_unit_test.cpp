@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "console/config.h"
-#include "console/convar.h"
 #include "console/endpoints.h"
+#include "console/weapon_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/hooks.h"
 #include "engine/os.h"
-#include "engine/weapon_table.h"
 #include "graph/graph.h"
+#include "server/hooks.h"
 #include "support/logger.h"
 #include "tests/testengine/game_folder.h"
 #include "tests/testengine/level_driver.h"

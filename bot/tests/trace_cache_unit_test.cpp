@@ -1,9 +1,10 @@
 // The trace memo in front of the engine's traces and the hitbox aim points, against the box world and model headers.
 #include <gtest/gtest.h>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/studio_header_builder.h"
 
@@ -75,11 +76,11 @@ TEST_F(Traces, AnEntryFromALaterTimeIsStaleAndALevelStartForgetsEveryEntry) {
   // A level start forgets what the last level traced, even within the lifetime.
   Line(c, d);
   EXPECT_EQ(Traced(), 3);
-  game().LevelStart(E().edicts.base(), E().edicts.count(), 32);
+  server().LevelStart(E().edicts.base(), E().edicts.count(), 32);
   for (const TraceCache::Entry& e : TraceCache::instance().entries) EXPECT_EQ(e.valid, 0);
   Line(c, d);
   EXPECT_EQ(Traced(), 4);
-  game().LevelEnd();
+  server().LevelEnd();
 }
 
 TEST_F(Traces, AResultThatHitAPlayerIsNeverKept) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/engine.h"
 #include "engine/engine_api.h"
 #include "engine/game.h"

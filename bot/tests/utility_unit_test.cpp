@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
+#include "console/utility.h"
+#include "engine/client_table.h"
 #include "engine/game.h"
-#include "engine/message_dispatch.h"
-#include "engine/utility.h"
 #include "support/conf.h"
 #include "support/file.h"
 #include "support/random.h"
@@ -105,13 +105,13 @@ class Utilities : public BotWorldTest {
     BotWorldTest::SetUp();
     text_msg_ = E().messages.Number("TextMsg");
     if (text_msg_ < 0) text_msg_ = E().messages.Register("TextMsg", -1);
-    MessageDispatch::instance().Register("TextMsg", text_msg_);
+    MessageIds::instance().Register("TextMsg", text_msg_);
     Utility::ResetSentences();
     Utility::greeting_pending = false;
     Utility::greeting_time = -1.0f;
   }
   void TearDown() override {
-    MessageDispatch::instance().ForgetEngineIds();
+    MessageIds::instance().ForgetEngineIds();
     Utility::ResetSentences();
     Utility::greeting_pending = false;
     Utility::greeting_time = -1.0f;

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "tests/behaviour/behaviour_fixture.h"
 
 namespace bot::test {

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "tests/behaviour/scripted_game_fixture.h"

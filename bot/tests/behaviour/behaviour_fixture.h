@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
 #include "graph/vistable.h"
+#include "server/server.h"
 #include "support/random.h"
 #include "tests/behaviour/task_seam.h"
 #include "tests/bot_world_fixture.h"
@@ -52,7 +53,7 @@ class BehaviourTest : public BotWorldTest {
     clock_ += dt;
     E().globals()->frame_time = static_cast<float>(dt);
     E().globals()->time = static_cast<float>(clock_);
-    game().AfterFrame();
+    server().AfterFrame();
   }
   void Frames(int count, double dt) {
     for (int i = 0; i < count; ++i) Frame(dt);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/vistable.h"
 #include "tests/behaviour/navigation_fixture.h"

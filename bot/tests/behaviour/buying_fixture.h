@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "engine/convar.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
 #include "tests/behaviour/navigation_fixture.h"
 
 namespace bot::test {
@@ -82,8 +82,8 @@ class ChatEndToEnd : public NavigationTest {
     WriteEntityHooks(hooked_);
     audio_ = E().messages.Register("SendAudio", -1);
     voice_ = E().messages.Register("BotVoice", 2);
-    dispatch().Register(tstd::StringRef("SendAudio"), audio_);
-    dispatch().Register(tstd::StringRef("BotVoice"), voice_);
+    message_ids().Register(tstd::StringRef("SendAudio"), audio_);
+    message_ids().Register(tstd::StringRef("BotVoice"), voice_);
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern) | static_cast<uint32_t>(GameFlag::BotVoice));
     LayMap(ThreeRoomMap());
     ASSERT_EQ(laid_.humans.size(), 1u);

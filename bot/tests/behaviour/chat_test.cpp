@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "support/utf8.h"
 #include "tests/behaviour/scripted_game_fixture.h"
@@ -292,7 +292,7 @@ TEST_F(Chat, TheHookSeesBothEventsAndMaySuppressALine) {
 TEST_F(Chat, LegacySayTextReachesWhomItShouldAndIsCapped) {
   game().flags.assign(static_cast<uint32_t>(GameFlag::Legacy));
   int say_text = E().messages.Register("SayText", -1);
-  dispatch().Register(tstd::StringRef("SayText"), say_text);
+  message_ids().Register(tstd::StringRef("SayText"), say_text);
   Edict* living = Human("Liv", 1, true);
   Edict* dead = Human("Ded", 0, false);
   Bot* other = ReadyBot("Listener", 1);

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/message_dispatch.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/message_dispatch.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {
@@ -48,8 +48,8 @@ class Chatter : public ScriptedGameTest {
   void RegisterVoiceMessages() {
     audio_ = E().messages.Register("SendAudio", -1);
     voice_ = E().messages.Register("BotVoice", 2);
-    dispatch().Register(tstd::StringRef("SendAudio"), audio_);
-    dispatch().Register(tstd::StringRef("BotVoice"), voice_);
+    message_ids().Register(tstd::StringRef("SendAudio"), audio_);
+    message_ids().Register(tstd::StringRef("BotVoice"), voice_);
   }
   Edict* Human(const char* name, int team) {
     Edict* h = E().ConnectHuman(name, "10.0.0.2");

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "tests/behaviour/navigation_fixture.h"
 
 namespace bot::test {

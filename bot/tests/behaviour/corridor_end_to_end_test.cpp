@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/roster.h"
+#include "behaviour/roster.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/convar.h"
 #include "graph/graph.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 

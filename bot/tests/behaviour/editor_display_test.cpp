@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
+#include "server/server.h"
 #include "tests/bot_world_fixture.h"
 #include "tests/testengine/editor_player.h"
 
@@ -363,11 +364,11 @@ TEST_F(EditorDisplay, TheFrameDrawsOnlyWhileTheEditorIsOn) {
   Lay(10, 0, 0);
   graph().editFlags = 0;
   mark_ = E().messages.Messages().size();
-  game().BeforeFrame();
+  server().BeforeFrame();
   EXPECT_TRUE(Sent().empty());
   graph().editFlags = kEditFlagEditor;
   E().globals()->time += 0.1f;
-  game().BeforeFrame();
+  server().BeforeFrame();
   EXPECT_EQ(NodeBeams(graph().node(0).origin).size(), 1u);
 }
 

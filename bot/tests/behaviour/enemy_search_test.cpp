@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
 #include "console/weapon_type.h"
-#include "engine/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "tests/behaviour/behaviour_fixture.h"

@@ -64,7 +64,7 @@ class GraphReload : public NavigationTest {
     folder_->MakeFolder("dunmark/addons/trevin/data/train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_reload");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     g_arrivals.clear();
     normal_ = ReplaceTaskHandler(kTaskNormal, &Patrol);
@@ -74,7 +74,7 @@ class GraphReload : public NavigationTest {
     g_arrivals.clear();
     Vistable::instance().rebuilding = false;
     graph().Reset();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     NavigationTest::TearDown();

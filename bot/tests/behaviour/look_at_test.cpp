@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
 #include "engine/round_state.h"

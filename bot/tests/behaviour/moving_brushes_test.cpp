@@ -13,21 +13,6 @@
 namespace bot::test {
 namespace {
 
-int g_goal = -1;
-bool g_arrived = false;
-
-// The test's task: plan to the goal once and follow the path, looking where the bot walks.
-void WalkToGoal(Bot& b) {
-  if (g_arrived) {
-    b.forwardSpeed = 0.0f;
-    return;
-  }
-  if (WalkPathTo(b, g_goal)) {
-    g_arrived = b.currentNode == g_goal;
-    b.forwardSpeed = 0.0f;
-  }
-}
-
 // The view's part, which is not under test: face where the bot walks.
 void Face(Bot& b) {
   tstd::Vec3D to = b.destination - b.origin();
@@ -43,12 +28,9 @@ class MovingBrushes : public NavigationTest {
  protected:
   void SetUp() override {
     NavigationTest::SetUp();
-    g_goal = -1;
-    g_arrived = false;
-  }
-  void TearDown() override {
-    if (normal_ != nullptr) ReplaceTaskHandler(kTaskNormal, normal_);
-    NavigationTest::TearDown();
+    // The view's part is played by Face below; the walk counts only an arrival on the goal node.
+    g_walk.faces = false;
+    g_walk.onGoalNode = true;
   }
   Edict* Laid(const char* classname) {
     for (Edict* e : laid_.entities)
@@ -77,7 +59,7 @@ class MovingBrushes : public NavigationTest {
     h->v.solid = 3;
     return h;
   }
-  void Walk() { normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal); }
+  void Walk() { WalkToTheGoal(); }
   // Runs frames until the condition holds, turning the bot to where it walks after each.
   template <class F>
   bool WalkUntil(Bot* b, F condition, double seconds) {
@@ -88,7 +70,6 @@ class MovingBrushes : public NavigationTest {
         },
         seconds);
   }
-  TaskHandler normal_ = nullptr;
 };
 
 // ---- the brushes on their own ----
@@ -215,12 +196,12 @@ TEST_F(MovingBrushes, ABotOpensADoorThroughItsButtonAndReachesTheRoomBehind) {
   b->cooperation = 0.0f;
   b->spawnWeaponPending = false;
   Walk();
-  g_goal = 3;
+  g_walk.goal = 3;
   b->tasks.clear();
   b->GetCurrentTask();
   const int before = fake_->use_calls;
   bool arrived = WalkUntil(
-      b, [] { return g_arrived; }, 20.0);
+      b, [] { return g_walk.arrived; }, 20.0);
   EXPECT_TRUE(arrived) << "stopped at " << b->origin().x << " " << b->origin().y;
   EXPECT_GT(b->origin().x, 316.0f) << "behind the wall";
   EXPECT_GT(fake_->use_calls, before);
@@ -239,11 +220,11 @@ TEST_F(MovingBrushes, ABotUsesAPlainDoorAndPasses) {
   b->cooperation = 0.0f;
   b->spawnWeaponPending = false;
   Walk();
-  g_goal = 3;
+  g_walk.goal = 3;
   b->tasks.clear();
   b->GetCurrentTask();
   bool arrived = WalkUntil(
-      b, [] { return g_arrived; }, 20.0);
+      b, [] { return g_walk.arrived; }, 20.0);
   EXPECT_TRUE(arrived) << "stopped at " << b->origin().x << " " << b->origin().y;
   EXPECT_GE(E().brushes.Find(door)->activations, 1) << "the door was used";
 }
@@ -260,7 +241,7 @@ TEST_F(MovingBrushes, ABotRidesThePlatUpAndGoesOnAlongItsPath) {
   b->cooperation = 0.0f;
   b->spawnWeaponPending = false;
   Walk();
-  g_goal = kPlatGoal;
+  g_walk.goal = kPlatGoal;
   b->tasks.clear();
   b->GetCurrentTask();
   Edict* button = Laid("func_button");
@@ -271,7 +252,7 @@ TEST_F(MovingBrushes, ABotRidesThePlatUpAndGoesOnAlongItsPath) {
   EXPECT_EQ(b->entityVars->groundentity, plat);
   EXPECT_TRUE(rode) << "lift state " << b->liftState << " at " << b->origin().x << " " << b->origin().z;
   bool arrived = WalkUntil(
-      b, [] { return g_arrived; }, 20.0);
+      b, [] { return g_walk.arrived; }, 20.0);
   EXPECT_TRUE(arrived) << "stopped at " << b->origin().x << " " << b->origin().z << ", lift state " << b->liftState;
   EXPECT_GT(b->origin().z, 150.0f) << "on the upper floor";
 }
@@ -288,7 +269,7 @@ void FollowAlong(Bot& b) {
   }
   Graph& g = graph();
   if (b.currentNode == -1) b.SetCurrentNode(g.FindNearestNode(b.origin(), 9999999.0f, -1));
-  if (b.path.empty() && b.currentNode != g_goal) b.FindPath(b.currentNode, g_goal, kPathFast);
+  if (b.path.empty() && b.currentNode != g_walk.goal) b.FindPath(b.currentNode, g_walk.goal, kPathFast);
   b.Navigate();
 }
 
@@ -312,7 +293,7 @@ TEST_F(MovingBrushes, ABotWaitsForItsFollowerOnThePlatAndBothRideUp) {
   Walk();
   TaskHandler follow = ReplaceTaskHandler(kTaskFollowUser, &FollowAlong);
   g_followerArrived = false;
-  g_goal = kPlatGoal;
+  g_walk.goal = kPlatGoal;
   follower->StartTask(kTaskFollowUser, 50.0f, -1, 0.0f, true);
   follower->followUser = leader->entity;
   ClientTable::instance().Refresh();

@@ -2,6 +2,7 @@
 // the path matrix built) and bots placed on it by hand.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "graph/path_planner.h"
 #include "graph/practice.h"
 #include "graph/vistable.h"
+#include "support/timers.h"
 #include "tests/behaviour/scripted_game_fixture.h"
+#include "tests/behaviour/task_seam.h"
 #include "tests/behaviour/walk_fixtures.h"
 
 namespace bot::test {
@@ -38,10 +41,37 @@ inline bool WalkPathTo(Bot& b, int32_t goal) {
   return b.Navigate();
 }
 
+// What the walking scenarios' own Normal task, WalkToGoal, is asked and reports; cleared before each test.
+struct GoalWalk {
+  int32_t goal = -1;
+  bool arrived = false;
+  float arrivalTime = 0.0f;  // engine time of the arrival
+  float lowest = 1e9f;       // the lowest the bot's origin went on the way
+  bool faces = true;         // plays the view's part: looks where the bot walks
+  bool onGoalNode = false;   // the arrival counts only with the goal node current
+};
+inline GoalWalk g_walk;
+
+// The task: plans once to the goal and follows the path; once arrived the bot stands.
+inline void WalkToGoal(Bot& b) {
+  g_walk.lowest = std::fmin(g_walk.lowest, b.origin().z);
+  if (g_walk.arrived) {
+    b.forwardSpeed = 0.0f;
+    return;
+  }
+  if (WalkPathTo(b, g_walk.goal)) {
+    g_walk.arrived = !g_walk.onGoalNode || b.currentNode == g_walk.goal;
+    if (g_walk.arrived) g_walk.arrivalTime = tstd::engine_time();
+    b.forwardSpeed = 0.0f;
+  }
+  if (g_walk.faces) FaceDestination(b);
+}
+
 class NavigationTest : public ScriptedGameTest {
  protected:
   void SetUp() override {
     ScriptedGameTest::SetUp();
+    g_walk = GoalWalk{};
     ModeWalls::instance().Reset();
     PathPlanner::instance().pool = nullptr;
     PathPlanner::instance().useShortestPath = false;
@@ -49,6 +79,8 @@ class NavigationTest : public ScriptedGameTest {
     graph().header.options = 0;
   }
   void TearDown() override {
+    if (walkReplaced_ != nullptr) ReplaceTaskHandler(kTaskNormal, walkReplaced_);
+    walkReplaced_ = nullptr;
     ModeWalls::instance().Reset();
     PathPlanner::instance().useShortestPath = false;
     GraphAnalyze::instance().completed = false;
@@ -56,6 +88,11 @@ class NavigationTest : public ScriptedGameTest {
     Vistable::instance().data.clear();
     Vistable::instance().nodeCount = 0;
     ScriptedGameTest::TearDown();
+  }
+
+  // Bots with the Normal task walk to g_walk's goal until the test ends.
+  void WalkToTheGoal() {
+    if (walkReplaced_ == nullptr) walkReplaced_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
   }
 
   // Lays the graph with every pair visible, empty loaded practice and the matrix built.
@@ -119,6 +156,9 @@ class NavigationTest : public ScriptedGameTest {
     else E().cvars.Define(name, std::to_string(value).c_str());
     if (EngineVariableRecord* r = E().cvars.Find(name)) r->value = value;
   }
+
+ private:
+  TaskHandler walkReplaced_ = nullptr;  // the Normal task's handler while WalkToGoal has its row
 };
 
 }  // namespace bot::test

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "engine/client_table.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
 #include "graph/graph.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
 #include "engine/game_link.h"
 #include "engine/round_state.h"

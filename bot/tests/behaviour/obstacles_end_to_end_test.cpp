@@ -10,22 +10,6 @@
 namespace bot::test {
 namespace {
 
-int g_goal = -1;
-bool g_arrived = false;
-
-// The test's task: plan to the goal once and follow the path, looking where the bot walks.
-void WalkToGoal(Bot& b) {
-  if (g_arrived) {
-    b.forwardSpeed = 0.0f;
-    return;
-  }
-  if (WalkPathTo(b, g_goal)) {
-    g_arrived = true;
-    b.forwardSpeed = 0.0f;
-  }
-  FaceDestination(b);
-}
-
 // A straight corridor 128 wide with a crate 48 high filling its southern half between the third and fourth node.
 constexpr const char* kCrateMap =
     "box -200 -200 -16 1000 200 0 tex=floor\n"
@@ -39,15 +23,8 @@ class ObstacleWalks : public NavigationTest {
  protected:
   void SetUp() override {
     NavigationTest::SetUp();
-    g_goal = -1;
-    g_arrived = false;
-    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
+    WalkToTheGoal();
   }
-  void TearDown() override {
-    ReplaceTaskHandler(kTaskNormal, normal_);
-    NavigationTest::TearDown();
-  }
-  TaskHandler normal_ = nullptr;
 };
 
 TEST_F(ObstacleWalks, TheBotGetsPastAnOffCentreCrate) {
@@ -61,10 +38,10 @@ TEST_F(ObstacleWalks, TheBotGetsPastAnOffCentreCrate) {
   Lay(nodes);
   Bot* b = Placed("Crate", 0, -20, 36);
   ASSERT_NE(b, nullptr);
-  g_goal = 6;
+  g_walk.goal = 6;
   b->tasks.clear();
   b->GetCurrentTask();
-  bool arrived = TickUntil([] { return g_arrived; }, 20.0);
+  bool arrived = TickUntil([] { return g_walk.arrived; }, 20.0);
   EXPECT_TRUE(arrived) << "stopped at " << b->origin().x << " " << b->origin().y;
   EXPECT_GT(b->origin().x, 340.0f) << "past the crate";
 }

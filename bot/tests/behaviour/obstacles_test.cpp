@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
 #include "engine/trace_cache.h"
 #include "tests/behaviour/navigation_fixture.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
 #include "tests/behaviour/navigation_fixture.h"
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 

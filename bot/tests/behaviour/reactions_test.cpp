@@ -4,12 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "graph/graph.h"
 #include "graph/practice.h"
+#include "server/server.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "tests/behaviour/navigation_fixture.h"
 
 namespace bot::test {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/convar.h"
-#include "engine/roster.h"
+#include "behaviour/roster.h"
+#include "engine/convar.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {

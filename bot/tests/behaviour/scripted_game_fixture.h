@@ -7,10 +7,12 @@
 
 #include <string>
 
+#include "behaviour/message_dispatch.h"
 #include "console/control.h"
 #include "engine/game_flags.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
+#include "server/console_commands.h"
+#include "server/hooks.h"
+#include "server/server.h"
 #include "tests/behaviour/behaviour_fixture.h"
 #include "tests/testengine/map_fixture.h"
 
@@ -23,7 +25,7 @@ class ScriptedGameTest : public BehaviourTest {
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
     hooks_ = *E().table();
     WriteEngineHooks(hooks_);
-    dispatch().ForgetEngineIds();
+    message_ids().ForgetEngineIds();
     // The game gets the hooked table, as it does once the plug-in stands between it and the engine.
     auto give = reinterpret_cast<GiveFnptrsToDllFn>(dlsym(library_, "GiveFnptrsToDll"));
     ASSERT_NE(give, nullptr);
@@ -49,7 +51,7 @@ class ScriptedGameTest : public BehaviourTest {
   // table and gives the engine a "tn" command that runs it for the server console, as the game's start does.
   void TypeAtConsole(const std::string& line) {
     if (!E().commands.Has("tn")) {
-      control().BuildCommands();
+      console_commands().BuildCommands();
       E().commands.Add("tn", &ServerConsoleCommand);
       typed_ = true;
     }
@@ -78,7 +80,7 @@ class ScriptedGameTest : public BehaviourTest {
     E().commands.RunQueue();
     E().brushes.Think(static_cast<float>(clock_), static_cast<float>(dt));
     if (auto start = game_link().entity_api.get<EntitySlot::StartFrame>()) start();
-    game().AfterFrame();
+    server().AfterFrame();
   }
   void Ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) Tick(dt);

@@ -8,7 +8,7 @@
 
 #include "behaviour/bot.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "tests/behaviour/behaviour_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "tests/behaviour/behaviour_fixture.h"
 

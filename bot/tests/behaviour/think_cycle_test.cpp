@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game_flags.h"
 #include "graph/graph.h"
 #include "support/counting_allocator_test.h"

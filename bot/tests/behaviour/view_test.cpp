@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/trace_cache.h"
 #include "tests/behaviour/behaviour_fixture.h"

@@ -10,50 +10,21 @@
 namespace bot::test {
 namespace {
 
-// The test's task: plan to the goal node once and follow the path; it also plays the view's part and looks
-// where the bot walks.
-int g_goal = -1;
-bool g_arrived = false;
-float g_arrival_time = 0.0f;
-float g_lowest = 0.0f;
-
-void WalkToGoal(Bot& b) {
-  g_lowest = std::fmin(g_lowest, b.origin().z);
-  if (g_arrived) {
-    b.forwardSpeed = 0.0f;
-    return;
-  }
-  if (WalkPathTo(b, g_goal)) {
-    g_arrived = true;
-    g_arrival_time = tstd::engine_time();
-    b.forwardSpeed = 0.0f;
-  }
-  FacePoint(b, b.destination);
-}
-
 class Walking : public NavigationTest {
  protected:
   void SetUp() override {
     NavigationTest::SetUp();
-    g_goal = -1;
-    g_arrived = false;
-    g_lowest = 1e9f;
-    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
-  }
-  void TearDown() override {
-    ReplaceTaskHandler(kTaskNormal, normal_);
-    NavigationTest::TearDown();
+    WalkToTheGoal();
   }
   // Walks the bot from its spot to the goal; answers the seconds it took, or -1 when it never arrived.
   float Walk(Bot* b, int goal, double limit) {
-    g_goal = goal;
+    g_walk.goal = goal;
     b->tasks.clear();
     b->GetCurrentTask();
     float start = E().globals()->time;
-    bool arrived = TickUntil([] { return g_arrived; }, limit);
-    return arrived ? g_arrival_time - start : -1.0f;
+    bool arrived = TickUntil([] { return g_walk.arrived; }, limit);
+    return arrived ? g_walk.arrivalTime - start : -1.0f;
   }
-  TaskHandler normal_ = nullptr;
 };
 
 TEST_F(Walking, TheLCorridorIsWalkedWithinHalfAgainTheIdealTime) {
@@ -67,7 +38,7 @@ TEST_F(Walking, TheLCorridorIsWalkedWithinHalfAgainTheIdealTime) {
   // The ideal: the path's length at the running speed of 250 units a second.
   EXPECT_LT(seconds, 1.5f * kCorridorPathLength / 250.0f);
   EXPECT_LT(b->origin().distance2d(graph().node(11).origin), 48.0f);
-  EXPECT_NEAR(g_lowest, 36.0f, 1.0f) << "on the floor all the way";
+  EXPECT_NEAR(g_walk.lowest, 36.0f, 1.0f) << "on the floor all the way";
 }
 
 TEST_F(Walking, TheLadderColumnIsClimbedToThePlatform) {
@@ -98,12 +69,12 @@ TEST_F(Walking, TheGapIsCrossedByItsJumpLink) {
     graph().header.options = c.analysed ? 0x80 : 0;
     Bot* b = Placed(c.analysed ? "Leaper" : "Jumper", 0, 0, 36);
     ASSERT_NE(b, nullptr);
-    g_arrived = false;
-    g_lowest = 1e9f;
+    g_walk.arrived = false;
+    g_walk.lowest = 1e9f;
     float seconds = Walk(b, 3, 20.0);
     ASSERT_GT(seconds, 0.0f) << "never arrived; stopped at " << b->origin().x << " " << b->origin().z;
     // A crouch jump lowers the origin by 18; the pit lies 400 below the floor.
-    EXPECT_GT(g_lowest, 0.0f) << "never fell into the pit";
+    EXPECT_GT(g_walk.lowest, 0.0f) << "never fell into the pit";
     EXPECT_LT(b->origin().distance2d(graph().node(3).origin), 48.0f);
     roster().ResetForLevel();
   }

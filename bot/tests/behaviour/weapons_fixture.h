@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/roster.h"
+#include "behaviour/roster.h"
 #include "tests/behaviour/scripted_game_fixture.h"
 
 namespace bot::test {

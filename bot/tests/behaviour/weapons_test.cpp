@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "tests/behaviour/weapons_fixture.h"
 
 namespace bot::test {

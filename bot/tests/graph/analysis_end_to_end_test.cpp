@@ -9,11 +9,12 @@
 #include <string>
 
 #include "behaviour/bot.h"
+#include "behaviour/message_dispatch.h"
+#include "behaviour/roster.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/hooks.h"
-#include "engine/message_dispatch.h"
-#include "engine/roster.h"
+#include "server/hooks.h"
+#include "server/server.h"
 #include "tests/graph/analysis_fixture.h"
 #include "tests/graph/three_room_map.h"
 
@@ -58,7 +59,7 @@ class AnalysisEndToEnd : public AnalysisTest {
     game().flags.assign(static_cast<uint32_t>(GameFlag::Modern));
     hooks_ = *E().table();
     WriteEngineHooks(hooks_);
-    dispatch().ForgetEngineIds();
+    message_ids().ForgetEngineIds();
     auto give = reinterpret_cast<GiveFnptrsToDllFn>(dlsym(library_, "GiveFnptrsToDll"));
     ASSERT_NE(give, nullptr);
     give(&hooks_, E().globals());
@@ -75,7 +76,7 @@ class AnalysisEndToEnd : public AnalysisTest {
     E().globals()->frame_time = dt;
     E().commands.RunQueue();
     if (auto start = game_link().entity_api.get<EntitySlot::StartFrame>()) start();
-    game().AfterFrame();
+    server().AfterFrame();
   }
   uint32_t saved_flags_ = 0;
   EngineFunctions hooks_{};

@@ -9,7 +9,7 @@
 
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
 #include "graph/data_store.h"
@@ -35,7 +35,7 @@ class AnalysisTest : public BotWorldTest {
     folder_->MakeFolder(kAnalysisData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_analyse");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     Graph& g = graph();
     g.Reset();
@@ -73,7 +73,7 @@ class AnalysisTest : public BotWorldTest {
     control().queueReplies = false;
     E().world.Clear();
     TraceCache::instance().Clear();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     engine_of_counter_ = nullptr;

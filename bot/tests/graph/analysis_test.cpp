@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/roster.h"
 #include "console/control.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"

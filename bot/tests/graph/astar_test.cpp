@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/astar_planner.h"
 #include "graph/mode_walls.h"
 #include "graph/path_heuristics.h"

@@ -47,7 +47,7 @@ class DataFiles : public BindingUnitTest {
     folder_->Enter();
     SetMap("de_Test");
     DataStore& store = DataStore::instance();
-    store.DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));  // not below addons/trevin/bin
+    data_folder().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));  // not below addons/trevin/bin
     store.attempts = 0;
     store.seams.removeAllBots = [this] { ++removals_; };
     store.seams.download = [this](const char*, const String&) {
@@ -69,7 +69,7 @@ class DataFiles : public BindingUnitTest {
     store.seams.download = nullptr;
     store.seams.importOldFormat = nullptr;
     store.seams.reloadGraph = nullptr;
-    store.ForgetFolders();
+    data_folder().ForgetFolders();
     tstd::logger().set_print(nullptr);
     graph().Reset();
     folder_->Leave();
@@ -186,12 +186,12 @@ TEST_F(DataFiles, TheDataFolderFollowsTheLibraryOnlyBelowAddonsTrevinBin) {
       {"", true, std::string("dunmark") + sep + "addons" + sep + "trevin", std::string("addons") + sep + "trevin"},
   };
   for (const Row& r : rows) {
-    store.DetectLibraryFolder(String(r.library));
-    EXPECT_EQ(store.useDefaultFolder, r.useDefault) << r.library;
-    EXPECT_EQ(std::string(store.GetDataFolder().c_str()), r.folder) << r.library;
-    EXPECT_EQ(std::string(store.GetDataFolderRelative().c_str()), r.relative) << r.library;
+    data_folder().DetectLibraryFolder(String(r.library));
+    EXPECT_EQ(data_folder().useDefaultFolder, r.useDefault) << r.library;
+    EXPECT_EQ(std::string(data_folder().GetDataFolder().c_str()), r.folder) << r.library;
+    EXPECT_EQ(std::string(data_folder().GetDataFolderRelative().c_str()), r.relative) << r.library;
   }
-  store.DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+  data_folder().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
   String graph_path = store.BuildFilePath(StorageKind::Graph, false);
   EXPECT_EQ(tstd::Path::native(graph_path.view()).c_str(), tstd::Path::native(tstd::StringRef(kGraphFile.c_str())));
   EXPECT_STREQ(store.BuildFilePath(StorageKind::Pathmatrix, true).c_str(),
@@ -218,7 +218,7 @@ TEST_F(DataFiles, MapNamesThatCannotBePathsSkipTheFile) {
               {"a..b", false},
               {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
               {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}};
-  for (const Row& r : rows) EXPECT_EQ(DataStore::IsSafeMapName(r.name), r.safe) << r.name;
+  for (const Row& r : rows) EXPECT_EQ(DataFolder::IsSafeMapName(r.name), r.safe) << r.name;
   SetMap("..\\..\\evil");
   FillGraph(10);
   EXPECT_FALSE(DataStore::instance().SaveGraph(graph().nodes, nullptr, 0));

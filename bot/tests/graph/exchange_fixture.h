@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
@@ -46,7 +46,7 @@ class ExchangeTest : public BindingUnitTest {
     game().world = e.edicts.At(0);
     game().world->free = 0;
     game().ForgetEngineAnswers();
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
     graph().header = StorageHeader{};
@@ -68,7 +68,7 @@ class ExchangeTest : public BindingUnitTest {
     planner().pool = nullptr;
     game().world = nullptr;
     game().ForgetEngineAnswers();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     DataStore::instance().seams.download = nullptr;
     DataStore::instance().seams.importOldFormat = nullptr;
     tstd::set_engine_time_source(nullptr);

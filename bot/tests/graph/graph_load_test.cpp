@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/graph.h"
@@ -60,7 +60,7 @@ class GraphFiles : public BindingUnitTest {
     game().world = e.edicts.At(0);
     game().world->free = 0;
     game().ForgetEngineAnswers();
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
     graph().collectOnline = nullptr;
@@ -79,7 +79,7 @@ class GraphFiles : public BindingUnitTest {
     planner().pool = nullptr;
     game().world = nullptr;
     game().ForgetEngineAnswers();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     tstd::set_engine_time_source(nullptr);
     folder_->Leave();
     folder_.reset();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "graph/graph.h"
 #include "graph/graph_analyze.h"
 #include "graph/mode_walls.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/mode_walls.h"
@@ -67,7 +67,7 @@ class PathMatrix : public BindingUnitTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     engine_->globals()->map_name = engine_->strings.Alloc("de_test");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
     ModeWalls::instance().Reset();
@@ -77,7 +77,7 @@ class PathMatrix : public BindingUnitTest {
     graph().Reset();
     planner().pool = nullptr;
     ModeWalls::instance().Reset();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     RewindVariables();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/data_store.h"
 #include "graph/mode_walls.h"
@@ -38,7 +38,7 @@ class TrainFiles : public BindingUnitTest {
     folder_->Enter();
     engine_->globals()->map_name = engine_->strings.Alloc("de_test");
     engine_->globals()->time = 10.0f;
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
     Vistable::instance().rebuilding = false;
@@ -51,7 +51,7 @@ class TrainFiles : public BindingUnitTest {
     v.data.clear();
     graph().Reset();
     practice().Reset();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     RewindVariables();

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
 #include "console/weapon_type.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "tests/behaviour/navigation_fixture.h"
 
 namespace bot::test {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "graph/graph.h"
 #include "tests/behaviour/scripted_game_fixture.h"

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
-#include "console/convar.h"
+#include "behaviour/roster.h"
 #include "console/weapon_type.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "graph/graph.h"
 #include "tests/behaviour/scripted_game_fixture.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
-#include "engine/roster.h"
 #include "engine/trace_cache.h"
 #include "graph/graph.h"
 #include "graph/path_planner.h"

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "behaviour/bot.h"
-#include "behaviour/client_table.h"
+#include "behaviour/roster.h"
 #include "console/config.h"
 #include "console/control.h"
-#include "console/convar.h"
+#include "engine/client_table.h"
+#include "engine/convar.h"
 #include "engine/game.h"
 #include "engine/game_flags.h"
-#include "engine/roster.h"
 #include "engine/round_state.h"
 #include "engine/trace_cache.h"
 #include "graph/data_store.h"
@@ -43,7 +43,7 @@ class ThreeRoomTeamPlay : public NavigationTest {
     folder_->MakeFolder(kData + "train");
     folder_->Enter();
     E().globals()->map_name = E().strings.Alloc("de_threerooms");
-    DataStore::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
+    DataFolder::instance().DetectLibraryFolder(String("/opt/server/bin/trevin_amd64.so"));
     config().SetupMemoryFiles();
     graph().Reset();
     graph().nodes.clear();
@@ -88,7 +88,7 @@ class ThreeRoomTeamPlay : public NavigationTest {
     E().world.Clear();
     TraceCache::instance().Clear();
     graph().Reset();
-    DataStore::instance().ForgetFolders();
+    DataFolder::instance().ForgetFolders();
     folder_->Leave();
     folder_.reset();
     counted_ = nullptr;

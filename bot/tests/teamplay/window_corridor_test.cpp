@@ -13,22 +13,6 @@
 namespace bot::test {
 namespace {
 
-int g_goal = -1;
-bool g_arrived = false;
-
-// The test's walk: plan to the goal and follow the path, looking where the bot walks.
-void WalkToGoal(Bot& b) {
-  if (g_arrived) {
-    b.forwardSpeed = 0.0f;
-    return;
-  }
-  if (WalkPathTo(b, g_goal)) {
-    g_arrived = true;
-    b.forwardSpeed = 0.0f;
-  }
-  FaceDestination(b);
-}
-
 // A corridor 128 wide and 900 long, its nodes 100 apart along the middle; the pane stands across it at x 400.
 constexpr const char* kWindowedCorridor =
     "box -200 -300 -16 1100 300 0 tex=floor\n"
@@ -42,9 +26,7 @@ class WindowCorridor : public NavigationTest {
  protected:
   void SetUp() override {
     NavigationTest::SetUp();
-    g_goal = -1;
-    g_arrived = false;
-    normal_ = ReplaceTaskHandler(kTaskNormal, &WalkToGoal);
+    WalkToTheGoal();
     fake_->script_weapons = 1;
     for (FakeWeapons& w : fake_->weapons) w = FakeWeapons{};
     LayMap(kWindowedCorridor);
@@ -58,7 +40,6 @@ class WindowCorridor : public NavigationTest {
     Breakables::instance().Clear();
   }
   void TearDown() override {
-    ReplaceTaskHandler(kTaskNormal, normal_);
     Breakables::instance().Clear();
     GameState::instance().interesting.clear();
     fake_->script_weapons = 0;
@@ -86,7 +67,6 @@ class WindowCorridor : public NavigationTest {
     e->v.origin[2] = -10000.0f;
     TraceCache::instance().Clear();
   }
-  TaskHandler normal_ = nullptr;
 };
 
 TEST_F(WindowCorridor, TheBotTakesAimAtThePaneInItsWayAndWalksOnOnceItBreaks) {
@@ -96,7 +76,7 @@ TEST_F(WindowCorridor, TheBotTakesAimAtThePaneInItsWayAndWalksOnOnceItBreaks) {
   b->roundStartTime.stamp = tstd::engine_time() - 10.0f;
   fake_->give_weapon(b->entity, 22, 30, 90, 1);
   ASSERT_TRUE(TickUntil([&] { return b->currentWeapon == 22 && b->clipAmmo[22] == 30; }, 2.0));
-  g_goal = 9;
+  g_walk.goal = 9;
   b->tasks.clear();
   b->GetCurrentTask();
 
@@ -114,7 +94,7 @@ TEST_F(WindowCorridor, TheBotTakesAimAtThePaneInItsWayAndWalksOnOnceItBreaks) {
 
   // Once it is broken, the bot goes on to the end.
   Break(pane);
-  const bool arrived = TickUntil([] { return g_arrived; }, 20.0);
+  const bool arrived = TickUntil([] { return g_walk.arrived; }, 20.0);
   EXPECT_TRUE(arrived) << "stopped at " << b->origin().x;
   EXPECT_GT(b->origin().x, kPaneX + 100.0f);
   EXPECT_NE(b->GetCurrentTask().kind, kTaskShootBreakable);

@@ -42,7 +42,4 @@ std::pair<Bytes, i18n::Error> a2sRoundTrip(UdpConn& conn, ByteView request, Cloc
 std::pair<Info, i18n::Error> readA2SInfo(UdpConn& conn, ByteView request, Clock::duration timeout,
                                          Clock::time_point deadline, Clock::time_point sendTime);
 
-// The next read waits until now + 300 ms, or the overall deadline if sooner.
-void extendReadDeadline(UdpConn& conn, Clock::time_point deadline);
-
 }  // namespace a2s

@@ -9,10 +9,6 @@
 
 namespace a2s {
 
-void extendReadDeadline(UdpConn& conn, Clock::time_point deadline) {
-  conn.SetReadDeadline(std::min(Clock::now() + kGraceAfterBadReply, deadline));
-}
-
 std::pair<Info, i18n::Error> readA2SInfo(UdpConn& conn, ByteView request, Clock::duration timeout,
                                          Clock::time_point deadline, Clock::time_point sendTime) {
   PooledBuf buf;

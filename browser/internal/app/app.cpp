@@ -10,6 +10,7 @@
 
 #include "internal/app/embedded.h"
 #include "internal/app/internal.h"
+#include "internal/app/ui/buttons.h"
 #include "internal/app/ui/canvas.h"
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/run.h"
@@ -118,6 +119,8 @@ void BrowserApp::construct() {
   launcher_.SetStatus = [this](const std::string& text) { FlashStatus(text); };
   launcher_.ShowError = [this](const i18n::Error& err) { dialogs_->ShowError(err); };
   launcher_.OpenURL = [](const std::string& url) { return platform::OpenURI(url); };
+  // The toolkit's hyperlinks open their addresses through the same shell opener.
+  ui::SetURLOpener([](const std::string& url) { (void)platform::OpenURI(url); });
   // 8: the pages.
   pageList_ = parts_.pages(*this);
   for (size_t i = 0; i < pageList_.size() && i < PageNames().size(); ++i) pages_[PageNames()[i]] = pageList_[i];

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "internal/app/test_support.h"
+#include "internal/app/ui/buttons.h"
 #include "internal/app/ui/dialogwin.h"
 #include "internal/app/ui/rows.h"
 
@@ -439,6 +443,26 @@ TEST(MainWindow, TheQuickConnectFieldSubmitsItsTrimmedText) {
   EXPECT_EQ(dlg->Message(), "Invalid server address");
   EXPECT_NE(e.frames.canvas.FocusedWidget(), rating.get());
   EXPECT_EQ(e.app->QuickAddress(), " not a host! ") << "a failed connect keeps the text";
+}
+
+// A hyperlink with an address and no tap action of its own opens the address through the desktop's opener, which
+// the application hands to the toolkit.
+TEST(MainWindow, AHyperlinkOpensItsAddressThroughTheDesktopsOpener) {
+  store::testing::TempDir dir;
+  // The desktop's opener, first on the search path: it writes down the address it was given.
+  const std::string record = dir / "opened";
+  store::testing::Spit(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n");
+  ::chmod((dir / "bin/xdg-open").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  const std::string searched = path != nullptr ? path : "/usr/bin:/bin";
+  ::setenv("PATH", (dir / "bin:" + searched).c_str(), 1);
+  Env& e = NewEnv(ConfigIn(dir));
+  e.Start();
+  auto link = ui::NewHyperlink("Community", "https://community.example/forum");
+  link->Activate();
+  const bool opened = Eventually([&] { return store::testing::Slurp(record) == "https://community.example/forum"; });
+  ::setenv("PATH", searched.c_str(), 1);
+  EXPECT_TRUE(opened) << "opened: \"" << store::testing::Slurp(record) << "\"";
 }
 
 }  // namespace

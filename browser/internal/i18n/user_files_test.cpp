@@ -9,6 +9,7 @@
 
 #include "internal/i18n/i18n.h"
 #include "internal/i18n/test_support.h"
+#include "internal/testenv/temp_dir.h"
 
 namespace i18n {
 namespace {
@@ -17,13 +18,7 @@ namespace fs = std::filesystem;
 
 class UserFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "i18n-user-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    test::StartWithLocale("en_US.UTF-8");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { test::StartWithLocale("en_US.UTF-8"); }
 
   void Write(const std::string& name, const std::string& content) {
     std::ofstream(dir_ / name, std::ios::binary) << content;
@@ -44,7 +39,8 @@ class UserFilesTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path dir_;
+  testenv::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
 };
 
 const std::vector<std::string> kBuiltin = {"ru", "en", "de", "fr", "es", "pl", "cs", "ro", "be", "uk", "it"};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "internal/platform/platform.h"
+#include "internal/testenv/temp_dir.h"
 
 #ifndef FAKE_ENGINE_PATH
 #error "FAKE_ENGINE_PATH names the built fake engine"
@@ -27,26 +28,7 @@
 
 namespace platform::testing {
 
-// A fresh folder removed with its content at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vtr-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = std::filesystem::canonical(pattern).string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testenv::TempDir;
 
 inline std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

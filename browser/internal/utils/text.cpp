@@ -279,12 +279,6 @@ std::string_view CleanTextView(std::string_view text, std::string& scratch) {
   return scratch;
 }
 
-std::string_view trimToRunes(std::string_view text, size_t n) {
-  size_t i = 0;
-  for (size_t count = 0; i < text.size() && count < n; ++count) i += DecodeRune(text, i).size;
-  return text.substr(0, i);
-}
-
 std::string TruncateText(std::string_view text, int n) {
   if (n <= 0) return {};
   // Byte offsets of the first n + 1 characters, and their code points.

@@ -35,9 +35,6 @@ bool isCleanASCII(std::string_view text);
 // the joiners U+200C and U+200D are kept.
 bool dropRune(char32_t r);
 
-// The longest prefix of text that holds at most n characters.
-std::string_view trimToRunes(std::string_view text, size_t n);
-
 // The text cut to at most n characters followed by "…"; unchanged when it has
 // at most n characters, empty for n <= 0. The kept part never ends in a space,
 // a joiner or a mark, and never separates a character from its marks or from

@@ -6,6 +6,7 @@
 #include "internal/a2s/addr.h"
 #include "internal/a2s/errors.h"
 #include "internal/a2s/same_server.h"
+#include "internal/app/tab/removal.h"
 #include "internal/app/ui/dialogs.h"
 #include "internal/app/ui/glyphs.h"
 #include "internal/app/ui/icons.h"
@@ -20,15 +21,12 @@ namespace favorites {
 
 using i18n::L;
 using i18n::Sprintf;
-
-bool sameAddress(std::string_view a, std::string_view b) {
-  return a == b || a2s::NewServerFromAddr(a).Address() == a2s::NewServerFromAddr(b).Address();
-}
+using tab::SameAddress;
 
 namespace {
 
 bool listed(const AddressList& list, std::string_view address) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return sameAddress(e, address); });
+  return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return SameAddress(e, address); });
 }
 
 }  // namespace
@@ -247,11 +245,11 @@ void Page::replace(const std::string& oldAddr, const std::string& newAddr, bool 
     auto out = std::make_shared<AddressList>();
     bool placed = false;
     for (const std::string& e : *addrs_) {
-      if (sameAddress(e, oldAddr)) {
+      if (SameAddress(e, oldAddr)) {
         // Further copies of the old entry would become copies of the new one.
         if (!placed) out->push_back(newAddr);
         placed = true;
-      } else if (!sameAddress(e, newAddr)) {
+      } else if (!SameAddress(e, newAddr)) {
         out->push_back(e);
       }
     }
@@ -269,13 +267,13 @@ void Page::replace(const std::string& oldAddr, const std::string& newAddr, bool 
     bool placed = false;
     for (const tab::ServerPtr& row : all) {
       const std::string a = row->Address();
-      if (sameAddress(a, oldAddr)) {
+      if (SameAddress(a, oldAddr)) {
         if (placed) continue;
         auto rec = std::make_shared<model::GameServer>(a2s::NewServerFromAddr(newAddr));
         rec->CopyQueryState(*row);
         out.push_back(std::move(rec));
         placed = true;
-      } else if (sameAddress(a, newAddr)) {
+      } else if (SameAddress(a, newAddr)) {
         if (!formerNew) formerNew = row;
       } else {
         out.push_back(row);
@@ -291,42 +289,21 @@ void Page::replace(const std::string& oldAddr, const std::string& newAddr, bool 
   notify(quiet, Sprintf("info_added_favorite", title(newAddr, quiet)));
 }
 
-void askRemove(tab::Host& host, tab::Tab& table, const tab::ServerPtr& record, std::string_view questionKey,
-               std::function<void(const std::string& address)> remove) {
-  if (!record) return;
-  const model::GameServer snap = table.Snapshot(record);
-  const std::string address = snap.Address();
-  ui::Dialogs* d = host.Dialogs();
-  if (!d) return;
-  d->Confirm(L("dialog_title_confirm"), L("btn_remove"), L("btn_cancel"),
-             Sprintf(questionKey, ui::DisplayText(snap.Label())), [remove = std::move(remove), address](bool ok) {
-               if (ok) remove(address);
-             });
-}
-
 void Page::RemoveConfirm(const tab::ServerPtr& record) {
-  std::weak_ptr<Page> weak = weak_from_this();
-  askRemove(*host_, *tab_, record, "info_remove_confirm", [weak](const std::string& address) {
-    if (auto p = weak.lock()) p->go([address](Page& page) { page.remove(address); });
-  });
+  tab::ConfirmRemove(*host_, *tab_, record, "info_remove_confirm", weak_from_this());
 }
 
 void Page::remove(const std::string& address) {
-  std::shared_ptr<const AddressList> next;
   {
     std::lock_guard lock(mu_);
-    auto out = std::make_shared<AddressList>();
-    for (const std::string& e : *addrs_)
-      if (!sameAddress(e, address)) out->push_back(e);
-    addrs_ = out;
-    next = out;
-    saver_->Save(*next);
+    addrs_ = tab::Without(*addrs_, address, [](const std::string& e) -> std::string_view { return e; });
+    saver_->Save(*addrs_);
   }
   tab_->Update([&](const tab::ServerList& all) {
     tab::ServerList out;
     out.reserve(all.size());
     for (const tab::ServerPtr& row : all)
-      if (!sameAddress(row->Address(), address)) out.push_back(row);
+      if (!SameAddress(row->Address(), address)) out.push_back(row);
     return out;
   });
   tab_->ResetView();

@@ -105,16 +105,6 @@ tab::Spec PageSpec(std::function<void(const tab::ServerPtr&)> remove);
 // Failures: "info_invalid_format" for an empty text, "info_invalid_address"
 // for every other.
 std::pair<std::string, i18n::Error> ParseAddress(std::string_view text);
-// Asks whether to remove the record's server (its label in place of the
-// verb of the question key) and, confirmed, hands its address to remove.
-// Shared by the pages that remove rows.
-void askRemove(tab::Host& host, tab::Tab& table, const tab::ServerPtr& record, std::string_view questionKey,
-               std::function<void(const std::string& address)> remove);
-
-// Whether two texts name one address, a default port written out or not:
-// stored texts stay as they were written, rows carry the full form.
-bool sameAddress(std::string_view a, std::string_view b);
-
 // Whether a pasted text may be one address: 1 to 255 bytes, no blank, tab
 // or line break, and a '.' or ':'.
 bool LooksLikeAddress(std::string_view text);

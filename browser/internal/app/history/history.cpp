@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "internal/a2s/addr.h"
-#include "internal/app/favorites/favorites.h"
+#include "internal/app/tab/removal.h"
 #include "internal/app/ui/dialogs.h"
 #include "internal/app/ui/glyphs.h"
 #include "internal/config/config.h"
@@ -133,7 +133,7 @@ void Page::record(const std::string& address) {
     out->reserve(entries_->size() + 1);
     out->push_back({address, now});
     for (const store::HistoryEntry& e : *entries_)
-      if (!favorites::sameAddress(e.Server, address)) out->push_back(e);
+      if (!tab::SameAddress(e.Server, address)) out->push_back(e);
     if (limit > 0 && static_cast<int64_t>(out->size()) > limit) out->resize(static_cast<size_t>(limit));
     entries_ = out;
     next = out;
@@ -148,23 +148,17 @@ void Page::record(const std::string& address) {
 }
 
 void Page::RemoveConfirm(const tab::ServerPtr& record) {
-  std::weak_ptr<Page> weak = weak_from_this();
-  favorites::askRemove(*host_, *tab_, record, "info_remove_history_confirm", [weak](const std::string& address) {
-    if (auto p = weak.lock()) p->go([address](Page& page) { page.remove(address); });
-  });
+  tab::ConfirmRemove(*host_, *tab_, record, "info_remove_history_confirm", weak_from_this());
 }
 
 void Page::remove(const std::string& address) {
-  std::shared_ptr<const EntryList> next;
   {
     std::lock_guard lock(mu_);
-    auto out = std::make_shared<EntryList>();
-    for (const store::HistoryEntry& e : *entries_)
-      if (!favorites::sameAddress(e.Server, address)) out->push_back(e);
+    auto out =
+        tab::Without(*entries_, address, [](const store::HistoryEntry& e) -> std::string_view { return e.Server; });
     entries_ = out;
-    next = out;
     rebuild(*out);
-    saver_->Save(*next);
+    saver_->Save(*out);
   }
   tab_->ResetView();
 }

@@ -71,7 +71,7 @@ class Check : public Focusable {
 
 std::shared_ptr<Check> NewCheck(std::string label);
 
-// Opens an address (set by the platform layer; nothing until then).
+// How a hyperlink opens its address (set by the application; nothing until then).
 void SetURLOpener(std::function<void(const std::string&)> open);
 
 class Hyperlink : public Focusable {

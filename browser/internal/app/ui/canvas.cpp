@@ -140,7 +140,6 @@ void Canvas::Unfocus() {
 
 void Canvas::Forget(Focusable* w) {
   if (focused_ == w) focused_ = nullptr;
-  if (pendingFocus_ == w) pendingFocus_ = nullptr;
   std::erase(order_, w);
   std::erase(lastOrder_, w);
 }

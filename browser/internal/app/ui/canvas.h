@@ -85,10 +85,6 @@ class Canvas {
   static Canvas* Current();
   static bool Alive(const Canvas* c);
 
-  // Set by Entry when it wants focus at its next draw.
-  Focusable* PendingFocus() const { return pendingFocus_; }
-  void ClearPendingFocus() { pendingFocus_ = nullptr; }
-
  private:
   friend class Focusable;
   void Forget(Focusable* w);
@@ -103,7 +99,6 @@ class Canvas {
   bool orderDirty_ = false;
   uint64_t themeGen_ = 0;
   Focusable* focused_ = nullptr;
-  Focusable* pendingFocus_ = nullptr;
   bool focusedDrawn_ = false;
   bool focusedClicked_ = false;
   std::vector<Focusable*> order_, lastOrder_;

@@ -232,13 +232,6 @@ void RetryUnresolvedGlyphs() {
   RequestRedraw();
 }
 
-bool AtlasHas(char32_t r) {
-  if (r > 0xFFFF) return false;
-  Atlas& a = A();
-  std::lock_guard<std::mutex> lock(a.mu);
-  return a.present[r] && a.built;
-}
-
 ImFont* Font(FontStyle style, FontSize size) {
   Atlas& a = A();
   if (!a.built) RebuildFontsIfNeeded();

@@ -34,8 +34,6 @@ uint64_t FontGeneration();
 void EnsureGlyphs(std::string_view s);
 // Asks again for characters that had no font before coverage was loaded.
 void RetryUnresolvedGlyphs();
-// Whether the atlas holds a glyph for r.
-bool AtlasHas(char32_t r);
 
 ImFont* Font(FontStyle style, FontSize size = FontSize::Text);
 // The font of a style best drawn at px pixels: the smallest size of the

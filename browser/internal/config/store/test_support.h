@@ -1,4 +1,4 @@
-// Helpers for the store's tests: a fresh temporary folder and file access.
+// Helpers for the store's tests: the tests' temporary folder and file access.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,28 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "internal/testenv/temp_dir.h"
+
 namespace store::testing {
 
-// A new folder below the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "store-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testenv::TempDir;
 
 inline std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
