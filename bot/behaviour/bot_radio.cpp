@@ -127,6 +127,14 @@ struct RadioCall {
   }
   // Fallback, GetInPosition and StormTheFront are for bots near the sender, or that see him with no enemy.
   bool farAway() const { return !(!game().IsValidEntity(bot.enemy) && seesSender) && d2 >= 1048576.0f; }
+  // Fallback and get-in-position: the pause ends, nobody is followed, and the bot plans again expecting the enemy.
+  void holdGround() const {
+    if (top == kTaskPause) bot.CompleteTask(top);
+    bot.followUser = nullptr;
+    bot.enemySeenTime.start();
+    expectEnemyNearSender();
+    bot.ClearPath();
+  }
   // With no last enemy position the bot expects the living enemy nearest to the sender.
   void expectEnemyNearSender() const {
     if (!bot.lastEnemyOrigin.empty()) return;
@@ -305,11 +313,7 @@ void Bot::AnswerFallback(const RadioCall& call) {
     GetCurrentTask().time += 10.0f + random.get_float(0.0f, 1.0f) * 5.0f;
     return;
   }
-  if (call.top == kTaskPause) CompleteTask(call.top);
-  followUser = nullptr;
-  enemySeenTime.start();
-  call.expectEnemyNearSender();
-  ClearPath();
+  call.holdGround();
 }
 
 void Bot::AnswerGetInPosition(const RadioCall& call) {
@@ -320,11 +324,7 @@ void Bot::AnswerGetInPosition(const RadioCall& call) {
     GetCurrentTask().time = now + 30.0f + random.get_float(0.0f, 1.0f) * 30.0f;
     return;
   }
-  if (call.top == kTaskPause) CompleteTask(call.top);
-  followUser = nullptr;
-  enemySeenTime.start();
-  call.expectEnemyNearSender();
-  ClearPath();
+  call.holdGround();
   const int32_t node = FindDefendNode(call.from);
   StartTask(kTaskCamp, 37.0f, -1, now + 30.0f + random.get_float(0.0f, 1.0f) * 30.0f, true);
   StartTask(kTaskMoveTo, 50.0f, node, now + random.get_float(30.0f, 60.0f), true);
