@@ -18,7 +18,6 @@ String TeammateName();
 bool NormalizeChatText(tstd::StringRef text, String& out);
 // Says the oldest line of the plug-in chat interface; false when none waits.
 bool SendQueuedApiChat();
-// The chat line the bot will say (behaviour, at its least: kept for the chat code).
 // A line of a chat kind from the configuration, to everybody or to the team.
 void SayFromGroup(int32_t kind, bool team_only);
 // A line of the plug-in chat interface; false when refused (empty, chat mode 2, 8 lines waiting).
