@@ -72,6 +72,39 @@ bool StandsOn(const Edict* player, const Edict* lift) {
   return lift != nullptr && player != nullptr && player->v.groundentity == lift;
 }
 
+// Calls the visitor with each living bot of the team that follows the leader, until it answers true.
+template <typename Visit>
+void ForEachFollower(const Bot& leader, Visit&& visit) {
+  ClientTable& clients = ClientTable::instance();
+  for (int i = 1; i < ClientTable::kSlots; ++i) {
+    const ClientEntry& c = clients.entry(i);
+    if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == leader.entity ||
+        c.team != leader.team)
+      continue;
+    Bot* b = roster().FindBot(c.entity);
+    if (b == nullptr || b->GetCurrentTask().kind != kTaskFollowUser || b->followUser != leader.entity) continue;
+    if (visit(*b)) break;
+  }
+}
+
+// A teammate stands on the bot's lift, or waits for it or has found it.
+bool IsLiftTaken(const Bot& bot) {
+  ClientTable& clients = ClientTable::instance();
+  bool taken = false;
+  for (int i = 1; i < ClientTable::kSlots && !taken; ++i) {
+    const ClientEntry& c = clients.entry(i);
+    if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == bot.entity ||
+        c.team != bot.team)
+      continue;
+    if (StandsOn(c.entity, bot.liftEntity)) taken = true;
+    Bot* b = roster().FindBot(c.entity);
+    if (b != nullptr && b->liftEntity == bot.liftEntity && b->liftState >= kLiftWaitingForLift &&
+        b->liftState <= kLiftFound)
+      taken = true;
+  }
+  return taken;
+}
+
 }  // namespace
 
 Edict* Bot::DoorButton(Edict* door) {
@@ -183,207 +216,209 @@ void Bot::HandleDoors() {
   }
 }
 
+// The lift state machine: each step runs on the state the steps before it left, so one call may pass several.
 bool Bot::HandleLift() {
   if (entityVars == nullptr) return true;
-  Game& g = game();
-  const EntityVars& v = *entityVars;
-  const Graph& graphRef = graph();
   const tstd::Vec3D here = origin();
   nodeTime.start();
-  if (liftEntity != nullptr && (!g.IsValidEntity(liftEntity) || (liftEntity->v.flags & kFlagKillMe) != 0)) {
+  if (liftEntity != nullptr && (!game().IsValidEntity(liftEntity) || (liftEntity->v.flags & kFlagKillMe) != 0)) {
     liftEntity = nullptr;
     liftState = kLiftNone;
     liftTimer.clear();
   }
-  // 2. A door in the way.
-  bool doorInWay = false;
-  {
-    TraceResult tr{};
-    g.TraceLine(here, pathOrigin, kTraceIgnoreMonsters | kTraceThroughGlass, entity, tr);
-    if (g.IsValidEntity(tr.hit) && g.IsDoor(tr.hit) && liftState <= kLiftWaitingAtButton && v.groundentity != tr.hit) {
-      if (liftState == kLiftNone) {
-        liftState = kLiftWaitingForLift;
-        liftTimer.set(7.0f);
-      }
-      doorInWay = true;
-    }
+  const bool doorInWay = LiftDoorInWay(here);
+  FindLiftAhead(here, doorInWay);
+  if (liftState == kLiftFound) LiftGatherFollowers(here);
+  if (liftState == kLiftWaitingForFollowers) LiftWaitForFollowers(here);
+  if (liftState == kLiftPressingButton && !LiftPressButton(here)) return true;
+  LiftStartRide(here);
+  const bool stopped = liftState == kLiftRiding && LiftRide(here);
+  if (liftState == kLiftWaitingForLift && !stopped) LiftWaitForLift(here);
+  if (liftState == kLiftWaitingAtButton) LiftWaitAtButton(here);
+  return !LiftFallOff(here);
+}
+
+// A door between the bot and its path point, in the early states: the bot waits for the lift behind it.
+bool Bot::LiftDoorInWay(const tstd::Vec3D& here) {
+  Game& g = game();
+  TraceResult tr{};
+  g.TraceLine(here, pathOrigin, kTraceIgnoreMonsters | kTraceThroughGlass, entity, tr);
+  if (!g.IsValidEntity(tr.hit) || !g.IsDoor(tr.hit) || liftState > kLiftWaitingAtButton ||
+      entityVars->groundentity == tr.hit)
+    return false;
+  if (liftState == kLiftNone) {
+    liftState = kLiftWaitingForLift;
+    liftTimer.set(7.0f);
   }
-  // 3. The lift at the bot's level, or one to wait for.
+  return true;
+}
+
+// The lift at the bot's level, or one to wait for when the next node is a lift node.
+void Bot::FindLiftAhead(const tstd::Vec3D& here, bool doorInWay) {
+  Game& g = game();
+  const Graph& graphRef = graph();
+  if (!graphRef.in_range(currentNode)) return;
   const bool cursorInside = path.cursor >= 0 && path.cursor < path.length;
-  if (graphRef.in_range(currentNode)) {
-    const tstd::Vec3D from = graphRef.node(currentNode).origin;
-    TraceResult tr{};
-    g.TraceLine(from, pathOrigin - tstd::Vec3D(0, 0, 50), kTraceIgnoreMonsters, entity, tr);
-    if (g.IsValidEntity(tr.hit) && cursorInside && IsMover(tr.hit) && !doorInWay) {
-      if (liftState < kLiftFound) {
-        if (std::fabs(here.z - tr.endpos[2]) < 70.0f && std::fabs(tr.hit->v.velocity[2]) < 50.0f) {
-          liftEntity = tr.hit;
-          liftState = kLiftFound;
-          liftWaitOrigin = pathOrigin;
-          liftTimer.set(5.0f);
-        }
-      } else if (liftState == kLiftRiding) {
-        liftState = kLiftLeaving;
-        liftTimer.set(7.0f);
+  const tstd::Vec3D from = graphRef.node(currentNode).origin;
+  TraceResult tr{};
+  g.TraceLine(from, pathOrigin - tstd::Vec3D(0, 0, 50), kTraceIgnoreMonsters, entity, tr);
+  if (g.IsValidEntity(tr.hit) && cursorInside && IsMover(tr.hit) && !doorInWay) {
+    if (liftState < kLiftFound) {
+      if (std::fabs(here.z - tr.endpos[2]) < 70.0f && std::fabs(tr.hit->v.velocity[2]) < 50.0f) {
+        liftEntity = tr.hit;
+        liftState = kLiftFound;
+        liftWaitOrigin = pathOrigin;
+        liftTimer.set(5.0f);
       }
-    } else if (cursorInside && (liftState == kLiftNone || liftState == kLiftWaitingAtButton) && path.remaining() >= 2) {
-      const int32_t next = path.ahead(1);
-      if (IsLiftNode(next)) {
-        TraceResult toNext{};
-        g.TraceLine(from, graphRef.node(next).origin, kTraceIgnoreMonsters, entity, toNext);
-        if (g.IsValidEntity(toNext.hit) && IsMover(toNext.hit)) liftEntity = toNext.hit;
+    } else if (liftState == kLiftRiding) {
+      liftState = kLiftLeaving;
+      liftTimer.set(7.0f);
+    }
+  } else if (cursorInside && (liftState == kLiftNone || liftState == kLiftWaitingAtButton) && path.remaining() >= 2) {
+    const int32_t next = path.ahead(1);
+    if (IsLiftNode(next)) {
+      TraceResult toNext{};
+      g.TraceLine(from, graphRef.node(next).origin, kTraceIgnoreMonsters, entity, toNext);
+      if (g.IsValidEntity(toNext.hit) && IsMover(toNext.hit)) liftEntity = toNext.hit;
+    }
+    liftState = kLiftWaitingForLift;
+    liftTimer.set(15.0f);
+  }
+}
+
+// At the found lift: the followers not on it are told of it, and the bot waits for them, or presses the button.
+void Bot::LiftGatherFollowers(const tstd::Vec3D& here) {
+  destination = liftWaitOrigin;
+  if (here.distance(liftWaitOrigin) < 22.0f) {
+    StopAndWait();
+    bool any = false;
+    ForEachFollower(*this, [&](Bot& b) {
+      any = true;
+      if (b.entityVars != nullptr && (b.entity->v.groundentity == nullptr || b.entity->v.groundentity != liftEntity)) {
+        b.liftEntity = liftEntity;
+        b.liftState = kLiftFound;
+        b.liftWaitOrigin = liftWaitOrigin;
       }
-      liftState = kLiftWaitingForLift;
-      liftTimer.set(15.0f);
-    }
-  }
-  ClientTable& clients = ClientTable::instance();
-  // The bots following this one, alive and of the team.
-  auto forFollowers = [&](auto&& visit) {
-    for (int i = 1; i < ClientTable::kSlots; ++i) {
-      const ClientEntry& c = clients.entry(i);
-      if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == entity ||
-          c.team != team)
-        continue;
-      Bot* b = roster().FindBot(c.entity);
-      if (b == nullptr || b->GetCurrentTask().kind != kTaskFollowUser || b->followUser != entity) continue;
-      if (visit(*b)) break;
-    }
-  };
-  // 4.
-  if (liftState == kLiftFound) {
-    destination = liftWaitOrigin;
-    if (here.distance(liftWaitOrigin) < 22.0f) {
-      StopAndWait();
-      bool any = false;
-      forFollowers([&](Bot& b) {
-        any = true;
-        if (b.entityVars != nullptr &&
-            (b.entity->v.groundentity == nullptr || b.entity->v.groundentity != liftEntity)) {
-          b.liftEntity = liftEntity;
-          b.liftState = kLiftFound;
-          b.liftWaitOrigin = liftWaitOrigin;
-        }
-        return false;
-      });
-      liftState = any ? kLiftWaitingForFollowers : kLiftPressingButton;
-      liftTimer.set(any ? 8.0f : 10.0f);
-    }
-  }
-  // 5. Wait for followers still on their way to the lift; once all are aboard there is nothing to wait for.
-  if (liftState == kLiftWaitingForFollowers) {
-    bool waiting = false;
-    forFollowers([&](Bot& b) {
-      if (b.liftEntity == liftEntity && !StandsOn(b.entity, liftEntity)) waiting = true;
-      return waiting;
+      return false;
     });
-    if (waiting) {
-      destination = liftWaitOrigin;
-      if (here.distance(liftWaitOrigin) < 22.0f) StopAndWait();
-      if (liftTimer.passed()) {
-        liftState = kLiftPressingButton;
-        liftTimer.set(10.0f);
-      }
+    liftState = any ? kLiftWaitingForFollowers : kLiftPressingButton;
+    liftTimer.set(any ? 8.0f : 10.0f);
+  }
+}
+
+// Waits for followers still on their way to the lift; once all are aboard there is nothing to wait for.
+void Bot::LiftWaitForFollowers(const tstd::Vec3D& here) {
+  bool waiting = false;
+  ForEachFollower(*this, [&](Bot& b) {
+    if (b.liftEntity == liftEntity && !StandsOn(b.entity, liftEntity)) waiting = true;
+    return waiting;
+  });
+  if (waiting) {
+    destination = liftWaitOrigin;
+    if (here.distance(liftWaitOrigin) < 22.0f) StopAndWait();
+    if (!liftTimer.passed()) return;
+  }
+  liftState = kLiftPressingButton;
+  liftTimer.set(10.0f);
+}
+
+// On the resting lift: the button is walked to when visible, else used from where the bot stands. False when the
+// lift is gone and the handling ends.
+bool Bot::LiftPressButton(const tstd::Vec3D& here) {
+  Game& g = game();
+  terrainCheck = false;
+  if (!g.IsValidEntity(liftEntity)) {
+    liftState = kLiftNone;
+    liftTimer.clear();
+    return false;
+  }
+  const tstd::StringRef name(TargetName(liftEntity));
+  Edict* button = LookupButton(name, true, false);
+  const float now = tstd::engine_time();
+  if (g.IsValidEntity(button) && StandsOn(entity, liftEntity) && now - useTimer.time > 1.0f &&
+      std::fabs(liftEntity->v.velocity[2]) < 0.01f && OnGround(*entityVars)) {
+    if (Edict* visible = LookupButton(name, false, false); g.IsValidEntity(visible)) {
+      pickupItem = visible;
+      pickupType = 5;
     } else {
-      liftState = kLiftPressingButton;
-      liftTimer.set(10.0f);
+      GameUse(button, entity);
+      const Graph& graphRef = graph();
+      if (graphRef.in_range(previousNodes[0]) && here.distance2d(graphRef.node(previousNodes[0]).origin) < 72.0f)
+        StopAndWait();
     }
   }
-  // 6.
-  if (liftState == kLiftPressingButton) {
-    terrainCheck = false;
-    if (!g.IsValidEntity(liftEntity)) {
-      liftState = kLiftNone;
-      liftTimer.clear();
-      return true;
-    }
-    const tstd::StringRef name(TargetName(liftEntity));
-    Edict* button = LookupButton(name, true, false);
-    const float now = tstd::engine_time();
-    if (g.IsValidEntity(button) && StandsOn(entity, liftEntity) && now - useTimer.time > 1.0f &&
-        std::fabs(liftEntity->v.velocity[2]) < 0.01f && OnGround(v)) {
-      if (Edict* visible = LookupButton(name, false, false); g.IsValidEntity(visible)) {
-        pickupItem = visible;
-        pickupType = 5;
-      } else {
-        GameUse(button, entity);
-        if (graphRef.in_range(previousNodes[0]) && here.distance2d(graphRef.node(previousNodes[0]).origin) < 72.0f)
-          StopAndWait();
-      }
-    }
-    ResetNavigationTimeout();
-  }
-  // 7. The ride starts.
-  if (liftState >= kLiftWaitingAtButton && liftState <= kLiftPressingButton && OnGround(v) &&
-      g.IsValidEntity(liftEntity) && StandsOn(entity, liftEntity) && std::fabs(liftEntity->v.velocity[2]) >= 0.01f &&
+  ResetNavigationTimeout();
+  return true;
+}
+
+// The lift under the bot moves off: the ride starts.
+void Bot::LiftStartRide(const tstd::Vec3D& here) {
+  if (liftState >= kLiftWaitingAtButton && liftState <= kLiftPressingButton && OnGround(*entityVars) &&
+      game().IsValidEntity(liftEntity) && StandsOn(entity, liftEntity) &&
+      std::fabs(liftEntity->v.velocity[2]) >= 0.01f &&
       (IsLiftNode(previousNodes[0]) || GetCurrentTask().kind == kTaskFollowUser)) {
     liftState = kLiftRiding;
     liftTimer.set(14.0f);
     ResetNavigationTimeout();
     if (here.distance(liftWaitOrigin) < 22.0f) StopAndWait();
   }
-  // 8.
-  bool stopped = false;
-  if (liftState == kLiftRiding) {
-    destination = tstd::Vec3D(liftWaitOrigin.x, liftWaitOrigin.y, here.z);
-    if (here.distance(destination) < 22.0f) {
-      StopAndWait();
-      stopped = true;
-    }
+}
+
+// Riding: the bot keeps to its place on the lift; true when it stands there.
+bool Bot::LiftRide(const tstd::Vec3D& here) {
+  destination = tstd::Vec3D(liftWaitOrigin.x, liftWaitOrigin.y, here.z);
+  if (here.distance(destination) < 22.0f) {
+    StopAndWait();
+    return true;
   }
-  // 9.
-  if (liftState == kLiftWaitingForLift && !stopped) {
-    const float now = tstd::engine_time();
-    bool wait = true;
-    if (tstd::is_unset_time(useTimer.time) ? false : now - useTimer.time < 8.0f) {
-      destination = NodeOrigin(previousNodes[0], here);
-    } else if (!g.IsValidEntity(liftEntity)) {
-      wait = false;
-    } else {
-      Edict* button = LookupButton(tstd::StringRef(TargetName(liftEntity)), true, false);
-      if (!g.IsValidEntity(button)) {
-        liftState = kLiftWaitingAtButton;
-        liftTimer.set(15.0f);
-        wait = false;
-      } else {
-        bool taken = false;
-        for (int i = 1; i < ClientTable::kSlots && !taken; ++i) {
-          const ClientEntry& c = clients.entry(i);
-          if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == entity ||
-              c.team != team)
-            continue;
-          if (StandsOn(c.entity, liftEntity)) taken = true;
-          Bot* b = roster().FindBot(c.entity);
-          if (b != nullptr && b->liftEntity == liftEntity && b->liftState >= kLiftWaitingForLift &&
-              b->liftState <= kLiftFound)
-            taken = true;
-        }
-        if (taken) {
-          destination = NodeOrigin(previousNodes[0], g.GetEntityOrigin(button));
-        } else {
-          pickupItem = button;
-          pickupType = 5;
-          liftState = kLiftWaitingAtButton;
-          nodeTime.start();
-          liftTimer.set(20.0f);
-          wait = false;
-        }
-      }
+  return false;
+}
+
+// Waiting for the lift: back off after a use, wait while a teammate has it, else go for its button.
+void Bot::LiftWaitForLift(const tstd::Vec3D& here) {
+  Game& g = game();
+  const float now = tstd::engine_time();
+  if (tstd::is_unset_time(useTimer.time) ? false : now - useTimer.time < 8.0f) {
+    destination = NodeOrigin(previousNodes[0], here);
+  } else if (!g.IsValidEntity(liftEntity)) {
+    return;
+  } else {
+    Edict* button = LookupButton(tstd::StringRef(TargetName(liftEntity)), true, false);
+    if (!g.IsValidEntity(button)) {
+      liftState = kLiftWaitingAtButton;
+      liftTimer.set(15.0f);
+      return;
     }
-    if (wait && here.distance(destination) < 64.0f) StopAndWait();
-  }
-  // 10.
-  if (liftState == kLiftWaitingAtButton) {
-    int32_t back = previousNodes[0];
-    if (IsLiftNode(back) && graphRef.in_range(previousNodes[1])) back = previousNodes[1];
-    if (graphRef.in_range(back)) {
-      destination = graphRef.node(back).origin;
-      if (here.distance(destination) < 64.0f) StopAndWait();
+    if (!IsLiftTaken(*this)) {
+      pickupItem = button;
+      pickupType = 5;
+      liftState = kLiftWaitingAtButton;
+      nodeTime.start();
+      liftTimer.set(20.0f);
+      return;
     }
+    destination = NodeOrigin(previousNodes[0], g.GetEntityOrigin(button));
   }
-  // 11. Falling off a departing lift.
+  if (here.distance(destination) < 64.0f) StopAndWait();
+}
+
+// Waiting at the button: the bot stands at the last node before the lift.
+void Bot::LiftWaitAtButton(const tstd::Vec3D& here) {
+  const Graph& graphRef = graph();
+  int32_t back = previousNodes[0];
+  if (IsLiftNode(back) && graphRef.in_range(previousNodes[1])) back = previousNodes[1];
+  if (graphRef.in_range(back)) {
+    destination = graphRef.node(back).origin;
+    if (here.distance(destination) < 64.0f) StopAndWait();
+  }
+}
+
+// Falling off a departing lift: the lift is forgotten and the bot plans again from where it lands. True when it
+// fell.
+bool Bot::LiftFallOff(const tstd::Vec3D& here) {
+  const Graph& graphRef = graph();
   if ((liftState == kLiftWaitingAtButton || liftState == kLiftFound) && !StandsOn(entity, liftEntity) &&
-      IsLiftNode(previousNodes[0]) && v.velocity[2] < -100.0f && graphRef.in_range(currentNode) &&
+      IsLiftNode(previousNodes[0]) && entityVars->velocity[2] < -100.0f && graphRef.in_range(currentNode) &&
       graphRef.node(currentNode).origin.z - here.z > 50.0f &&
       graphRef.node(previousNodes[0]).origin.z - here.z > 50.0f) {
     liftState = kLiftNone;
@@ -392,9 +427,9 @@ bool Bot::HandleLift() {
     ClearPath();
     FindNodeAtPredictedPosition();
     if (graphRef.in_range(previousNodes[2])) FindPath(currentNode, previousNodes[2], pathType);
-    return false;
+    return true;
   }
-  return true;
+  return false;
 }
 
 bool Bot::CheckLiftTimeout() {

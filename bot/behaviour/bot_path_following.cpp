@@ -57,11 +57,18 @@ bool Bot::IsClimbable(const tstd::Vec3D& from, const tstd::Vec3D& to) {
   return true;
 }
 
+// The bot's stance as one path step starts, read once for all of the step.
+struct NavigateFrame {
+  tstd::Vec3D here;
+  bool onGround;
+  bool onLadder;
+  bool ducking;
+  bool analysed;  // the graph came from an analysis
+};
+
 bool Bot::Navigate() {
   Graph& g = graph();
-  EntityVars& v = *entityVars;
-  const float now = tstd::engine_time();
-  // 1. No current node: re-plan; still none and the bot stands where it is.
+  // No current node: re-plan; still none and the bot stands where it is.
   if (!g.in_range(currentNode)) {
     CheckNodeProgress();
     if (!g.in_range(currentNode)) {
@@ -72,187 +79,204 @@ bool Bot::Navigate() {
     SetPathOrigin();
     nodeTime.start();
   }
-  // 2.
   destination = pathOrigin;
-  const tstd::Vec3D here = origin();
-  const bool onGround = (v.flags & (kFlagOnGround | kFlagPartialGround)) != 0;
-  const bool onLadder = v.movetype == kMoveFly;
-  const bool ducking = (v.flags & kFlagDucking) != 0;
-  const bool analysed = IsGraphAnalysed();
+  const EntityVars& v = *entityVars;
+  const NavigateFrame frame{origin(), (v.flags & (kFlagOnGround | kFlagPartialGround)) != 0, v.movetype == kMoveFly,
+                            (v.flags & kFlagDucking) != 0, IsGraphAnalysed()};
   Task& task = GetCurrentTask();
-  // 3. The jump of a jump link.
-  if ((currentLinkFlags & kJumpLink) != 0 && !jumpDone && (onGround || onLadder)) {
-    if (jumpVelocity.length2d() > 0.0f) {
-      AdjustJumpVelocity();
-      v.velocity[0] = jumpVelocity.x;
-      v.velocity[1] = jumpVelocity.y;
-      v.velocity[2] = jumpVelocity.z;
-    } else if (analysed) {
-      const float gravity = EngineVariable("sv_gravity", 800.0f);
-      const float target = pathOrigin.z - ((currentNodeFlags & Crouch) != 0 ? 18.0f : 36.0f);
-      const float feet = here.z + v.mins[2];
-      const float disc = 71824.0f - 2.0f * gravity * (target - feet);
-      float vx = 0.0f, vy = 0.0f;
-      if (std::fabs(gravity) >= 0.01f && disc >= 0.0f) {
-        float t = (std::sqrt(disc) + 268.0f) / gravity;
-        if (t > 0.0f) {
-          vx = (pathOrigin.x - here.x) / t;
-          vy = (pathOrigin.y - here.y) / t;
-        }
-      }
-      if (vx == 0.0f && vy == 0.0f) {
-        v.velocity[0] *= 1.0f + 2.0f * thinkInterval;
-        v.velocity[1] *= 1.0f + 2.0f * thinkInterval;
-      } else {
-        v.velocity[0] = vx;
-        v.velocity[1] = vy;
-      }
-      v.velocity[2] = 0.0f;
-    }
-    SetInputFlags(kButtonJump, 0.0f);
-    jumpDone = true;
-    terrainCheck = false;
-    jumpVelocity = tstd::Vec3D();
-    afterJumpTimer.set(0.5f + 0.5f * random.get_float(0.0f, 1.0f));
-    if (analysed) currentLinkFlags &= static_cast<uint16_t>(~kJumpLink);
-    if (longJumpPending) {
-      StartTask(kTaskPause, 36.0f, -1, now + 0.75f + 0.5f * random.get_float(0.0f, 1.0f) + thinkInterval, false);
-      longJumpPending = false;
-    }
-  }
-  // 4. Back from the knife once landed.
-  if (knifeForJump && currentWeaponType == kWeaponMelee && onGround && afterJumpTimer.passed()) {
+  if ((currentLinkFlags & kJumpLink) != 0 && !jumpDone && (frame.onGround || frame.onLadder)) TakeJumpLink(frame);
+  // Back from the knife once landed.
+  if (knifeForJump && currentWeaponType == kWeaponMelee && frame.onGround && afterJumpTimer.passed()) {
     knifeForJump = false;
     if (random.get_int(0, 99) < 90 && !ShouldUseKnife() && HasReserveAmmo() &&
         GetCurrentTask().kind != kTaskEscapeFromBomb)
       SelectBestWeapon();
   }
-  // 5. Ladders.
-  if ((currentNodeFlags & Ladder) != 0) {
-    const int32_t prev = previousNodes[0];
-    const bool prevValid = g.in_range(prev);
-    const bool prevLadder = prevValid && (g.node(prev).flags & Ladder) != 0;
-    const float distance = here.distance(pathOrigin);
-    if (prevValid && !prevLadder && distance < 64.0f) {
-      if (!ducking) forwardSpeed = 0.4f * v.maxspeed;
-      if (!onLadder) ReleaseButton(kButtonDuck);
-      ladderApproachTimer.set(0.5f);
-    } else if (!onLadder && onGround && !ducking && !IsPreviousNodeLadder()) {
-      forwardSpeed = std::fmin(std::fmax(distance, 160.0f), std::fmax(v.maxspeed, 160.0f));
-    }
-    if ((!prevValid || !prevLadder) && onLadder && pathOrigin.z < here.z && !ladderUp) SetInputFlags(kButtonJump, 0.0f);
-    ClientTable& clients = ClientTable::instance();
-    for (int i = 1; i < ClientTable::kSlots; ++i) {
-      const ClientEntry& c = clients.entry(i);
-      if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == entity ||
-          c.team != team)
-        continue;
-      if (c.origin.distance2d(pathOrigin) >= 40.0f) continue;
-      TraceResult tr;
-      game().TraceHull(eyes(), pathOrigin, kTraceIgnoreMonsters, ducking ? 3 : 1, entity, tr);
-      if (tr.hit != c.entity || std::fabs(here.z - c.origin.z) <= 15.0f) continue;
-      int32_t retreat = -1;
-      for (int32_t p : previousNodes)
-        if (g.in_range(p) && (g.node(p).flags & Ladder) == 0) {
-          retreat = p;
-          break;
-        }
-      Task& top = GetCurrentTask();
-      if (retreat != -1 && !(top.kind == kTaskMoveTo && std::fabs(top.desire - 89.0f) < 0.001f)) {
-        if (prevValid) SetCurrentNode(prev);
-        StartTask(kTaskMoveTo, 89.0f, retreat, 0.0f, true);
-      }
-      break;
-    }
-  }
-  // 6. Lifts hold the bot while their handling says so.
+  if ((currentNodeFlags & Ladder) != 0) ApproachLadder(frame);
+  // Lifts hold the bot while their handling says so.
   if ((currentNodeFlags & Lift) != 0 && (!HandleLift() || !CheckLiftTimeout())) return false;
   if (!g.in_range(currentNode)) return false;
-  // 7. Doors, on maps that have them or at button nodes.
+  // Doors, on maps that have them or at button nodes.
   if ((game().map_flags & MapDoors) != 0 || (currentNodeFlags & Button) != 0) HandleDoors();
-  // 8. The arrival radius.
-  const Node& node = g.node(currentNode);
-  const float d2 = Dist2(here, pathOrigin);
+  const float d2 = Dist2(frame.here, pathOrigin);
   const int32_t next = path.ahead(1);
-  const bool nextLadder = g.in_range(next) && (g.node(next).flags & Ladder) != 0;
-  const bool hostageMap = (game().map_flags & MapHostage) != 0;
-  float radius;
-  if ((node.flags & Lift) != 0) {
-    radius = 8100.0f;
-  } else if (ducking || (node.flags & Goal) != 0) {
-    radius = (node.flags & Goal) != 0 && hostageMap ? 9216.0f : 625.0f;
-  } else if ((node.flags & Ladder) != 0) {
-    const int32_t prev = previousNodes[0];
-    if (path.remaining() < 2) {
-      radius = 225.0f;
-    } else if (nextLadder && g.in_range(prev)) {
-      float lo = std::fmin(g.node(prev).origin.z, g.node(next).origin.z);
-      float hi = std::fmax(g.node(prev).origin.z, g.node(next).origin.z);
-      radius = here.z > lo && here.z < hi ? 5184.0f : 225.0f;
-    } else if (nextLadder) {
-      radius = 225.0f;
-    } else {
-      radius = 2304.0f;
-    }
-  } else if ((currentLinkFlags & kJumpLink) != 0) {
-    radius = v.velocity[2] > 16.0f ? 64.0f : 0.0f;
-  } else if ((node.flags & Crouch) != 0) {
-    radius = 36.0f;
-  } else if (currentNode == static_cast<int32_t>(cv("debug_goal").value())) {
-    radius = 0.0f;
-  } else {
-    radius = std::fmax(node.radius * node.radius, 2304.0f);
-  }
   bool flagged = false;
-  for (const Link& l : node.links) flagged = flagged || l.flags != 0;
-  if (flagged) radius = 0.0f;
-  if (!nodeApproachTimer.passed()) radius = 0.0f;
-  if (!doorBackoffTimer.passed() && !flagged) {
-    radius = 2304.0f;
-  } else if (radius < 256.0f && d2 < 900.0f) {
-    tstd::Vec3D predicted = here + tstd::Vec3D(v.velocity[0], v.velocity[1], v.velocity[2]) * thinkInterval;
-    float ahead = Dist2(pathOrigin, predicted);
-    if (ahead > d2 || ahead <= radius) radius = d2 + 1.0f;
-  }
-  // 9. A teammate on the last node: this is as far as the bot gets.
+  for (const Link& l : g.node(currentNode).links) flagged = flagged || l.flags != 0;
+  const float radius = ArrivalRadius(frame, d2, flagged);
+  // A teammate on the last node: this is as far as the bot gets.
   if (path.remaining() >= 2 && next == path.nodes[static_cast<size_t>(path.length - 1)] &&
       IsNodeOccupied(next, flagged)) {
     CheckNodeProgress();
     return true;
   }
-  // 10.
   if (d2 >= radius) return false;
-  GameState& state = GameState::instance();
-  const bool bombMap = (game().map_flags & MapBomb) != 0;
-  // 11. The task's node.
   if (task.data == currentNode) {
-    if (team == 1 && state.bomb_planted && task.kind != kTaskEscapeFromBomb && !g.IsSearchedGoal(currentNode)) {
-      if (random.get_int(0, 99) < 25 * difficulty / 2 + 50) PushChatterMessage(kChatterSectorClear);
-      g.MarkGoalsSearched(currentNode);
-    }
-    if (goalNode != -1) {
-      int32_t value = static_cast<int32_t>(health * 0.5f + practiceBonus * 0.5f);
-      value += static_cast<int16_t>(practice().GetValue(team, goalNode, currentNode));
-      value = value < -2040 ? -2040 : value > 2040 ? 2040 : value;
-      practice().SetValue(team, goalNode, currentNode, value);
-      ResetNavigationTimeout();
-    }
+    ReachTaskNode(task);
     return true;
   }
-  // 12. An intermediate node.
-  if (path.cursor < path.length) {
-    const int32_t goal = task.data;
-    if (bombMap && state.bomb_planted && team == 1 && task.kind != kTaskEscapeFromBomb && g.in_range(goal)) {
-      tstd::Vec3D heard = GetHeardBombOrigin();
-      if (!heard.empty() && heard.distance(g.node(goal).origin) > 512.0f) {
-        if (random.get_int(0, 99) < 50 && !g.IsSearchedGoal(goal)) PushChatterMessage(kChatterSectorClear);
-        g.MarkGoalsSearched(goal);
+  if (path.cursor < path.length) PassPathNode(task);
+  return false;
+}
+
+// The jump of a jump link: the link's own velocity, else on an analysed graph one that lands on the path point.
+void Bot::TakeJumpLink(const NavigateFrame& frame) {
+  EntityVars& v = *entityVars;
+  const tstd::Vec3D& here = frame.here;
+  if (jumpVelocity.length2d() > 0.0f) {
+    AdjustJumpVelocity();
+    v.velocity[0] = jumpVelocity.x;
+    v.velocity[1] = jumpVelocity.y;
+    v.velocity[2] = jumpVelocity.z;
+  } else if (frame.analysed) {
+    const float gravity = EngineVariable("sv_gravity", 800.0f);
+    const float target = pathOrigin.z - ((currentNodeFlags & Crouch) != 0 ? 18.0f : 36.0f);
+    const float feet = here.z + v.mins[2];
+    const float disc = 71824.0f - 2.0f * gravity * (target - feet);
+    float vx = 0.0f, vy = 0.0f;
+    if (std::fabs(gravity) >= 0.01f && disc >= 0.0f) {
+      float t = (std::sqrt(disc) + 268.0f) / gravity;
+      if (t > 0.0f) {
+        vx = (pathOrigin.x - here.x) / t;
+        vy = (pathOrigin.y - here.y) / t;
       }
     }
-    AdvancePath();
-    destination = pathOrigin;
+    if (vx == 0.0f && vy == 0.0f) {
+      v.velocity[0] *= 1.0f + 2.0f * thinkInterval;
+      v.velocity[1] *= 1.0f + 2.0f * thinkInterval;
+    } else {
+      v.velocity[0] = vx;
+      v.velocity[1] = vy;
+    }
+    v.velocity[2] = 0.0f;
   }
-  return false;
+  SetInputFlags(kButtonJump, 0.0f);
+  jumpDone = true;
+  terrainCheck = false;
+  jumpVelocity = tstd::Vec3D();
+  afterJumpTimer.set(0.5f + 0.5f * random.get_float(0.0f, 1.0f));
+  if (frame.analysed) currentLinkFlags &= static_cast<uint16_t>(~kJumpLink);
+  if (longJumpPending) {
+    StartTask(kTaskPause, 36.0f, -1, tstd::engine_time() + 0.75f + 0.5f * random.get_float(0.0f, 1.0f) + thinkInterval,
+              false);
+    longJumpPending = false;
+  }
+}
+
+// Toward a ladder node: slow on the approach, jump off a ladder that leads down, and make way for a teammate on it.
+void Bot::ApproachLadder(const NavigateFrame& frame) {
+  const Graph& g = graph();
+  const EntityVars& v = *entityVars;
+  const tstd::Vec3D& here = frame.here;
+  const int32_t prev = previousNodes[0];
+  const bool prevValid = g.in_range(prev);
+  const bool prevLadder = prevValid && (g.node(prev).flags & Ladder) != 0;
+  const float distance = here.distance(pathOrigin);
+  if (prevValid && !prevLadder && distance < 64.0f) {
+    if (!frame.ducking) forwardSpeed = 0.4f * v.maxspeed;
+    if (!frame.onLadder) ReleaseButton(kButtonDuck);
+    ladderApproachTimer.set(0.5f);
+  } else if (!frame.onLadder && frame.onGround && !frame.ducking && !IsPreviousNodeLadder()) {
+    forwardSpeed = std::fmin(std::fmax(distance, 160.0f), std::fmax(v.maxspeed, 160.0f));
+  }
+  if ((!prevValid || !prevLadder) && frame.onLadder && pathOrigin.z < here.z && !ladderUp)
+    SetInputFlags(kButtonJump, 0.0f);
+  ClientTable& clients = ClientTable::instance();
+  for (int i = 1; i < ClientTable::kSlots; ++i) {
+    const ClientEntry& c = clients.entry(i);
+    if ((c.flags & (kClientUsed | kClientAlive)) != (kClientUsed | kClientAlive) || c.entity == entity ||
+        c.team != team)
+      continue;
+    if (c.origin.distance2d(pathOrigin) >= 40.0f) continue;
+    TraceResult tr;
+    game().TraceHull(eyes(), pathOrigin, kTraceIgnoreMonsters, frame.ducking ? 3 : 1, entity, tr);
+    if (tr.hit != c.entity || std::fabs(here.z - c.origin.z) <= 15.0f) continue;
+    int32_t retreat = -1;
+    for (int32_t p : previousNodes)
+      if (g.in_range(p) && (g.node(p).flags & Ladder) == 0) {
+        retreat = p;
+        break;
+      }
+    Task& top = GetCurrentTask();
+    if (retreat != -1 && !(top.kind == kTaskMoveTo && std::fabs(top.desire - 89.0f) < 0.001f)) {
+      if (prevValid) SetCurrentNode(prev);
+      StartTask(kTaskMoveTo, 89.0f, retreat, 0.0f, true);
+    }
+    break;
+  }
+}
+
+// The squared distance within which the current node counts as reached; 0 where the bot must pass the point.
+float Bot::ArrivalRadius(const NavigateFrame& frame, float d2, bool flagged) {
+  float radius = flagged ? 0.0f : NodeArrivalRadius(frame);
+  if (!nodeApproachTimer.passed()) radius = 0.0f;
+  if (!doorBackoffTimer.passed() && !flagged) {
+    radius = 2304.0f;
+  } else if (radius < 256.0f && d2 < 900.0f) {
+    const EntityVars& v = *entityVars;
+    tstd::Vec3D predicted = frame.here + tstd::Vec3D(v.velocity[0], v.velocity[1], v.velocity[2]) * thinkInterval;
+    float ahead = Dist2(pathOrigin, predicted);
+    if (ahead > d2 || ahead <= radius) radius = d2 + 1.0f;
+  }
+  return radius;
+}
+
+// The arrival radius the current node's kind asks for.
+float Bot::NodeArrivalRadius(const NavigateFrame& frame) {
+  const Graph& g = graph();
+  const Node& node = g.node(currentNode);
+  if ((node.flags & Lift) != 0) return 8100.0f;
+  if (frame.ducking || (node.flags & Goal) != 0)
+    return (node.flags & Goal) != 0 && (game().map_flags & MapHostage) != 0 ? 9216.0f : 625.0f;
+  if ((node.flags & Ladder) != 0) {
+    const int32_t prev = previousNodes[0];
+    const int32_t next = path.ahead(1);
+    const bool nextLadder = g.in_range(next) && (g.node(next).flags & Ladder) != 0;
+    if (path.remaining() < 2) return 225.0f;
+    if (nextLadder && g.in_range(prev)) {
+      float lo = std::fmin(g.node(prev).origin.z, g.node(next).origin.z);
+      float hi = std::fmax(g.node(prev).origin.z, g.node(next).origin.z);
+      return frame.here.z > lo && frame.here.z < hi ? 5184.0f : 225.0f;
+    }
+    return nextLadder ? 225.0f : 2304.0f;
+  }
+  if ((currentLinkFlags & kJumpLink) != 0) return entityVars->velocity[2] > 16.0f ? 64.0f : 0.0f;
+  if ((node.flags & Crouch) != 0) return 36.0f;
+  if (currentNode == static_cast<int32_t>(cv("debug_goal").value())) return 0.0f;
+  return std::fmax(node.radius * node.radius, 2304.0f);
+}
+
+// At the task's node: a counter-terrorist with the bomb down calls the sector clear, and the route's practice value
+// learns the bot's health.
+void Bot::ReachTaskNode(const Task& task) {
+  Graph& g = graph();
+  if (team == 1 && GameState::instance().bomb_planted && task.kind != kTaskEscapeFromBomb &&
+      !g.IsSearchedGoal(currentNode)) {
+    if (random.get_int(0, 99) < 25 * difficulty / 2 + 50) PushChatterMessage(kChatterSectorClear);
+    g.MarkGoalsSearched(currentNode);
+  }
+  if (goalNode != -1) {
+    int32_t value = static_cast<int32_t>(health * 0.5f + practiceBonus * 0.5f);
+    value += static_cast<int16_t>(practice().GetValue(team, goalNode, currentNode));
+    value = value < -2040 ? -2040 : value > 2040 ? 2040 : value;
+    practice().SetValue(team, goalNode, currentNode, value);
+    ResetNavigationTimeout();
+  }
+}
+
+// At an intermediate node: a goal far from where the bomb was heard counts as searched; then on to the next node.
+void Bot::PassPathNode(const Task& task) {
+  Graph& g = graph();
+  const int32_t goal = task.data;
+  if ((game().map_flags & MapBomb) != 0 && GameState::instance().bomb_planted && team == 1 &&
+      task.kind != kTaskEscapeFromBomb && g.in_range(goal)) {
+    tstd::Vec3D heard = GetHeardBombOrigin();
+    if (!heard.empty() && heard.distance(g.node(goal).origin) > 512.0f) {
+      if (random.get_int(0, 99) < 50 && !g.IsSearchedGoal(goal)) PushChatterMessage(kChatterSectorClear);
+      g.MarkGoalsSearched(goal);
+    }
+  }
+  AdvancePath();
+  destination = pathOrigin;
 }
 
 bool Bot::AdvancePath() {
