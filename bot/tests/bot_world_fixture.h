@@ -111,6 +111,10 @@ class BotWorldTest : public BindingUnitTest {
     styles.capturing = false;
     for (LightStyles::Style& style : styles.styles) style = LightStyles::Style{};
     styles.ResetValues();
+    // A level's graph load starts from an empty header and author block; a graph saved in a test must not take
+    // the options an earlier test's graph had.
+    graph().header = StorageHeader{};
+    graph().authorBlock = AuthorBlock{};
   }
 
   // The fake game library loaded as the engine would, its tables handed to the plug-in's own record; the
