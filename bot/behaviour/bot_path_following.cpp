@@ -83,7 +83,9 @@ bool Bot::Navigate() {
   const EntityVars& v = *entityVars;
   const NavigateFrame frame{origin(), (v.flags & (kFlagOnGround | kFlagPartialGround)) != 0, v.movetype == kMoveFly,
                             (v.flags & kFlagDucking) != 0, IsGraphAnalysed()};
-  Task& task = GetCurrentTask();
+  // The steps below may start tasks, which can grow or prune the deque: keep the top's place, not a reference.
+  GetCurrentTask();
+  const size_t taskIndex = tasks.length() - 1;
   if ((currentLinkFlags & kJumpLink) != 0 && !jumpDone && (frame.onGround || frame.onLadder)) TakeJumpLink(frame);
   // Back from the knife once landed.
   if (knifeForJump && currentWeaponType == kWeaponMelee && frame.onGround && afterJumpTimer.passed()) {
@@ -110,6 +112,9 @@ bool Bot::Navigate() {
     return true;
   }
   if (d2 >= radius) return false;
+  // The task the step began with, as a start may have updated it in place; a task pushed on top is not it. Pruned
+  // away, the top stands in for it.
+  const Task& task = taskIndex < tasks.length() ? tasks[taskIndex] : GetCurrentTask();
   if (task.data == currentNode) {
     ReachTaskNode(task);
     return true;

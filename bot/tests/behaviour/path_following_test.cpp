@@ -13,7 +13,18 @@
 namespace bot::test {
 namespace {
 
-using PathFollowing = NavigationTest;
+class PathFollowing : public NavigationTest {
+ protected:
+  // On the gap graph, a bot standing on node 1 bound for node 3 reaches it; the way on to node 2 is the jump link.
+  static void StepOntoTheJumpLink(Bot& b) {
+    b.tasks.clear();
+    b.GetCurrentTask().data = 3;
+    GivePath(&b, {0, 1, 2, 3});
+    b.SetCurrentNode(1);
+    b.path.cursor = 1;
+    b.Navigate();
+  }
+};
 
 // The node under test (1) at the origin between node 0 to the west and node 2 to the east.
 std::vector<HandNode> Three(int32_t flags, float radius, float prevZ = 36, float nextZ = 36, int32_t nextFlags = 0) {
@@ -136,13 +147,7 @@ TEST_F(PathFollowing, AJumpLinkLaunchesWithTheStoredOrAComputedVelocity) {
     SetVariable("sv_gravity", c.gravity);
     Bot* b = Placed(("Jumper" + std::to_string(&c - cases)).c_str(), 84, 0, 36);
     ASSERT_NE(b, nullptr);
-    b->tasks.clear();
-    b->GetCurrentTask().data = 3;
-    GivePath(b, {0, 1, 2, 3});
-    b->SetCurrentNode(1);
-    b->path.cursor = 1;
-    // Standing on node 1 reaches it; the way on to 2 is the jump link.
-    b->Navigate();
+    StepOntoTheJumpLink(*b);
     ASSERT_EQ(b->currentNode, 2);
     ASSERT_NE(b->currentLinkFlags & 1, 0);
     b->entity->v.velocity[0] = c.before.x;
@@ -164,6 +169,54 @@ TEST_F(PathFollowing, AJumpLinkLaunchesWithTheStoredOrAComputedVelocity) {
     roster().ResetForLevel();
   }
   SetVariable("sv_gravity", 800.0f);
+}
+
+TEST_F(PathFollowing, ATaskStartedDuringTheStepLeavesTheStepReadingTheTaskItBeganWith) {
+  // The long jump's pause is started while the deque is full: the push moves the deque, and the arrival still reads
+  // the task the step began with, or that task as the start updated it in place.
+  struct Case {
+    const char* name;
+    bool pauseOnTop;  // the top is already a pause, which the start updates in place
+    bool reached;     // the arrival counts the top's node as the task's
+    size_t grownBy;
+    int32_t nodeAfter;  // the node after the step: passing node 2 goes on to node 3
+  };
+  const Case cases[] = {
+      {"the pause pushed over a full deque", false, true, 1, 2},
+      {"the pause on top updated in place", true, false, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(GapNodes(), {300, 0, 20});
+    Bot* b = Placed(("Leaper" + std::to_string(&c - cases)).c_str(), 84, 0, 36);
+    ASSERT_NE(b, nullptr);
+    StepOntoTheJumpLink(*b);
+    ASSERT_EQ(b->currentNode, 2);
+    ASSERT_FALSE(b->jumpDone);
+    // Fill the deque to its capacity, weaker than the pause so that nothing is pruned; the top's node is node 2.
+    b->tasks.clear();
+    b->tasks.reserve(8);
+    const int32_t kinds[] = {kTaskNormal, kTaskMoveTo, kTaskFollowUser, kTaskPickupItem,
+                             kTaskCamp,   kTaskHunt,   kTaskSeekCover,  kTaskHide};
+    for (int32_t kind : kinds) {
+      if (b->tasks.length() + 1 == b->tasks.capacity()) break;
+      b->tasks.push_back(Task{nullptr, kind, 10.0f + static_cast<float>(b->tasks.length()), 3, 0.0f, true});
+    }
+    b->tasks.push_back(Task{nullptr, c.pauseOnTop ? kTaskPause : kTaskBlind, 20.0f, 2, 0.0f, true});
+    ASSERT_EQ(b->tasks.length(), b->tasks.capacity());
+    const size_t before = b->tasks.length();
+    b->goalNode = -1;
+    b->longJumpPending = true;
+    Put(b, 164, 0, 36);
+    *b->buttons.word = 0;
+    EXPECT_EQ(b->Navigate(), c.reached);
+    EXPECT_NE(*b->buttons.word & kButtonJump, 0);
+    EXPECT_EQ(b->currentNode, c.nodeAfter);
+    EXPECT_EQ(b->tasks.length(), before + c.grownBy);
+    EXPECT_EQ(b->GetCurrentTask().kind, kTaskPause);
+    EXPECT_EQ(b->GetCurrentTask().data, -1);
+    roster().ResetForLevel();
+  }
 }
 
 TEST_F(PathFollowing, ALongJumpAheadSwitchesToTheKnifeFirst) {
