@@ -126,6 +126,23 @@ class FakeFarm {
   std::vector<std::unique_ptr<Shard>> shards_;
 };
 
+// Ports of 127.0.0.1 and ::1 where nothing answers: the kernel refuses
+// every datagram sent to them. Each is held by a socket bound to it and
+// connected to a peer that never sends, so no other socket on the machine
+// (another test binary's server, say) can take it while a scan asks it.
+class ClosedPorts {
+ public:
+  explicit ClosedPorts(int n);
+  ~ClosedPorts();
+  ClosedPorts(const ClosedPorts&) = delete;
+  ClosedPorts& operator=(const ClosedPorts&) = delete;
+  int Port(int i) const { return ports_[size_t(i)]; }
+
+ private:
+  std::vector<int> ports_;
+  std::vector<int> fds_;
+};
+
 // Descriptors this process holds now (the listing's own among them).
 size_t OpenDescriptors();
 

@@ -218,11 +218,8 @@ TEST(UpdateServersIncremental, ALateReplyNeverCountsForTheNextServer) {
 
 TEST(UpdateServersIncremental, AClosedPortFailsAloneAndTheSlotGoesOn) {
   FakeFarm farm(1, [](int i) { return named(i); });
-  int closedPort = 0;
-  {
-    a2s::fake::FakeFarm gone(1, [](int i) { return named(i); });
-    closedPort = gone.Port(0);
-  }
+  const a2s::fake::ClosedPorts closed(1);
+  const int closedPort = closed.Port(0);
   Records records = {
       std::make_shared<model::GameServer>(a2s::NewServerFromAddr("127.0.0.1:" + std::to_string(closedPort))),
       std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(0))),
@@ -256,12 +253,8 @@ TEST(UpdateServersIncremental, ChallengesAndPlainAnswersInOneScan) {
 // A closed port is reported at once on either family, to that server alone.
 TEST(UpdateServersIncremental, ClosedPortsOfBothFamiliesFailAtOnce) {
   FakeFarm farm(2, [](int i) { return named(i); });
-  int closedPort = 0;
-  {
-    FakeFarm gone(1, [](int i) { return named(i); });
-    closedPort = gone.Port(0);
-  }
-  const std::string port = std::to_string(closedPort);
+  const a2s::fake::ClosedPorts closed(1);
+  const std::string port = std::to_string(closed.Port(0));
   Records records = {
       std::make_shared<model::GameServer>(a2s::NewServerFromAddr(farm.Address(0))),
       std::make_shared<model::GameServer>(a2s::NewServerFromAddr("127.0.0.1:" + port)),
@@ -368,21 +361,14 @@ class BigScan : public ::testing::Test {
  protected:
   static constexpr int kServers = 600;
   void SetUp() override { a2s::RaiseOpenFileLimit(); }
-  // Ports that were just let go: nothing listens there.
-  static std::vector<int> closedPorts(int n) {
-    FakeFarm gone(n, [](int i) { return named(i); });
-    std::vector<int> out;
-    for (int i = 0; i < n; ++i) out.push_back(gone.Port(i));
-    return out;
-  }
 };
 
 TEST_F(BigScan, KeepsTheBoundsOfOneLoopAndHandsOutOneResultAtATime) {
   FakeFarm farm(kServers, [](int i) { return named(i, 300ms); });
-  const std::vector<int> closed = closedPorts(kServers / 50);
+  const a2s::fake::ClosedPorts closed(kServers / 50);
   std::vector<a2s::ScanTarget> targets;
   for (int i = 0; i < kServers; ++i)
-    targets.push_back({"127.0.0.1", i % 50 == 49 ? closed[size_t(i / 50)] : farm.Port(i)});
+    targets.push_back({"127.0.0.1", i % 50 == 49 ? closed.Port(i / 50) : farm.Port(i)});
   std::atomic<bool> inside{false};
   std::atomic<int> overlaps{0};
   std::mutex mu;
