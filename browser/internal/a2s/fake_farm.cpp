@@ -366,37 +366,34 @@ bool FakeFarm::sendDue(Shard& sh) {
 }
 
 namespace {
+socklen_t loopbackAddress(int family, int port, sockaddr_storage& ss) {
+  ss = {};
+  if (family == AF_INET) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(uint16_t(port));
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sizeof *a;
+  }
+  auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+  a->sin6_family = AF_INET6;
+  a->sin6_port = htons(uint16_t(port));
+  a->sin6_addr = in6addr_loopback;
+  return sizeof *a;
+}
+
 // A UDP socket on loopback bound to port (0: any) and connected to the
-// discard port, which never sends; -1 when the port is taken.
-int HoldPort(int family, int port) {
-  int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+// discard port, which never sends; -1 with errno set when that fails.
+int holdPort(int family, int port) {
+  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  sockaddr_storage ss{};
-  socklen_t len = 0;
-  auto at = [&](int p) {
-    ss = {};
-    if (family == AF_INET) {
-      auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-      a->sin_family = AF_INET;
-      a->sin_port = htons(uint16_t(p));
-      a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      len = sizeof *a;
-    } else {
-      auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-      a->sin6_family = AF_INET6;
-      a->sin6_port = htons(uint16_t(p));
-      a->sin6_addr = in6addr_loopback;
-      len = sizeof *a;
-    }
-    return reinterpret_cast<sockaddr*>(&ss);
-  };
   int one = 1;
   if (family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-  sockaddr* self = at(port);
-  bool held = ::bind(fd, self, len) == 0;
-  sockaddr* discard = held ? at(9) : nullptr;
-  held = held && ::connect(fd, discard, len) == 0;
-  if (!held) {
+  sockaddr_storage self, discard;
+  const socklen_t len = loopbackAddress(family, port, self);
+  loopbackAddress(family, 9, discard);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&self), len) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&discard), len) != 0) {
     const int err = errno;  // the caller tells a taken port from a failure
     ::close(fd);
     errno = err;
@@ -404,23 +401,15 @@ int HoldPort(int family, int port) {
   }
   return fd;
 }
-
-int PortOf(int fd) {
-  sockaddr_storage ss{};
-  socklen_t len = sizeof ss;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return 0;
-  return ss.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port)
-                                 : ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
-}
 }  // namespace
 
 ClosedPorts::ClosedPorts(int n) {
   for (int tries = 0; int(ports_.size()) < n; ++tries) {
     if (tries > 1000) throw std::runtime_error("no free pair of loopback ports");
-    int v4 = HoldPort(AF_INET, 0);
+    const int v4 = holdPort(AF_INET, 0);
     if (v4 < 0) throw std::runtime_error(std::string("udp socket: ") + std::strerror(errno));
-    const int port = PortOf(v4);
-    int v6 = HoldPort(AF_INET6, port);
+    const int port = boundPort(v4);
+    const int v6 = holdPort(AF_INET6, port);
     if (v6 < 0 && errno == EADDRINUSE) {
       ::close(v4);
       continue;
